@@ -188,16 +188,6 @@ int ArchiverTask::CreateArchiveDir(int kind) {
   char name[kNameBytes + 8] = {};
   if (ArchiveDirName()[0] != 0) {
     std::snprintf(name, sizeof name, "%s", ArchiveDirName());
-  } else if (kind == 3) {
-    // Data-set folders: the number steps on by one more at every clash.
-    int n = ((dataSetNumber % 100) + 100) % 100;
-    std::snprintf(name, sizeof name, "DSET%02d", n);
-    for (int tries = 1; tries <= 99 && MediumExists(ArchivePath(name)); tries++) {
-      n = (n + tries) % 100;
-      std::snprintf(name, sizeof name, "DSET%02d", n);
-    }
-    dataSetNumber = n;
-    if (theController != nullptr) theController->ArchiveDirName(name);
   } else {
     status = DeviseDirName(name, ProjectNumber(), exportSong, kind);
     if (status != 0) return status;

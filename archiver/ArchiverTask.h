@@ -194,8 +194,8 @@ class ArchiverTask : public Archiver, public RTXTask {
   void StartBackup();
   int FormatFirstFlag() const { return formatFirstFlag; }
   int OverwritePrompt() const { return overwritePrompt; }
-  int DataSetNumber() const { return dataSetNumber; }
-  void DataSetNumber(int n) { dataSetNumber = n; }
+  int DataSetNumber() const override { return dataSetNumber; }
+  void DataSetNumber(int n) override { dataSetNumber = n; }
   int NextSetNumber() const { return nextSetNumber; }
   int RestoreSelection() const { return restoreSelection; }
   int RescueFlag() const { return rescueFlag; }

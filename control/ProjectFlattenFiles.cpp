@@ -174,7 +174,7 @@ bool FolderExists(int, char const* name) {
 
 // One component of the file-name template in use, by its type.
 std::string TemplatePart(CComponentData const* c, int project, ::Song* song, int track,
-                         SampleNumber start, int index) {
+                         SampleNumber start, int index, bool extension) {
   int const length = c->ComponentLength();
   int const shown = track + FirstTrackOfUnit();
   char piece[Archiver::kNameBytes] = {};
@@ -196,7 +196,10 @@ std::string TemplatePart(CComponentData const* c, int project, ::Song* song, int
       return name.empty() ? std::string("UNTITLED").substr(0, static_cast<size_t>(length)) : name;
     }
     case 9: return c->ComponentText() != nullptr ? c->ComponentText() : "";
-    default: Printf("ignoring unknown file name component type %d", c->ComponentType());
+    default:
+      Printf(extension ? "ignoring unknown file name extension type %d"
+                       : "ignoring unknown file name component type %d",
+             c->ComponentType());
   }
   return "";
 }
@@ -209,23 +212,25 @@ int TemplateName(char* name, int project, ::Song* song, int track, SampleNumber 
   FileNameTemplate* const t = theArchiver != nullptr ? theArchiver->CustomFileName() : nullptr;
   if (t == nullptr || t->ComponentCount() == 0) return 0;
   if (song == nullptr && theController != nullptr) song = theController->Song();
-  auto part = [&](CComponentData const* c) {
-    std::string text = TemplatePart(c, project, song, track, start, index);
+  auto part = [&](CComponentData const* c, bool isExtension) {
+    std::string text = TemplatePart(c, project, song, track, start, index, isExtension);
     if (c->ComponentLength() > 0 && text.size() > static_cast<size_t>(c->ComponentLength()))
       text.resize(static_cast<size_t>(c->ComponentLength()));
     return text;
   };
   std::string out;
-  bool first = true;
+  // A separator only between pieces already there: an empty first piece
+  // (no notes, say) leaves no leading separator.
   for (CComponentData* c = t->ComponentList().peekHead(); c != nullptr;
        c = t->ComponentList().next(c)) {
-    if (!first) out += t->FieldSeparator();
-    first = false;
-    out += part(c);
+    if (!out.empty()) out += t->FieldSeparator();
+    out += part(c, false);
   }
+  // An extension that comes out empty adds no lone "." at the end: hosts
+  // and FAT media strip or refuse a trailing dot.
   std::string extension;
   if (CComponentData const* e = t->Extension(); e != nullptr && e->ComponentLength() != 0)
-    extension = part(e);
+    extension = part(e, true);
   if (extension.size() + 1 >= kLongest) extension.resize(kLongest / 2);
   size_t const room = extension.empty() ? kLongest : kLongest - extension.size() - 1;
   if (out.size() > room) out.resize(room);

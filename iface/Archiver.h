@@ -182,10 +182,14 @@ class Archiver {
   // name cannot hold made "_" (out holds kNameBytes).
   static void StampText(char* out, Song* song, SampleNumber start, bool units);
   static void CleanText(char* out, char const* text, int width);
-  // A folder name: kind 0 an export's folder, 4 to 6 a backup's, 7 the
-  // flattened tracks' folder, 8 a project's folder. 0, or 25 when 99
-  // versions exist already.
+  // A folder name: kind 0 an export's folder, 3 a data set's, 4 to 6 a
+  // backup's, 7 the flattened tracks' folder, 8 a project's folder. 0, or 25
+  // when 99 versions exist already.
   int DeviseDirName(char* name, int project, Song* song, int kind);
+  // The data-set number a data-set folder is named after; the archiver task
+  // keeps it, and keeps the number a clash moved it to.
+  virtual int DataSetNumber() const { return dataSetNumber; }
+  virtual void DataSetNumber(int n) { dataSetNumber = n; }
   // A flattened or exported file's name, by the template or the preset
   // format of the preferences; always 0.
   int DeviseFileName(char* name, int project, Song* song, int track, SampleNumber start, int index,
@@ -203,6 +207,7 @@ class Archiver {
 
  private:
   int32_t deviceID = -1;
+  int32_t dataSetNumber = 0;
   int32_t beosDevice = -1;
   int32_t timeRange = kAll;
   int32_t linearMode = 0;

@@ -85,6 +85,18 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
     Put(name, Format("P%03d_%s", project, base.c_str()));
     return 0;
   }
+  if (kind == 3) {
+    // Data-set folders: the number steps on by one more at every clash.
+    int n = ((DataSetNumber() % 100) + 100) % 100;
+    std::string candidate = Format("DSET%02d", n);
+    for (int tries = 1; tries <= 99 && FolderExists(kind, candidate.c_str()); tries++) {
+      n = (n + tries) % 100;
+      candidate = Format("DSET%02d", n);
+    }
+    DataSetNumber(n);
+    Put(name, candidate);
+    return 0;
+  }
   RefreshArchiveFolder();
   char const* archive = M_Names.archiveFileName != nullptr ? M_Names.archiveFileName() : nullptr;
   std::string base =

@@ -310,6 +310,7 @@ void NetworkLinkPacket::ComputeChecksum() {
 int NetworkLinkPacket::AddByte(unsigned char byte, ErrorTimer* errors) {
   if (writeAt == 11) {
     unsigned long const length = Data32(11);
+    // Length 0 would leave the packet without its checksum byte.
     if (length > static_cast<unsigned long>(kMaxLength) || length == 0) {
       Printf("NPKT: Command length %02lxH exceeds data size", length);
       bytesToCome = 0;
@@ -319,9 +320,11 @@ int NetworkLinkPacket::AddByte(unsigned char byte, ErrorTimer* errors) {
       bytesToCome = expectedSize - 11;
     }
   }
+  // The buffer's end is checked too: bytes fed without a loaded header
+  // must not run past it.
   if (errorFlag != 0 || bytesToCome <= 0 || writeAt >= kBufferSize) {
     if (errors != nullptr) errors->Error(ErrorTimer::kProtocol);
-    Printf(MORVU_MNCDebug3Flag, "Protocol %02xH", byte);
+    Printf("Protocol %02xH", byte);
     errorFlag = 1;
     return 0;
   }
@@ -343,6 +346,11 @@ int NetworkLinkPacket::AddByte(unsigned char byte, ErrorTimer* errors) {
     return 0;
   }
   Printf(MORVU_MNCDebug3Flag, "Recd MNC Packet");
+  Printf(MORVU_MNCDebug3Flag,
+         "NetworkLinkPacket::AddByte():  Finished receiving packet!! recCount=%u datasize=%u "
+         "checkSum=%04x (%04u)",
+         static_cast<unsigned>(writeAt), static_cast<unsigned>(expectedSize),
+         static_cast<unsigned>(runningSum), static_cast<unsigned>(runningSum));
   complete = true;
   return 1;
 }

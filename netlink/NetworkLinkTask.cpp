@@ -579,6 +579,7 @@ int NetworkLinkTask::RespondToPoll(NetworkLinkPacket const& poll) {
   auto* reply = new NetworkLinkPacket(0, mncp::kSlaveStatus, 0);
   reply->Peer(poll.PeerAddress(), poll.PeerPort());
   Controller* const c = theController;
+  Controller::LogMask arm, record, solo, edit, mute;
   {
     RTXSemaphoreBlock hold(syncSem, 0);
     reply->SetData8(static_cast<unsigned char>(UnitID()));
@@ -598,7 +599,6 @@ int NetworkLinkTask::RespondToPoll(NetworkLinkPacket const& poll) {
     reply->SetData(songName, sizeof songName);
     reply->SetData8(c != nullptr ? static_cast<unsigned char>(c->NumLogicalTracks(0)) : 0);
     unsigned long recordTime = 0;
-    Controller::LogMask arm, record, solo, edit, mute;
     if (c != nullptr) {
       long ksamples = theQD6 != nullptr ? theQD6->RecKsamples(0, c->ArmMask()) : 0;
       if (ksamples == -1 && theQD6 != nullptr) {
@@ -676,7 +676,44 @@ int NetworkLinkTask::RespondToPoll(NetworkLinkPacket const& poll) {
     counts.queueFull.fetch_add(1);
     delete reply;
   }
+  if (MORVU_MNCDebug4Flag != 0) {
+    struct {
+      char const* name;
+      Controller::LogMask const& mask;
+    } const shown[] = {{"ARM", arm}, {"REC", record}, {"SOLO", solo}, {"EDIT", edit}};
+    char text[kMaskTextSize];
+    for (auto const& m : shown) {
+      Printf("NLINK: TRACK %s STATUS 1-24=%s", m.name,
+             Display24BitMaskBinaryFormat(m.mask, 0, text));
+      Printf("NLINK: TRACK %s STATUS 25-48=%s", m.name,
+             Display24BitMaskBinaryFormat(m.mask, 1, text));
+    }
+  }
   return 0;
+}
+
+namespace {
+
+char* BinaryGroup(BaseChannelMask const& mask, int group, char* text) {
+  char* out = text;
+  for (int i = 0; i < BaseChannelMask::kTracksPerWord; ++i) {
+    *out++ = mask.Track(group * BaseChannelMask::kTracksPerWord + i) != 0 ? '1' : '0';
+    if (i % 4 == 3) *out++ = ' ';
+  }
+  *out = '\0';
+  return text;
+}
+
+}  // namespace
+
+char* NetworkLinkTask::Display24BitMaskBinaryFormat(
+    ChannelMaskTemplate<LogicalChannelMaskType> const& mask, int group, char* text) {
+  return BinaryGroup(mask, group, text);
+}
+
+char* NetworkLinkTask::Display24BitMaskBinaryFormat(
+    ChannelMaskTemplate<PhysicalChannelMaskType> const& mask, int group, char* text) {
+  return BinaryGroup(mask, group, text);
 }
 
 void NetworkLinkTask::GetMNCTrackMasks(Controller::LogMask& arm, Controller::LogMask& record,

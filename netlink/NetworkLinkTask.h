@@ -121,6 +121,14 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
                         ChannelMaskTemplate<LogicalChannelMaskType>& record,
                         ChannelMaskTemplate<LogicalChannelMaskType>& solo,
                         ChannelMaskTemplate<LogicalChannelMaskType>& edit);
+  // One group of 24 tracks of a mask (0 tracks 1-24, 1 tracks 25-48) as
+  // '0' and '1', track by track, a blank after every fourth; text holds
+  // kMaskTextSize bytes. Returns text.
+  static constexpr int kMaskTextSize = 31;
+  static char* Display24BitMaskBinaryFormat(ChannelMaskTemplate<LogicalChannelMaskType> const& mask,
+                                            int group, char* text);
+  static char* Display24BitMaskBinaryFormat(
+      ChannelMaskTemplate<PhysicalChannelMaskType> const& mask, int group, char* text);
 
   // ---- replies (each queued to the transmitter for the packet's peer) ----
   void SendAck(unsigned long command, uint32_t address, unsigned short port);

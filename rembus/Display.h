@@ -123,8 +123,9 @@ class LED {
   static void Quit() {}
 
   LED();
-  LED(LED const&) = delete;
-  LED& operator=(LED const&) = delete;
+  // A copy holds the same lamps and layout, with a lock of its own.
+  LED(LED const& other);
+  LED& operator=(LED const& other);
 
   // Rebuilds the buffers for the current remote model; every lamp that was
   // on is lit again wherever the new layout has it.
@@ -180,6 +181,13 @@ class LED {
   // The front panel's second-function layer, shown while MENU/ESC is held.
   void ShiftFlag(int flag) { shiftFlag.store(flag, std::memory_order_relaxed); }
   int ShiftFlag() const { return shiftFlag.load(std::memory_order_relaxed); }
+  // Refresh hooks of the surfaces: the buffers are sent as they stand.
+  void UpdateFP() {}
+  void UpdateKP4() {}
+  void UpdateMB() {}
+  void PaintFP() {}
+  void PaintKP4() {}
+  void PaintMB() {}
   void Paint() {}
 
  private:

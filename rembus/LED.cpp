@@ -156,6 +156,25 @@ void LED::Init() {
 
 LED::LED() { Reset(); }
 
+LED::LED(LED const& other) { *this = other; }
+
+LED& LED::operator=(LED const& other) {
+  if (this == &other) return *this;
+  std::scoped_lock hold(lock, other.lock);
+  shiftFlag.store(other.ShiftFlag(), std::memory_order_relaxed);
+  std::memcpy(requested, other.requested, sizeof requested);
+  std::memcpy(fp, other.fp, sizeof fp);
+  std::memcpy(kp4, other.kp4, sizeof kp4);
+  std::memcpy(mb, other.mb, sizeof mb);
+  std::memcpy(fp48, other.fp48, sizeof fp48);
+  std::memcpy(mb48, other.mb48, sizeof mb48);
+  kp4Size = other.kp4Size;
+  kp4Map = other.kp4Map;
+  return *this;
+}
+
+// The lamps to light again come from the states asked for, not read back
+// from the buffers: a light two codes share would light both codes again.
 void LED::Reset() {
   std::lock_guard<std::recursive_mutex> hold(lock);
   Init();

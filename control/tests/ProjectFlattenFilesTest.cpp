@@ -19,6 +19,7 @@
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
+#include "tests/support/CaptureDevice.h"
 
 namespace project_flatten_files_test {
 namespace {
@@ -350,6 +351,30 @@ TEST_F(ProjectFlattenFiles, TemplateNamesTheFiles) {
   archiver.DeviseFileName(name, 7, controller->Song(), 2, SampleNumber(start), 4, false);
   EXPECT_STREQ(name, "T03-0005.WAV");
   archiver.CustomFileName(nullptr);
+}
+
+// The separator joins only pieces that are there: an empty first piece
+// leaves no separator in front, and an unknown extension type is named so.
+TEST_F(ProjectFlattenFiles, TemplateSeparatorsFollowOnlyPiecesAlreadyInTheName) {
+  testsupport::CaptureDevice* log = testsupport::NewCaptureDevice();
+  RTXDebug::DebugDevice(log);
+  Archiver archiver;
+  FileNameTemplate names;
+  names.FieldSeparator("-");
+  char empty[] = "";
+  char fixed[] = "MIX";
+  names.AddComponent(9, 4, empty);
+  names.AddComponent(9, 4, fixed);
+  names.AddComponent(3, 2);
+  names.Extension(42, 3, fixed);
+  archiver.CustomFileName(&names);
+  controller->Prefs()->FileNameOption(1);
+  char name[Archiver::kNameBytes] = {};
+  archiver.DeviseFileName(name, 7, controller->Song(), 2, SampleNumber(start), 0, false);
+  EXPECT_STREQ(name, "MIX-03");
+  EXPECT_TRUE(log->Has("ignoring unknown file name extension type 42")) << log->Text();
+  archiver.CustomFileName(nullptr);
+  RTXDebug::DebugDevice(nullptr);
 }
 
 // A disk without room for the silence refuses before it changes anything.

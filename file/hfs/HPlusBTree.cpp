@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "RTXDebug.h"
 #include "file/hfs/HPlus.h"
 
 namespace {
@@ -425,7 +426,10 @@ int BTreeMount(HMNT_RECORD* m) {
     if (int const s = BT_ReadHeader(m, &t); s != 0) return s;
     BT_BuildFreeList(&t);
   }
-  CheckFsBTree(m, &m->catalog, 1);
+  // The mount goes on whatever the check finds, but a damaged catalog is
+  // worth a line in the log when a volume later misbehaves.
+  if (int const s = CheckFsBTree(m, &m->catalog, 1); s != 0)
+    Printf("HFS+: catalog B-tree check failed: %d\n", s);
   return 0;
 }
 

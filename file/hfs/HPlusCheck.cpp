@@ -29,6 +29,8 @@ int CheckNode(HMNT_RECORD* m, BT_HEADER* t, unsigned long node, unsigned char* b
               unsigned long& fLink, unsigned long& bLink, int& kind, int& height,
               unsigned& records) {
   if (node >= t->totalNodes) return 8;
+  // The node bitmap is read, not taken as all in use: a link to a free node
+  // is damage the walk should report.
   if (node / 8 >= t->nodeMap.size() || (t->nodeMap[node / 8] & (0x80u >> (node % 8))) == 0)
     return 6;
   if (BT_ReadNode(m, t, node, buf) != 0) return 7;
@@ -45,6 +47,7 @@ int CheckNode(HMNT_RECORD* m, BT_HEADER* t, unsigned long node, unsigned char* b
   if (k != kind || (node == 0 ? k != 1 : (k != 0 && k != 2 && k != 0xFF))) return 3;
   if (h != height) return 4;
   if (n != records) return 5;
+  // Offsets that leave the node would send the walk outside its buffer.
   if (CheckNodeLayout(t, buf) != 0) return 5;
   return 0;
 }
@@ -57,6 +60,7 @@ int Recurse(Walk& w, unsigned long node, int level, std::vector<unsigned char>& 
   CHECK_STACK_ELEM& here = w.levels[level];
   if (here.nextNode != 0 && node != here.nextNode) return -250;
   if (node == 0) return -268;
+  // A cycle of child links would otherwise never end.
   if (++w.visited > t->totalNodes) return -277;
   unsigned long fLink = static_cast<unsigned long>(-1), bLink = here.lastNode;
   int kind = -2, height = level;
@@ -66,6 +70,7 @@ int Recurse(Walk& w, unsigned long node, int level, std::vector<unsigned char>& 
     return -260 - e;
   if (level == 1 && kind != 0xFF) return -270;
   if (kind == 2) return -271;
+  // A leaf above level 1 has no children to walk: as wrong as an index at 1.
   if (level > 1 && kind != 0) return -270;
   ++here.nodes;
   here.lastNode = static_cast<uint32_t>(node);
@@ -76,6 +81,7 @@ int Recurse(Walk& w, unsigned long node, int level, std::vector<unsigned char>& 
     unsigned char const* r = self.data() + RecordOffset(t, self.data(), i);
     unsigned const len = RecordLength(t, self.data(), i);
     unsigned const k = len < 2 ? 0 : KeyLength(r);
+    // A key that overruns its record cannot be compared: reported as disorder.
     if (len < 2 || k > len || k > static_cast<unsigned>(t->maxKeyLength) + 2) return -273;
     ++here.records;
     CHECK_STACK_ELEM& parent = w.levels[level + 1];

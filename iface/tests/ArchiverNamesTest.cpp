@@ -76,6 +76,31 @@ TEST_F(ArchiverNames, FolderNamesAndTheirVersions) {
   EXPECT_EQ(last, 25);
 }
 
+// Data-set folders are named by the data-set number, which steps on by
+// 1, 2, 3 ... past names taken and keeps where it ended.
+TEST_F(ArchiverNames, DataSetFoldersStepPastTakenNumbersAndKeepTheNumber) {
+  struct Case {
+    int number;
+    std::set<std::string> taken;
+    char const* name;
+    int kept;
+  } const cases[] = {
+      {4, {}, "DSET04", 4},
+      {4, {"DSET04"}, "DSET05", 5},
+      {4, {"DSET04", "DSET05", "DSET07"}, "DSET10", 10},
+      {98, {"DSET98", "DSET99"}, "DSET01", 1},  // past 99 back to the start
+      {-3, {}, "DSET97", 97},
+  };
+  M_A.project = "Not used";
+  for (Case const& c : cases) {
+    M_A.folders = c.taken;
+    archiver.DataSetNumber(c.number);
+    EXPECT_EQ(Dir(3), c.name) << c.number;
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(archiver.DataSetNumber(), c.kept) << c.number;
+  }
+}
+
 TEST_F(ArchiverNames, PresetFileNameFormats) {
   struct Case {
     int format;

@@ -2,11 +2,13 @@
 // version rule, the command names and the datagram decoder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "netlink/NetworkLinkPacket.h"
 #include "netlink/tests/MncpWire.h"
+#include "tests/support/CaptureDevice.h"
 
 namespace network_link_packet_test {
 namespace {
@@ -122,6 +124,36 @@ TEST(NetworkLinkPacketTest, TheDecoderTakesExactlyOnePacketADatagram) {
     EXPECT_EQ(p.Decode(flipped.data(), flipped.size(), nullptr), NetworkLinkPacket::kBadChecksum)
         << "byte " << i;
   }
+}
+
+// The assembler's lines: a finished packet under the debug switch, and a
+// byte past the packet's end as a protocol fault whatever the switch.
+TEST(NetworkLinkPacketTest, TheAssemblerLogsTheFinishedPacketAndEveryByteTooMany) {
+  testsupport::CaptureDevice* log = testsupport::NewCaptureDevice();
+  RTXDebug::DebugDevice(log);
+  Bytes wire = Wire(1, mncp::kPlay, {1});
+  unsigned sum = 0;
+  for (unsigned char b : wire) sum += b;
+  wire.push_back(0x5A);
+  for (int debug : {1, 0}) {
+    SCOPED_TRACE(debug);
+    log->Clear();
+    MORVU_MNCDebug3Flag = debug;
+    NetworkLinkPacket p;
+    p.SetData(wire.data(), static_cast<int>(wire.size()), 1);
+    int finished = 0;
+    for (unsigned char b : wire) finished += p.AddByte(b, nullptr);
+    EXPECT_EQ(finished, 1);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "NetworkLinkPacket::AddByte():  Finished receiving packet!! recCount=17 "
+                  "datasize=17 checkSum=%04x (%04u)",
+                  sum, sum);
+    EXPECT_EQ(log->Count(line), debug) << log->Text();
+    EXPECT_EQ(log->Count("Protocol 5aH"), 1) << log->Text();
+  }
+  MORVU_MNCDebug3Flag = 0;
+  RTXDebug::DebugDevice(nullptr);
 }
 
 TEST(NetworkLinkPacketTest, ACopyKeepsTheBytesAndThePeer) {

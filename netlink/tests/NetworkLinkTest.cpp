@@ -115,6 +115,35 @@ TEST_F(NetworkLinkTest, TheStatusReplyCarriesTheRecorderStateFieldByField) {
   EXPECT_EQ(std::string(lcd.begin(), lcd.begin() + 16), std::string(theDisplay->Lcd()->Text1()));
 }
 
+// Under the status debug switch a reply logs its header and the four masks
+// in binary, track 1 first.
+TEST_F(NetworkLinkTest, TheStatusReplyLogsItsMasksInBinaryUnderTheDebugSwitch) {
+  Grant();
+  ASSERT_EQ(controller->TrackArm(0), 0);
+  ASSERT_EQ(controller->TrackArm(5), 0);
+  Poll();
+  EXPECT_EQ(log->Count("NLINK: TRACK ARM STATUS"), 0) << "not without the switch";
+  MORVU_MNCDebug4Flag = 1;
+  Poll();
+  MORVU_MNCDebug4Flag = 0;
+  EXPECT_EQ(log->Count("NetworkLink::Process(): SlaveID=1 slave status="), 1);
+  EXPECT_EQ(Lines("NLINK: TRACK ARM STATUS 1-24=1000 0100 0000 0000 0000 0000 "), 1);
+  EXPECT_EQ(Lines("NLINK: TRACK ARM STATUS 25-48=0000 0000 0000 0000 0000 0000 "), 1);
+  for (char const* kind : {"REC", "SOLO", "EDIT"})
+    for (char const* group : {"1-24", "25-48"})
+      EXPECT_EQ(log->Count(std::string("NLINK: TRACK ") + kind + " STATUS " + group + "="), 1)
+          << kind << " " << group;
+  // The physical form reads the same way, the second group too.
+  NetworkLinkTask::PhysMask physical;
+  physical.SetTrack(24);
+  physical.SetTrack(47);
+  char text[NetworkLinkTask::kMaskTextSize];
+  EXPECT_STREQ(NetworkLinkTask::Display24BitMaskBinaryFormat(physical, 1, text),
+               "1000 0000 0000 0000 0000 0001 ");
+  EXPECT_STREQ(NetworkLinkTask::Display24BitMaskBinaryFormat(physical, 0, text),
+               "0000 0000 0000 0000 0000 0000 ");
+}
+
 TEST_F(NetworkLinkTest, TransportCommandsRunThroughTheControllerWithReturnCodes) {
   Grant();
   EXPECT_EQ(Command(mncp::kPlay), 0);

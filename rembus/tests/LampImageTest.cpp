@@ -160,6 +160,33 @@ TEST_F(LampImage, SerialisedFormCarriesEveryCommonCode) {
   EXPECT_FALSE(to.IsLit(50));
 }
 
+// A copy shows the same lamps in its own layout and goes its own way after.
+TEST_F(LampImage, ACopyKeepsTheLampsTheLayoutAndTheShiftLayer) {
+  MORVU_kp4ManlyFlag = 0;
+  LED led;
+  led.ButtonLight(49, 1);
+  led.ButtonLight(286, 1);
+  led.ShiftFlag(1);
+  MORVU_kp4ManlyFlag = 1;  // only a reset takes the new layout
+  LED copy(led);
+  EXPECT_EQ(copy.KP4Size(), LED::kKP4Size);
+  EXPECT_EQ(LitLights(copy), std::vector<int>{3 * 7 + 2});
+  EXPECT_EQ(copy.MBLight(56 + 2), 1);
+  EXPECT_EQ(copy.ShiftFlag(), 1);
+  copy.ButtonLight(49, 0);
+  EXPECT_EQ(led.ButtonLight(49), 1) << "the original keeps its lamp";
+  LED assigned;
+  EXPECT_EQ(assigned.KP4Size(), LED::kKP4IISize);
+  assigned = copy;
+  EXPECT_EQ(assigned.KP4Size(), LED::kKP4Size);
+  EXPECT_EQ(assigned.ButtonLight(49), 0);
+  EXPECT_EQ(assigned.ButtonLight(286), 1);
+  // The copied states come back when the copy is reset in the new layout.
+  assigned.Reset();
+  EXPECT_EQ(assigned.KP4Size(), LED::kKP4IISize);
+  EXPECT_EQ(assigned.ButtonLight(286), 1);
+}
+
 TEST_F(LampImage, ResetMovesLampsToTheNewRemoteLayout) {
   MORVU_kp4ManlyFlag = 0;
   LED led;

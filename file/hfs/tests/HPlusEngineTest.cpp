@@ -2,11 +2,13 @@
 // volume, files and folders through unmount and mount, catalog splits and
 // emptying, fragmented files with extents overflow records, file data edge
 // cases, the allocation bitmap, and damaged images.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "file/hfs/tests/HPlusFixture.h"
+#include "tests/support/CaptureDevice.h"
 
 namespace h_plus_engine_test {
 namespace {
@@ -579,12 +581,15 @@ TEST_F(HPlusDamage, DamagedCatalogNodesAreReportedAndNeverLoop) {
     unsigned offset;
     std::vector<unsigned char> bytes;
     int lookup;  // status of a lookup through the damaged node
+    int check;   // what the consistency check reports
   } const cases[] = {
-      {"record offset past the free space", 1, 4094 - 2, {0x0F, 0xF0}, cInvalidBTreeNode},
-      {"record count beyond the offsets", 1, 10, {0x07, 0xFF}, cInvalidBTreeNode},
-      {"key longer than allowed", 1, 14, {0x03, 0x00}, cBadKey},
-      {"leaf that links to itself", 1, 0, {0, 0, 0, 1}, 0},
-      {"height that does not match", 1, 9, {2}, cInvalidBTreeNode},
+      {"record offset past the free space", 1, 4094 - 2, {0x0F, 0xF0}, cInvalidBTreeNode, -265},
+      {"record count beyond the offsets", 1, 10, {0x07, 0xFF}, cInvalidBTreeNode, -265},
+      {"key longer than allowed", 1, 14, {0x03, 0x00}, cBadKey, -273},
+      {"leaf that links to itself", 1, 0, {0, 0, 0, 1}, 0, -274},
+      {"height that does not match", 1, 9, {2}, cInvalidBTreeNode, -264},
+      {"leaf of an unknown kind", 1, 8, {5}, 0, -263},
+      {"header that links backward", 0, 4, {0, 0, 0, 1}, 0, -202},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -594,7 +599,7 @@ TEST_F(HPlusDamage, DamagedCatalogNodesAreReportedAndNeverLoop) {
     int status = 0;
     ASSERT_EQ(MountPart(0, 3, 1, &status), 1);
     HMNT_RECORD* m = MountRecord(0, 3, 1);
-    EXPECT_NE(CheckFsBTree(m, &m->catalog, 1), 0);
+    EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), c.check);
     CAT_RECORD r{};
     unsigned long parent = 0;
     char name[256];
@@ -634,6 +639,92 @@ TEST_F(HPlusDamage, AFileWhoseExtentLiesPastTheVolumeIsNotRead) {
   // The extent list's status comes negated, as every failure of a list.
   EXPECT_EQ(OpenFile(m, ":Folder:file", kModeRead, 1, 0, &f), -cBadExtent);
   EXPECT_EQ(DeleteFile(m, ":Folder:file", 0), cBadExtent);
+  Unmount(3);
+}
+
+// The check's own faults on a catalog of several leaves under one index node,
+// and the line the mount logs when the check fails.
+TEST_F(HPlusDamage, TheCheckNamesTheFaultOfAnOrderedTreeAndTheMountLogsIt) {
+  image = Formatted(3, false, 16 << 20);
+  HMNT_RECORD* m = Mount(3);
+  ASSERT_NE(m, nullptr);
+  for (int i = 0; i < 40; ++i)
+    ASSERT_EQ(
+        WriteWhole(
+            m, (":A long name that fills the leaves quickly " + std::to_string(100 + i)).c_str(),
+            "x"),
+        0);
+  ASSERT_EQ(m->catalog.depth, 2);
+  ASSERT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
+  catalogStart = m->forks[kCatalogFork].extents[0].startBlock;
+  unsigned long const contiguous = m->forks[kCatalogFork].extents[0].blockCount;
+  ASSERT_EQ(m->vh.blockSize, 4096u);
+  std::vector<unsigned char> root(NodeBufferSize(m, &m->catalog));
+  ASSERT_EQ(BT_ReadNode(m, &m->catalog, m->catalog.root, root.data()), 0);
+  ASSERT_GE(Get16BitWord(root.data() + 10), 3u);
+  // Where the root's records and the first leaf lie in the image.
+  auto recordAt = [&](unsigned i) { return Get16BitWord(root.data() + 4096 - 2 * (i + 1)); };
+  unsigned const key1 = recordAt(1);
+  unsigned long const rootNode = m->catalog.root, firstLeaf = m->catalog.firstLeaf;
+  unsigned long const thirdLeaf =
+      Get32BitWord(root.data() + recordAt(2) + 2 + Get16BitWord(root.data() + recordAt(2)));
+  unsigned const key1Length = Get16BitWord(root.data() + key1);
+  unsigned long const freeNodes = m->catalog.freeNodes;
+  ASSERT_LT(std::max(rootNode, firstLeaf), contiguous);
+  Unmount(3);
+
+  std::string const clean = Slurp(image);
+  auto u32 = [](unsigned long v) {
+    return std::vector<unsigned char>{
+        static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+        static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+  };
+  struct Case {
+    char const* what;
+    long long at;
+    std::vector<unsigned char> bytes;
+    int check;
+  } const cases[] = {
+      {"leaf chain that skips a leaf", CatalogNode(static_cast<unsigned>(firstLeaf)),
+       u32(thirdLeaf), -250},
+      // The last name character of the second index key, lowered: still
+      // above the first key, no longer its child's first key.
+      {"index key that is not its child's first key",
+       CatalogNode(static_cast<unsigned>(rootNode)) + key1 + 2 + key1Length - 1,
+       {'0' - 1},
+       -272},
+      // The first leaf's second record moved to parent id 0, below the first.
+      {"keys out of order in a leaf", -1, {0, 0, 0, 0}, -273},
+      {"free count one off the node bitmap", CatalogNode(0) + 14 + 26, u32(freeNodes - 1), -240},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(image, std::ios::binary) << clean;
+    long long at = c.at;
+    if (at < 0) {
+      long long const leaf = CatalogNode(static_cast<unsigned>(firstLeaf));
+      auto const* node = reinterpret_cast<unsigned char const*>(clean.data()) + leaf;
+      at = leaf + Get16BitWord(node + 4096 - 4) + 2;
+    }
+    Poke(at, c.bytes);
+    testsupport::CaptureDevice* log = testsupport::NewCaptureDevice();
+    RTXDebug::DebugDevice(log);
+    InitMountrec(0, 3, 0);
+    int status = 0;
+    ASSERT_EQ(MountPart(0, 3, 1, &status), 1);
+    RTXDebug::DebugDevice(nullptr);
+    EXPECT_TRUE(log->Has("catalog B-tree check failed: " + std::to_string(c.check))) << log->Text();
+    m = MountRecord(0, 3, 1);
+    EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), c.check);
+    UnMountPart(m);
+  }
+  // A sound tree logs nothing.
+  std::ofstream(image, std::ios::binary) << clean;
+  testsupport::CaptureDevice* log = testsupport::NewCaptureDevice();
+  RTXDebug::DebugDevice(log);
+  m = Mount(3);
+  RTXDebug::DebugDevice(nullptr);
+  EXPECT_FALSE(log->Has("check failed")) << log->Text();
   Unmount(3);
 }
 
