@@ -48,8 +48,10 @@ TEST(RunScriptTest, RunBuildsOnlyTheRecorderAndHandsItTheArguments) {
 
   std::ifstream in(calls);
   std::string const seen((std::istreambuf_iterator<char>(in)), {});
-  // The tree is configured already: one build, of the recorder alone.
-  EXPECT_EQ(seen, "--build " + std::string(MORVU_BINARY_DIR) + " -j1 --target Morvu24\n");
+  // The tree is configured already: one build, of the recorder and the
+  // programs it starts for a network drive.
+  EXPECT_EQ(seen, "--build " + std::string(MORVU_BINARY_DIR) +
+                      " -j1 --target Morvu24 remfold_mount remfold_server remfold_quit_server\n");
   // --version does not make the machine root.
   EXPECT_FALSE(fs::exists(boot));
   temp.Remove();
