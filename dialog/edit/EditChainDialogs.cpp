@@ -13,6 +13,7 @@
 #include "dialog/frame/SampleField.h"
 #include "dialog/frame/StaticField.h"
 #include "engine/QD6.h"
+#include "archiver/ArchiverTask.h"
 #include "iface/Archiver.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/Grafix.h"
@@ -22,6 +23,9 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "model/Project.h"
+#include "model/DataSet.h"
+#include "platform/storage/VolumeRoster.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -512,17 +516,42 @@ int PitchDeltaDialog::Accept() {
   if (theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0 && tasks != nullptr &&
       tasks->Status() == 1)
     return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
-  if (theArchiver != nullptr) {
-    theArchiver->LinearMode(1);
-    theArchiver->TimeRange(Archiver::kMarkRange);
-    theArchiver->ArchiveTracks(theController->EditMask());
-    theArchiver->ResetDevice();
-    theArchiver->Device(kBootVolume);
+  auto* const archiver = dynamic_cast<ArchiverTask*>(theArchiver);
+  BVolumeRoster roster;
+  BVolume boot;
+  int const device = roster.GetBootVolume(&boot) == B_OK ? static_cast<int>(boot.Device()) : 0;
+  if (archiver != nullptr) {
+    archiver->WaveFormat(1);
+    archiver->LinearMode(1);
+    archiver->TimeRange(Archiver::kMarkRange);
+    archiver->ArchiveTracks(theController->EditMask());
   }
   theController->ArchiveWriteMode(1);
   theController->Prefs()->ExportType(0);
   theController->DirtyState(4);
-  Printf("Export to device %x (%x)", kBootVolume, 0);
+  if (archiver != nullptr) {
+    archiver->ResetDevice();
+    archiver->Device(kBootVolume);
+    archiver->BeOSDevice(device);
+  }
+  Printf("Export to device %x (%x)", kBootVolume, device);
+  if (archiver != nullptr && theBackgroundTaskManager != nullptr) {
+    archiver->Reset();
+    // The export reads the project as the export wizard leaves it: the
+    // current project alone, selected, its file written for the archiver.
+    int const current = theController->Prefs()->CurProject();
+    ProjectArray* const projects = theController->System()->Projects();
+    for (int p = 1; p <= 999; p++)
+      if (Project* project = projects->GetProject(p)) project->SelectedFlag(0);
+    if (Project* project = projects->GetProject(current)) project->SelectedFlag(1);
+    archiver->ProjectNumber(current);
+    ::DataSet* const set = archiver->WorkingDataSet();
+    theController->MarkProject(current, set);
+    theController->AddFlatFiles(current, set, false);
+    if (set != nullptr) archiver->AddBlockCount(static_cast<int>(set->BlockCount()));
+    Printf("Total: %08x blocks marked", static_cast<unsigned>(archiver->TotalBlockCount()));
+    theBackgroundTaskManager->QueueEvent(MorvuEvent(BackgroundTaskManager::kExport, 0));
+  }
   theController->PostEdit();
   return Complete();
 }
