@@ -28,7 +28,9 @@ double PitchRatio(int hundredthsOfCent) { return std::pow(2.0, hundredthsOfCent 
 std::vector<double> PitchShift(std::vector<double> const& input, double ratio, int window) {
   size_t const n = input.size();
   if (n == 0 || window < 16 || ratio == 1.0) return input;
-  auto in = [&](long i) { return i < 0 || i >= static_cast<long>(n) ? 0.0 : input[static_cast<size_t>(i)]; };
+  auto in = [&](long i) {
+    return i < 0 || i >= static_cast<long>(n) ? 0.0 : input[static_cast<size_t>(i)];
+  };
   // First the length is stretched by the ratio without touching the pitch:
   // overlapping Hann-windowed frames, each taken near its nominal place
   // where it best continues the frame before it, so the overlaps add in
@@ -37,7 +39,8 @@ std::vector<double> PitchShift(std::vector<double> const& input, double ratio, i
   auto const stretched = static_cast<size_t>(std::ceil(static_cast<double>(n) * ratio)) + window;
   std::vector<double> y(stretched + static_cast<size_t>(window), 0.0);
   std::vector<double> hann(static_cast<size_t>(window));
-  for (int i = 0; i < window; i++) hann[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2 * M_PI * i / window);
+  for (int i = 0; i < window; i++)
+    hann[static_cast<size_t>(i)] = 0.5 - 0.5 * std::cos(2 * M_PI * i / window);
   long previous = 0;
   for (long k = 0; k * hop < static_cast<long>(stretched); k++) {
     long const nominal = std::lround(static_cast<double>(k * hop) / ratio) - hop;
@@ -97,23 +100,26 @@ int PitchShiftWaveFile(std::string const& hostPath, int hundredthsOfCent) {
       int const bps = bits / 8;
       size_t const frames = size / static_cast<size_t>(bps * channels);
       std::vector<unsigned char> data(frames * static_cast<size_t>(bps * channels));
-      if (!file.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size())))
+      if (!file.read(reinterpret_cast<char*>(data.data()),
+                     static_cast<std::streamsize>(data.size())))
         return ERR_FILE_READ;
       double const full = bits == 24 ? 8388608.0 : 32768.0;
       double const ratio = PitchRatio(hundredthsOfCent);
       for (int c = 0; c < channels; c++) {
         std::vector<double> x(frames);
         for (size_t f = 0; f < frames; f++) {
-          unsigned char const* p = &data[(f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * bps];
+          unsigned char const* p =
+              &data[(f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * bps];
           int32_t v = bps == 3 ? (p[0] | p[1] << 8 | p[2] << 16) << 8 >> 8
                                : static_cast<int16_t>(p[0] | p[1] << 8);
           x[f] = v;
         }
         std::vector<double> const y = PitchShift(x, ratio, kWindow);
         for (size_t f = 0; f < frames; f++) {
-          auto const v = static_cast<int32_t>(std::clamp(std::lround(y[f]), -static_cast<long>(full),
-                                                         static_cast<long>(full) - 1));
-          unsigned char* p = &data[(f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * bps];
+          auto const v = static_cast<int32_t>(
+              std::clamp(std::lround(y[f]), -static_cast<long>(full), static_cast<long>(full) - 1));
+          unsigned char* p =
+              &data[(f * static_cast<size_t>(channels) + static_cast<size_t>(c)) * bps];
           for (int b = 0; b < bps; b++) p[b] = static_cast<unsigned char>(v >> (8 * b));
         }
       }
