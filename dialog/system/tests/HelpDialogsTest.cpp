@@ -60,6 +60,24 @@ class HelpTest : public dialogtest::ScriptTest {
     for (char const* f : {"W24Manual.pdf", "ReleaseNotes.pdf"})
       std::ofstream(root + "/home/morvu/resources/help/" + f) << "%PDF-1.4\n";
   }
+  // The machine's viewer: notes the document it was given.
+  std::string Viewer() {
+    std::string const viewer = root + "/home/morvu/MorvuPDF";
+    std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
+                             "\"$0.opened\"\n";
+    fs::permissions(viewer, fs::perms::owner_all);
+    return viewer;
+  }
+  // The document the viewer was given, once it has run (10 s at most).
+  static std::string Opened(std::string const& viewer) {
+    std::string opened;
+    for (int i = 0; i < 1000 && opened.empty(); i++) {
+      opened = systemtest::ReadAll(viewer + ".opened");
+      timespec pause = {0, 10 * 1000 * 1000};
+      if (opened.empty()) nanosleep(&pause, nullptr);
+    }
+    return opened;
+  }
   std::string root;
 };
 
@@ -91,11 +109,7 @@ TEST_F(HelpTest, ANewMachineGetsTheDocumentsTheBuildMade) {
 
 TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
   Documents();
-  // The machine's viewer: notes the document it was given.
-  std::string const viewer = root + "/home/morvu/MorvuPDF";
-  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
-                           "\"$0.opened\"\n";
-  fs::permissions(viewer, fs::perms::owner_all);
+  std::string const viewer = Viewer();
   Show(new HelpDialog(0, 0));
   EXPECT_EQ(Row0(), Pad("MAIN/HELP MENU:"));
   EXPECT_EQ(Row1().substr(1), Pad("MANUAL").substr(1));
@@ -104,13 +118,7 @@ TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT"));
   EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
-  std::string opened;
-  for (int i = 0; i < 1000 && opened.empty(); i++) {
-    opened = systemtest::ReadAll(viewer + ".opened");
-    timespec pause = {0, 10 * 1000 * 1000};
-    if (opened.empty()) nanosleep(&pause, nullptr);
-  }
-  EXPECT_EQ(opened, root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
+  EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
   Key(Buttons::PLAY);
   EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT")) << "other keys wait";
   Key(Buttons::HELP);
@@ -140,10 +148,7 @@ class StartUp : public TwoLineDialog {
 // a machine without the documents, goes straight on.
 TEST_F(HelpTest, TheFirstRunOfANewVersionShowsTheReleaseNotes) {
   Documents();
-  std::string const viewer = root + "/home/morvu/MorvuPDF";
-  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
-                           "\"$0.opened\"\n";
-  fs::permissions(viewer, fs::perms::owner_all);
+  std::string const viewer = Viewer();
   std::atomic<int> returned{0};
   struct Flag {
     ~Flag() { MORVU_showNewVerReadMe = 0; }
@@ -160,13 +165,7 @@ TEST_F(HelpTest, TheFirstRunOfANewVersionShowsTheReleaseNotes) {
     }
     EXPECT_EQ(returned.load(), 1) << "start-up waits in the view mode";
     EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
-    std::string opened;
-    for (int i = 0; i < 1000 && opened.empty(); i++) {
-      opened = systemtest::ReadAll(viewer + ".opened");
-      timespec pause = {0, 10 * 1000 * 1000};
-      if (opened.empty()) nanosleep(&pause, nullptr);
-    }
-    EXPECT_EQ(opened, root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
+    EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
     Key(Buttons::HELP);
     EXPECT_EQ(returned.load(), 2);
     EXPECT_EQ(manager->CurDialog(), starter);
