@@ -5,6 +5,7 @@
 
 #include "Controller.h"
 #include "RTXDebug.h"
+#include "RTXTask.h"
 #include "dialog/edit/SlipDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -40,6 +41,8 @@ constexpr unsigned kPitchKey = 518;
 constexpr unsigned kSlideUnitsParameter = 32;
 // The export the pitch change is handed to, on the host boot volume.
 constexpr int kBootVolume = 12;
+// Runtime ticks of one second.
+constexpr int kSecondTicks = 291;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 
@@ -510,12 +513,25 @@ int PitchDeltaDialog::Accept() {
   BlinkOpBlock block(this, "     WORKING    ");
   Edit_SetData();
   theController->PreEdit(13);
-  // The manager does not name its operation yet, so a running task cannot
-  // be offered for cancelling: it is refused.
-  BackgroundTaskManager const* tasks = theBackgroundTaskManager;
-  if (theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0 && tasks != nullptr &&
-      tasks->Status() == 1)
-    return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+  BackgroundTaskManager* const tasks = theBackgroundTaskManager;
+  if (theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0 && tasks != nullptr) {
+    int const op = tasks->Operation();
+    if (op != BackgroundTaskManager::kCopy && op != BackgroundTaskManager::kMove &&
+        op != BackgroundTaskManager::kExport)
+      return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    char name[16] = {};
+    tasks->OpCode(name);
+    char line[40];
+    std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+    if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1)
+      return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+    // The cancelled job empties the queue as it ends: the export is queued
+    // only after that (10 s at most).
+    for (int i = 0;
+         i < 100 && BackgroundTaskManager::Status() == BackgroundTaskManager::kCancelRequest; i++)
+      RTXTask::Sleep(kSecondTicks / 10);
+  }
   auto* const archiver = dynamic_cast<ArchiverTask*>(theArchiver);
   BVolumeRoster roster;
   BVolume boot;
@@ -546,10 +562,15 @@ int PitchDeltaDialog::Accept() {
     if (Project* project = projects->GetProject(current)) project->SelectedFlag(1);
     archiver->ProjectNumber(current);
     ::DataSet* const set = archiver->WorkingDataSet();
+    if (set != nullptr) set->ResetAll();
+    if (theQD6 != nullptr) theQD6->ClearMarks();
     theController->MarkProject(current, set);
     theController->AddFlatFiles(current, set, false);
     if (set != nullptr) archiver->AddBlockCount(static_cast<int>(set->BlockCount()));
+    if (theQD6 != nullptr) theQD6->ClearMarks();
     Printf("Total: %08x blocks marked", static_cast<unsigned>(archiver->TotalBlockCount()));
+    // No dialog watches the export.
+    BackgroundTaskManager::Status(BackgroundTaskManager::kIdle);
     theBackgroundTaskManager->QueueEvent(MorvuEvent(BackgroundTaskManager::kExport, 0));
   }
   theController->PostEdit();
