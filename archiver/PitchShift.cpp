@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 #include "ErrorCodes.h"
 
@@ -77,7 +78,23 @@ std::vector<double> PitchShift(std::vector<double> const& input, double ratio, i
   return out;
 }
 
+namespace {
+int ShiftWaveFile(std::string const& hostPath, int hundredthsOfCent);
+}  // namespace
+
 int PitchShiftWaveFile(std::string const& hostPath, int hundredthsOfCent) {
+  // The data is held whole while it is shifted: a take too long for the
+  // memory fails the file rather than the task.
+  try {
+    return ShiftWaveFile(hostPath, hundredthsOfCent);
+  } catch (std::bad_alloc const&) {
+    return ERR_NO_MEMORY;
+  }
+}
+
+namespace {
+
+int ShiftWaveFile(std::string const& hostPath, int hundredthsOfCent) {
   std::fstream file(hostPath, std::ios::in | std::ios::out | std::ios::binary);
   if (!file) return ERR_FILE_NOT_FOUND;
   unsigned char head[12];
@@ -135,5 +152,7 @@ int PitchShiftWaveFile(std::string const& hostPath, int hundredthsOfCent) {
     file.seekg(body + size + (size & 1));
   }
 }
+
+}  // namespace
 
 }  // namespace archiver
