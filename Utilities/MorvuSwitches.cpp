@@ -47,6 +47,7 @@ int32_t MORVU_seemlessTracks = -1;
 int32_t MORVU_readOnlyFlag = 0;
 int32_t MORVU_stressTracks = 8;
 int32_t MORVU_debugWinOnlyFlag = 0;
+int32_t MORVU_showNewVerReadMe = 0;
 int32_t SYNC_lumaDebugFlag = 0;
 int32_t MORVU_rbusFlag = 0;
 std::atomic<int32_t> MORVU_remoteBaudRate{0};

@@ -86,7 +86,6 @@
 
 char const APP_SIGNATURE[] = "application/x-vnd.MORVU-24";
 
-int32_t MORVU_showNewVerReadMe = 0;
 int32_t MORVU_majorVer = 0;
 int32_t MORVU_minorVer = 0;
 int32_t MORVU_buildVer = 0;

@@ -35,8 +35,6 @@ class RemoteBusTransmitter;
 
 extern char const APP_SIGNATURE[];
 
-// 1 on the first run after an installation (use counter 0).
-extern int32_t MORVU_showNewVerReadMe;
 // The program's version stamp, read at start-up.
 extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;

@@ -22,6 +22,7 @@
 #include "RTXTime.h"
 #include "archiver/ArchiverSettings.h"
 #include "archiver/ArchiverTask.h"
+#include "archiver/PitchShift.h"
 #include "control/inc/Controller.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/UniqueID.h"
@@ -481,6 +482,21 @@ int ArchiverTask::WriteExport(void const* data, unsigned long length) {
   return status;
 }
 
+int ArchiverTask::PitchCorrect(std::string const& path) {
+  // Only a file the host opens in place can be corrected; anywhere else the
+  // export would hand out audio at the wrong pitch, so it fails instead.
+  if (!HostDevice(Archiver::Device())) {
+    Printf("Export: pitch correction needs a host folder");
+    return ERR_FILE_WRITE;
+  }
+  int const status =
+      archiver::PitchShiftWaveFile(platform::SystemPaths::ToHost(path), PitchChange());
+  if (status != 0)
+    Printf("Export: pitch correction of %s rc %d [%s]", lastFileName.c_str(), status,
+           ErrorText(status));
+  return status;
+}
+
 int ArchiverTask::CloseArchiveFile() {
   if (exportFile == nullptr) return 0;
   int status = 0;
@@ -514,7 +530,8 @@ int ArchiverTask::CloseArchiveFile() {
     MediumRemove(exportPartial);
     if (status == 0) status = ERR_FILE_WRITE;
   } else {
-    status = MediumRename(exportPartial, exportFolder, lastFileName.c_str());
+    if (PitchChange() != 0) status = PitchCorrect(exportPartial);
+    if (status == 0) status = MediumRename(exportPartial, exportFolder, lastFileName.c_str());
     if (status != 0)
       Printf("Export: can't name %s rc %d [%s]", lastFileName.c_str(), status, ErrorText(status));
   }

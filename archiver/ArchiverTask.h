@@ -332,6 +332,8 @@ class ArchiverTask : public Archiver, public RTXTask {
   int CreateArchiveDir(int kind);
   int CreateArchiveFile(int track, int rightTrack);
   int CloseArchiveFile();
+  // The pitch correction of the finished file at the path.
+  int PitchCorrect(std::string const& path);
   int DetermineFileSize(int track, long long* unconverted, uint32_t* dataLength, int targetBits,
                         int targetRate);
   int WriteWAVHeader(int track, SampleNumber start, int targetBits, int targetRate);

@@ -14,11 +14,14 @@
 #include "archiver/ArchiverSettings.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/BackgroundReporter.h"
+#include "control/inc/Controller.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "iface/Grafix.h"
+#include "model/NPEData.h"
+#include "model/System.h"
 
 namespace {
 
@@ -167,9 +170,19 @@ void BackgroundTaskManager::HandleEvent(MorvuEvent const& event) {
   uint32_t const code = event.Type();
   switch (code) {
     case kDriveStatus: DriveStatus(event.StripEvent()); return;
+    case kExport:
+      // The explorer's exports are entries of the copy list; without one
+      // the event is the pitch chain's export through the archiver.
+      if (StartListJob(code)) {
+        if (theFileSystem != nullptr &&
+            theFileSystem->GetEntryCount(theFileSystem->FileCopyList(), kExport) > 0)
+          CopyJob(code);
+        else
+          ArchiverExportJob();
+      }
+      return;
     case kCopy:
     case kMove:
-    case kExport:
     case kImport:
     case kSave:
       if (StartListJob(code)) CopyJob(code);
@@ -391,6 +404,59 @@ void BackgroundTaskManager::BackupJob() {
     Area(nullptr, nullptr, -1, 0);
   }
   EndListJob();
+}
+
+void BackgroundTaskManager::ArchiverExportJob() {
+  if (theArchiver == nullptr) {
+    error.store(ERR_NO_VOLUME);
+    EndListJob();
+    return;
+  }
+  ::System const* const system = theController != nullptr ? theController->System() : nullptr;
+  NPEData const* const edit = system != nullptr ? system->NPE() : nullptr;
+  theArchiver->PitchChange(edit != nullptr ? edit->PitchChange() : 0);
+  theArchiver->BackgroundModeFlag(1);
+  auto* const task = dynamic_cast<ArchiverTask*>(theArchiver);
+  int result = task != nullptr ? task->Export() : ERR_NO_VOLUME;
+  if (result == 0) {
+    // The request is taken before the archiver leaves idle: the export has
+    // ended once the task sleeps again, idle, for a few looks in a row. A
+    // state that waits for a user's answer has no one here to give it.
+    int stable = 0;
+    bool stuck = false;
+    while (stable < 4 && StopFlag() == 0) {
+      Sleep(kSecond / 20);
+      if (status.load() == kCancelRequest && task->State() != Archiver::kIdle) task->Abort();
+      int const state = task->State();
+      bool const waits = state == Archiver::kReady || state == Archiver::kSet ||
+                         state == Archiver::kPaused || state == Archiver::kConfirming;
+      stable = task->Parked() && (state == Archiver::kIdle || waits) ? stable + 1 : 0;
+      stuck = waits;
+    }
+    if (stuck) {
+      Printf("Export: the archiver waits in state %d", task->State());
+      task->Abort();
+      result = ERR_FILE_WRITE;
+    } else {
+      result = task->ErrorCode();
+    }
+  } else {
+    Printf("Export: the archiver is not idle");
+  }
+  theArchiver->BackgroundModeFlag(0);
+  theArchiver->PitchChange(0);
+  {
+    RTXSemaphoreBlock lock(DrawSem());
+    if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
+    Area(result == 0 ? "Export complete" : "Export failed",
+         result == 0 ? "Complete" : ErrorText(result), result == 0 ? 100 : -1, -1);
+    Sleep(kHalfSecond);
+    Area(nullptr, nullptr, -1, 0);
+  }
+  error.store(result);
+  EndListJob();
+  // No dialog watches the pitch export to read its end.
+  operation.store(0);
 }
 
 // ---- the drive-status daemon -----------------------------------------------------------

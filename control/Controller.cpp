@@ -418,6 +418,10 @@ void Controller::Initialize() {
   queueTimer->Schedule();
   if (theQD6 != nullptr) theQD6->Initialize();
   InstallTimecodeOutput();
+  // The preferences, the songs, the rate, the project settings and the
+  // display follow as the first command the application queues
+  // (LoadStartupRecords, under the draw semaphore again), so a controller
+  // can be made and run without them.
 }
 
 // ---- command protocol -----------------------------------------------------------

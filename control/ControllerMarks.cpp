@@ -35,13 +35,26 @@ SampleNumber Controller::MarkPoint(int id) const {
   return point != nullptr ? point->SongOffset() : SampleNumber::Invalid();
 }
 
-void Controller::SetReservedPoint(int id, SampleNumber at) {
+void Controller::SetReservedPoint(int id, SampleNumber at, bool tellLink) {
   if (theSong == nullptr) return;
   if (at.IsInvalid()) {
     theSong->RemovePoint(id);
     return;
   }
   at = EditBoundary(at);
+  if (tellLink) {
+    ControllerLink& link = ControllerLink::Get();
+    // MARK IN and MARK OUT made while a stop, play or record is in hand
+    // reach the slaves at its end; the reference mark goes at once.
+    if (id != -3 && link.AutoMarkInOutBlockFlag() != 0) {
+      link.AutoMarkInOutPendingFlag(1);
+      link.AutoMarkInOutSampleCount(at);
+      link.AutoMarkInOutLocatePointID(id);
+      if (id == -1) Printf("SDB: Controller::MarkIn(): MARK_IN pending on slave");
+    } else {
+      link.SetParameterSampleNumber(22, at, static_cast<unsigned long>(id), "");
+    }
+  }
   RTXSemaphoreBlock const song(SongSem());
   if (LocatePoint* point = theSong->Point(id)) {
     point->SongOffset(at);
@@ -52,20 +65,20 @@ void Controller::SetReservedPoint(int id, SampleNumber at) {
 }
 
 void Controller::MarkIn(SampleNumber at) {
-  SetReservedPoint(-1, at);
+  SetReservedPoint(-1, at, true);
   SampleNumber const out = MarkOut();
   if (!at.IsInvalid() && !out.IsInvalid() && MarkIn() >= out) theSong->RemovePoint(-2);
 }
 
 void Controller::MarkOut(SampleNumber at) {
-  SetReservedPoint(-2, at);
+  SetReservedPoint(-2, at, true);
   SampleNumber const in = MarkIn();
   if (!at.IsInvalid() && !in.IsInvalid() && MarkOut() <= in) theSong->RemovePoint(-1);
 }
 
-void Controller::MarkRef(SampleNumber at) { SetReservedPoint(-3, at); }
-void Controller::MarkRecIn(SampleNumber at) { SetReservedPoint(-8, at); }
-void Controller::MarkRecOut(SampleNumber at) { SetReservedPoint(-9, at); }
+void Controller::MarkRef(SampleNumber at) { SetReservedPoint(-3, at, true); }
+void Controller::MarkRecIn(SampleNumber at) { SetReservedPoint(-8, at, false); }
+void Controller::MarkRecOut(SampleNumber at) { SetReservedPoint(-9, at, false); }
 
 void Controller::MarkPoint(SampleNumber at, int id, char const* name) {
   if (theSong == nullptr) return;

@@ -375,10 +375,17 @@ int Controller::DoRecord(unsigned long goTime) {
   scope.emplace();
   link.AutoMarkInOutBlockFlag(1);
   syncShuttlingFlag = 0;
-  if (theQD6 == nullptr || theQD6->LeastRecSeconds(armMask) == 0) return result;
+  // A record refused here still ends the block, or later marks would wait
+  // for a transport action that never ends.
+  auto refused = [&] {
+    scope.reset();
+    SendAutoMarkInOut();
+    return result;
+  };
+  if (theQD6 == nullptr || theQD6->LeastRecSeconds(armMask) == 0) return refused();
   if (MORVU_lowMemLimit > 0 &&
       static_cast<unsigned long>(MORVU_lowMemLimit) > RTXMemory::AvailableMemory() / 1024)
-    return result;
+    return refused();
   if (state == kPlaying) {
     if (theQD6->GetDirection() == 1) StartRecord(armed);  // no record while playing backwards
   } else if (state == kRecording) {

@@ -115,6 +115,10 @@ class Archiver {
   // task manager, or by the network remote (which then gets the progress).
   int BackgroundModeFlag() const { return backgroundModeFlag; }
   void BackgroundModeFlag(int flag) { backgroundModeFlag = flag; }
+  // A pitch correction, in hundredths of a cent, given to every file the
+  // export writes (0: the audio as recorded).
+  int PitchChange() const { return pitchChange; }
+  void PitchChange(int change) { pitchChange = change; }
   int WasStartedByMNC() const { return startedByMNC.load(); }
   void WasStartedByMNC(int flag) { startedByMNC = flag; }
   // The grouping choice of the backup dialogs.
@@ -219,6 +223,7 @@ class Archiver {
   int32_t restoredDataFlag = 0;
   int32_t restoredPartialFlag = 0;
   int32_t backgroundModeFlag = 0;
+  int pitchChange = 0;
   // Set by the network link's task, read by the controller's tick.
   std::atomic<int32_t> startedByMNC{0};
   int32_t grouping = 0;

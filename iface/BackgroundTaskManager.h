@@ -152,6 +152,9 @@ class BackgroundTaskManager : public RTXTask {
   void CopyJob(uint32_t code);
   void DeleteJob();
   void BackupJob();
+  // An export set up on the archiver, its files corrected by the pitch
+  // change of the system's edit record.
+  void ArchiverExportJob();
   void ZipJob();
   void FormatJob(int type);
   // The tape-mode conversion of the selected RA2424 projects' tracks.

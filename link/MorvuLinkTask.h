@@ -255,6 +255,21 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   void SetParameter(int param, unsigned long value, unsigned long extra, char const* text) override;
   void SetParameterSampleNumber(int param, SampleNumber value, unsigned long extra,
                                 char const* text) override;
+  int AutoMarkInOutPendingFlag() const override { return autoMarkPending; }
+  void AutoMarkInOutPendingFlag(int flag) override { autoMarkPending = flag; }
+  SampleNumber AutoMarkInOutSampleCount() const override { return autoMarkAt; }
+  void AutoMarkInOutSampleCount(SampleNumber at) override { autoMarkAt = at; }
+  int AutoMarkInOutLocatePointID() const override { return autoMarkID; }
+  void AutoMarkInOutLocatePointID(int id) override { autoMarkID = id; }
+  int AutoMarkInOutBlockFlag() const override { return autoMarkBlock; }
+  void AutoMarkInOutBlockFlag(int flag) override { autoMarkBlock = flag; }
+  void AutoMarkInOutReset() override {
+    ControllerLink::AutoMarkInOutReset();
+    autoMarkPending = 0;
+    autoMarkBlock = 0;
+    autoMarkAt = SampleNumber::Invalid();
+    autoMarkID = 0;
+  }
   int NextMorvuLinkedProject(int project) override;
   void NameProject(int project, char const* name, char const* reel, char const* version) override;
   void CopyProject(int from, int to, bool withAudio) override;
@@ -391,6 +406,11 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   LED soloLed;
   LCD soloLcd;
   std::atomic<int> undoRecordStatus{0};
+  // The mark held back by a transport action (on the controller task).
+  int autoMarkPending = 0;
+  int autoMarkBlock = 0;
+  int autoMarkID = 0;
+  SampleNumber autoMarkAt = SampleNumber::Invalid();
   std::atomic<int> digitalEnable{0};
   std::mutex editMaskLock;
   PhysMask fromTracks;

@@ -85,6 +85,9 @@ extern int32_t MORVU_stressTracks;
 extern int32_t MORVU_seemlessTracks;
 // The program runs without the graphics display.
 extern int32_t MORVU_debugWinOnlyFlag;
+// 1 on the first run after an installation (use counter 0): the start-up
+// check shows the release notes.
+extern int32_t MORVU_showNewVerReadMe;
 // Logs the sync jog's mode changes.
 extern int32_t SYNC_lumaDebugFlag;
 // The remote bus: "/RBUS" reports line errors (taken when a receiver is

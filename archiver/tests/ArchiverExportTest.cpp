@@ -19,6 +19,9 @@
 #include "ErrorCodes.h"
 #include "archiver/tests/AudioVolumeFixture.h"
 #include "control/inc/ProjectFiles.h"
+#include "iface/BackgroundTaskManager.h"
+#include "model/NPEData.h"
+#include "model/System.h"
 #include "file/filelib/records/FileNameTemplate.h"
 #include "model/LocatePoint.h"
 
@@ -376,6 +379,81 @@ TEST_F(ArchiverExportTest, GapsAreFilesOfTheirOwnOrSilenceByTheLinearMode) {
   ASSERT_NO_FATAL_FAILURE(ExpectFormat(Audio("T01-0001-Bass.WAV"), 48000, 16, 1, 8000));
   EXPECT_TRUE(SoxData(Audio("T01-0001-Bass.WAV"), 16) ==
               a.substr(2000) + std::string(4000, '\0') + b + std::string(4000, '\0'));
+}
+
+// The strongest frequency of the samples between 0.2 and 0.8 of their
+// length, searched in 1 Hz steps over the band.
+double PeakFrequency(std::vector<double> const& x, double rate, double low, double high) {
+  size_t const from = x.size() / 5, to = x.size() * 4 / 5;
+  double best = 0, bestPower = -1;
+  for (double f = low; f <= high; f += 1.0) {
+    double const w = 2 * std::cos(2 * M_PI * f / rate);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to; i++) {
+      double const s0 = x[i] + w * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    double const power = s1 * s1 + s2 * s2 - w * s1 * s2;
+    if (power > bestPower) bestPower = power, best = f;
+  }
+  return best;
+}
+
+// The pitch chain's export: event 33 of the background task manager with
+// no copy-list entry runs the archiver's export set up for it, and each
+// file comes out moved by the edit record's pitch change, its length kept.
+TEST_F(ArchiverExportTest, ThePitchExportRunsAsABackgroundTaskAtThePitchAsked) {
+  long const rate = 48000, frames = 24000;
+  std::string tone;
+  for (long i = 0; i < frames; i++)
+    tone += Le(std::lround(0.5 * 32767 * std::sin(2 * M_PI * 1000.0 * i / rate)), 2);
+  Take(0x301, tone, 2);
+  BackgroundTaskManager manager;
+  archiver->WaveFormat(1);
+  archiver->LinearMode(1);
+  archiver->TimeRange(Archiver::kMarkRange);
+  struct Case {
+    int change;  // hundredths of a cent
+    double low, high;
+  } const cases[] = {{10000, 950, 1150}, {-120000, 400, 600}, {-2500, 950, 1050}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.change);
+    std::filesystem::remove_all(folder + "/SONG_EXPORT");
+    Song* song = NewSong();
+    song->SampleRate(rate);
+    song->AudioFormat(0);
+    song->RegionList(0)->AddTail(
+        new Region(SampleNumber(kBias), FileID(0x301), SampleNumber(0), SampleNumber(frames)), 1);
+    song->AddPoint(new LocatePoint(SampleNumber(kBias), -1, "IN"));
+    song->AddPoint(new LocatePoint(SampleNumber(kBias + frames), -2, "OUT"));
+    mask = Archiver::LogMask();
+    mask.SetTrack(0);
+    Stage();
+    controller->System()->NPE()->PitchChange(c.change);
+    BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
+    manager.HandleEvent(MorvuEvent(BackgroundTaskManager::kExport, 0));
+    EXPECT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kCompleted);
+    ASSERT_EQ(manager.Error(), 0) << log->Text();
+    EXPECT_EQ(archiver->PitchChange(), 0);
+    std::string const path = Audio("T01-0001.WAV");
+    ASSERT_NO_FATAL_FAILURE(ExpectFormat(path, rate, 16, 1, frames));
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<double> x(static_cast<size_t>(info.frames));
+    EXPECT_EQ(sf_read_double(f, x.data(), info.frames), info.frames);
+    sf_close(f);
+    double const want = 1000.0 * std::pow(2.0, c.change / 120000.0);
+    EXPECT_NEAR(PeakFrequency(x, rate, c.low, c.high), want, 2.0);
+    // The level stays: the two taps' windows sum to one.
+    double sum = 0;
+    for (size_t i = x.size() / 5; i < x.size() * 4 / 5; i++) sum += x[i] * x[i];
+    EXPECT_NEAR(std::sqrt(sum / (x.size() * 3 / 5)), 0.5 / std::sqrt(2.0), 0.06);
+    // The bext chunk is kept with its time reference.
+    EXPECT_EQ(Bext(path).time_reference_low, 0u);
+  }
+  BackgroundTaskManager::Status(BackgroundTaskManager::kIdle);
 }
 
 TEST_F(ArchiverExportTest, AStereoPairIsOneInterleavedFile) {

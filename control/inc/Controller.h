@@ -753,7 +753,7 @@ class Controller : public RTXTask, public QD6Listener {
   void BroadcastRecordAfterStop(bool punchPending);
   bool PunchPending() const;
   void SendAutoMarkInOut();
-  void SetReservedPoint(int id, SampleNumber at);
+  void SetReservedPoint(int id, SampleNumber at, bool tellLink);
   void PunchOneTrackIn(int track, bool inside);
   // MARK IN and MARK OUT valid, IN before OUT and the position before IN.
   bool BeforeWindow() const;

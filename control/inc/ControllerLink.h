@@ -122,8 +122,14 @@ class ControllerLink {
   // The link's automatic mark-in or mark-out waiting to be sent to the
   // slaves as a locate point; the link keeps it only on a master.
   virtual int AutoMarkInOutPendingFlag() const { return 0; }
+  virtual void AutoMarkInOutPendingFlag(int flag) { (void)flag; }
   virtual SampleNumber AutoMarkInOutSampleCount() const { return SampleNumber::Invalid(); }
+  virtual void AutoMarkInOutSampleCount(SampleNumber at) { (void)at; }
   virtual int AutoMarkInOutLocatePointID() const { return 0; }
+  virtual void AutoMarkInOutLocatePointID(int id) { (void)id; }
+  // Set while a transport action is in hand: a mark made then waits for
+  // its end, when the slaves can take it.
+  virtual int AutoMarkInOutBlockFlag() const { return 0; }
   virtual void AutoMarkInOutBlockFlag(int flag) { (void)flag; }
   virtual void AutoMarkInOutPreOrPostAutoPunchFlag(int flag) { (void)flag; }
   virtual void MuteAudio(int mute) { (void)mute; }

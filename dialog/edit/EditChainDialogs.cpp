@@ -5,6 +5,7 @@
 
 #include "Controller.h"
 #include "RTXDebug.h"
+#include "RTXTask.h"
 #include "dialog/edit/SlipDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -13,6 +14,7 @@
 #include "dialog/frame/SampleField.h"
 #include "dialog/frame/StaticField.h"
 #include "engine/QD6.h"
+#include "archiver/ArchiverTask.h"
 #include "iface/Archiver.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/Grafix.h"
@@ -22,6 +24,9 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "model/Project.h"
+#include "model/DataSet.h"
+#include "platform/storage/VolumeRoster.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -36,6 +41,8 @@ constexpr unsigned kPitchKey = 518;
 constexpr unsigned kSlideUnitsParameter = 32;
 // The export the pitch change is handed to, on the host boot volume.
 constexpr int kBootVolume = 12;
+// Runtime ticks of one second.
+constexpr int kSecondTicks = 291;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 
@@ -506,23 +513,66 @@ int PitchDeltaDialog::Accept() {
   BlinkOpBlock block(this, "     WORKING    ");
   Edit_SetData();
   theController->PreEdit(13);
-  // The manager does not name its operation yet, so a running task cannot
-  // be offered for cancelling: it is refused.
-  BackgroundTaskManager const* tasks = theBackgroundTaskManager;
-  if (theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0 && tasks != nullptr &&
-      tasks->Status() == 1)
-    return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
-  if (theArchiver != nullptr) {
-    theArchiver->LinearMode(1);
-    theArchiver->TimeRange(Archiver::kMarkRange);
-    theArchiver->ArchiveTracks(theController->EditMask());
-    theArchiver->ResetDevice();
-    theArchiver->Device(kBootVolume);
+  BackgroundTaskManager* const tasks = theBackgroundTaskManager;
+  if (theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0 && tasks != nullptr) {
+    int const op = tasks->Operation();
+    if (op != BackgroundTaskManager::kCopy && op != BackgroundTaskManager::kMove &&
+        op != BackgroundTaskManager::kExport)
+      return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    char name[16] = {};
+    tasks->OpCode(name);
+    char line[40];
+    std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+    if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1)
+      return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+    // The cancelled job empties the queue as it ends: the export is queued
+    // only after that (10 s at most).
+    for (int i = 0;
+         i < 100 && BackgroundTaskManager::Status() == BackgroundTaskManager::kCancelRequest; i++)
+      RTXTask::Sleep(kSecondTicks / 10);
+  }
+  auto* const archiver = dynamic_cast<ArchiverTask*>(theArchiver);
+  BVolumeRoster roster;
+  BVolume boot;
+  int const device = roster.GetBootVolume(&boot) == B_OK ? static_cast<int>(boot.Device()) : 0;
+  if (archiver != nullptr) {
+    archiver->WaveFormat(1);
+    archiver->LinearMode(1);
+    archiver->TimeRange(Archiver::kMarkRange);
+    archiver->ArchiveTracks(theController->EditMask());
   }
   theController->ArchiveWriteMode(1);
   theController->Prefs()->ExportType(0);
   theController->DirtyState(4);
-  Printf("Export to device %x (%x)", kBootVolume, 0);
+  if (archiver != nullptr) {
+    archiver->ResetDevice();
+    archiver->Device(kBootVolume);
+    archiver->BeOSDevice(device);
+  }
+  Printf("Export to device %x (%x)", kBootVolume, device);
+  if (archiver != nullptr && theBackgroundTaskManager != nullptr) {
+    archiver->Reset();
+    // The export reads the project as the export wizard leaves it: the
+    // current project alone, selected, its file written for the archiver.
+    int const current = theController->Prefs()->CurProject();
+    ProjectArray* const projects = theController->System()->Projects();
+    for (int p = 1; p <= 999; p++)
+      if (Project* project = projects->GetProject(p)) project->SelectedFlag(0);
+    if (Project* project = projects->GetProject(current)) project->SelectedFlag(1);
+    archiver->ProjectNumber(current);
+    ::DataSet* const set = archiver->WorkingDataSet();
+    if (set != nullptr) set->ResetAll();
+    if (theQD6 != nullptr) theQD6->ClearMarks();
+    theController->MarkProject(current, set);
+    theController->AddFlatFiles(current, set, false);
+    if (set != nullptr) archiver->AddBlockCount(static_cast<int>(set->BlockCount()));
+    if (theQD6 != nullptr) theQD6->ClearMarks();
+    Printf("Total: %08x blocks marked", static_cast<unsigned>(archiver->TotalBlockCount()));
+    // No dialog watches the export.
+    BackgroundTaskManager::Status(BackgroundTaskManager::kIdle);
+    theBackgroundTaskManager->QueueEvent(MorvuEvent(BackgroundTaskManager::kExport, 0));
+  }
   theController->PostEdit();
   return Complete();
 }

@@ -10,7 +10,9 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/settings/LinkDialogs.h"
+#include "dialog/system/HelpDialogs.h"
 #include "dialog/system/SystemDialogs.h"
+#include "MorvuSwitches.h"
 #include "engine/QD6.h"
 #include "file/ra2424/SoundDataDestructor.h"
 #include "file/ra2424/TrackManager.h"
@@ -95,9 +97,25 @@ void SystemCheckDialog::ScanForeignVolumes() {
   gVolumeManager->DismountSCSIVolumes();
 }
 
+void SystemCheckDialog::ShowReleaseNotes() {
+  if (MORVU_showNewVerReadMe == 0 || MORVU_debugWinOnlyFlag != 0 || MORVU_HelpInstalled() == 0)
+    return;
+  // Without a viewer there is nothing to read: start-up is not held behind
+  // a notice saying so.
+  if (MORVU_PDFViewer().empty()) {
+    Printf("SystemCheckDialog: no PDF viewer for the release notes");
+    return;
+  }
+  char path[256];
+  std::snprintf(path, sizeof path, "%s/%s", "/boot/home/morvu/resources/help/", "ReleaseNotes.pdf");
+  theDialogManager->PushDialog(new ShowPDFDialog(path, 1, 0, 0));
+  theDialogManager->ProcessDialog();
+}
+
 int SystemCheckDialog::Accept() {
   theDialogManager->ResetPriority();
   theController->Nothing();
+  ShowReleaseNotes();
   ScanForeignVolumes();
   int status = 0;
   if (mountDisks != 0 && QD6_FakeFlag == 0) {

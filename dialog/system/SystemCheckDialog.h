@@ -33,6 +33,9 @@ class SystemCheckDialog : public Dialog {
   // The blank disks of a new machine, initialised when the start-up mount
   // finds no audio disk; the count initialised. The application installs it.
   static void FirstUseDisksHook(int (*initialise)());
+  // A new version's first run opens its release notes in the PDF viewer;
+  // start-up goes on when their view mode has ended (HELP).
+  static void ShowReleaseNotes();
 
  private:
   void ScanForeignVolumes();

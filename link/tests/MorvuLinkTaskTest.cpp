@@ -577,6 +577,81 @@ TEST_F(LinkTaskTest, ASlaveCarriesOutTheMastersCommandsAndRefusesUnknownOnes) {
   EXPECT_EQ(controller->MarkIn().IsInvalid(), true) << "no marker: the marks stay";
 }
 
+// MARK IN, MARK OUT and the reference mark go to the slaves as locate
+// points; a mark made while a transport action is in hand goes at its end,
+// and a removed mark sends nothing. A slave carrying the frames out holds
+// the master's marks.
+TEST_F(LinkTaskTest, TheMastersMarksReachItsSlaves) {
+  MasterWithOneSlave();
+  ASSERT_TRUE(link->IsBroadcastMode());
+  Sent();
+  auto marks = [&] {
+    std::vector<std::vector<unsigned char>> out;
+    for (auto& f : Sent())
+      if (f[1] == mvlink::kSetParameter && f[3] == 22) out.push_back(f);
+    return out;
+  };
+  SampleNumber const in = controltest::At(2), out = controltest::At(6.5), ref = controltest::At(3);
+  controller->MarkIn(in);
+  controller->MarkOut(out);
+  controller->MarkRef(ref);
+  std::vector<std::vector<unsigned char>> frames = marks();
+  ASSERT_EQ(frames.size(), 3u);
+  // The id byte after the low word: 0xFF IN, 0xFE OUT, 0xFD the reference.
+  unsigned char const ids[] = {0xFF, 0xFE, 0xFD};
+  SampleNumber const at[] = {in, out, ref};
+  for (size_t i = 0; i < 3; i++) {
+    EXPECT_EQ(frames[i][8], ids[i]) << i;
+    EXPECT_EQ(Word(frames[i], 4), static_cast<unsigned long>(at[i].Sample() & 0xFFFFFFFF)) << i;
+  }
+
+  controller->MarkIn(SampleNumber::Invalid());
+  EXPECT_TRUE(marks().empty()) << "a removal is the master's own";
+  controller->MarkIn(in);
+  frames.push_back(marks().at(0));
+
+  // During a transport action MARK OUT waits; the reference mark does not.
+  SampleNumber const later = controltest::At(8);
+  link->AutoMarkInOutBlockFlag(1);
+  controller->MarkOut(later);
+  controller->MarkRef(controltest::At(4));
+  std::vector<std::vector<unsigned char>> const during = marks();
+  ASSERT_EQ(during.size(), 1u);
+  EXPECT_EQ(during[0][8], 0xFD);
+  EXPECT_NE(link->AutoMarkInOutPendingFlag(), 0);
+  std::atomic<bool> stopped{false};
+  std::thread stop([&] {
+    controller->Stop();
+    stopped = true;
+  });
+  for (int i = 0; i < kStepLimit && !stopped.load(); ++i) StepTicks(1);
+  stop.join();
+  ASSERT_TRUE(stopped.load());
+  std::vector<std::vector<unsigned char>> after = marks();
+  ASSERT_EQ(after.size(), 1u) << "the stop sends what waited";
+  EXPECT_EQ(after[0][8], 0xFE);
+  EXPECT_EQ(Word(after[0], 4), static_cast<unsigned long>(later.Sample() & 0xFFFFFFFF));
+  EXPECT_EQ(link->AutoMarkInOutBlockFlag(), 0);
+  EXPECT_EQ(link->AutoMarkInOutPendingFlag(), 0);
+  frames.push_back(during[0]);
+  frames.push_back(after[0]);
+
+  // The slave, its marks elsewhere, takes the frames in order.
+  controller->MarkIn(controltest::At(1));
+  controller->MarkOut(controltest::At(9));
+  controller->MarkRef(controltest::At(5));
+  link->SelectSlaveMode();
+  for (auto const& f : frames) {
+    MorvuLinkPacket p;
+    std::copy(f.begin(), f.end(), p.Data());
+    p.StreamCount(f[2] + 1u);
+    EXPECT_EQ(Execute(p), 0);
+  }
+  EXPECT_EQ(controller->MarkIn(), in);
+  EXPECT_EQ(controller->MarkOut(), later);
+  EXPECT_EQ(controller->MarkRef(), controltest::At(4));
+}
+
 // The master's wait ends when every polled slave has worked through the
 // marker; a failure a slave reported on the way, even before the wait
 // began, makes it 43, and a slave that never answers makes it 38.

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "dialog/frame/Buttons.h"
+#include "MorvuSwitches.h"
 #include "dialog/system/HelpDialogs.h"
+#include "dialog/system/SystemCheckDialog.h"
 #include "dialog/system/SystemDialogs.h"
 #include "dialog/system/tests/SystemPeers.h"
 #include "dialog/tests/ScriptFixture.h"
@@ -57,6 +60,24 @@ class HelpTest : public dialogtest::ScriptTest {
     for (char const* f : {"W24Manual.pdf", "ReleaseNotes.pdf"})
       std::ofstream(root + "/home/morvu/resources/help/" + f) << "%PDF-1.4\n";
   }
+  // The machine's viewer: notes the document it was given.
+  std::string Viewer() {
+    std::string const viewer = root + "/home/morvu/MorvuPDF";
+    std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
+                             "\"$0.opened\"\n";
+    fs::permissions(viewer, fs::perms::owner_all);
+    return viewer;
+  }
+  // The document the viewer was given, once it has run (10 s at most).
+  static std::string Opened(std::string const& viewer) {
+    std::string opened;
+    for (int i = 0; i < 1000 && opened.empty(); i++) {
+      opened = systemtest::ReadAll(viewer + ".opened");
+      timespec pause = {0, 10 * 1000 * 1000};
+      if (opened.empty()) nanosleep(&pause, nullptr);
+    }
+    return opened;
+  }
   std::string root;
 };
 
@@ -88,11 +109,7 @@ TEST_F(HelpTest, ANewMachineGetsTheDocumentsTheBuildMade) {
 
 TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
   Documents();
-  // The machine's viewer: notes the document it was given.
-  std::string const viewer = root + "/home/morvu/MorvuPDF";
-  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
-                           "\"$0.opened\"\n";
-  fs::permissions(viewer, fs::perms::owner_all);
+  std::string const viewer = Viewer();
   Show(new HelpDialog(0, 0));
   EXPECT_EQ(Row0(), Pad("MAIN/HELP MENU:"));
   EXPECT_EQ(Row1().substr(1), Pad("MANUAL").substr(1));
@@ -101,13 +118,7 @@ TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT"));
   EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
-  std::string opened;
-  for (int i = 0; i < 1000 && opened.empty(); i++) {
-    opened = systemtest::ReadAll(viewer + ".opened");
-    timespec pause = {0, 10 * 1000 * 1000};
-    if (opened.empty()) nanosleep(&pause, nullptr);
-  }
-  EXPECT_EQ(opened, root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
+  EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
   Key(Buttons::PLAY);
   EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT")) << "other keys wait";
   Key(Buttons::HELP);
@@ -115,6 +126,64 @@ TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
   // The topic chosen last is offered first.
   Show(new HelpDialog(0, 0));
   EXPECT_EQ(Row1().substr(1), Pad("RELEASE NOTES").substr(1));
+}
+
+// The start-up check's release-notes step, run on ENTER on the dialog task.
+class StartUp : public TwoLineDialog {
+ public:
+  explicit StartUp(std::atomic<int>* returned) : TwoLineDialog(0, 0, 0), returned(returned) {}
+  int ButtonPress(unsigned code) override {
+    if (code != Buttons::ENTER) return TwoLineDialog::ButtonPress(code);
+    SystemCheckDialog::ShowReleaseNotes();
+    (*returned)++;
+    return Continue();
+  }
+
+ private:
+  std::atomic<int>* returned;
+};
+
+// A new version's first run: the start-up check opens the release notes
+// and goes on only once HELP has ended their view mode; any other run, or
+// a machine without the documents, goes straight on.
+TEST_F(HelpTest, TheFirstRunOfANewVersionShowsTheReleaseNotes) {
+  Documents();
+  std::string const viewer = Viewer();
+  std::atomic<int> returned{0};
+  struct Flag {
+    ~Flag() { MORVU_showNewVerReadMe = 0; }
+  } restore;
+  auto* starter = Show(new StartUp(&returned));
+  for (int shown : {0, 1}) {
+    SCOPED_TRACE(shown);
+    MORVU_showNewVerReadMe = shown;
+    Key(Buttons::ENTER);
+    if (shown == 0) {
+      EXPECT_EQ(returned.load(), 1) << "nothing to show";
+      EXPECT_FALSE(fs::exists(viewer + ".opened"));
+      continue;
+    }
+    EXPECT_EQ(returned.load(), 1) << "start-up waits in the view mode";
+    EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
+    EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
+    Key(Buttons::HELP);
+    EXPECT_EQ(returned.load(), 2);
+    EXPECT_EQ(manager->CurDialog(), starter);
+  }
+  // Nothing to read them with (on a host without a viewer of its own):
+  // start-up goes on.
+  fs::remove(viewer);
+  if (MORVU_PDFViewer().empty()) {
+    Key(Buttons::ENTER);
+    EXPECT_EQ(returned.load(), 3) << "no viewer";
+    EXPECT_EQ(manager->CurDialog(), starter);
+  }
+  fs::remove(root + "/home/morvu/resources/help/ReleaseNotes.pdf");
+  MORVU_ResetHelp();
+  int const before = returned.load();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(returned.load(), before + 1) << "no release notes to show";
+  EXPECT_EQ(manager->CurDialog(), starter);
 }
 
 TEST_F(HelpTest, WithoutAViewerTheUserIsTold) {
