@@ -143,7 +143,9 @@ TEST_F(LinkRefusalTest, ASaveTheSlaveCannotMakeIsReportedAndTheMasterGoesOn) {
     ASSERT_TRUE(master.Stop()) << master.Seen();
     EXPECT_TRUE(WaitUntil([&] { return slave.Lit(kStopLamp); }, seconds(10))) << slave.Seen();
 
-    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
+    // The slave's full disk refused its save on quit too: it says so in its
+    // exit status, and the master's is clean.
+    ASSERT_EQ(slave.program.Quit(), 3) << slave.program.Output();
     ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
     EXPECT_EQ(Faults(master.program.Output()), "");
     EXPECT_EQ(Faults(slave.program.Output()), "");
