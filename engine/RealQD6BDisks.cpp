@@ -646,6 +646,14 @@ int RealQD6B::InitDisk(int volume, int clusterBytes, int metaClusters, int kind,
   if (theFileSystem == nullptr) return kNoVolume;
   SystemVolume* const slot = theFileSystem->SysVolume(volume);
   if (slot == nullptr) return kNoVolume;
+  // A kind that cannot be written is refused before the old volume is let
+  // go, so that nothing is lost and no format is reported that did not
+  // happen.
+  bool const known = kind == 1 || kind == 64 || kind == 8 || kind == 32 || kind == 16;
+  if (!known || (kind == 16 && FileSystem::HFS() == nullptr)) {
+    Printf("Can't initialize volume %d as kind %d", volume, kind);
+    return ERR_CANT_EXECUTE;
+  }
   if (FileVolume* const old = slot->GetFileVolume()) {
     old->Unmount(0);
     slot->SetFileVolume(nullptr);
@@ -666,7 +674,6 @@ int RealQD6B::InitDisk(int volume, int clusterBytes, int metaClusters, int kind,
       type = kind == 32 ? 1 : 0;
       break;
     case 16:
-      if (FileSystem::HFS() == nullptr) return 0;
       made = FileSystem::HFS()->newVolume(volume);
       type = 2;
       break;

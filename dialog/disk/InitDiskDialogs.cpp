@@ -276,7 +276,7 @@ int InitDiskDialog::Accept() {
 
   int kind = 0;
   bool cancelled = false;
-  bool const offersKind = !dvd && FileSystem::IsSCSI(id) && status == 0 &&
+  bool const offersKind = FileSystem::IsSCSI(id) && status == 0 &&
                           (deviceType == 0 || deviceType == 5 || deviceType == 7);
   if (offersKind) {
     int lastButton = 0;
@@ -298,15 +298,15 @@ int InitDiskDialog::Accept() {
           new InitClusterDialog(id, engineMounted, oldData, 1, PopLevels() + 1));
       return Continue();
     }
-    if (kind == 16 && (deviceType == 5 || deviceType == 7)) {
+    if (kind == 16 && (dvd || deviceType == 5 || deviceType == 7)) {
       Message("  CAN'T FORMAT  ", " DISK WITH HFS  ", 0);
       theDialogManager->ProcessDialog();
       cancelled = true;
     }
-  } else if (status == 0 && !dvd) {
-    // A drive that is no disk (a tape) has no volume to be written.
-    status = ERR_CANT_EXECUTE;
   }
+  // No kind (a drive that is no disk, a tape) leaves nothing to be written:
+  // refused rather than reported as done.
+  if (!cancelled && status == 0 && kind != 8 && kind != 16 && kind != 32) status = ERR_CANT_EXECUTE;
 
   int format = 0;
   if (!cancelled && status == 0) {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ErrorCodes.h"
 #include "Drivers/Storage.h"
 #include "MorvuSwitches.h"
 #include "engine/RealQD6B.h"
@@ -185,6 +186,21 @@ TEST_F(RealQD6BDisksTest, FormattingMakesTheWaveformFolderAndFilesOnlyWhenAsked)
   EXPECT_NE(engine->WaveformDir(3), nullptr);
   EXPECT_EQ(Storage::ChannelsPerDisk(), 8);  // 32 KB clusters: no extra channels
   EXPECT_TRUE(log->Has("SCSI: 8 channels per disk"));
+}
+
+TEST_F(RealQD6BDisksTest, AKindThatCannotBeWrittenIsRefusedAndTheVolumeKept) {
+  Boot({3});
+  FileVolume* const before = theFileSystem->Volume(3);
+  ASSERT_NE(before, nullptr);
+  for (int kind : {0, 2, 65}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(engine->InitDisk(3, 32768, 1, kind, 0, 0), ERR_CANT_EXECUTE);
+    EXPECT_EQ(theFileSystem->Volume(3), before);
+  }
+  // The old volume is still there, with its folders.
+  ASSERT_EQ(before->Mount(0), 0) << log->Text();
+  EXPECT_TRUE(before->IsFile("\\RESTORE", DirMatch::kSubdir));
+  before->Unmount(0);
 }
 
 TEST_F(RealQD6BDisksTest, NewFilesAreNamedAfterTheirEntryAndCanBeOpenedAndDeleted) {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "dialog/disk/DiskDialogs.h"
+#include "Drivers/Storage.h"
 #include "ErrorCodes.h"
+#include "iface/DVDStatus.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "tests/support/ProcessState.h"
 
@@ -288,6 +290,100 @@ TEST_F(InitDiskChain, NothingIsInitialisedWhileTheTransportRuns) {
   EXPECT_TRUE(OnMain());
   EXPECT_TRUE(engine->formats.empty());
   controller->State(Controller::kStopped, 0);
+}
+
+// The host's optical drive ("B") holding a DVD-RAM disc: the kind choice is
+// offered there as on any drive, HFS is refused on it, and a format the
+// engine could not write is reported as a failure, never as done.
+class InitDiskOnTheDvdDrive : public InitDiskChain {
+ protected:
+  void SetUp() override {
+    InitDiskChain::SetUp();
+    disc = machine.temp + "/dvdram.img";
+    ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "32M", disc}));
+    sim::ImageTarget::Options dvdRam;
+    dvdRam.deviceType = SCSIDevice::kOptical;
+    dvdRam.blockLength = 2048;
+    dvdRam.dvdRamDisc = true;
+    SCSI::InstallDevice(8, new sim::ImageTarget(8, disc, dvdRam));
+    Storage::UseATAPI_MMC2(true);
+    DVD_status = 0;
+    ASSERT_TRUE(theFileSystem->IsDVD_RAM(8));
+  }
+  void TearDown() override {
+    Storage::UseATAPI_MMC2(false);
+    SCSI::InstallDevice(8, nullptr);
+    InitDiskChain::TearDown();
+  }
+  // INIT DISK on the optical drive, up to the kind choice.
+  void ToDvdKind() {
+    Show(new InitDiskDialog(0));
+    Key(Letter('B'));
+    Then("INIT DISK:  B", "");
+    Key(Buttons::ENTER);
+    Then("INIT DVD-RAM?", "     NO YES");
+    Key(Letter('Y'));
+    Key(Buttons::ENTER);
+    Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
+  }
+  std::string disc;
+};
+
+TEST_F(InitDiskOnTheDvdDrive, OffersTheKindsAndReportsOnlyWhatWasWritten) {
+  // Backup and export volumes take the save volume's layout.
+  int const b = static_cast<int>(Volume()->BytesPerCluster());
+  int const m = static_cast<int>(Volume()->BootSector()->MetaClusters());
+  struct Case {
+    int down;           // steps down from AUDIO:MORVU_BWAV
+    char const* shown;  // the kind's text
+    int answer;         // the engine's status
+    char const *row0, *logged;
+    std::vector<Format> expected;
+  } const cases[] = {
+      {3, "EXPORT:FAT32", 0, "INIT COMPLETE", "INIT B: COMPLETE", {{8, b, m, 32, 0}}},
+      {2, "BACKUP:!ARCHIVE!", 0, "INIT COMPLETE", "INIT B: COMPLETE", {{8, b, m, 8, 0}}},
+      // The engine could not write the volume: a failure, not "done".
+      {3,
+       "EXPORT:FAT32",
+       ERR_CANT_EXECUTE,
+       "CAN'T INIT DISK",
+       "CAN'T INIT DISK B: err 46",
+       {{8, b, m, 32, 0}}},
+      // HFS cannot be written on an optical disc: refused, nothing written.
+      {4, "EXPORT:MAC_HFS", 0, "INIT CANCELLED", "INIT B: CANCELLED", {}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.shown);
+    engine->formats.clear();
+    engine->answer = c.answer;
+    ToDvdKind();
+    for (int i = 0; i < c.down; i++) Key(Buttons::DOWN);
+    Then("INIT VOLUME FOR:", c.shown);
+    Key(Buttons::ENTER);
+    if (c.expected.empty()) {
+      Then("  CAN'T FORMAT", " DISK WITH HFS");
+      Key(Buttons::ENTER);
+    }
+    Then(c.row0, "PRESS ANY BUTTON");
+    EXPECT_EQ(Logged(c.logged), 1);
+    EXPECT_EQ(engine->formats, c.expected);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+    log->Clear();
+  }
+
+  // An audio kind goes on to its own steps on the optical drive too.
+  engine->formats.clear();
+  engine->answer = 0;
+  ToDvdKind();
+  Key(Buttons::ENTER);
+  Then("INIT FOR WAVES?", "    NO    YES");
+  Key(Letter('N'));
+  Key(Buttons::ENTER);
+  Then("INIT COMPLETE", "PRESS ANY BUTTON");
+  EXPECT_EQ(engine->formats, (std::vector<Format>{{8, 0x8000, 3, 64, 0}}));
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
 }
 
 }  // namespace
