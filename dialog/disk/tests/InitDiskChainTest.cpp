@@ -386,6 +386,41 @@ TEST_F(InitDiskOnTheDvdDrive, OffersTheKindsAndReportsOnlyWhatWasWritten) {
   EXPECT_TRUE(OnMain());
 }
 
+// A DVD-RAM disc that was never formatted: its size cannot be read, and the
+// medium is formatted first when the user says so.
+class UnformattedDisc : public sim::ImageTarget {
+ public:
+  using ImageTarget::ImageTarget;
+  bool IsFormatted() const override { return false; }
+  int ReadCapacity(unsigned long*, unsigned long*) override { return ERR_FORMAT; }
+};
+
+TEST_F(InitDiskOnTheDvdDrive, AnUnformattedDiscIsFormattedOnlyWhenAsked) {
+  sim::ImageTarget::Options dvdRam;
+  dvdRam.deviceType = SCSIDevice::kOptical;
+  dvdRam.blockLength = 2048;
+  dvdRam.dvdRamDisc = true;
+  SCSI::InstallDevice(8, new UnformattedDisc(8, disc, dvdRam));
+  for (bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    log->Clear();
+    ToDvdKind();
+    for (int i = 0; i < 3; i++) Key(Buttons::DOWN);
+    Then("INIT VOLUME FOR:", "EXPORT:FAT32");
+    Key(Buttons::ENTER);
+    Until("DISK UNFORMATTED:");  // YES first
+    if (!yes) Key(Letter('N'));
+    Key(Buttons::ENTER);
+    // The simulated drive cannot format: the failure is shown, and nothing
+    // is written after it.
+    Then(yes ? "CAN'T INIT DISK" : "INIT CANCELLED", "PRESS ANY BUTTON");
+    EXPECT_EQ(Logged("FORMAT FAILED"), yes ? 1 : 0);
+    EXPECT_TRUE(engine->formats.empty());
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+  }
+}
+
 }  // namespace
 
 }  // namespace init_disk_chain_test
