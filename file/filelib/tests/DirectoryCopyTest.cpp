@@ -79,6 +79,13 @@ class TapeStorage : public Storage {
   size_t position = 0;
 };
 
+// The tape drive installed as the storage engine for one test.
+struct OnTape {
+  OnTape() { theStorage = &storage; }
+  ~OnTape() { theStorage = nullptr; }
+  TapeStorage storage;
+};
+
 class Phases : public ProgressReporter {
  public:
   // Negative: the phases; others are percentages within a file.
@@ -264,11 +271,8 @@ TEST_F(DirectoryCopyTest, OtherClusterSizesAndHostFilesGoThroughBuffers) {
 }
 
 TEST_F(DirectoryCopyTest, FilesGoToTapeAndBackWithTheirExactLength) {
-  TapeStorage storage;
-  struct Restore {
-    ~Restore() { theStorage = nullptr; }
-  } restore;
-  theStorage = &storage;
+  OnTape installed;
+  TapeStorage& storage = installed.storage;
   FileVolume* v = Volume(2, 24 * kMB, 32768);
   unsigned long const c = 32768;
   std::string const data = Pattern("tape", 10 * c + 1000);
@@ -317,11 +321,8 @@ TEST_F(DirectoryCopyTest, FilesGoToTapeAndBackWithTheirExactLength) {
 // cluster copy cuts it: a whole take keeps its own sizes, the padding of
 // its last unit outside the data chunk.
 TEST_F(DirectoryCopyTest, WaveHeaderOnTapeIsCutToTheRangeNeverRaised) {
-  TapeStorage storage;
-  struct Restore {
-    ~Restore() { theStorage = nullptr; }
-  } restore;
-  theStorage = &storage;
+  OnTape installed;
+  TapeStorage& storage = installed.storage;
   FileVolume* v = Volume(2, 24 * kMB, 32768);
   unsigned long const c = 32768;
   std::string wave = Pattern("wave", 5 * c + 100);
@@ -358,11 +359,8 @@ TEST_F(DirectoryCopyTest, WaveHeaderOnTapeIsCutToTheRangeNeverRaised) {
 // A whole folder in the older tape format: its own image, then its files;
 // restored into the folder, replacing what it held.
 TEST_F(DirectoryCopyTest, FolderGoesToTapeAsItsImageAndItsFilesAndComesBack) {
-  TapeStorage storage;
-  struct Restore {
-    ~Restore() { theStorage = nullptr; }
-  } restore;
-  theStorage = &storage;
+  OnTape installed;
+  TapeStorage& storage = installed.storage;
   FileVolume* v = Volume(2, 24 * kMB, 32768);
   ASSERT_EQ(v->CreateDir("/TAKES", 0, false), 0);
   std::map<std::string, std::string> files = {{"/TAKES/ONE.RAW", Pattern("one", 70000)},
