@@ -489,7 +489,9 @@ void ArchiverTask::StartBackup() {
       return;
     }
   }
-  unsigned long const total = totalBlockCount - blocksDone;
+  // The set files written besides the audio count as done but were never
+  // marked: past the marked total nothing is left, not a wrapped count.
+  unsigned long const total = totalBlockCount > blocksDone ? totalBlockCount - blocksDone : 0;
   reporter.Reset();
   reporter.TotalBlocks(total);
   Printf("Total: %08x blocks marked vs %08x available", static_cast<unsigned>(total),

@@ -222,6 +222,34 @@ TEST_F(TapeTest, AWriteProtectedOrMissingTapeSaysSo) {
   EXPECT_TRUE(Logged("Can't lock tape ["));
 }
 
+// A save volume whose files are also found by name, as the set files are.
+class FindingSaveVolume : public SaveVolume {
+ public:
+  DirEntry* FindFile(char const* path, unsigned char) override {
+    return files.count(path) != 0 ? &entry : nullptr;
+  }
+  DirEntry entry;
+};
+
+// The set files written besides the audio count as blocks done but were
+// never marked: on the next tape none are left to write, not a wrapped
+// count that overflows the progress line.
+TEST_F(TapeTest, BlocksDoneBeyondTheMarkedTotalLeaveNoneToWrite) {
+  Direct();
+  FindingSaveVolume staged;
+  archiver->SaveVolume(&staged);
+  staged.files["\\BACKUP\\DSET.TXT"].data = std::string(20000, 'd');
+  ASSERT_EQ(archiver->BackupDataSetFile(".TXT"), 0) << log.Text();
+  archiver->AddBlockCount(10);
+  ASSERT_GT(archiver->BlocksDone(), archiver->TotalBlockCount());
+  archiver->StartBackup();
+  EXPECT_EQ(archiver->Reporter()->TotalBlocks(), 0u);
+  EXPECT_TRUE(Logged("Total: 00000000 blocks marked vs")) << log.Text();
+  archiver->Reporter()->Report(30000000LL);
+  EXPECT_STREQ(archiver->Reporter()->Status(), "FILES     0 MB");
+  archiver->SaveVolume(&save);
+}
+
 TEST_F(TapeTest, TheMediumCheckTellsBlankForeignAndArchiveTapes) {
   Direct();
   EXPECT_EQ(archiver->GetFormat(), Task::kBlank);

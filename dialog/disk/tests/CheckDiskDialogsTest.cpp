@@ -2,7 +2,8 @@
 // its table and folders: a lost cluster chain, a cross-linked file and an
 // entry whose size disagrees with its chain. The check counts them and
 // mends nothing (a second check finds the same); the repair frees the lost
-// chain and fits the size; each run ends with the disks mounted again.
+// chain, fits the size and cuts the cross link; each run ends with the
+// disks mounted again.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -123,11 +124,12 @@ TEST_F(CheckDiskTest, TheCheckCountsThePlantedDamageAndTheRepairMendsIt) {
 
   std::vector<std::string> const repaired = Run(new RepairDiskDialog(0), "REPAIR DISK 0?");
   EXPECT_EQ(repaired, found);
-  // The lost chain is freed and the size set to the chain; the two files
-  // still share their cluster (the volume's repair keeps both files).
+  // The lost chain is freed, the size set to the chain, and the shared
+  // cluster cut off the file that ran into it.
   std::vector<std::string> const after = Run(new CheckDiskDialog(0), "CHECK DISK 0?");
   EXPECT_EQ(after[1], "TRAY:     0  ");
   EXPECT_EQ(after[2], "RUNC:     0  ");
+  EXPECT_EQ(after[3], "LINK:     0  ");
 }
 
 TEST_F(CheckDiskTest, RefusalsTouchNothing) {

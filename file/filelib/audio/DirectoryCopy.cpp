@@ -75,6 +75,18 @@ unsigned long Get32(unsigned char const* p) {
          static_cast<unsigned long>(p[2]) << 16 | static_cast<unsigned long>(p[3]) << 24;
 }
 
+// A wave header sent with a byte range: its sizes are cut to the range,
+// never raised, so a whole file keeps its header as it stands and the
+// padding of its last unit after the take's end stays outside the data.
+void CutWaveHeader(unsigned char* header, unsigned long clusterBytes, long long count) {
+  unsigned long const riff = static_cast<unsigned long>(count > 8 ? count - 8 : 0);
+  unsigned long const data = static_cast<unsigned long>(
+      count > static_cast<long long>(clusterBytes) ? count - static_cast<long long>(clusterBytes)
+                                                   : 0);
+  Put32(header + 4, std::min(Get32(header + 4), riff));
+  Put32(header + clusterBytes - 4, std::min(Get32(header + clusterBytes - 4), data));
+}
+
 // A copy of the destination entry whose size is the byte count, for the
 // reporter's start and end.
 int ReportPhase(ProgressReporter* reporter, DirEntry const* entry, long long bytes, int phase) {
@@ -269,14 +281,7 @@ int Directory::CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* sr
     if (std::memcmp(header.get(), "RIFF", 4) == 0) {
       last = fat->GrowChain(dst, 0);
       if (last == 0) return ERR_DISK_FULL;
-      // The sizes are cut to the range, never raised: a whole file (a disk
-      // copy) keeps its header as it stands, and the padding of its last
-      // unit after the take's end stays outside the data chunk.
-      unsigned long const riff = static_cast<unsigned long>(count > 8 ? count - 8 : 0);
-      unsigned long const data = static_cast<unsigned long>(
-          count > static_cast<long long>(c) ? count - static_cast<long long>(c) : 0);
-      Put32(header.get() + 4, std::min(Get32(header.get() + 4), riff));
-      Put32(header.get() + c - 4, std::min(Get32(header.get() + c - 4), data));
+      CutWaveHeader(header.get(), c, count);
       status = volume->WriteCluster(header.get(), last);
       if (status != 0) return status;
       count = std::max(0LL, count - static_cast<long long>(c));
@@ -557,9 +562,7 @@ int Directory::BackupEntry(int tape, DirEntry const* e, long long offset, long l
     status = volume->ReadCluster(header.get(), from);
     if (status != 0) return status;
     if (std::memcmp(header.get(), "RIFF", 4) == 0) {
-      Put32(header.get() + 4, static_cast<unsigned long>(count - 8));
-      Put32(header.get() + c - 4,
-            static_cast<unsigned long>(std::max(0LL, count - static_cast<long long>(c))));
+      CutWaveHeader(header.get(), c, count);
       status = SCSI::WriteTapeBlocks(tapeId, header.get(), c / 512);
       if (status != 0) return status;
       count = std::max(0LL, count - static_cast<long long>(c));

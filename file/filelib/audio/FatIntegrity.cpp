@@ -2,6 +2,7 @@
 // held against its size and claimed in a second copy of the allocation
 // table, then what nobody claimed counted and, with repair, saved as
 // "FILEnnnn.CHK" files in the root or freed.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -225,8 +226,28 @@ int Directory::CheckNormalFile(::DirEntry* e, ::FAT* check, Fault* fault) {
   if (repair && broken && found <= expected) CutChain(e, check, found);
   unsigned long const remaining = FirstCluster(e);
   if (fat->IsValidCluster(remaining)) {
+    // Where the chain runs into clusters an earlier file claimed.
+    std::vector<unsigned long> const chain = Walk(fat, remaining, &broken);
+    size_t shared = chain.size();
+    for (size_t k = 0; k < chain.size() && shared == chain.size(); ++k) {
+      unsigned long const v = check->NextCluster(chain[k]);
+      if (check->IsConsumed(v) || check->IsReserved(v)) shared = k;
+    }
     bool const wave = std::memcmp(e->Ext(), "WAV", 3) == 0 && (AnAudioDir() || AUserSubDir());
     check->ConsumeChain(remaining, e, fault, wave);
+    if (repair && shared < chain.size()) {
+      // The cross link is cut off this file, never freed: the clusters
+      // behind the cut hold the other file's data.
+      Printf("FileCheck( %s ): Cut before the cluster it shares at %05lxH\n", name, chain[shared]);
+      if (shared == 0) {
+        FirstCluster(e, 0);
+        e->Size(0);
+      } else {
+        fat->SetNextCluster(chain[shared - 1], fat->LastValue());
+        e->Size(std::min<unsigned long>(e->Size(), shared * b));
+      }
+      SetDirty(e);
+    }
   }
   return 0;
 }

@@ -79,6 +79,13 @@ class TapeStorage : public Storage {
   size_t position = 0;
 };
 
+// The tape drive installed as the storage engine for one test.
+struct OnTape {
+  OnTape() { theStorage = &storage; }
+  ~OnTape() { theStorage = nullptr; }
+  TapeStorage storage;
+};
+
 class Phases : public ProgressReporter {
  public:
   // Negative: the phases; others are percentages within a file.
@@ -264,11 +271,8 @@ TEST_F(DirectoryCopyTest, OtherClusterSizesAndHostFilesGoThroughBuffers) {
 }
 
 TEST_F(DirectoryCopyTest, FilesGoToTapeAndBackWithTheirExactLength) {
-  TapeStorage storage;
-  struct Restore {
-    ~Restore() { theStorage = nullptr; }
-  } restore;
-  theStorage = &storage;
+  OnTape installed;
+  TapeStorage& storage = installed.storage;
   FileVolume* v = Volume(2, 24 * kMB, 32768);
   unsigned long const c = 32768;
   std::string const data = Pattern("tape", 10 * c + 1000);
@@ -313,14 +317,50 @@ TEST_F(DirectoryCopyTest, FilesGoToTapeAndBackWithTheirExactLength) {
   EXPECT_TRUE(Read(v, "/PART.BIN") == data.substr(0, 3 * c));
 }
 
+// The header sent to tape with a wave file is cut to the range as the
+// cluster copy cuts it: a whole take keeps its own sizes, the padding of
+// its last unit outside the data chunk.
+TEST_F(DirectoryCopyTest, WaveHeaderOnTapeIsCutToTheRangeNeverRaised) {
+  OnTape installed;
+  TapeStorage& storage = installed.storage;
+  FileVolume* v = Volume(2, 24 * kMB, 32768);
+  unsigned long const c = 32768;
+  std::string wave = Pattern("wave", 5 * c + 100);
+  unsigned long const takeData = 4 * c + 50;  // the take ends before the file's last bytes
+  std::memcpy(wave.data(), "RIFF", 4);
+  for (int i = 0; i < 4; ++i) {
+    wave[4 + i] = static_cast<char>((takeData + c - 8) >> (8 * i));
+    wave[c - 4 + i] = static_cast<char>(takeData >> (8 * i));
+  }
+  Write(v, "/TAKE.WAV", wave);
+  Directory* dir = nullptr;
+  DirEntry* e = Find(v, "/TAKE.WAV", &dir);
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    char const* name;
+    long long count;
+    unsigned long riff, data;
+  };
+  Case const cases[] = {
+      {"WHOLE", static_cast<long long>(wave.size()), takeData + c - 8, takeData},
+      {"SHORTER", 3 * static_cast<long long>(c), 3 * c - 8, 2 * c},
+  };
+  for (Case const& k : cases) {
+    SCOPED_TRACE(k.name);
+    storage.tape.clear();
+    ASSERT_EQ(dir->BackupEntry(kTape, e, 0, k.count, 1, nullptr, 1), 0) << log->Text();
+    ASSERT_EQ(storage.tape.size(), static_cast<size_t>((k.count + 511) / 512));
+    EXPECT_EQ(Le32(storage.tape[0].data() + 4), k.riff);
+    EXPECT_EQ(Le32(storage.tape[c / 512 - 1].data() + 508), k.data);
+    EXPECT_TRUE(std::memcmp(storage.tape[1].data(), wave.data() + 512, 512) == 0);
+  }
+}
+
 // A whole folder in the older tape format: its own image, then its files;
 // restored into the folder, replacing what it held.
 TEST_F(DirectoryCopyTest, FolderGoesToTapeAsItsImageAndItsFilesAndComesBack) {
-  TapeStorage storage;
-  struct Restore {
-    ~Restore() { theStorage = nullptr; }
-  } restore;
-  theStorage = &storage;
+  OnTape installed;
+  TapeStorage& storage = installed.storage;
   FileVolume* v = Volume(2, 24 * kMB, 32768);
   ASSERT_EQ(v->CreateDir("/TAKES", 0, false), 0);
   std::map<std::string, std::string> files = {{"/TAKES/ONE.RAW", Pattern("one", 70000)},

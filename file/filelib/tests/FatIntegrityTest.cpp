@@ -118,8 +118,8 @@ TEST_F(FatIntegrityTest, EachFaultIsCountedAndRepairedSoFsckAccepts) {
          fat->FreeCluster(c[1]);
        },
        {1, 0, 0, 0},
-       {1, 0, 0, 0},
-       false},
+       {1, 0, 0, 0},  // counted, then cut off the later file
+       true},
       {"lost chain of four",
        [this] { ASSERT_NE(fat->GetContiguous(4), 0u); },
        {0, 1, 0, 0},
