@@ -1,11 +1,16 @@
-// A 100 MB download from pyftpdlib on loopback: the FTP client's whole-file
-// download (passive, and active as the network volume has it) against curl
-// downloading the same file from the same server in the same run. Each
-// download is checked byte for byte; the best of the rounds is printed.
+// A 100 MB download from pyftpdlib on loopback by the FTP client, against
+// curl downloading the same file from the same server in the same run: the
+// buffered reads the network volume makes (start, 32 KB reads written to a
+// file, end) against plain curl; the whole-file download (passive, and
+// active), which syncs the file before it renames it into place, against
+// curl followed by the same sync. Each download is checked byte for byte;
+// the best of the rounds is printed. Goal: 0.9 of curl's speed.
 //   build/bench/bench_ftp_download [--rounds N] [--megabytes M]
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -29,8 +34,36 @@ using bench::kFtpPassword;
 using bench::kFtpUser;
 using bench::MonotonicSeconds;
 
+// The file's pages on the disk, as the whole-file download leaves them.
+bool Sync(fs::path const& path) {
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool const ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The network volume's way: a data connection read 32 KB at a time.
+int Buffered(FtpConnectionRecord* c, fs::path const& to) {
+  int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) return -1;
+  int rc = FTPStartGetOneF(c, "big.bin", kTypeBinary, -1, -1, -1, 1, 0, 0, nullptr);
+  std::vector<unsigned char> buffer(32768);
+  while (rc == 0) {
+    int const n = FTPGetOneFBuf(c, buffer.data(), buffer.size());
+    if (n <= 0) {
+      rc = n;
+      break;
+    }
+    if (::write(out, buffer.data(), static_cast<size_t>(n)) != n) rc = -1;
+  }
+  int const ended = FTPEndGetOneF(c);
+  ::close(out);
+  return rc == 0 ? ended : rc;
+}
+
 // Seconds for one download with the library, or -1.
-double Library(int port, int mode, fs::path const& to) {
+double Library(int port, int mode, bool whole, fs::path const& to) {
   FtpLibraryRecord library;
   FtpConnectionRecord c;
   FTPInitLibrary(&library);
@@ -43,20 +76,22 @@ double Library(int port, int mode, fs::path const& to) {
   c.dataConnectMode = mode;
   if (FTPOpenHost(&c) != 0) return -1;
   double const start = MonotonicSeconds();
-  int const rc = FTPGetOneF(&c, "big.bin", to.c_str(), kTypeBinary, -1, -1, -1, kResumeNo,
-                            kAppendNo, kDeleteNo, nullptr);
+  int const rc = whole ? FTPGetOneF(&c, "big.bin", to.c_str(), kTypeBinary, -1, -1, -1, kResumeNo,
+                                    kAppendNo, kDeleteNo, nullptr)
+                       : Buffered(&c, to);
   double const seconds = MonotonicSeconds() - start;
   FTPCloseHost(&c);
   return rc == 0 ? seconds : -1;
 }
 
-// Seconds for one download with curl, or -1.
-double Curl(int port, fs::path const& netrc, fs::path const& to) {
+// Seconds for one download with curl (then the file synced), or -1.
+double Curl(int port, fs::path const& netrc, bool sync, fs::path const& to) {
   double const start = MonotonicSeconds();
   platform::RunResult const result =
       platform::CommandRunner::Run(bench::CurlDownload(netrc, port, to));
+  bool const ok = result.outcome == platform::RunResult::Outcome::Exited && result.exitCode == 0 &&
+                  (!sync || Sync(to));
   double const seconds = MonotonicSeconds() - start;
-  bool const ok = result.outcome == platform::RunResult::Outcome::Exited && result.exitCode == 0;
   return ok ? seconds : -1;
 }
 
@@ -82,15 +117,23 @@ int main(int argc, char** argv) {
   }
   struct Way {
     char const* name;
+    int baseline;  // the way it is measured against
     double best = -1;
-  } ways[] = {{"curl (passive)"}, {"FTPGetOneF passive"}, {"FTPGetOneF active"}};
+  } ways[] = {{"curl", 0},
+              {"buffered reads, passive", 0},
+              {"curl, then synced", 2},
+              {"FTPGetOneF passive", 2},
+              {"FTPGetOneF active", 2}};
+  int const count = static_cast<int>(sizeof ways / sizeof ways[0]);
   bool ok = true;
   for (int round = 0; round < rounds && ok; ++round) {
-    for (int w = 0; w < 3 && ok; ++w) {
+    for (int w = 0; w < count && ok; ++w) {
       fs::path const to = root / ("down" + std::to_string(w));
-      double const s = w == 0   ? Curl(server.Port(), netrc, to)
-                       : w == 1 ? Library(server.Port(), kPassiveMode, to)
-                                : Library(server.Port(), kSendPortMode, to);
+      double const s = w == 0   ? Curl(server.Port(), netrc, false, to)
+                       : w == 1 ? Library(server.Port(), kPassiveMode, false, to)
+                       : w == 2 ? Curl(server.Port(), netrc, true, to)
+                       : w == 3 ? Library(server.Port(), kPassiveMode, true, to)
+                                : Library(server.Port(), kSendPortMode, true, to);
       if (s < 0 || !SameBytes(served / "big.bin", to)) {
         std::fprintf(stderr, "%s: the download failed or differs\n", ways[w].name);
         ok = false;
@@ -101,10 +144,12 @@ int main(int argc, char** argv) {
     }
   }
   if (ok) {
-    std::printf("%lld MB from pyftpdlib on loopback, best of %d rounds:\n", megabytes, rounds);
+    std::printf("%lld MB from pyftpdlib on loopback, best of %d rounds (goal: 0.9 of the speed):\n",
+                megabytes, rounds);
     for (Way const& w : ways)
-      std::printf("  %-20s %7.3f s  %8.1f MB/s  %5.2f x curl's time\n", w.name, w.best,
-                  static_cast<double>(megabytes) / w.best, w.best / ways[0].best);
+      std::printf("  %-24s %7.3f s  %8.1f MB/s  %5.2f of the speed of %s\n", w.name, w.best,
+                  static_cast<double>(megabytes) / w.best, ways[w.baseline].best / w.best,
+                  ways[w.baseline].name);
   }
   fs::remove_all(root);
   return ok ? 0 : 1;

@@ -1,11 +1,14 @@
 // The 9-pin slave's reply latency over the pseudo-terminal the recorder
 // links at run/sony0: from the last byte of a sense request leaving the
 // master (written and drained) to the first byte of the reply arriving,
-// p50 and p99, for STATUS SENSE and CURRENT TIME SENSE. The window the
-// slave has is its byte time-out, 3 ticks (10.3 ms): a master that waits
-// longer than that for the next byte of a packet has given up on it. The
-// floor is the same bytes echoed by a thread over a pseudo-terminal of the
-// same kind in the same run.
+// p50 and p99, for STATUS SENSE and CURRENT TIME SENSE. The master polls
+// at any phase of the recorder's tick, as an editor polling once a frame
+// does: each request waits a pseudo-random part of a tick first. The goal is
+// a reply within one tick (3.437 ms); the window the slave has is its byte
+// time-out, 3 ticks (10.3 ms): a master that waits longer than that for the
+// next byte of a packet has given up on it. The floor is the same bytes
+// echoed by a thread over a pseudo-terminal of the same kind in the same run.
+// Exits 1 when a request goes unanswered.
 //
 //   build/bench/bench_ninepin_latency [--count N]
 #include <fcntl.h>
@@ -33,7 +36,8 @@
 namespace {
 
 using Steady = std::chrono::steady_clock;
-constexpr double kWindowMs = 3 * 3.437;
+constexpr double kTickMs = 3.437;
+constexpr double kWindowMs = 3 * kTickMs;
 
 using bench::ReadExact;
 
@@ -43,7 +47,10 @@ std::vector<double> Replies(int fd, std::vector<unsigned char> const& request, i
                             bool framed) {
   std::vector<double> ms;
   unsigned char reply[32];
+  unsigned phase = 12345;
   for (int i = 0; i < count; ++i) {
+    phase = phase * 1103515245u + 12345u;
+    std::this_thread::sleep_for(std::chrono::microseconds((phase >> 8) % 3437));
     if (::write(fd, request.data(), request.size()) != static_cast<ssize_t>(request.size())) break;
     tcdrain(fd);
     Steady::time_point const sent = Steady::now();
@@ -55,11 +62,14 @@ std::vector<double> Replies(int fd, std::vector<unsigned char> const& request, i
   return ms;
 }
 
-void Report(char const* what, std::vector<double> const& ms, int count) {
+bool Report(char const* what, std::vector<double> const& ms, int count) {
   double const p50 = bench::Percentile(ms, 0.5), p99 = bench::Percentile(ms, 0.99);
-  std::printf("%-22s %4zu of %d answered: p50 %6.3f ms, p99 %6.3f ms (window %.1f ms: %s)\n", what,
-              ms.size(), count, p50, p99, kWindowMs,
-              p99 >= 0 && p99 <= kWindowMs ? "within" : "OUTSIDE");
+  std::printf(
+      "%-22s %4zu of %d answered: p50 %6.3f ms, p99 %6.3f ms (goal one tick, %.3f ms: %s; "
+      "window %.1f ms: %s)\n",
+      what, ms.size(), count, p50, p99, kTickMs, p99 >= 0 && p99 <= kTickMs ? "met" : "NOT MET",
+      kWindowMs, p99 >= 0 && p99 <= kWindowMs ? "within" : "OUTSIDE");
+  return static_cast<int>(ms.size()) == count;
 }
 
 }  // namespace
@@ -87,8 +97,8 @@ int main(int argc, char** argv) {
         std::vector<unsigned char> const status20 = {0x61, 0x20, 0x0A, 0x8B};
         std::vector<unsigned char> const time0c = {0x61, 0x0C, 0x01, 0x6E};
         Replies(line, status20, 10, true);  // the line warmed up
-        Report("STATUS SENSE", Replies(line, status20, count, true), count);
-        Report("CURRENT TIME SENSE", Replies(line, time0c, count, true), count);
+        if (!Report("STATUS SENSE", Replies(line, status20, count, true), count)) status = 1;
+        if (!Report("CURRENT TIME SENSE", Replies(line, time0c, count, true), count)) status = 1;
         ::close(line);
 
         // The floor: the same four bytes echoed back over a pseudo-terminal.

@@ -25,6 +25,7 @@ namespace platform::kernel {
 namespace {
 
 constexpr size_t kMaxMessage = 256 * 1024;
+constexpr int kMessagesAWake = 64;
 
 std::atomic<bool> gExport{false};
 std::mutex gLock;
@@ -43,7 +44,7 @@ struct Hub {
 };
 Hub* gHub = nullptr;
 
-// Connections to other processes' ports.
+// Connections to other processes' ports, and what the registry said of each.
 std::unordered_map<port_id, int> gPeers;
 
 uint64_t Hash(const std::string& text) {
@@ -77,6 +78,8 @@ struct EntryInfo {
   int32 capacity = 0;
   std::string name;
 };
+
+std::unordered_map<port_id, EntryInfo> gEntries;  // under gLock, beside gPeers
 
 bool ReadEntry(port_id id, EntryInfo* info) {
   FILE* f = fopen(EntryPath(id).c_str(), "r");
@@ -155,10 +158,14 @@ void HubLoop(Hub* hub) {
         epoll_ctl(hub->epoll, EPOLL_CTL_ADD, client, &ev);
         continue;
       }
-      ssize_t const got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      bool drop = got < 4;
-      if (!drop) {
+      // What has arrived on the connection, up to a reply's worth of
+      // chunks: the reader then finds them queued, not one a wake.
+      bool drop = false;
+      for (int message = 0; message < kMessagesAWake && !drop; ++message) {
+        ssize_t const got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) break;
+        drop = got < 4;
+        if (drop) break;
         int32 code;
         memcpy(&code, buffer.data(), 4);
         // The port is full: the sender waits, as it would for a local port.
@@ -358,22 +365,59 @@ status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t 
     // The peer is gone, or its side was shut: forget the connection, try once more.
     std::lock_guard<std::mutex> guard(gLock);
     if (auto at = gPeers.find(port); at != gPeers.end() && at->second == fd) gPeers.erase(at);
+    gEntries.erase(port);
     ::close(fd);
   }
   return B_BAD_PORT_ID;
 }
 
 status_t GetExportedPortInfo(port_id port, port_info* info) {
+  auto fill = [&](EntryInfo const& entry) {
+    memset(info, 0, sizeof *info);
+    info->port = port;
+    info->team = entry.pid;
+    snprintf(info->name, sizeof info->name, "%s", entry.name.c_str());
+    info->capacity = entry.capacity;
+  };
+  // A connection this process holds to the port answers for it without the
+  // registry: the owner shuts it when the port is deleted, the kernel when
+  // the owner ends. (A server asks about its client's reply port at every
+  // reply.)
+  int held = -1;
+  EntryInfo known;
+  {
+    std::lock_guard<std::mutex> guard(gLock);
+    auto peer = gPeers.find(port);
+    auto entry = gEntries.find(port);
+    if (peer != gPeers.end() && entry != gEntries.end()) {
+      held = peer->second;
+      known = entry->second;
+    }
+  }
+  if (held >= 0) {
+    pollfd p{held, POLLRDHUP, 0};
+    if (::poll(&p, 1, 0) == 0) {
+      fill(known);
+      return B_OK;
+    }
+    std::lock_guard<std::mutex> guard(gLock);
+    gEntries.erase(port);
+    if (auto at = gPeers.find(port); at != gPeers.end() && at->second == held) {
+      gPeers.erase(at);
+      ::close(held);
+    }
+  }
   EntryInfo entry;
   if (!ReadEntry(port, &entry) || !Alive(entry.pid)) return B_BAD_PORT_ID;
   int const fd = Connect(port);
   if (fd < 0) return B_BAD_PORT_ID;
-  ::close(fd);
-  memset(info, 0, sizeof *info);
-  info->port = port;
-  info->team = entry.pid;
-  snprintf(info->name, sizeof info->name, "%s", entry.name.c_str());
-  info->capacity = entry.capacity;
+  {
+    // Kept for the next look (and the next write).
+    std::lock_guard<std::mutex> guard(gLock);
+    if (!gPeers.emplace(port, fd).second) ::close(fd);
+    gEntries[port] = entry;
+  }
+  fill(entry);
   return B_OK;
 }
 

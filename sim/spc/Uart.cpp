@@ -248,8 +248,14 @@ void Uart::Write(unsigned reg, uint8_t value) {
       if (dlab) {
         dlm_ = value;
       } else {
-        if ((value & 2) && !(ier_ & 2)) thrEmptyPending_ = true;  // the holding register is empty
+        bool const raised = (value & 2) && !(ier_ & 2);
+        if (raised) thrEmptyPending_ = true;  // the holding register is empty
         ier_ = value & 0x0F;
+        // Enabling the interrupt with the FIFO room to spare raises it at once.
+        if (raised) {
+          Advance();
+          ServiceTransmit();
+        }
       }
       break;
     case 2:
@@ -263,25 +269,44 @@ void Uart::Write(unsigned reg, uint8_t value) {
   }
 }
 
-void Uart::Service() {
+void Uart::Advance() {
   bigtime_t const now = platform::Clock::Get().Now();
   double const bps = BitsPerSecond();
-  if (now > last_ && bps > 0)
-    credit_ = std::min(kMaxCredit, credit_ + (now - last_) * 1e-6 * bps / BitsPerChar());
-  last_ = now;
-  // Line characters move in both directions at once; one budget each way.
-  size_t const budget = static_cast<size_t>(credit_);
-  uint8_t out[static_cast<size_t>(kMaxCredit)];
-  size_t sent = 0;
-  while ((ier_ & 2) && sent < budget && sent < sizeof out && !rings_[1].empty()) {
-    out[sent++] = static_cast<uint8_t>(rings_[1].front());
-    rings_[1].pop_front();
+  if (now > last_ && bps > 0) {
+    double const moved = (now - last_) * 1e-6 * bps / BitsPerChar();
+    credit_ = std::min(kMaxCredit, credit_ + moved);
+    // While bytes waited in the ring the line kept sending between looks: the
+    // time it had is owed to them (up to kMaxCredit); an idle line owes none.
+    bool const waiting = (ier_ & 2) && !rings_[1].empty();
+    txAhead_ = std::max(waiting ? -kMaxCredit : 0.0, txAhead_ - moved);
   }
-  ToLine(out, sent);
-  if (rings_[1].empty()) ier_ &= ~2;  // nothing left to send: the driver masks the interrupt
+  last_ = now;
+}
+
+void Uart::Service() {
+  Advance();
+  ServiceTransmit();
+  size_t const budget = static_cast<size_t>(credit_);
   FromLine(budget);
   ToRing();
   credit_ -= static_cast<double>(budget);
+}
+
+// The transmit interrupt's service: the ring into the transmit FIFO, as much
+// as the FIFO has room for; the line empties the FIFO at its own rate
+// (txAhead_), so an idle line takes a reply's first bytes at once.
+void Uart::ServiceTransmit() {
+  // The driver fills as much of the FIFO as it was told the UART has.
+  double const depth = std::clamp<double>(fifoDepth, 1.0, static_cast<double>(kFifo));
+  uint8_t out[kFifo + static_cast<size_t>(kMaxCredit)];
+  size_t sent = 0;
+  while ((ier_ & 2) && sent < sizeof out && txAhead_ + 1.0 <= depth + 1e-6 && !rings_[1].empty()) {
+    out[sent++] = static_cast<uint8_t>(rings_[1].front());
+    rings_[1].pop_front();
+    txAhead_ += 1.0;
+  }
+  ToLine(out, sent);
+  if (rings_[1].empty()) ier_ &= ~2;  // nothing left to send: the driver masks the interrupt
 }
 
 void Uart::ToRing() {

@@ -5,11 +5,12 @@
 // Register access (the card's UART controls) is a plain 16550: divisor latch
 // under LCR bit 7, 16-byte receive FIFO, IIR with the FIFO bits, loop-back
 // under MCR bit 4, scratch register. The driver's interrupt service runs when
-// the ring services are called: it moves, paced by the line's rate (the
+// the ring services are called, and when the transmit interrupt is enabled:
+// it moves bytes of the transmit ring into the 16-byte transmit FIFO while
+// the interrupt is enabled (the line empties the FIFO at its rate: the
 // card's 8 MHz UART clock over 16 x divisor, start, data, parity and stop
-// bits), bytes of the transmit ring out while the transmit interrupt is
-// enabled, and bytes from the line into the receive ring while the receive
-// interrupt is enabled. A receive entry is the byte with the line status it
+// bits), and bytes from the line, at the same rate, into the receive ring
+// while the receive interrupt is enabled. A receive entry is the byte with the line status it
 // was read with in the high byte.
 //
 // The line is read only once it has something to read: a watcher thread
@@ -98,7 +99,9 @@ class Uart {
   void Watch();
   // The watcher's interest in the line: its input, and its output too while it is full.
   void WatchLine(int fd, bool output);
-  void ToRing();  // the receive interrupt's service: FIFO into the ring
+  void ToRing();   // the receive interrupt's service: FIFO into the ring
+  void Advance();  // the line time since the last look: receive credit, transmit FIFO drained
+  void ServiceTransmit();
   uint8_t Lsr() const;
 
   int Line() const { return wired_ >= 0 ? wired_ : master_; }
@@ -125,7 +128,8 @@ class Uart {
   std::deque<uint8_t> rxFifo_;
   std::deque<uint16_t> rings_[2];
   bigtime_t last_ = 0;
-  double credit_ = 0;  // characters the line could have moved since last_
+  double credit_ = 0;   // characters the line could have moved since last_
+  double txAhead_ = 0;  // characters sent ahead of the line's time (the FIFO's fill)
   bool tap_ = false;
   std::vector<std::pair<bigtime_t, uint8_t>> tapped_;
   std::function<void(uint8_t, bigtime_t)> watcher_;

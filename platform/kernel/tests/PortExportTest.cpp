@@ -139,9 +139,10 @@ TEST_F(PortExportTest, APeerKilledOutrightLeavesNoPort) {
   port_id peer = -1;
   for (int i = 0; i < 5000 && (peer = find_port("echo peer")) < 0; ++i) snooze(2000);
   ASSERT_GE(peer, 0);
+  port_info info;
+  ASSERT_EQ(get_port_info(peer, &info), B_OK);  // a connection held from here on
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  port_info info;
   EXPECT_EQ(get_port_info(peer, &info), B_BAD_PORT_ID);
   EXPECT_EQ(write_port(peer, 1, "abcd", 4), B_BAD_PORT_ID);
   EXPECT_EQ(find_port("echo peer"), B_NAME_NOT_FOUND);

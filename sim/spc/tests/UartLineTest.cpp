@@ -124,6 +124,31 @@ TEST_F(UartLineTest, SentBytesReachTheFarEndInOrder) {
   EXPECT_EQ(uart->State(1).count, 0);
 }
 
+// An idle line takes what the transmit FIFO holds at once, as a 16550 raises
+// its transmit interrupt when enabled with the FIFO empty; the rest follows
+// at the line's rate (the reset divisor: 41,667 bit/s, 8N1, 240 us a byte).
+TEST_F(UartLineTest, AnIdleLineSendsAReplyAtOnceAndPacesTheRestAtItsRate) {
+  uart->fifoDepth = 16;                 // what the driver is told after its FIFO test
+  platform::Clock::Get().Step(100000);  // the line idle for long
+  uart->Service();
+  uart->Tap(true);  // the bytes as they leave, with their instants
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(uart->Add(1, static_cast<uint16_t>(i)), 0);
+  bigtime_t const start = platform::Clock::Get().Now();
+  uart->Write(1, 0x03);  // no time passes: only the FIFO goes
+  auto const first = uart->Tapped();
+  ASSERT_EQ(first.size(), 16u);
+  EXPECT_EQ(first.front(), std::make_pair(start, uint8_t{0}));
+  platform::Clock::Get().Step(8 * 240);  // eight bytes of line time
+  uart->Service();
+  EXPECT_EQ(uart->Tapped().size(), 8u);
+  platform::Clock::Get().Step(100000);
+  uart->Service();
+  auto const rest = uart->Tapped();
+  ASSERT_EQ(rest.size(), 16u);
+  EXPECT_EQ(rest.back().second, 39);
+  EXPECT_EQ(uart->State(1).count, 0);
+}
+
 // A far end that stops reading loses what is sent meanwhile, as on a wire;
 // once it has read its input, the next bytes reach it at the next look.
 TEST_F(UartLineTest, AFullLineTakesBytesAgainOnceItsFarEndReads) {
