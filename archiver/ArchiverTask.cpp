@@ -472,6 +472,11 @@ void ArchiverTask::DoReady() {
     case kImport: StartImport(); break;
     case kRestore: RestoreSelectedSets(); break;
     case kExport:
+      if (formatFirstFlag != 0)
+        FormatAndExport();
+      else
+        StartExport();
+      break;
     case kDelete:
     case kRecover: break;
     default: Eject(0); break;

@@ -192,6 +192,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   // usable medium.
   void FormatAndBackup();
   void StartBackup();
+  // The same for an export, and for a backup in Broadcast-WAV form.
+  void FormatAndExport();
+  void StartExport();
   int FormatFirstFlag() const { return formatFirstFlag; }
   int OverwritePrompt() const { return overwritePrompt; }
   int DataSetNumber() const override { return dataSetNumber; }
@@ -433,6 +436,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   // The host DVD drive's empty and wrong-media checks and the write
   // protection: true (medium ejected, message queued) when it is refused.
   bool MediumRefused();
+  // The file name template the preferences choose, or the log line of the
+  // numbered format.
+  void UseFileNameTemplate();
 
   // Disk-like media: files under the archive folder.
   int DiskFormat();
