@@ -446,9 +446,9 @@ void ArchiverTask::FormatAndBackup() {
   }
   Printf("Creating %s #%03d [ID=%08xH]", diskBackupFlag != 0 ? "DISK" : "TAPE", tapeNumber,
          static_cast<unsigned>(backupTime));
-  int const format = ArchiveFormat();
-  int const status = FormatTape(static_cast<int>(bytesPerCluster),
-                                format == 4 || format == 6 ? kFAT32Disk : kArchiveMedium);
+  int const format = FolderFormat();
+  int const status =
+      FormatTape(static_cast<int>(bytesPerCluster), format == 4 ? kFAT32Disk : kArchiveMedium);
   if (status != 0) {
     Eject(2);
     return;
@@ -461,7 +461,7 @@ void ArchiverTask::FormatAndBackup() {
 
 void ArchiverTask::StartBackup() {
   if (MediumRefused()) return;
-  int const limit = ArchiveFormat() == 3 ? 99 : 999;
+  int const limit = FolderFormat() == 3 ? 99 : 999;
   if (catalog.SetCount() >= limit) {
     Eject(2);
     Message("  TAPE IS FULL");
@@ -474,7 +474,7 @@ void ArchiverTask::StartBackup() {
   }
   if (Stopping()) return;
   State(kBackingUpFiles);
-  if (FileSystem::IsSCSI(Archiver::Device()) && ArchiveFormat() == 3) {
+  if (FileSystem::IsSCSI(Archiver::Device()) && FolderFormat() == 3) {
     int status = 0;
     if (dataEnd != 0) {
       Status("FINDINGDATAEND");
