@@ -456,6 +456,7 @@ void ArchiverTask::FormatAndBackup() {
   dataEnd = 0;
   catalogStart = 0;
   continuedFlag = 0;
+  emptyMedium = true;
   StartBackup();
 }
 

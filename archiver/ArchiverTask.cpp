@@ -464,6 +464,7 @@ void ArchiverTask::DoReady() {
   // restore flows; here the operation is only set going.
   switch (Mode()) {
     case kBackup:
+      emptyMedium = false;
       if (formatFirstFlag != 0)
         FormatAndBackup();
       else

@@ -482,6 +482,9 @@ class ArchiverTask : public Archiver, public RTXTask {
                    long long count, unsigned long header, ProgressReporter* reporter);
   // The set's sub-folder that BackupFile writes into on a disk-like medium.
   char const* copyFolder = nullptr;
+  // The medium in the drive was formatted for this backup and has taken
+  // no file of it yet but the set's own.
+  bool emptyMedium = false;
   int BackupStagedFile(char const* sourcePath, char const* name, char const* folder,
                        unsigned long mtime);
   // Restore helpers.
