@@ -689,7 +689,12 @@ void ArchiverTask::StartDataSetBackup() {
   }
   if (State() != kBackingUpFiles) return;
   std::string const folder = IsTape() ? Format("DSET%02d", dataSetNumber) : ArchiveDirName();
-  if (!IsTape()) UpdateCatalog(dataSet, ".TMP", 2);
+  // A tape's catalogue is written from the sets it holds: the set written
+  // whole must say so there, not that it is still being written.
+  if (IsTape())
+    dataSet->TapeStatus(2);
+  else
+    UpdateCatalog(dataSet, ".TMP", 2);
   ::DataSet* const done = dataSet;
   ::DataSet* const next = FollowingDataSet(done);
   if (next == nullptr) return;

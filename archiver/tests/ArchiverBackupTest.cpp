@@ -57,6 +57,8 @@ class BackupTest : public ProjectArchiveTest {
     FreshDisk();
     RunRestore();
     if (HasFatalFailure()) return;
+    // The catalogue read back tells the set complete.
+    EXPECT_EQ(archiver->Catalog()->DataSet(0)->TapeStatus(), 2);
     EXPECT_EQ(archiver->RestoredDataFlag(), 1);
     int const restored = MergeRestored("FOUR TRACKS");
     ASSERT_NE(restored, 0) << log->Text();

@@ -415,5 +415,53 @@ TEST_F(BwavBackupTest, ABroadcastWaveBackupOntoADiskOfAnotherClusterSizeFormatsI
   EXPECT_EQ(RegionAudio(&saved, [&](unsigned long id) { return read[id]; }), before);
 }
 
+// A take whose header counts less than its whole clusters, as a recording
+// leaves its last cluster: the set carries the file as it lies on the disk
+// and the restore gives it back so, its header counting the take's samples
+// and not the rest of the last cluster, which libsndfile then reads alike.
+TEST_F(BwavBackupTest, ARestoredTakeCountsTheSamplesItsTakeCounts) {
+  MakeProject("WAVE TAKES");
+  if (HasFatalFailure()) return;
+  unsigned long const counted = 4 * bytes - 600;
+  {
+    std::unique_ptr<AudioFile> f(files->GetFile(FileID(0x102)));
+    ASSERT_NE(f, nullptr);
+    char description[] = "PROJ007 TAKE 00000102";
+    f->UpdateBWAVHeader(0, 0, counted, 0, 0, description, 1);
+  }
+  ASSERT_EQ(Volume()->Update(1), 0);
+  std::string const take = Extract("/AUDIO/00000102.WAV");
+  ASSERT_EQ(Le32(take, bytes - 4), counted);
+  auto frames = [&](std::string const& file) {
+    std::string const host = temp + "/take.wav";
+    std::ofstream(host, std::ios::binary) << file;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(host.c_str(), SFM_READ, &info);
+    if (f == nullptr) return -1LL;
+    sf_close(f);
+    return static_cast<long long>(info.frames);
+  };
+  ASSERT_EQ(frames(take), static_cast<long long>(counted / 2));
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  Mark(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(NativeDisk("fresh.img"));
+  RunRestore();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(MergeRestored("WAVE TAKES"), 0) << log->Text();
+  unsigned long now = 0;
+  ASSERT_NE(restoreMap.Lookup(0x102, &now), 0) << log->Text();
+  char name[24];
+  std::snprintf(name, sizeof name, "/AUDIO/%08lX.WAV", now);
+  std::string const restored = Extract(name);
+  ASSERT_EQ(restored.size(), take.size());
+  EXPECT_EQ(Le32(restored, 4), Le32(take, 4));
+  EXPECT_EQ(Le32(restored, bytes - 4), counted);
+  EXPECT_EQ(frames(restored), static_cast<long long>(counted / 2));
+  EXPECT_EQ(Digest(restored.substr(bytes)), Digest(take.substr(bytes)));
+}
+
 }  // namespace
 }  // namespace archivertest
