@@ -118,10 +118,21 @@ int ArchiverTask::BackupFile(Directory* dir, DirEntry* entry, ProgressReporter* 
   if (reserve != 0 && travanFlag != 0) needed += kTravanReserve;
   unsigned long const left = TapeBlocksLeft();
   if (needed + 2 > left) {
+    char const* const kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
+    if (emptyMedium) {
+      // The next medium would be as empty as this one: asking for it
+      // would go on without end.
+      Printf("%s [%08xH blocks] won't fit on an empty %s of %08xH blocks.", name.c_str(),
+             static_cast<unsigned>(needed + 2), kind, static_cast<unsigned>(left));
+      Message("%s", TranslateText("FILE TOO LARGE\n FOR ONE TAPE"));
+      ErrorCode(ERR_DISK_FULL);
+      return ERR_DISK_FULL;
+    }
     Printf("%s [%08xH blocks] won't fit in %08xH blocks left.", name.c_str(),
            static_cast<unsigned>(needed + 2), static_cast<unsigned>(left));
     return kWaitingForMedia;
   }
+  emptyMedium = false;
   int status = 0;
   if (IsTape()) {
     // The reserve is room kept, not blocks written: the position counts
@@ -678,7 +689,12 @@ void ArchiverTask::StartDataSetBackup() {
   }
   if (State() != kBackingUpFiles) return;
   std::string const folder = IsTape() ? Format("DSET%02d", dataSetNumber) : ArchiveDirName();
-  if (!IsTape()) UpdateCatalog(dataSet, ".TMP", 2);
+  // A tape's catalogue is written from the sets it holds: the set written
+  // whole must say so there, not that it is still being written.
+  if (IsTape())
+    dataSet->TapeStatus(2);
+  else
+    UpdateCatalog(dataSet, ".TMP", 2);
   ::DataSet* const done = dataSet;
   ::DataSet* const next = FollowingDataSet(done);
   if (next == nullptr) return;

@@ -522,5 +522,8 @@ unsigned long ArchiverTask::TapeBlocksLeft() {
 
 int ArchiverTask::FolderFormat() const {
   int const format = ArchiveFormat();
+  // A tape has the one layout, framed by its start header: the folder forms
+  // are the disks'.
+  if (IsTape() && format >= 3 && format <= 6) return 3;
   return format == 6 ? 4 : format;
 }

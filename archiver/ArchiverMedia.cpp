@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXTime.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/ArchiverSettings.h"
 #include "control/inc/Controller.h"
@@ -23,6 +24,7 @@
 #include "file/scsi/SCSI.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
+#include "model/Song.h"
 
 namespace {
 
@@ -444,9 +446,9 @@ void ArchiverTask::FormatAndBackup() {
   }
   Printf("Creating %s #%03d [ID=%08xH]", diskBackupFlag != 0 ? "DISK" : "TAPE", tapeNumber,
          static_cast<unsigned>(backupTime));
-  int const format = ArchiveFormat();
-  int const status = FormatTape(static_cast<int>(bytesPerCluster),
-                                format == 4 || format == 6 ? kFAT32Disk : kArchiveMedium);
+  int const format = FolderFormat();
+  int const status =
+      FormatTape(static_cast<int>(bytesPerCluster), format == 4 ? kFAT32Disk : kArchiveMedium);
   if (status != 0) {
     Eject(2);
     return;
@@ -454,12 +456,13 @@ void ArchiverTask::FormatAndBackup() {
   dataEnd = 0;
   catalogStart = 0;
   continuedFlag = 0;
+  emptyMedium = true;
   StartBackup();
 }
 
 void ArchiverTask::StartBackup() {
   if (MediumRefused()) return;
-  int const limit = ArchiveFormat() == 3 ? 99 : 999;
+  int const limit = FolderFormat() == 3 ? 99 : 999;
   if (catalog.SetCount() >= limit) {
     Eject(2);
     Message("  TAPE IS FULL");
@@ -472,7 +475,7 @@ void ArchiverTask::StartBackup() {
   }
   if (Stopping()) return;
   State(kBackingUpFiles);
-  if (FileSystem::IsSCSI(Archiver::Device()) && ArchiveFormat() == 3) {
+  if (FileSystem::IsSCSI(Archiver::Device()) && FolderFormat() == 3) {
     int status = 0;
     if (dataEnd != 0) {
       Status("FINDINGDATAEND");
@@ -504,6 +507,106 @@ void ArchiverTask::StartBackup() {
     return;
   }
   tapePosition = dataEnd;
+  if (ArchiveFormat() == 6) UseFileNameTemplate();
+}
+
+void ArchiverTask::UseFileNameTemplate() {
+  Prefs* const prefs = ThePrefs();
+  if (prefs == nullptr) return;
+  if (prefs->FileNameOption() == 1) {
+    char const* const name = prefs->FileNameTemplate();
+    // Without the controller's task nobody would answer its command.
+    int const status = theController->ID() >= 0 ? theController->LoadFileNameTemplate(name)
+                                                : theController->DoLoadFileNameTemplate(name);
+    if (status != 0) {
+      Printf("Can't load File Name Template %s rc %d [%s]", name, status, ErrorText(status));
+      prefs->FileNameOption(0);
+    } else {
+      Printf("Use File Name Template %s", name);
+    }
+  }
+  if (prefs->FileNameOption() == 0) Printf("Use File Name Format %d", prefs->FileNameFormat());
+}
+
+// ---- starting an export ----------------------------------------------------------------
+
+void ArchiverTask::FormatAndExport() {
+  if (MediumRefused() || Stopping()) return;
+  int const format = ArchiveFormat();
+  tapeNumber = tapeChangeCount;
+  if (tapeChangeCount == 0) {
+    setBackupTime = format == 5 || format == 6
+                        ? static_cast<uint32_t>(dataSet->BackupTime())
+                        : static_cast<uint32_t>(RTXTime::GetDOSDateTime(nullptr));
+    backupTime = setBackupTime;
+    dataSetNumber = 0;
+  }
+  Printf("Creating DISK #%03d [ID=%08xH]", tapeNumber, static_cast<unsigned>(backupTime));
+  if (FormatTape(static_cast<int>(bytesPerCluster), kFAT32Disk) != 0) {
+    Eject(2);
+    return;
+  }
+  dataEnd = 0;
+  catalogStart = 0;
+  continuedFlag = 0;
+  StartExport();
+}
+
+void ArchiverTask::StartExport() {
+  int const id = Archiver::Device();
+  if (FileSystem::IsSCSI(id) && SCSI::IsTapeWriteProtected(static_cast<unsigned>(id)) != 0) {
+    Eject(2);
+    Printf("Write Protected");
+    Message("WRITE PROTECTED");
+    return;
+  }
+  unsigned long blocks = totalBlockCount > blocksDone ? totalBlockCount - blocksDone : 0;
+  Printf("Total: %08x blocks marked vs %08x available", static_cast<unsigned>(blocks),
+         static_cast<unsigned>(TapeBlocksLeft()));
+  reporter.Reset();
+  reporter.TotalBlocks(blocks);
+  int const format = ArchiveFormat();
+  bool const backup = format == 5 || format == 6;
+  if (!backup) {
+    Prefs const* const prefs = ThePrefs();
+    ::Song const* const song = theController != nullptr ? theController->Song() : nullptr;
+    if (prefs != nullptr && prefs->ExportType() == 2 && song != nullptr) {
+      // An audio-CD file is 16-bit at 44.1 kHz whatever the song is.
+      if (song->AudioFormat() == 2) {
+        blocks = static_cast<unsigned long>(blocks * 16ULL / 24);
+        Printf("Adjust blocks marked to %08x based on the target bit resolution",
+               static_cast<unsigned>(blocks));
+      }
+      if (long const rate = song->SampleRate(); rate > 0 && rate != 44100) {
+        blocks = static_cast<unsigned long>(blocks * 44100ULL / static_cast<unsigned long>(rate));
+        Printf("Adjust blocks marked to %08x based on the target sample rate",
+               static_cast<unsigned>(blocks));
+      }
+    }
+    if (!(FileSystem::IsNetworkDrive(id) && NetworkTransfer())) {
+      long long const shortfall =
+          static_cast<long long>(blocks) - static_cast<long long>(TapeBlocksLeft()) + 2048;
+      if (shortfall > 0) {
+        char size[32] = {};
+        FileSystem::SizeString(size, shortfall * 512);
+        ErrorCode(ERR_DISK_FULL);
+        Message("NOT ENOUGH SPACE");
+        Message("%s XTRA REQ'D", size);
+        Printf("Not enough space: %s", size);
+        return;
+      }
+    }
+  } else if (CheckSize(blocks) != 0) {
+    return;
+  }
+  UseFileNameTemplate();
+  char const* const what = backup ? "BACKUP" : "EXPORT";
+  if (WaveFormat() == 0)
+    Printf(" %s in WAV format", what);
+  else if (WaveFormat() == 1)
+    Printf(" %s in BWF format", what);
+  else
+    Printf(" %s in unknown format", what);
 }
 
 // ---- unloading and ejecting ------------------------------------------------------------

@@ -464,6 +464,7 @@ void ArchiverTask::DoReady() {
   // restore flows; here the operation is only set going.
   switch (Mode()) {
     case kBackup:
+      emptyMedium = false;
       if (formatFirstFlag != 0)
         FormatAndBackup();
       else
@@ -472,6 +473,11 @@ void ArchiverTask::DoReady() {
     case kImport: StartImport(); break;
     case kRestore: RestoreSelectedSets(); break;
     case kExport:
+      if (formatFirstFlag != 0)
+        FormatAndExport();
+      else
+        StartExport();
+      break;
     case kDelete:
     case kRecover: break;
     default: Eject(0); break;

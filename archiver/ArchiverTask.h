@@ -192,6 +192,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   // usable medium.
   void FormatAndBackup();
   void StartBackup();
+  // The same for an export, and for a backup in Broadcast-WAV form.
+  void FormatAndExport();
+  void StartExport();
   int FormatFirstFlag() const { return formatFirstFlag; }
   int OverwritePrompt() const { return overwritePrompt; }
   int DataSetNumber() const override { return dataSetNumber; }
@@ -433,6 +436,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   // The host DVD drive's empty and wrong-media checks and the write
   // protection: true (medium ejected, message queued) when it is refused.
   bool MediumRefused();
+  // The file name template the preferences choose, or the log line of the
+  // numbered format.
+  void UseFileNameTemplate();
 
   // Disk-like media: files under the archive folder.
   int DiskFormat();
@@ -476,6 +482,9 @@ class ArchiverTask : public Archiver, public RTXTask {
                    long long count, unsigned long header, ProgressReporter* reporter);
   // The set's sub-folder that BackupFile writes into on a disk-like medium.
   char const* copyFolder = nullptr;
+  // The medium in the drive was formatted for this backup and has taken
+  // no file of it yet but the set's own.
+  bool emptyMedium = false;
   int BackupStagedFile(char const* sourcePath, char const* name, char const* folder,
                        unsigned long mtime);
   // Restore helpers.

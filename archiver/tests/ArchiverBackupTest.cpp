@@ -24,45 +24,57 @@ class BackupTest : public ProjectArchiveTest {
     std::ofstream(file, std::ios::binary) << TapeData(tapeImage);
     return file;
   }
+  // A backup to tape in the archive format, read by GNU tar, restored onto
+  // a fresh disk.
+  void BackUpToTapeAndRestore(int format) {
+    MakeProject("FOUR TRACKS");
+    LoadTape();
+    StartArchiver(static_cast<int>(kTape));
+    MarkForBackup(format);
+    RunBackup();
+    if (HasFatalFailure()) return;
+
+    // GNU tar lists the framing entry, the set's files and every take, and
+    // gives each take back byte for byte.
+    std::string const tar = TarFile();
+    std::string const listing = Shell("tar -tif " + tar);
+    for (char const* name : {"!TAPE.000", "DSET00.TXT", "PROJ07.TXT"})
+      EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
+    for (auto const& [id, bytes] : takes) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%08lx.snd", id);
+      EXPECT_EQ(Digest(Shell("tar -xiOf " + tar + " " + name)), Digest(bytes)) << name;
+    }
+    // The catalogue partition names the set.
+    std::string const cat = temp + "/cat.tar";
+    std::ofstream(cat, std::ios::binary) << TapeData(sim::TapeTarget::PartitionPath(tapeImage));
+    EXPECT_NE(Shell("tar -tif " + cat).find("DSET00.TXT"), std::string::npos);
+    // Nothing on the audio disk changed but the marks.
+    for (auto const& [id, bytes] : takes) EXPECT_EQ(Digest(TakeBytes(id)), Digest(bytes));
+    EXPECT_EQ(Regions(kProject), signature);
+
+    // The project comes back onto a new disk.
+    FreshDisk();
+    RunRestore();
+    if (HasFatalFailure()) return;
+    // The catalogue read back tells the set complete.
+    EXPECT_EQ(archiver->Catalog()->DataSet(0)->TapeStatus(), 2);
+    EXPECT_EQ(archiver->RestoredDataFlag(), 1);
+    int const restored = MergeRestored("FOUR TRACKS");
+    ASSERT_NE(restored, 0) << log->Text();
+    EXPECT_EQ(Regions(restored), signature) << log->Text();
+    platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
+    EXPECT_TRUE(check.Succeeded()) << check.output;
+  }
 };
 
-TEST_F(BackupTest, ATapeBackupIsReadByTarAndRestoresOntoAFreshDisk) {
-  MakeProject("FOUR TRACKS");
-  LoadTape();
-  StartArchiver(static_cast<int>(kTape));
-  MarkForBackup(3);
-  RunBackup();
-  if (HasFatalFailure()) return;
+TEST_F(BackupTest, ATapeBackupIsReadByTarAndRestoresOntoAFreshDisk) { BackUpToTapeAndRestore(3); }
 
-  // GNU tar lists the framing entry, the set's files and every take, and
-  // gives each take back byte for byte.
-  std::string const tar = TarFile();
-  std::string const listing = Shell("tar -tif " + tar);
-  for (char const* name : {"!TAPE.000", "DSET00.TXT", "PROJ07.TXT"})
-    EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
-  for (auto const& [id, bytes] : takes) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%08lx.snd", id);
-    EXPECT_EQ(Digest(Shell("tar -xiOf " + tar + " " + name)), Digest(bytes)) << name;
-  }
-  // The catalogue partition names the set.
-  std::string const cat = temp + "/cat.tar";
-  std::ofstream(cat, std::ios::binary) << TapeData(sim::TapeTarget::PartitionPath(tapeImage));
-  EXPECT_NE(Shell("tar -tif " + cat).find("DSET00.TXT"), std::string::npos);
-  // Nothing on the audio disk changed but the marks.
-  for (auto const& [id, bytes] : takes) EXPECT_EQ(Digest(TakeBytes(id)), Digest(bytes));
-  EXPECT_EQ(Regions(kProject), signature);
-
-  // The project comes back onto a new disk.
-  FreshDisk();
-  RunRestore();
-  if (HasFatalFailure()) return;
-  EXPECT_EQ(archiver->RestoredDataFlag(), 1);
-  int const restored = MergeRestored("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  EXPECT_EQ(Regions(restored), signature) << log->Text();
-  platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
-  EXPECT_TRUE(check.Succeeded()) << check.output;
+// The disks' folder form chosen for a tape: a tape has one layout, which
+// starts with its header, so the restore finds the set again.
+TEST_F(BackupTest, AFolderFormBackupToTapeWritesTheTapeLayout) {
+  BackUpToTapeAndRestore(4);
+  EXPECT_EQ(archiver->Catalog()->DataSet(0)->BackupFormat(), 3);
 }
 
 TEST_F(BackupTest, ADiskBackupKeepsItsFoldersAndRestoresOntoAFreshDisk) {

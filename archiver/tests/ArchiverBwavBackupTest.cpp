@@ -7,6 +7,8 @@
 // back every take's audio. A backup in Broadcast-WAV form writes each
 // region of the project as a file of its own, with the flat map that names
 // them and the project whose regions use them.
+#include <sndfile.h>
+
 #include <algorithm>
 #include <fstream>
 #include <map>
@@ -195,7 +197,7 @@ TEST_F(BwavBackupTest, AnArchiveDiskGetsEveryTakeAsAWaveFileWithItsHeader) {
     std::string const name = WavName(id);
     ExpectWave(ArchiveFile("/SESSION1/Audio Files/" + name), data, name);
   }
-  platform::RunResult const archived = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
+  platform::RunResult const archived = FsckArchive();
   EXPECT_TRUE(archived.Succeeded()) << archived.output;
 }
 
@@ -286,7 +288,7 @@ TEST_F(BwavBackupTest, ABroadcastWaveBackupWritesARegionAFileAndComesBackThrough
   Song saved(SampleNumber(0), 0, "");
   ASSERT_EQ(M_LoadSong(&saved, Volume(), "\\BACKUP\\PROJ07.TMP", Song::kFileTracks, 0), 0);
   EXPECT_EQ(RegionAudio(&saved, [&](unsigned long id) { return written[id]; }), before);
-  platform::RunResult const archived = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
+  platform::RunResult const archived = FsckArchive();
   EXPECT_TRUE(archived.Succeeded()) << archived.output;
 
   // Back onto a fresh disk of the same kind, through the flat map.
@@ -334,6 +336,131 @@ TEST_F(BwavBackupTest, ABroadcastWaveBackupWritesARegionAFileAndComesBackThrough
   EXPECT_EQ(RegionAudio(controller->TempSong(), [&](unsigned long id) { return DiskTake(id); }),
             before)
       << log->Text();
+}
+
+// A backup in Broadcast-WAV form onto a disk whose clusters do not divide
+// the audio disk's: the disk is formatted first, as the recorder's engine
+// formats a data disk, and every file read back by libsndfile holds the
+// samples its region plays.
+TEST_F(BwavBackupTest, ABroadcastWaveBackupOntoADiskOfAnotherClusterSizeFormatsItFirst) {
+  MakeProject("WAVE TAKES");
+  if (HasFatalFailure()) return;
+  std::map<std::string, std::string> const before = TakeRegions(controller->Song());
+  LoadArchiveDisk(8);
+  auto clusterSectors = [&] {
+    std::string const info = Shell("MTOOLS_SKIP_CHECK=1 minfo -i '" + ArchiveVolume() + "' ::");
+    size_t const at = info.find("cluster size:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 13);
+  };
+  ASSERT_EQ(clusterSectors(), 8);
+  ASSERT_NE(Volume()->BytesPerCluster() % 4096, 0u);
+  StartArchiver(static_cast<int>(kArchiveDisk));
+  MarkBroadcast();
+  ASSERT_EQ(archiver->Export(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  EXPECT_EQ(archiver->FormatFirstFlag(), 1);
+  EXPECT_EQ(archiver->OverwritePrompt(), 1);
+  EXPECT_TRUE(log->Has("archive disk cluster size 4K differs from audio disk cluster size"))
+      << log->Text();
+  ASSERT_EQ(archiver->Confirm(1), 0);
+  ASSERT_EQ(archiver->Ready(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("Creating DISK #000")) << log->Text();
+  EXPECT_TRUE(log->Has(" BACKUP in BWF format")) << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForAny({Archiver::kIdle, Archiver::kSet})) << log->Text();
+  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  if (archiver->State() == Archiver::kSet) {
+    ASSERT_EQ(archiver->Set(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
+  }
+  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+
+  // The recorder's data disk: clusters of 32 KB, whatever the disk had.
+  EXPECT_EQ(clusterSectors(), 64) << Shell("MTOOLS_SKIP_CHECK=1 minfo -i '" + ArchiveVolume() +
+                                           "' ::");
+  platform::RunResult const checked = FsckArchive();
+  EXPECT_TRUE(checked.Succeeded()) << checked.output;
+  ASSERT_EQ(archiver->Catalog()->SetCount(), 1);
+  std::string const folder = archiver->Catalog()->SetDirName(0);
+  std::vector<std::string> const audio = Names("/" + folder + "/Audio Files");
+  ASSERT_EQ(audio.size(), 5u) << ArchiveDir("/" + folder);
+  ASSERT_EQ(archiver->LoadFlatMap(Volume(), "\\BACKUP", "MAP.TXT"), 0);
+  FlatMap const* map = archiver->TheFlatMap();
+  std::map<unsigned long, std::string> read;
+  for (std::string const& name : audio) {
+    std::string const host = temp + "/read.wav";
+    std::ofstream(host, std::ios::binary) << ArchiveFile("/" + folder + "/Audio Files/" + name);
+    SF_INFO info{};
+    SNDFILE* f = sf_open(host.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << name << ": " << sf_strerror(nullptr);
+    EXPECT_EQ(info.channels, 1) << name;
+    EXPECT_EQ(info.samplerate, 48000) << name;
+    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16) << name;
+    std::vector<short> samples(static_cast<size_t>(info.frames));
+    EXPECT_EQ(sf_readf_short(f, samples.data(), info.frames), info.frames) << name;
+    sf_close(f);
+    std::string bytesOf;
+    for (short v : samples) {
+      bytesOf += static_cast<char>(v & 0xFF);
+      bytesOf += static_cast<char>((v >> 8) & 0xFF);
+    }
+    int const id = map->LookupFileID(name.c_str());
+    ASSERT_GE(id, 2) << name;
+    read[static_cast<unsigned long>(id)] = bytesOf;
+  }
+  Song saved(SampleNumber(0), 0, "");
+  ASSERT_EQ(M_LoadSong(&saved, Volume(), "\\BACKUP\\PROJ07.TMP", Song::kFileTracks, 0), 0);
+  EXPECT_EQ(RegionAudio(&saved, [&](unsigned long id) { return read[id]; }), before);
+}
+
+// A take whose header counts less than its whole clusters, as a recording
+// leaves its last cluster: the set carries the file as it lies on the disk
+// and the restore gives it back so, its header counting the take's samples
+// and not the rest of the last cluster, which libsndfile then reads alike.
+TEST_F(BwavBackupTest, ARestoredTakeCountsTheSamplesItsTakeCounts) {
+  MakeProject("WAVE TAKES");
+  if (HasFatalFailure()) return;
+  unsigned long const counted = 4 * bytes - 600;
+  {
+    std::unique_ptr<AudioFile> f(files->GetFile(FileID(0x102)));
+    ASSERT_NE(f, nullptr);
+    char description[] = "PROJ007 TAKE 00000102";
+    f->UpdateBWAVHeader(0, 0, counted, 0, 0, description, 1);
+  }
+  ASSERT_EQ(Volume()->Update(1), 0);
+  std::string const take = Extract("/AUDIO/00000102.WAV");
+  ASSERT_EQ(Le32(take, bytes - 4), counted);
+  auto frames = [&](std::string const& file) {
+    std::string const host = temp + "/take.wav";
+    std::ofstream(host, std::ios::binary) << file;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(host.c_str(), SFM_READ, &info);
+    if (f == nullptr) return -1LL;
+    sf_close(f);
+    return static_cast<long long>(info.frames);
+  };
+  ASSERT_EQ(frames(take), static_cast<long long>(counted / 2));
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  Mark(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(NativeDisk("fresh.img"));
+  RunRestore();
+  if (HasFatalFailure()) return;
+  ASSERT_NE(MergeRestored("WAVE TAKES"), 0) << log->Text();
+  unsigned long now = 0;
+  ASSERT_NE(restoreMap.Lookup(0x102, &now), 0) << log->Text();
+  char name[24];
+  std::snprintf(name, sizeof name, "/AUDIO/%08lX.WAV", now);
+  std::string const restored = Extract(name);
+  ASSERT_EQ(restored.size(), take.size());
+  EXPECT_EQ(Le32(restored, 4), Le32(take, 4));
+  EXPECT_EQ(Le32(restored, bytes - 4), counted);
+  EXPECT_EQ(frames(restored), static_cast<long long>(counted / 2));
+  EXPECT_EQ(Digest(restored.substr(bytes)), Digest(take.substr(bytes)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // for one disc asks for the next one and goes on there.
 #include <algorithm>
 
+#include "ErrorCodes.h"
 #include "archiver/tests/ArchiverProjectFixture.h"
 
 namespace archivertest {
@@ -338,6 +339,39 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
   int const restored = MergeRestored("FOUR TRACKS");
   ASSERT_NE(restored, 0) << log->Text();
   ExpectRestored(restored);
+}
+
+// A take larger than a whole empty disc: the first disc, which may hold
+// other sets, asks for the next; on that one, formatted and empty, no disc
+// of the size would take it, so the backup says so and stops instead of
+// asking for disc after disc, and the set is marked abandoned there.
+TEST_F(DiscBackupTest, ATakeLargerThanAnEmptyDiscStopsTheBackupSayingSo) {
+  MakeProject("BIG TAKES", 1300);
+  if (HasFatalFailure()) return;
+  InsertDisc(MakeDisc("small.img", 2 * 1024));
+  StartArchiver(static_cast<int>(kDisc));
+  MarkForBackup(3);
+  ASSERT_NO_FATAL_FAILURE(StartSetStep());
+  std::vector<std::string> const asked = AwaitNextMedium();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), "DISK 1 IS FULL!|"), asked.end())
+      << ::testing::PrintToString(asked) << log->Text();
+
+  InsertDisc(MakeDisc("second.img", 2 * 1024));
+  NextDiscConfirmed();
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForAny({Archiver::kBackingUpFiles, Archiver::kPaused}))
+      << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->State(), Archiver::kBackingUpFiles) << log->Text();
+  EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL) << log->Text();
+  std::vector<std::string> const said = Messages();
+  EXPECT_NE(std::find(said.begin(), said.end(), "FILE TOO LARGE| FOR ONE DISK"), said.end())
+      << ::testing::PrintToString(said) << log->Text();
+  for (std::string const& m : said) EXPECT_EQ(m.find("IS FULL"), std::string::npos) << m;
+  EXPECT_TRUE(log->Has("won't fit on an empty DISK of ")) << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
+  EXPECT_NE(CheckedListing(discImage).find("/DSET00/DSET00.BYE"), std::string::npos);
 }
 
 }  // namespace

@@ -113,6 +113,62 @@ TEST_F(ExportDiskTest, TheFilesGoIntoTheExportFolderOfTheDisk) {
   EXPECT_TRUE(check.Succeeded()) << check.output;
 }
 
+// The ready step holds the export's estimate against the disk's room: an
+// audio-CD file of a 24-bit, 48 kHz song counts 16/24 and 44100/48000 of
+// the blocks marked; an export that does not fit never starts.
+TEST_F(ExportDiskTest, TheReadyStepRefusesAnExportTheDiskHasNoRoomFor) {
+  MakeProject("SONG");
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(
+      M_SaveSong(controller->Song(), Volume(), "\\BACKUP\\PROJ07.TXT", Song::kFileTracks, 0, 1, 99),
+      0)
+      << log->Text();
+  LoadArchiveDisk();
+  StartArchiver(static_cast<int>(kArchiveDisk));
+  controller->ArchiveFormat(0);
+  controller->System()->Projects()->GetProject(kProject)->SelectedFlag(1);
+  archiver->ProjectNumber(kProject);
+  archiver->WaveFormat(0);
+  auto ready = [&](unsigned long marked) {
+    ASSERT_EQ(archiver->Reset(), 0);
+    archiver->AddBlockCount(static_cast<int>(marked));
+    ASSERT_EQ(archiver->Export(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+    ASSERT_EQ(archiver->FormatFirstFlag(), 0);
+    ASSERT_EQ(archiver->Confirm(1), 0);
+    ASSERT_EQ(archiver->Ready(), 0);
+    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  };
+
+  controller->Prefs()->ExportType(2);
+  controller->Song()->AudioFormat(2);
+  controller->Song()->SampleRate(48000);
+  ASSERT_NO_FATAL_FAILURE(ready(48000));
+  EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("Adjust blocks marked to 00007d00 based on the target bit resolution"))
+      << log->Text();
+  EXPECT_TRUE(log->Has("Adjust blocks marked to 000072d8 based on the target sample rate"))
+      << log->Text();
+  EXPECT_TRUE(log->Has(" EXPORT in WAV format")) << log->Text();
+  controller->Song()->AudioFormat(0);
+  ASSERT_EQ(archiver->Abort(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
+
+  // Twice the disk: refused before a file is written.
+  controller->Prefs()->ExportType(0);
+  Messages();
+  ASSERT_NO_FATAL_FAILURE(ready(2 * 80 * 1024 * 2));
+  EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL) << log->Text();
+  EXPECT_TRUE(log->Has("Not enough space: ")) << log->Text();
+  std::vector<std::string> const said = Messages();
+  ASSERT_EQ(said.size(), 2u) << ::testing::PrintToString(said);
+  EXPECT_EQ(said[0].substr(0, 16), "NOT ENOUGH SPACE");
+  EXPECT_NE(said[1].find(" XTRA REQ'D"), std::string::npos) << said[1];
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
+  EXPECT_EQ(ArchiveDir("/").find("EXPORT"), std::string::npos) << ArchiveDir("/");
+}
+
 TEST_F(ExportDiskTest, ADiskThatFillsDuringTheExportLeavesNoShortFile) {
   MakeProject("SONG");
   if (HasFatalFailure()) return;

@@ -20,6 +20,7 @@
 #include "archiver/ArchiverTask.h"
 #include "archiver/tests/ArchiverFixture.h"
 #include "control/tests/AudioFileEngine.h"
+#include "engine/RealQD6B.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/DataSet.h"
 #include "model/FileMap.h"
@@ -27,6 +28,7 @@
 #include "model/System.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/ScsiTarget.h"
+#include "tests/support/FsckFat.h"
 
 namespace archivertest {
 
@@ -44,6 +46,11 @@ class TakeEngine : public projecttest::FileEngine {
   }
   // Every take lies on the one audio disk.
   int File2Volume(FileID) const override { return 0; }
+  // A disk is formatted as the recorder's engine formats it.
+  int InitDisk(int id, int clusterBytes, int metaClusters, int kind, int waves, int x) override {
+    RealQD6B formatter;
+    return formatter.InitDisk(id, clusterBytes, metaClusters, kind, waves, x);
+  }
 };
 
 class ProjectArchiveTest : public projecttest::AudioProjectTest {
@@ -110,15 +117,34 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_NE(SCSI::Scan(kArchiveDisk), nullptr);
     FileSystem::VolFileSysType(kArchiveDisk, FileSystem::kFAT32);
   }
+  // The archive disk's volume for mtools: "IMAGE@@OFFSET" of its first
+  // partition (the recorder's format puts it a track in).
+  std::string ArchiveVolume() const {
+    std::ifstream in(archiveImage, std::ios::binary);
+    unsigned char mbr[512] = {};
+    in.read(reinterpret_cast<char*>(mbr), sizeof mbr);
+    unsigned long long lba = 0;
+    if (in && mbr[510] == 0x55 && mbr[511] == 0xAA && mbr[0x1C2] != 0)
+      lba = mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
+            static_cast<unsigned long long>(mbr[0x1C9]) << 24;
+    return archiveImage + "@@" + std::to_string(lba * 512);
+  }
   // A file or folder listing of the archive disk as mtools sees it.
   std::string ArchiveFile(std::string const& file) {
     std::string const host = temp + "/archived.bin";
     ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", archiveImage, "::" + file, host});
+    platform::RunResult r =
+        Tool("/usr/bin/mcopy", {"-n", "-i", ArchiveVolume(), "::" + file, host});
     return r.Succeeded() ? ReadHostFile(host) : "<none>";
   }
+  // fsck.fat's check of the archive disk's volume.
+  platform::RunResult FsckArchive() {
+    std::string const part = temp + "/archive.part";
+    bool const inPartition = fsckfat::CopyPartition(archiveImage, part);
+    return Tool("/usr/sbin/fsck.fat", {"-n", inPartition ? part : archiveImage});
+  }
   std::string ArchiveDir(std::string const& folder) {
-    platform::RunResult r = Tool("/usr/bin/mdir", {"-b", "-i", archiveImage, "::" + folder});
+    platform::RunResult r = Tool("/usr/bin/mdir", {"-b", "-i", ArchiveVolume(), "::" + folder});
     return r.output + r.errors;
   }
 

@@ -94,9 +94,11 @@ TEST_F(ExportWizard, MonoTracksBecomeOneFilePerTrackInEachWaveFormat) {
     // The progress holds the display's track lock while it exists.
     EXPECT_NE(theGrafix->UpdateTracksSem()->Wait(-1, 0), 0);
     ASSERT_NO_FATAL_FAILURE(RunToEnd("EXPORT COMPLETE"));
-    // One request made one run, sized once.
+    // One request made one run, sized once by the wizard and held against
+    // the room once by the archiver's ready step.
     EXPECT_EQ(Logged("Create Archive Dir SONG_EXPORT rc 0"), round);
-    EXPECT_EQ(Logged("Total: 000000eb blocks marked"), round);
+    EXPECT_EQ(Logged("Total: 000000eb blocks marked vs "), round);
+    EXPECT_EQ(Logged("Total: 000000eb blocks marked"), 2 * round);
     EXPECT_EQ(theGrafix->UpdateTracksSem()->Wait(-1, 0), 0);
     theGrafix->UpdateTracksSem()->Signal();
     for (int t = 0; t < 2; t++) {
@@ -266,8 +268,9 @@ TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
   Choose('A');
   Key(Buttons::ENTER);
   Key(Buttons::ENTER);  // the name
-  // The archiver's messages come one a tick, each dismissed here: it says
-  // it once for the file and once for the disk.
+  // The archiver's messages come one a tick, each dismissed here: its
+  // ready step finds the estimate larger than the room and says by how
+  // much, and the export does not start.
   std::vector<std::string> said;
   for (int i = 0; i < 2000 && Row0().compare(0, 13, "EXPORT FAILED") != 0; i++) {
     if (typeid(*manager->CurDialog()) == typeid(MessageDialog)) {
@@ -278,7 +281,8 @@ TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
     }
   }
   ASSERT_EQ(Row0().substr(0, 13), "EXPORT FAILED") << Screen() << log->Text();
-  EXPECT_EQ(said, std::vector<std::string>(2, "  DISK IS FULL  |PRESS ANY BUTTON"));
+  EXPECT_EQ(said, (std::vector<std::string>{"NOT ENOUGH SPACE|PRESS ANY BUTTON",
+                                            "556KB XTRA REQ'D|PRESS ANY BUTTON"}));
   EXPECT_EQ(Screen(), "EXPORT FAILED   |PRESS ANY BUTTON");
   // The run ended on the full disk (the archiver is reset for the next).
   EXPECT_EQ(Logged("Archiver::ErrorCode() " + std::to_string(ERR_DISK_FULL) + " ["), 1)

@@ -639,7 +639,8 @@ TEST_F(FileNameTemplates, AnExportNamesItsFilesByTheChosenTemplate) {
   Key(Buttons::ENTER);
   ASSERT_TRUE(TicksUntil("EXPORT COMPLETE")) << Screen() << log->Text();
   Key(Buttons::ENTER);
-  EXPECT_EQ(Logged("Use File Name Template mixdown"), 1);
+  // Loaded by the wizard and again by the archiver's ready step.
+  EXPECT_EQ(Logged("Use File Name Template mixdown"), 2);
   for (int t = 0; t < 2; t++) {
     std::string const file =
         Morvu("EXPORTS/SONG_EXPORT/Audio Files/T0" + std::to_string(t + 1) + "-mix-0001.WAV");

@@ -129,9 +129,8 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
     ASSERT_TRUE(Until(s, "\r", 1, "LOC:")) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
-  // The restored files are new ones beside the takes, each holding one
-  // take's samples from its start (the set carries the region's whole
-  // clusters, so its header may count the rest of the last one too).
+  // The restored files are new ones beside the takes (a restore makes its
+  // files anew), each holding one take's samples and counting no more.
   std::vector<std::pair<std::string, std::vector<int32_t>>> const after = Takes(audio);
   ASSERT_EQ(after.size(), 4u) << ListVolume(audio).out;
   std::vector<std::vector<int32_t>> restored;
@@ -144,7 +143,7 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
   for (auto const& [name, samples] : takes) {
     bool found = false;
     for (auto& copy : restored)
-      if (!found && !samples.empty() && copy.size() >= samples.size() &&
+      if (!found && !samples.empty() && copy.size() == samples.size() &&
           std::equal(samples.begin(), samples.end(), copy.begin())) {
         found = true;
         copy.clear();  // each restored file stands for one take
