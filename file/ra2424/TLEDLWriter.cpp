@@ -492,7 +492,8 @@ unsigned short LoadedTrackIndex(TrackQueryInfo* record) {
 // had under its old id and lists it under the new one.
 void Renumber(TL_TrackList* list, TL_TrackInfo* entry, uint16_t number, TrackQueryInfo* record) {
   Volume* volume = gVolumeManager ? gVolumeManager->FindVolume(record->GetVolumeName()) : nullptr;
-  mxProject* project = gVolumeManager ? gVolumeManager->FindProject(record->GetProjectId()) : nullptr;
+  mxProject* project =
+      gVolumeManager ? gVolumeManager->FindProject(record->GetProjectId()) : nullptr;
   TL_FileRef* ref = entry->GetFileRef();
   char file[1024] = "";
   if (ref && ref->GetDataSetName() && volume &&

@@ -193,9 +193,9 @@ bool TrackManager::NewTrack(unsigned short slot, unsigned long machine, const ch
   }
   char* dataSet = project->GenerateUniqueEDLFileName(volume, trackName);
   EDLFormat const format = project->GetEDLFormat();
-  auto* info = new TrackQueryInfo(id, trackName, project->GetProjectId(), volume,
-                                  dataSet ? dataSet : "", new AttributeList, format, nullptr,
-                                  kNoSlot, 0);
+  auto* info =
+      new TrackQueryInfo(id, trackName, project->GetProjectId(), volume, dataSet ? dataSet : "",
+                         new AttributeList, format, nullptr, kNoSlot, 0);
   std::free(dataSet);
   info->SetOrigTrackIndex(slot);
   auto* track = new TrackObj;
