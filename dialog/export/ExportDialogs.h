@@ -307,10 +307,12 @@ class mxProject;
 template <class T>
 class TwFIFOList;
 void FilterProjectList(TwFIFOList<mxProject>* list);
-// Detects and mounts the track library's volumes of the Mac disks and
-// fills the file system's RA2424 project list; true when volumes were
-// mounted. The dismount releases them again.
-bool Import_DetectRA2424();
+// Detects and mounts the track library's volumes (the Mac disks and the
+// host folders) and fills the file system's RA2424 project list with the
+// projects of the SCSI disk of that id, or of the host volume of that
+// platform device, or with all of them when neither is given; true when
+// volumes were mounted. The dismount releases them again.
+bool Import_DetectRA2424(int scsiId = -1, int hostDevice = -1);
 void Import_DismountRA2424();
 
 class SelectRA2424ProjectDialog : public FieldDialog {

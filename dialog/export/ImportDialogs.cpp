@@ -168,7 +168,7 @@ int ImportFromDialog::Accept() {
     if (type == 2 || type == 3) {
       if (mountedRA2424) DismountRA2424();
       Printf("Detect RA2424 volumes");
-      mountedRA2424 = Import_DetectRA2424();
+      mountedRA2424 = Import_DetectRA2424(device);
     }
     if (theFileSystem->RA2424ProjectList()->numberOfItems() > 0)
       Push(new SelectRA2424ProjectDialog(pop));
@@ -178,7 +178,15 @@ int ImportFromDialog::Accept() {
   }
   if (index <= 0) return Message(" NO DISK FOUND  ", nullptr, 1);
   BlinkOpBlock busy(this, "    READING     ");
-  Push(new ImportExploreDirDialog(theFileSystem->BootExplr(index), pop));
+  // A host folder holding RA2424 projects offers them first, as a Mac disk does.
+  theFileSystem->ClearRA2424ProjectEntries();
+  if (mountedRA2424) DismountRA2424();
+  Printf("Detect RA2424 volumes");
+  mountedRA2424 = Import_DetectRA2424(-1, index);
+  if (theFileSystem->RA2424ProjectList()->numberOfItems() > 0)
+    Push(new SelectRA2424ProjectDialog(pop));
+  else
+    Push(new ImportExploreDirDialog(theFileSystem->BootExplr(index), pop));
   return Continue();
 }
 

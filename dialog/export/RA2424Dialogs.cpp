@@ -63,7 +63,24 @@ void FilterProjectList(TwFIFOList<mxProject>* list) {
   }
 }
 
-bool Import_DetectRA2424() {
+namespace {
+// Whether a project has a file on the source chosen (any source when none is).
+bool OnSource(mxProject* p, int scsiId, int hostDevice) {
+  if (scsiId < 0 && hostDevice < 0) return true;
+  for (FileSpec* s = p->GetFirstFileSpec(); s != nullptr; s = p->GetNextFileSpec(s)) {
+    ::Volume* v = gVolumeManager->FindVolume(s->GetVolumeName());
+    DeviceHandle* h = v != nullptr ? v->GetDeviceHandle() : nullptr;
+    if (h == nullptr) continue;
+    if (scsiId >= 0 && h->GetBusType() == kBusSCSI && h->GetAddress() == scsiId) return true;
+    if (hostDevice >= 0 && v->GetVolumeType() == kNativeVolume && h->GetBusType() == kBusOther &&
+        h->GetAddress() == static_cast<unsigned char>(hostDevice))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool Import_DetectRA2424(int scsiId, int hostDevice) {
   if (gVolumeManager == nullptr || theFileSystem == nullptr) {
     Printf("No RA2424 projects Found");
     return false;
@@ -72,11 +89,12 @@ bool Import_DetectRA2424() {
   // The projects and their tracks are found as the browse tree is rebuilt.
   TrackQueryManager::SetDirty();
   TrackQueryManager::UpdateQueryList();
-  // No default project is started: it would be made on the source disk.
+  gVolumeManager->InitProjectManagerOnOwnVolume();
   TwFIFOList<mxProject>* projects = gVolumeManager->GetProjectListCopy();
   FilterProjectList(projects);
   int n = 0;
-  for (mxProject* p = projects->Head(); p != nullptr; p = projects->GetNext(p), n++) {
+  for (mxProject* p = projects->Head(); p != nullptr; p = projects->GetNext(p)) {
+    if (!OnSource(p, scsiId, hostDevice)) continue;
     std::string const format = FormatName(p->GetEDLFormat());
     Printf("| %5d | %-30s | %-9s |", n, p->GetDisplayName() != nullptr ? p->GetDisplayName() : "",
            format.c_str());
@@ -89,6 +107,7 @@ bool Import_DetectRA2424() {
     }
     Printf("%10s |\n", ids.c_str());
     theFileSystem->AddRA2424ProjectEntry(p->GetDisplayName(), p->GetProjectId(), format.c_str());
+    n++;
   }
   if (n == 0) Printf("No RA2424 projects Found");
   delete projects;

@@ -85,10 +85,10 @@ void SystemCheckDialog::ScanForeignVolumes() {
   ScsiManager::Init();
   gVolumeManager = VolumeManager::Creator(kVolumeLoopMs);
   gVolumeManager->DetectVolumes();
-  // The scan registers the projects found. The project manager is not
-  // started here: its default project would be made, folders and all, on
-  // the default volume, which is the foreign disk being scanned.
+  // The scan registers the projects found; each machine then gets its
+  // current project (never made on a Mac disk being scanned).
   TrackQueryManager::UpdateQueryList();
+  gVolumeManager->InitProjectManagerOnOwnVolume();
   trackMan = Global<TrackManager>::GlobalPointer();
   Global<SoundDataDestructor>::GlobalPointer()->Start();
   trackMan->Start();

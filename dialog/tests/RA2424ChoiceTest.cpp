@@ -1,6 +1,7 @@
 // The choice of an RA2424 project and its conversion on the background task
-// manager: the list as the device step leaves it in the file system, the
-// task's progress on the LCD and each of its error codes.
+// manager: the list as the device step leaves it in the file system (the
+// projects of the source chosen, the machines' default projects started),
+// the task's progress on the LCD and each of its error codes.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "CDList.h"
 #include "ErrorCodes.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/tests/WizardFixture.h"
@@ -195,43 +197,109 @@ struct Library : VolumeManager {
   using VolumeManager::SetSlot;
 };
 
-// The detection registers the projects of the library's volumes and lists
-// those with tracks, writing nothing onto the source.
-TEST_F(RA2424Choice, DetectionListsTheProjectsFoundAndLeavesTheSourceAsItWas) {
-  std::string const folder = root + "/volumes/Songs";
-  std::filesystem::create_directories(folder);
+// A host folder of the machine as the library's volume, on a platform
+// device of its own, holding one project with one track.
+StandardVolume* HostSource(Library* library, std::string const& root, char const* folder,
+                           char const* project, DeviceHandle* device) {
+  std::string const path = root + "/volumes/" + folder;
+  char name[270];
+  std::filesystem::create_directories(path);
+  StandardVolume::GenVolumeName(name, folder);
+  auto* volume = new StandardVolume(name, device);
+  library->GetVolTable(kNativeVolume)->AddVolume(volume);
+  std::string const dir = std::string("TL Projects/") + project;
+  std::string const ref = "FILE{VLTY(\"NON_STD\")VLNM(\"" + std::string(name) + "\")DSNM(\"" + dir +
+                          "/Track Files/Bass\")}";
+  std::filesystem::create_directories(path + "/" + dir + "/Track Files");
+  std::ofstream(path + "/" + dir + "/Track Files/Bass") << "TKNM(\"Bass\")STTM(0)#";
+  std::ofstream(path + "/" + dir + "/" + project + ".tl")
+      << "PJNM(\"" << project << "\")TKLS{TRAK{TKNM(\"Bass\")TKIN(0)TKOI(0)TKDS{" + ref + "}}}#";
+  return volume;
+}
+
+std::string Tree(std::string const& folder) {
+  std::string out;
+  for (auto const& e : std::filesystem::recursive_directory_iterator(folder)) {
+    out += e.path().string() + "\n";
+    if (e.is_regular_file()) {
+      std::ifstream in(e.path(), std::ios::binary);
+      out += std::string(std::istreambuf_iterator<char>(in), {}) + "\n";
+    }
+  }
+  return out;
+}
+
+// A Mac disk in the default slot: a source this recorder only reads.
+class MacSource : public StandardVolume {
+ public:
+  using StandardVolume::StandardVolume;
+  VolumeType GetVolumeType() override { return kMacVolume; }
+};
+
+// The detection registers the projects of the library's volumes, lists
+// those with tracks of the source chosen, and gives each machine its
+// default project on the host volume of the default slot; a Mac disk in
+// that slot is never written.
+TEST_F(RA2424Choice, DetectionListsTheSourcesProjectsAndStartsTheDefaultProjects) {
   auto library = std::make_unique<Library>();
   gVolumeManager = library.get();
   struct Clear {
     ~Clear() { gVolumeManager = nullptr; }
   } clear;
   library->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
-  char name[270];
-  StandardVolume::GenVolumeName(name, "Songs");
-  auto* volume = new StandardVolume(name, nullptr);
-  library->GetVolTable(kNativeVolume)->AddVolume(volume);
-  library->SetSlot(0, volume);
-  library->SetSlot(1, volume);
-  std::string const ref = "FILE{VLTY(\"NON_STD\")VLNM(\"" + std::string(name) +
-                          "\")DSNM(\"TL Projects/Verse/Track Files/Bass\")}";
-  std::filesystem::create_directories(folder + "/TL Projects/Verse/Track Files");
-  std::ofstream(folder + "/TL Projects/Verse/Track Files/Bass") << "TKNM(\"Bass\")STTM(0)#";
-  std::ofstream(folder + "/TL Projects/Verse/Verse.tl")
-      << "PJNM(\"Verse\")TKLS{TRAK{TKNM(\"Bass\")TKIN(0)TKOI(0)TKDS{" + ref + "}}}#";
-
-  {
+  // The library drops the handles of its volumes with them.
+  StandardVolume* songs = HostSource(library.get(), root, "Songs", "Verse",
+                                     new DeviceHandle(HybStorageDeviceSpec(5, kBusOther, 0, 0)));
+  HostSource(library.get(), root, "Other", "Chorus",
+             new DeviceHandle(HybStorageDeviceSpec(7, kBusOther, 0, 0)));
+  std::string const other = Tree(root + "/volumes/Other");
+  auto detect = [&](int scsi, int host) {
+    theFileSystem->ClearRA2424ProjectEntries();
     // The volume manager's thread starts and stops on timed waits.
     platform::CountedScope counted;
     platform::Clock::Get().SetAutoAdvance(true);
-    EXPECT_TRUE(Import_DetectRA2424());
+    EXPECT_TRUE(Import_DetectRA2424(scsi, host));
+    platform::Clock::Get().SetAutoAdvance(false);
+    std::string names;
+    CDListIterator<CRA2424ProjectData> it;
+    it = *theFileSystem->RA2424ProjectList();
+    for (CRA2424ProjectData* e = it.node(); e != nullptr; e = ++it)
+      names += std::string(e->ProjectName()) + ";";
+    return names;
+  };
+
+  // A Mac disk holds the default slot: no default project is made.
+  auto* mac = new MacSource("Mac Disk", nullptr);
+  library->GetVolTable(kMacVolume)->AddVolume(mac);
+  library->SetSlot(0, mac);
+  library->SetSlot(1, mac);
+  EXPECT_EQ(detect(-1, -1), "Chorus;Verse;");
+  EXPECT_EQ(library->GetCurrentProject(0), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(root + "/volumes/Songs/TL Projects/MX Project"));
+
+  // The host volume holds it: the machines' default projects are made there,
+  // the sources' own files stay as they were, and only the chosen host
+  // volume's projects are listed.
+  library->SetSlot(0, songs);
+  library->SetSlot(1, songs);
+  EXPECT_EQ(detect(-1, 5), "Verse;");
+  ASSERT_NE(library->GetCurrentProject(0), nullptr);
+  EXPECT_STREQ(library->GetCurrentProject(0)->GetDisplayName(), "MX Project.tl");
+  ASSERT_NE(library->GetCurrentProject(1), nullptr);
+  EXPECT_STREQ(library->GetCurrentProject(1)->GetDisplayName(), "MX Project-1.tl");
+  for (char const* made : {"MX Project", "MX Project-1"})
+    EXPECT_TRUE(
+        std::filesystem::is_directory(root + "/volumes/Songs/TL Projects/" + made + "/Track Files"))
+        << made;
+  EXPECT_EQ(Tree(root + "/volumes/Other"), other);
+  EXPECT_EQ(detect(-1, 7), "Chorus;");
+  EXPECT_EQ(detect(3, -1), "");  // no SCSI disk of that id
+  {
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
     Import_DismountRA2424();
     platform::Clock::Get().SetAutoAdvance(false);
   }
-  // The source is left as it was: no default project is made on it.
-  EXPECT_FALSE(std::filesystem::exists(folder + "/TL Projects/MX Project"));
-  EXPECT_FALSE(std::filesystem::exists(folder + "/TL Projects/MX Project-1"));
-  ASSERT_EQ(theFileSystem->RA2424ProjectList()->numberOfItems(), 1);
-  EXPECT_STREQ(Entry(0)->ProjectName(), "Verse");  // the title in the file
 }
 
 TEST(RA2424Projects, TheLibrarysListIsCopiedAndProjectsWithoutTracksDropped) {

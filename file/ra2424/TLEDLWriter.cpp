@@ -484,17 +484,41 @@ unsigned short TLEventListWriter::TrackIndex(TrackQueryInfo* record) {
 namespace {
 // Where the track manager has the track loaded, 255 when nowhere.
 unsigned short LoadedTrackIndex(TrackQueryInfo* record) {
-  for (unsigned long m = 0; m < TrackManager::kNumMachines; ++m)
-    if (SoundDocument* doc = TrackManager::GetSoundDoc(m))
-      for (unsigned short n = 0; n < SoundDocument::kNumSlots; ++n)
-        if (doc->IsSameTrack(n, record)) return n;
-  return 255;
+  unsigned long machine = 0;
+  return TrackManager::GetLoadedTrackIndexAndDoc(record, machine);
 }
 
-void Renumber(TL_TrackList* list, TL_TrackInfo* entry, uint16_t number) {
+// Moves an entry to another number; the browse tree drops the record it
+// had under its old id and lists it under the new one.
+void Renumber(TL_TrackList* list, TL_TrackInfo* entry, uint16_t number, TrackQueryInfo* record) {
+  Volume* volume = gVolumeManager ? gVolumeManager->FindVolume(record->GetVolumeName()) : nullptr;
+  mxProject* project =
+      gVolumeManager ? gVolumeManager->FindProject(record->GetProjectId()) : nullptr;
+  TL_FileRef* ref = entry->GetFileRef();
+  char file[1024] = "";
+  if (ref && ref->GetDataSetName() && volume &&
+      volume->DataSetExists(const_cast<char*>(ref->GetDataSetName())))
+    std::snprintf(file, sizeof file, "%s", ref->GetDataSetName());
+  else if (project)
+    project->GenTrackFilePath(entry->GetTrackName() ? entry->GetTrackName() : "", file);
+  const char* name = entry->GetTrackName() ? entry->GetTrackName() : "";
   list->Remove(entry);
+  {
+    TrackQueryInfo old(std::to_string(entry->GetTrackNum() + 1u).c_str(), name,
+                       record->GetProjectId(), record->GetVolumeName(), file, nullptr,
+                       record->GetEDLFormat(), nullptr, 255, 255);
+    TLEventListWriter::sUpdateTrackAttributes(volume, &old);
+    TrackQueryManager::RemoveTrackQueryInfo(&old);
+  }
   entry->SetTrackNum(number);
   list->Put(entry);
+  TrackQueryInfo moved(std::to_string(number + 1u).c_str(), name, record->GetProjectId(),
+                       record->GetVolumeName(), file, new AttributeList, record->GetEDLFormat(),
+                       nullptr, 255, 255);
+  moved.SetOrigTrackIndex(entry->GetTrackOrigNum());
+  TLEventListWriter().FillTrackAttributes(&moved, project);
+  TLEventListWriter::sUpdateTrackAttributes(volume, &moved);
+  TrackQueryManager::AddTrackQueryInfo(&moved, number);
 }
 }  // namespace
 
@@ -524,9 +548,9 @@ TL_TrackInfo* TLEventListWriter::DetermineTargetTrack(TL_TrackList* list, TrackQ
         if (e->GetTrackNum() == park) taken = true;
       if (taken) ++park;
     }
-    if (move && occupant != named) Renumber(list, occupant, park);
+    if (move && occupant != named) Renumber(list, occupant, park, record);
   }
-  if (move && named) Renumber(list, named, target);
+  if (move && named) Renumber(list, named, target, record);
   changed = !named || move;
   if (named) return named;
   auto* entry = new TL_TrackInfo;
@@ -603,13 +627,6 @@ void TLEventListWriter::sUpdateTrackAttributes(Volume* volume, TrackQueryInfo* r
 void TLEventListWriter::FinalProjDelete(TrackQueryList* list, Volume* volume) {
   TrackQueryInfo* first = list ? list->Head() : nullptr;
   if (!first || !volume || !gVolumeManager) return;
-  if (std::strcmp(first->GetVolumeName(), volume->GetVolumeName()) != 0) return;
-  mxProject* project = gVolumeManager->FindProject(first->GetProjectId());
-  FileSpec* spec = nullptr;
-  for (FileSpec* s = project ? project->GetFirstFileSpec() : nullptr; s && !spec;
-       s = project->GetNextFileSpec(s))
-    if (s->GetVolumeName() && std::strcmp(s->GetVolumeName(), volume->GetVolumeName()) == 0)
-      spec = s;
-  char* name = spec ? const_cast<char*>(spec->GetDataSetName()) : nullptr;
-  if (name && volume->DataSetExists(name)) volume->DeleteDataSet(name);
+  if (!gVolumeManager->FindProject(first->GetProjectId())) return;
+  volume->DeleteProject(7, const_cast<char*>(first->GetProjectId()));
 }

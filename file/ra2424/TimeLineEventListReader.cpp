@@ -199,16 +199,12 @@ SoundData* TimeLineEventListReader::FindSoundData(const char* volumeName, const 
   if (mTrackInfo && gVolumeManager) {
     mxProject* project = gVolumeManager->FindProject(mTrackInfo->GetProjectId());
     FileSpec* spec = project ? project->GetFirstFileSpec() : nullptr;
-    if (spec && spec->GetDataSetName()) {
-      // The project's audio folder beside its project file.
-      std::string path = spec->GetDataSetName();
-      size_t const slash = path.find_last_of('/');
-      path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-      std::string name = dataSetName;
-      size_t const leaf = name.find_last_of('/');
-      if (leaf != std::string::npos) name = name.substr(leaf + 1);
-      path += "Audio Files/" + name;
-      s = SoundDataCreator::ExistingSoundData(spec->GetVolumeName(), path.c_str(), type);
+    // The same file name in the project's audio folder (on a Mac disk the
+    // folder found by its id); the plain project copies the name whole.
+    if (spec && spec->GetVolumeName() && std::strlen(dataSetName) < 1024) {
+      char path[1024 + 272] = "";
+      project->GenAudioFilePath(dataSetName, path);
+      s = SoundDataCreator::ExistingSoundData(spec->GetVolumeName(), path, type);
       if (s) return s;
     }
   }

@@ -394,6 +394,8 @@ void TrackObj::CommitSlipOffset() {
   }
   SetSlipOffset(0);
   Update();
+  if (!EventListHandler::GlobalPointer()->IsAutoSaved(GetTrackEDLFormat()))
+    MrError::GlobalPointer()->Raise(kMrError3, "Warning, commit not saved to disk");
 }
 
 // ---- tape copy -------------------------------------------------------------------

@@ -215,6 +215,14 @@ void VolumeManager::SetSystemDefaultVolumes() {
   SetSlot(1, v);
 }
 
+void VolumeManager::InitProjectManagerOnOwnVolume() {
+  for (unsigned long slot = 0; slot < 2; ++slot) {
+    Volume* v = GetSystemDefaultVolume(slot);
+    if (!v || v->GetVolumeType() == kMacVolume) return;
+  }
+  InitProjectManager();
+}
+
 void VolumeManager::CheckAndSetSystemDefaultVolume(char* name, unsigned long slot) {
   Volume* v = FindVolume(name);
   if (v && v->GetVolumeType() == kMacVolume && !v->WriteProtected()) SetSlot(slot, v);
@@ -704,6 +712,20 @@ int BeVolumeManager::MountDefaultNativeVols() {
   return NewVolume(kNativeVolume, "boot", h, 0) ? 1 : 0;
 }
 
+namespace {
+// The host's own file systems stand where the native one stood: a folder of
+// the machine on one of them is a native volume; FAT, optical, network and
+// other foreign file systems are not.
+bool HostNativeFileSystem(const fs_info& info) {
+  static const char* const kNative[] = {"bfs",   "ext2",  "ext3", "ext4",    "xfs",
+                                        "btrfs", "tmpfs", "zfs",  "overlay", "f2fs"};
+  if (info.flags & B_FS_IS_SHARED) return false;
+  for (const char* name : kNative)
+    if (std::strcmp(info.fsh_name, name) == 0) return true;
+  return false;
+}
+}  // namespace
+
 int BeVolumeManager::MountUserNativeVols() {
   dev_t const boot = dev_for_path("/boot");
   BVolumeRoster roster;
@@ -712,9 +734,14 @@ int BeVolumeManager::MountUserNativeVols() {
   while (roster.GetNextVolume(&volume) == B_OK) {
     fs_info info{};
     if (fs_stat_dev(volume.Device(), &info) != 0 || info.volume_name[0] == 0) continue;
-    if (volume.Device() == boot || std::strcmp(info.fsh_name, "bfs") != 0) continue;
+    if (volume.Device() == boot || !HostNativeFileSystem(info)) continue;
     HybStorageDeviceSpec spec;
-    if (!ParseDeviceName(info.device_name, &spec)) continue;
+    // A folder on a host disk has no SCSI or IDE address: it is known by
+    // its platform device instead.
+    if (std::strncmp(info.device_name, "/dev/disk/", 10) != 0)
+      spec = HybStorageDeviceSpec(static_cast<unsigned char>(volume.Device()), kBusOther, 0, 0);
+    else if (!ParseDeviceName(info.device_name, &spec))
+      continue;
     auto* h = new DeviceHandle(spec);
     h->SetFSIndicator(cNativeFS);
     h->SetFSName(info.volume_name);
@@ -763,8 +790,9 @@ int BeVolumeManager::DismountUserNativeVols() {
 
 void BeVolumeManager::SetSystemDefaultVolumes() {
   VolumeList* list = GetVolTable(kNativeVolume);
-  Volume* first = FirstVolume(list);
-  Volume* user = first ? NextVolume(list, first) : nullptr;
+  // The first user native volume: the boot volume, when mounted, is first.
+  Volume* user = FirstVolume(list);
+  if (user && std::strcmp(user->GetVolumeName(), "boot") == 0) user = NextVolume(list, user);
   if (!user) {
     VolumeManager::SetSystemDefaultVolumes();
     return;

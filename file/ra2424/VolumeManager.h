@@ -28,6 +28,10 @@ class VolumeManager : public SleepyLoop, public ProjectManager {
   virtual int MountUserNativeVols() { return 0; }
   virtual int DismountUserNativeVols() { return 0; }
   virtual void SetSystemDefaultVolumes();
+  // The project manager's start for the start-up check and the import: the
+  // default projects are made on the system default volume, unless that is
+  // a Mac disk, which this recorder only ever reads (its import source).
+  void InitProjectManagerOnOwnVolume();
   virtual void CheckAndSetSystemDefaultVolume(char* name, unsigned long slot);
   void DoLoopStuff() override;
 

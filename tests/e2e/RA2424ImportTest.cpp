@@ -5,7 +5,9 @@
 // (read back with mtools and libsndfile) hold each track as its edit list
 // renders the source file that sox reads. A kill -9 in the middle of the
 // conversion leaves the audio disk sound for fsck.fat, the Mac disk as it
-// was, and the conversion offered again at the next start.
+// was, and the conversion offered again at the next start. The same
+// project written by hand into a host folder is offered by that drive and
+// converted the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,8 +86,48 @@ class RA2424ImportTest : public ::testing::Test {
            static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
   }
 
-  // From the main screen to the Mac disk's project list.
-  bool ChooseProject(Session& s) {
+  // The machine without a Mac disk; the project "Song" written by hand in
+  // the OpenTL text into the host folder volumes/Songs, with the source in
+  // its audio folder and the tracks of kTracks.
+  void MakeHostMachine(long long samples, std::string const& output) {
+    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", output));
+    std::filesystem::create_directories(machine.Path("disks"));
+    std::string const song = machine.Path("volumes/Songs/TL Projects/Song");
+    std::filesystem::create_directories(song + "/Audio Files");
+    std::filesystem::create_directories(song + "/Track Files");
+    source = song + "/Audio Files/source.wav";
+    ASSERT_EQ(RunTool({"sox", "-q", "-n", "-r", "48000", "-b", "24", "-c", "1", source, "synth",
+                       std::to_string(samples) + "s", "whitenoise", "vol", "0.5"})
+                  .status,
+              0);
+    auto file = [](std::string const& path) {
+      return "FILE{VLTY(\"NON_STD\")VLNM(\"Songs\")DSNM(\"" + path + "\")}";
+    };
+    std::string list = "PJNM(\"Song\")SMRT(4)FRRT(0)SASI(2)SNTY(\"WAV\")PUSQ(0)TKSQ(2)TKLS{";
+    for (SourceTrack const& t : kTracks) {
+      std::string text = std::string("TKNM(\"") + t.name + "\")STTM(0)TKLK(0)EDLS{";
+      long long at = t.firstSound;
+      for (Span const& sp : t.spans) {
+        long long const n = sp.count < 0 ? samples - sp.from : sp.count;
+        text += "EVNT{EDPT(" + std::to_string(at) + ")EDLN(" + std::to_string(n) +
+                ")RULN(0)RUOF(0)RUSH(0)RDLN(0)RDOF(0)RDSH(0)INGN(1.000000000)"
+                "FNGN(1.000000000)EVMU(0)DSOF(" +
+                std::to_string(sp.from) + ")SNTY(\"WAV\")EVDS{" +
+                file("TL Projects/Song/Audio Files/source.wav") + "}}";
+        at += n;
+      }
+      machine.WriteFile(std::string("volumes/Songs/TL Projects/Song/Track Files/") + t.name,
+                        text + "}#");
+      list += std::string("TRAK{TKNM(\"") + t.name + "\")TKIN(" + std::to_string(t.slot) +
+              ")TKOI(" + std::to_string(t.slot) + ")TKDS{" +
+              file(std::string("TL Projects/Song/Track Files/") + t.name) + "}}";
+    }
+    machine.WriteFile("volumes/Songs/TL Projects/Song/Song.tl", list + "}#");
+  }
+
+  // From the main screen to the project list of the drive whose line
+  // `drive` names.
+  bool ChooseProject(Session& s, std::function<bool(std::string const&)> const& drive) {
     if (!Menu(s, {"FILE MENU", "IMPORT"})) return false;
     if (!s.panel.WaitLineHas(0, "IMPORT FROM:", seconds(10))) return false;
     // The drives are listed once they are read; UP steps on through them.
@@ -92,12 +135,16 @@ class RA2424ImportTest : public ::testing::Test {
       return false;
     bool found = false;
     for (int i = 0; i < 20 && !found; i++) {
-      found = s.panel.Line(1).rfind("1:", 0) == 0;
+      found = drive(s.panel.Line(1));
       if (!found) Arrow(s, "\x1b[A");
     }
     if (!found || !s.program.Type("\r")) return false;
     return s.panel.WaitLineHas(0, "SELECT PROJECT:", seconds(30)) &&
            s.panel.WaitLineHas(1, "Song", seconds(30));
+  }
+  // The Mac disk at SCSI id 1.
+  bool ChooseProject(Session& s) {
+    return ChooseProject(s, [](std::string const& line) { return line.rfind("1:", 0) == 0; });
   }
   // ENTER on the project: the conversion starts, its progress shown.
   bool StartConversion(Session& s) {
@@ -170,6 +217,42 @@ class RA2424ImportTest : public ::testing::Test {
     }
   }
 
+  void CheckPlayback() {
+    // Played from the song's start, each track's output holds its render
+    // after silence, at its own time: the outputs start together, so the
+    // renders lie as far apart as the source's first sounds.
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_TRUE(s.LocateZero()) << s.Seen();
+      ASSERT_TRUE(s.Play()) << s.Seen();
+      ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
+      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    }
+    std::vector<int32_t> const src = SourceSamples();
+    std::vector<long long> at;
+    for (SourceTrack const& t : kTracks) {
+      SCOPED_TRACE(t.name);
+      std::vector<int32_t> const out = ReadWav24(OutputChannel(machine.root, t.slot));
+      std::vector<int32_t> const render = Render(t, src);
+      auto const found = std::search(out.begin(), out.end(), render.begin(), render.begin() + 64);
+      ASSERT_NE(found, out.end()) << out.size() << " samples played";
+      long long const k = found - out.begin();
+      ASSERT_GE(k, t.firstSound);
+      ASSERT_GE(out.size() - static_cast<size_t>(k), render.size());
+      // The converted file runs on to the recorder's 16-sample edit grid, so
+      // its region plays the whole render.
+      auto const differs = std::mismatch(render.begin(), render.end(), found);
+      size_t const played = static_cast<size_t>(differs.first - render.begin());
+      EXPECT_EQ(played, render.size()) << "differs at " << played << " of " << render.size();
+      EXPECT_TRUE(std::all_of(found - t.firstSound, found, [](int32_t v) { return v == 0; }));
+      at.push_back(k - t.firstSound);
+    }
+    EXPECT_EQ(at[0], at[1]);
+  }
+
   testsupport::TempMachineRoot machine;
   std::string source;
   std::string macBefore;
@@ -195,39 +278,34 @@ TEST_F(RA2424ImportTest, TheChosenProjectIsConvertedSampleForSample) {
 
   CheckTracks(60000);
 
-  // Played from the song's start, each track's output holds its render
-  // after silence, at its own time: the outputs start together, so the
-  // renders lie as far apart as the source's first sounds.
+  CheckPlayback();
+}
+
+// The same project written by hand into a host folder of the machine: the
+// host drive offers it, and its takes sit where its lists put them.
+TEST_F(RA2424ImportTest, AProjectInAHostFolderIsOfferedAndConverted) {
+  ASSERT_NO_FATAL_FAILURE(MakeHostMachine(60000, "wav:out.wav"));
+  std::string const song = machine.Path("volumes/Songs/TL Projects/Song");
+  std::string const list = ReadAll(song + "/Song.tl");
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(ChooseProject(
+        s, [](std::string const& line) { return line.find(":Songs") != std::string::npos; }))
+        << s.Seen() << s.program.Output();
+    ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
+    bool progress = false;
+    ASSERT_TRUE(Converted(s, &progress)) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
   }
-  std::vector<int32_t> const src = SourceSamples();
-  std::vector<long long> at;
-  for (SourceTrack const& t : kTracks) {
-    SCOPED_TRACE(t.name);
-    std::vector<int32_t> const out = ReadWav24(OutputChannel(machine.root, t.slot));
-    std::vector<int32_t> const render = Render(t, src);
-    auto const found = std::search(out.begin(), out.end(), render.begin(), render.begin() + 64);
-    ASSERT_NE(found, out.end()) << out.size() << " samples played";
-    long long const k = found - out.begin();
-    ASSERT_GE(k, t.firstSound);
-    ASSERT_GE(out.size() - static_cast<size_t>(k), render.size());
-    // The converted file runs on to the recorder's 16-sample edit grid, so
-    // its region plays the whole render.
-    auto const differs = std::mismatch(render.begin(), render.end(), found);
-    size_t const played = static_cast<size_t>(differs.first - render.begin());
-    EXPECT_EQ(played, render.size()) << "differs at " << played << " of " << render.size();
-    EXPECT_TRUE(std::all_of(found - t.firstSound, found, [](int32_t v) { return v == 0; }));
-    at.push_back(k - t.firstSound);
-  }
-  EXPECT_EQ(at[0], at[1]);
+  // The source's own list is as it was written.
+  EXPECT_EQ(ReadAll(song + "/Song.tl"), list);
+  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+  CheckTracks(60000);
+  CheckPlayback();
 }
 
 TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedAgain) {

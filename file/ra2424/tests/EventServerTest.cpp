@@ -333,15 +333,8 @@ TEST(MrError, CodeTexts) {
 }
 
 bool AskWith(const char* input) {
-  char path[] = "/tmp/yesnoXXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, input, strlen(input)), static_cast<ssize_t>(strlen(input)));
-  close(fd);
-  EXPECT_NE(freopen(path, "r", stdin), nullptr);
-  bool answer = Global<MrError>::GlobalPointer()->YesNo("Delete the track");
-  unlink(path);
-  return answer;
+  AnswerConsole(input);
+  return Global<MrError>::GlobalPointer()->YesNo("Delete the track");
 }
 
 TEST(MrError, YesNoAsksUntilYesOrNo) {

@@ -34,6 +34,8 @@ class HostFolderVolume : public NativeVolume {
   }
   VolumeType GetVolumeType() override { return kNativeVolume; }
   void SetPageSize(uint32_t page) { mPageSize = page; }
+  // Not owned.
+  void SetDevice(DeviceHandle* device) { mDevice = device; }
   std::string PathOf(const char* name) const { return mFolder + "/" + name; }
 
   bool vDataSetExists(char* name) override {

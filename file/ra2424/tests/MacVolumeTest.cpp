@@ -12,12 +12,15 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "file/hfs/tests/HPlusFixture.h"
 #include "file/ra2424/DataSet.h"
+#include "file/ra2424/EventListHandler.h"
 #include "file/ra2424/MACVolume.h"
+#include "file/ra2424/MacEventList.h"
 #include "file/ra2424/MacWrap.h"
 #include "file/ra2424/MrExtent.h"
 #include "file/ra2424/ProjectManager.h"
@@ -25,9 +28,13 @@
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/TLEDLWriter.h"
 #include "file/ra2424/TimeLineEventListReader.h"
+#include "file/ra2424/TrackManager.h"
+#include "file/ra2424/TrackObj.h"
+#include "file/ra2424/TrackQueryManager.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/WaveReader.h"
 #include "file/ra2424/tests/ResourceFork.h"
+#include "file/ra2424/tests/TlTestSupport.h"
 
 namespace mac_volume_test {
 namespace {
@@ -128,6 +135,35 @@ class MacVolumeTest : public hplustest::HPlusTest {
     size_t const resAt = 128 + (dataLength + 127) / 128 * 128;
     return {b.substr(65, 4), b.substr(69, 4), b.substr(128, dataLength),
             b.substr(resAt, resLength)};
+  }
+
+  // A Sound Designer II file of n 24-bit samples in a folder of the volume.
+  static void WriteSd2(MACVolume* v, uint32_t folder, const char* file, size_t n, unsigned seed) {
+    char name[MACVolume::kDataSetNameSize];
+    MACVolume::ConvertDirParmsToStr(folder, file, name);
+    std::string const samples = hplustest::Pattern(3 * n, seed);
+    auto* ds = new mxDataSet(name, v, 1, 1);
+    ASSERT_NE(ds->GetDataSetHandle(), nullptr) << file;
+    ASSERT_EQ(ds->vDataSetWrite(0, 3, n, const_cast<char*>(samples.data()), false), n);
+    ds->SetAttributeValue("sample-size", "3");
+    ds->SetAttributeValue("sample-rate", "48000");
+    ds->SetAttributeValue("channels", "1");
+    ds->SetAttributeValue("finder-info", "Sd2fSd2a");
+    EXPECT_TRUE(ds->StoreAttributes());
+    ds->vDataSetCommitWrites();
+    delete ds;
+  }
+  // hpls of a folder of the image's volume, reached folder by folder.
+  std::set<std::string> Listed(const std::string& image, std::vector<std::string> const& path) {
+    EXPECT_TRUE(Run({"/usr/bin/hpmount", "-r", PartitionFile(image)}).ok);
+    for (std::string const& folder : path) EXPECT_TRUE(Run({"/usr/bin/hpcd", folder}).ok);
+    hplustest::Tool const r = Run({"/usr/bin/hpls", "-1"});
+    EXPECT_TRUE(r.ok) << r.output;
+    std::set<std::string> out;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) out.insert(line);
+    return out;
   }
 
   static std::set<std::string> SoundIds(SoundFileList* list) {
@@ -583,6 +619,134 @@ TEST_F(MacVolumeTest, OpenTLProjectsAreCreatedFoundAndListed) {
   EXPECT_FALSE(found->GetFirstFileSpec()->OnDisk());
   EXPECT_EQ(Fork(v, song, "Song.tl", 0), "<none>");
   EXPECT_TRUE(v->vDataSetExists(const_cast<char*>((t + "Kick.tlt").c_str())));
+
+  // The OpenTL writer's project delete, given the project's track records,
+  // goes the same way; records of a project nobody knows delete nothing.
+  found->SetDirty(1);
+  EXPECT_EQ(v->UpdateProject(found, found->GetFirstFileSpec()), 1);
+  std::string const again = Fork(v, song, "Song.tl", 0);
+  EXPECT_NE(again, "<none>");
+  TLEventListWriter writer;
+  TrackQueryList strangers;
+  strangers.Put(new TrackQueryInfo("1", "Kick", "Nobody.tl:9:X", v->GetVolumeName(),
+                                   (t + "Kick.tlt").c_str()));
+  writer.FinalProjDelete(&strangers, v);
+  EXPECT_EQ(Fork(v, song, "Song.tl", 0), again);
+  TrackQueryList records;
+  records.Put(
+      new TrackQueryInfo("1", "Kick", id.c_str(), v->GetVolumeName(), (t + "Kick.tlt").c_str()));
+  writer.FinalProjDelete(&records, v);
+  EXPECT_EQ(Fork(v, song, "Song.tl", 0), "<none>");
+}
+
+// A hand-written track file whose event names its sound in a folder where
+// it is not: the sound is found in the project's audio folder by its id.
+// The clean-up of unreferenced sound files then keeps that sound and the
+// imports, and deletes the sound nothing plays; the writer asks once on the
+// console before it writes crossfades it cannot render.
+TEST_F(MacVolumeTest, SoundsOfTheProjectsAudioFolderAndTheCleanUpOfTheRest) {
+  std::string const image = Formatted(1, true, 16 << 20);
+  MACVolume* v = Mount(1);
+  mxProject* made = v->CreateTLProject("Song.tl");
+  ASSERT_NE(made, nullptr);
+  uint32_t tl = 0, song = 0, audio = 0, track = 0, imports = 0;
+  ASSERT_TRUE(v->GetFolderId(2, "TL Projects", tl));
+  ASSERT_TRUE(v->GetFolderId(tl, "Song.tl", song));
+  ASSERT_TRUE(v->GetFolderId(song, "Audio Files", audio));
+  ASSERT_TRUE(v->GetFolderId(song, "Track Files", track));
+  ASSERT_TRUE(v->CreateFolder(const_cast<char*>(":TL_Imports")));
+  ASSERT_TRUE(v->GetFolderId(2, "TL_Imports", imports));
+  WriteSd2(v, audio, "Kick.L", 4000, 1);
+  WriteSd2(v, audio, "Spare.L", 3000, 2);
+  WriteSd2(v, imports, "Import.L", 2000, 3);
+  std::string const tf = std::to_string(track) + ":Kick.tlt";
+  std::string const text =
+      "TKNM(\"Kick\")STTM(0)TKLK(0)EDLS{EVNT{EDPT(100)EDLN(1000)"
+      "RULN(0)RUOF(0)RUSH(0)RDLN(0)RDOF(0)RDSH(0)INGN(1.000000000)"
+      "FNGN(1.000000000)EVMU(0)DSOF(50)SNTY(\"SDII\")EVDS{FILE{VLTY(\"HFS\")"
+      "VLNM(\"" +
+      std::string(v->GetVolumeName()) + "\")DSNM(\"" + std::to_string(track) + ":Kick.L\")}}}}#";
+  TLEventListWriter::WriteDataSet(v->GetVolumeName(), tf.c_str(), text.c_str(),
+                                  static_cast<unsigned long>(text.size()));
+  TL_TrackList tracks;
+  auto* e = new TL_TrackInfo;
+  e->SetTrackName("Kick");
+  e->SetTrackNum(0);
+  auto* ref = new TL_FileRef;
+  ref->SetVolumeType(kMacVolume);
+  ref->SetVolumeName(v->GetVolumeName());
+  ref->SetDataSetName(tf.c_str());
+  e->SetFileRef(ref);
+  tracks.Put(e);
+  TLEventListWriter::WriteTLProjectFile(made, &tracks);
+  delete made;
+  Dismount(v);
+
+  v = Mount(1);
+  TrackQueryManager::Reset();
+  std::unique_ptr<TrackQueryList> records(TrackQueryManager::GetQueryList());
+  ASSERT_EQ(records->Size(), 1);
+  ::testing::internal::CaptureStderr();
+  std::unique_ptr<TrackObj> kick(
+      EventListHandler::GlobalPointer()->InstallEventInfo(records->Head(), 0));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(kick, nullptr);
+  SoundData* sound = kick->GetFirstUserSoundData();
+  ASSERT_NE(sound, nullptr);
+  EXPECT_STREQ(sound->GetSoundData()->GetDataSetName(),
+               (std::to_string(audio) + ":Kick.L").c_str());
+  std::unique_ptr<SoundEventList> events(kick->GetEditListCopy());
+  SoundEvent* first = events->HeadEvent();
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->IsSilence());
+  EXPECT_EQ(first->GetNumSamples(), 100u);
+  ASSERT_NE(first->GetNextEvent(), nullptr);
+  EXPECT_EQ(first->GetNextEvent()->GetDataOffset(), 50u);
+  EXPECT_EQ(first->GetNextEvent()->GetNumSamples(), 1000u);
+
+  // Two abutting events whose fades do not meet: the console is asked once.
+  {
+    TrackObj t;
+    auto* l = new SoundEventList;
+    l->Append(new UserSoundEvent(sound, 0, 1000, 0, 100, 0, 0));
+    l->Append(new UserSoundEvent(sound, 1000, 1000, 40, 0, 0, 0));
+    t.InstallNewEditList(l, 0);
+    ASSERT_FALSE(t.CanCrossFadeToDisk());
+    MacEventListWriter mac;
+    unsigned char ask = 1;
+    ::testing::internal::CaptureStdout();
+    AnswerConsole("y\n");
+    EXPECT_TRUE(mac.CanWrite(&t, v, ask));
+    EXPECT_EQ(ask, 0);
+    EXPECT_TRUE(mac.CanWrite(&t, v, ask));  // not asked again
+    ask = 1;
+    AnswerConsole("n\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(mac.CanWrite(&t, v, ask));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "ERROR: EDL not exportable,try TapeMode convert first\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "OK To conform xfades?,  <Y>es or <N>o\nOK To conform xfades?,  <Y>es or <N>o\n");
+  }
+  kick.reset();
+  events.reset();
+  records.reset();
+
+  TrackManager* tm = TrackManager::GlobalPointer();
+  HybStorageDeviceSpec spec(1, kBusSCSI, 0, 1);
+  v->SetWriteProtect(1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(tm->RemoveAllUnreferencedSoundFiles(spec));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Vol is Write Protected\n");
+  v->SetWriteProtect(0);
+  EXPECT_TRUE(tm->RemoveAllUnreferencedSoundFiles(spec));
+  EXPECT_FALSE(tm->RemoveAllUnreferencedSoundFiles(spec));  // nothing left to go
+  delete tm;
+  Dismount(v);
+  EXPECT_EQ(Listed(image, {"TL Projects", "Song.tl", "Audio Files"}),
+            std::set<std::string>{"Kick.L"});
+  EXPECT_EQ(Listed(image, {"TL_Imports"}), std::set<std::string>{"Import.L"});
+  TrackQueryManager::Reset();
 }
 
 }  // namespace

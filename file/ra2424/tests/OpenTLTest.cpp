@@ -829,7 +829,8 @@ TEST(OpenTLReader, ToleratesOrderUnknownElementsCommentsAndLineEnds) {
   // Values: reals with a leading point, escapes, sound-type words, two FILE
   // blocks (the last counts), points at or before the last are dropped.
   auto t = fx.Track(
-      "EDLS{EVNT{EDNM(\"a\\\"b\\\\c\")EDPT(0)EDLN(100)INGN(.5)FNGN(-0.25)RUSH(3)EVMU(1)"
+      "EDLS{EVNT{EDNM(\"a\\\"b\\\\c\")EDPT(0)EDLN(100)INGN(.5)FNGN(-0.25)RULN(30)RUOF(5)"
+      "RDLN(20)RDOF(2)RUSH(3)EVMU(1)"
       "DSOF(77)EVDS{FILE{VLNM(\"Take Disk\")DSNM(\"b.wav\")}FILE{VLNM(\"Take Disk\")"
       "DSNM(\"a.wav\")}}SNTY(\"WAVE\")}}GNLS{GNEV{GNPT(10)GNLV(1.0)}GNEV{GNPT(10)GNLV(0.5)}"
       "GNEV{GNLV(0.25)GNPT(20)}}MULS{MUEV{MULV(1)}MUEV{MUPT(5)}}#");
@@ -840,6 +841,10 @@ TEST(OpenTLReader, ToleratesOrderUnknownElementsCommentsAndLineEnds) {
   EXPECT_FLOAT_EQ(e->GetInitGain(), 0.5f);
   EXPECT_FLOAT_EQ(e->GetFinalGain(), -0.25f);
   EXPECT_EQ(e->GetRampUpShape(), 3);
+  EXPECT_EQ(e->GetRampUp(), 30u);
+  EXPECT_EQ(e->GetRUTrapOffset(), 5u);
+  EXPECT_EQ(e->GetRampDown(), 20u);
+  EXPECT_EQ(e->GetRDTrapOffset(), 2u);
   EXPECT_TRUE(e->IsMuted());
   EXPECT_EQ(e->GetEventOffset(), 77);
   EXPECT_EQ(e->GetEventSoundData(), SoundDataCreator::ExistingSoundData("Take Disk", "a.wav", 6));

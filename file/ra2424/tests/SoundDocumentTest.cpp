@@ -387,6 +387,15 @@ TEST(SoundDocumentSlots, SlotsQueriesSelectionAndSlip) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Can't commit Slip, would create a negative start time\n");
   EXPECT_EQ(doc.GetSlipOffset(3), 2000);
+  // A track of a format nothing saves by itself keeps its commit in memory.
+  doc.SetTrackDescr(100,
+                    new TrackQueryInfo("101", "T", "Take Disk:Song", "Take Disk", "t", nullptr, 3));
+  doc.SetSlipOffset(100, 100);
+  ::testing::internal::CaptureStderr();
+  doc.CommitSlipOffset(100);
+  std::fflush(stderr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning, commit not saved to disk\n");
+  EXPECT_EQ(doc.GetSlipOffset(100), 0);
 
   doc.BlankAllTracks();
   EXPECT_TRUE(doc.GetTrackBlank(3));

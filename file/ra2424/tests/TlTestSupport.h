@@ -34,3 +34,22 @@ inline int32 PriorityOf(thread_id id) {
   thread_info info;
   return get_thread_info(id, &info) == B_OK ? info.priority : -1;
 }
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// From now on standard input (the console the library asks its yes/no
+// questions on) reads `answers`, then ends.
+inline void AnswerConsole(const char* answers) {
+  char path[] = "/tmp/consoleXXXXXX";
+  int const fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  size_t const n = std::strlen(answers);
+  ASSERT_EQ(write(fd, answers, n), static_cast<ssize_t>(n));
+  close(fd);
+  ASSERT_NE(std::freopen(path, "r", stdin), nullptr);
+  unlink(path);
+}

@@ -19,9 +19,12 @@
 #include "file/ra2424/MACVolume.h"
 #include "file/ra2424/MacWrap.h"
 #include "file/ra2424/MemoryVolume.h"
+#include "file/ra2424/StandardVolume.h"
+#include "file/ra2424/TrackLists.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/scsi/ScsiManager.h"
 #include "platform/exec/CommandRunner.h"
+#include "platform/storage/Volume.h"
 #include "sim/machine/tests/ScsiBus.h"
 
 namespace volume_manager_test {
@@ -278,6 +281,36 @@ TEST_F(VolumeManagerTest, AMacDiskWhosePartitionsDoNotMountStillSucceedsWithNone
   EXPECT_EQ(count, 0);
   EXPECT_EQ(vm->GetVolTable(kMacVolume)->Size(), 0);
   EXPECT_EQ(Slurp(image), before);
+}
+
+// A folder of the machine on one of the host's own file systems is a
+// native volume as a bfs one is, known by its platform device; a network
+// share is not. The first user native volume holds the default slots, and
+// a project in such a folder is found by the scan.
+TEST_F(VolumeManagerTest, HostFoldersOnTheHostsOwnFileSystemsAreNativeVolumes) {
+  Descriptor(root + "/volumes/Local", "fs=ext4\n");
+  Descriptor(root + "/volumes/Share", "fs=cifs\nshared=1\n");
+  std::filesystem::create_directories(root + "/volumes/Local/TL Projects/Verse");
+  std::ofstream(root + "/volumes/Local/TL Projects/Verse/Verse.tl") << "PJNM(\"Verse\")#";
+  StartMachine();
+  VolumeManager* vm = Manager();
+  EXPECT_EQ(vm->MountSCSIVolumes(), 2);  // Beta and Local
+  char name[270];
+  StandardVolume::GenVolumeName(name, "Local");
+  Volume* local = vm->FindVolume(name);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->GetVolumeType(), kNativeVolume);
+  ASSERT_NE(local->GetDeviceHandle(), nullptr);
+  EXPECT_EQ(local->GetDeviceHandle()->GetBusType(), kBusOther);
+  EXPECT_EQ(local->GetDeviceHandle()->GetAddress(),
+            static_cast<unsigned char>(dev_for_path("/Local")));
+  StandardVolume::GenVolumeName(name, "Share");
+  EXPECT_EQ(vm->FindVolume(name), nullptr);
+  EXPECT_EQ(std::string(vm->GetSystemDefaultVolume(0)->GetVolumeName()).rfind("Beta[", 0), 0u);
+  TrackQueryList records;
+  local->FillQueryList(7, &records);
+  std::string const id = std::string(local->GetVolumeName()) + ":TL Projects/Verse/Verse.tl";
+  EXPECT_NE(vm->FindProject(id.c_str()), nullptr) << id;
 }
 
 TEST_F(VolumeManagerTest, TheGateHoldsThePeriodicPassUntilAMountMountsSomething) {
