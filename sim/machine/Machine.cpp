@@ -25,6 +25,7 @@
 #include "sim/machine/SystemDisk.h"
 #include "sim/panel/Panel.h"
 #include "sim/scsi/AudioCdTarget.h"
+#include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
@@ -699,6 +700,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     if (status == B_FILE_EXISTS) return fail("DSP boards are installed already", status);
     if (status != B_OK) return fail("DSP boards: " + why, status);
     gBoards = true;
+    // The boards' clock chip: the rate the host programs into it is the
+    // rate the boards run at (the configured rate only until it does).
+    // The accelerator (the Plus board) runs its PLL within a speed range
+    // and multiplies it by the speed mode the host sets.
+    spc::InstallClockChip()->SetAccelerator(config.board.model == 1);
     // The boards carry the audio disks: their SCSI channel reaches the
     // targets, and what they record lands on the disk images.
     t31::ScsiDevice const bus = TargetBus(gTargets);
@@ -853,7 +859,10 @@ void Machine::Teardown() {
   gRegistered.clear();
   gTargets.clear();
   gBlankDisks.clear();
-  if (gBoards) t31::UninstallBoards();
+  if (gBoards) {
+    t31::UninstallBoards();
+    spc::RemoveClockChip();
+  }
   StopNinePinLine();
   StopLinkLine();
   gMidi.reset();  // before the card whose line it is
