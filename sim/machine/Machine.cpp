@@ -314,9 +314,7 @@ bool ParseDeviceLine(std::string const& section, std::string const& key, std::st
       if (!ParseBool(value, &b)) return *why = "preloaded is yes or no", false;
       board.preloaded = b;
     } else if (key == "rate") {
-      // The boards' clock runs at the rates a project can be set to.
-      static constexpr long kRates[] = {32000, 44056, 44100,  47952,  48000,  64000,  88112, 88200,
-                                        95904, 96000, 128000, 176224, 176400, 191808, 192000};
+      auto const& kRates = t31::kRecorderRates;
       if (!ParseNumber(value, 0, 192000, &n) ||
           std::find(std::begin(kRates), std::end(kRates), n) == std::end(kRates))
         return *why =

@@ -38,9 +38,9 @@ uint32_t Id(uint32_t lo, uint32_t hi) { return (hi & 0xFF) << 24 | (lo & 0xFFFFF
 uint32_t ClockChipRate() {
   double const hz = sim::spc::ClockChipSampleRate();
   if (!(hz >= 1 && hz < 1e7)) return 0;
-  for (double const nominal :
-       {32000.0, 44056.0, 44100.0, 47952.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0})
-    if (std::abs(hz - nominal) <= nominal * 20e-6) return static_cast<uint32_t>(nominal);
+  for (long const nominal : sim::t31::kRecorderRates)
+    if (std::abs(hz - static_cast<double>(nominal)) <= static_cast<double>(nominal) * 20e-6)
+      return static_cast<uint32_t>(nominal);
   return static_cast<uint32_t>(hz + 0.5);
 }
 
