@@ -110,10 +110,11 @@ int BackgroundTaskManager::MakeZipFile(CDList<CFileManagementData>& list, char c
   if (run.Succeeded()) return fs->IsFile(zipPath.c_str(), 0) ? 0 : ERR_FILE_WRITE;
   // A zip that ended in an error lacks files, even when it was written: it
   // is not left to pass for the whole set.
-  Printf("zip: %s", run.errors.c_str());
+  // The zip program tells its errors on its output.
+  std::string const said = run.output + run.errors;
+  Printf("zip: %s", said.c_str());
   if (fs->IsFile(zipPath.c_str(), 0)) fs->RemoveFile(zipPath.c_str());
-  return run.errors.find("No space left on device") != std::string::npos ? ERR_DISK_FULL
-                                                                          : ERR_FILE_WRITE;
+  return said.find("No space left on device") != std::string::npos ? ERR_DISK_FULL : ERR_FILE_WRITE;
 }
 
 void BackgroundTaskManager::ZipJob() {

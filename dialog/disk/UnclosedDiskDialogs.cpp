@@ -112,8 +112,7 @@ int SaveCFTRecoveryFilesDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   int result = Continue();
   MoDirExplorer* const cursor = OpenWriteCursor(
-      [this] { return new ServerSaveCFTRecoveryFilesUserNameDialog(0, PopLevels() + 1); },
-      &result);
+      [this] { return new ServerSaveCFTRecoveryFilesUserNameDialog(0, PopLevels() + 1); }, &result);
   if (cursor == nullptr) return result;
   BlinkOpBlock busy(this, "    READING     ");
   theDialogManager->PushDialog(new SaveCFTExploreDirDialog(cursor, PopLevels() + 1));
