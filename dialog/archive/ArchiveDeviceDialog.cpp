@@ -429,6 +429,57 @@ int ArchiveDeviceDialog::IsListed(int id) const {
   return list != nullptr && theFileSystem->IsListed(*list, id) != 0 ? 1 : 0;
 }
 
+MoDirExplorer* ArchiveDeviceDialog::OpenWriteCursor(std::function<Dialog*()> const& login,
+                                                    int* result) {
+  FileSystem* const fs = theFileSystem;
+  Prefs* const prefs = ThePrefs();
+  *result = Continue();
+  if (fs == nullptr || prefs == nullptr) {
+    *result = Message(" NO DISK FOUND  ", nullptr, 1);
+    return nullptr;
+  }
+  int const device = prefs->ArchiveDevice();
+  int const hostId = prefs->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = fs->MountNetVolume(0);
+    }
+    if (rc == -10000) {
+      *result = Message(" SERVER IP ADDR", "   IS INVALID", 1);
+      return nullptr;
+    }
+    if (rc != 0) {
+      theDialogManager->PushDialog(login());
+      return nullptr;
+    }
+    cursor = fs->NetExplr(0);
+    if (cursor != nullptr)
+      cursor->InitExplorer("", "", cursor->BeOSdeviceID(), fs->Volume(device), 1);
+  } else if (FileSystem::IsSCSI(device)) {
+    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0) {
+      *result = Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+      return nullptr;
+    }
+    FileVolume* const volume = fs->Volume(device);
+    if (volume != nullptr && !volume->IsMounted()) volume->Mount(1);
+    cursor = fs->SCSIExplr(device);
+    if (cursor != nullptr && volume != nullptr) cursor->InitExplorer("", "", 0, volume, 1);
+  } else if (hostId > 0) {
+    cursor = fs->BootExplr(hostId);
+    // The system drive's cursor may be left in a folder of the program's
+    // files, walking their list: the folder picker starts at the top.
+    if (cursor != nullptr) {
+      if (device == fs->GetSystemDeviceID()) cursor->InitClear();
+      cursor->InitExplorer("", "", hostId, fs->Volume(device), 1);
+    }
+  }
+  if (cursor == nullptr) *result = Message(" NO DISK FOUND  ", nullptr, 1);
+  return cursor;
+}
+
 // ---- SAVE TO: ------------------------------------------------------------------------------
 
 void SaveToDialog::AddFields() {

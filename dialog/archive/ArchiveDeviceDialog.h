@@ -6,9 +6,12 @@
 // Accept only when the base accepted (a result of 0 or more).
 #pragma once
 
+#include <functional>
+
 #include "dialog/frame/FieldDialog.h"
 
 class CStorageDeviceData;
+class MoDirExplorer;
 class ValueField;
 
 class ArchiveDeviceDialog : public FieldDialog {
@@ -43,6 +46,11 @@ class ArchiveDeviceDialog : public FieldDialog {
  protected:
   // Empties the field, rescans the bus and the drives, refills the field.
   void BuildList();
+  // The accepted drive's cursor at the drive's top, for a save: a server
+  // mounted first (the log-in `login` makes pushed when it asks for one), a
+  // mounted audio disk refused, a disk not mounted mounted. Null with
+  // `*result` the screen's answer (a message, or the log-in pushed).
+  MoDirExplorer* OpenWriteCursor(std::function<Dialog*()> const& login, int* result);
 
  private:
   // Opens the multi drive's tray (a MODE SENSE first, as the drive wants).
@@ -63,8 +71,6 @@ class ArchiveDeviceDialog : public FieldDialog {
   int blinkCount = 0;
   int lastDvdStatus = 0;
 };
-
-class MoDirExplorer;
 
 // "SAVE TO:" of the notes saves: the chooser opens on the save volume's
 // drive, and the drive chosen is opened for the save — a server mounted

@@ -428,6 +428,9 @@ bool MountProcedure_IsThisUnitsMark(char const* mark) {
 
 int MountProcedure_UnmountForRecovery(Dialog* dialog) {
   if (dialog == nullptr || theQD6 == nullptr || theQD6->MountedFlag() == 0) return 0;
+  // The copies this mount began of the audio folders hold nothing of the
+  // lost take and would be taken as the newest at the next mount.
+  if (FileVolume* save = theQD6->SaveVolume()) save->DeleteRecoveryDirFile();
   return dialog->CommonUnmount(0, 0, 4);
 }
 
