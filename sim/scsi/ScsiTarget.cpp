@@ -429,11 +429,12 @@ int DiskTarget::ModeSense(Request& r, bool ten) {
   unsigned char answer[1024] = {};
   size_t const header = ten ? 8 : 4;
   unsigned char* descriptor = answer + header;
+  bool const withDescriptor = !ten || TenByteBlockDescriptor();
   unsigned long long const blocks = Blocks();
   Put32(descriptor, static_cast<unsigned long>(std::min<unsigned long long>(blocks, 0xFFFFFFFF)));
   Put32(descriptor + 4, blockLength);
   descriptor[4] = 0;
-  size_t size = header + 8;
+  size_t size = header + (withDescriptor ? 8 : 0);
   {
     std::lock_guard<std::mutex> guard(pageLock);
     // Page 0 without a stored vendor page 0 is the header and descriptor only.
@@ -451,7 +452,7 @@ int DiskTarget::ModeSense(Request& r, bool ten) {
     Put16(answer, static_cast<unsigned>(size - 2));
     answer[2] = MediumType();
     answer[3] = device;
-    Put16(answer + 6, 8);
+    Put16(answer + 6, withDescriptor ? 8 : 0);
   } else {
     answer[0] = static_cast<unsigned char>(std::min<size_t>(size - 1, 255));
     answer[1] = MediumType();
@@ -638,6 +639,9 @@ int OpticalTarget::MediumCommand(Request& r, bool* handled) {
   unsigned char answer[128] = {};
   switch (c[0]) {
     case 0x46: return Configuration(r);
+    case 0x25:  // READ CAPACITY of a DVD-RAM or BD-RE never formatted: it has none
+      if (Formattable() && Blocks() == 0) return Check(r, 3, 0x31, 0x00);
+      break;
     case 0xAD: {  // READ DISC STRUCTURE
       bool const bd = (c[1] & 0x0F) == 1;
       unsigned char const format = c[7];
@@ -713,6 +717,11 @@ int OpticalTarget::MediumCommand(Request& r, bool* handled) {
   return kGood;
 }
 
+bool OpticalTarget::Formattable() const {
+  // Rewritable discs that are formatted as a whole: DVD-RAM and BD-RE.
+  return profile.bookType == 1 || std::strcmp(profile.bdType, "BDW") == 0;
+}
+
 void OpticalTarget::FormatProgress(std::vector<unsigned> steps) {
   std::lock_guard<std::mutex> guard(pageLock);
   formatSteps = std::move(steps);
@@ -734,10 +743,8 @@ std::vector<unsigned char> OpticalTarget::LastFormat() const {
 }
 
 int OpticalTarget::Format(Request& r) {
-  // Only rewritable discs that are formatted as a whole: DVD-RAM and BD-RE.
-  bool const dvdRam = profile.bookType == 1;
   bool const bdRe = std::strcmp(profile.bdType, "BDW") == 0;
-  if (!dvdRam && !bdRe) return Check(r, 5, 0x30, 0x05);  // cannot format this medium
+  if (!Formattable()) return Check(r, 5, 0x30, 0x05);  // cannot format this medium
   unsigned char const* c = r.cdb;
   if (!(c[1] & 0x10) || !r.out || r.length != 12) return Check(r, 5, 0x24, 0x00);
   unsigned char const* list = r.data;

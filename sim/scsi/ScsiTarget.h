@@ -165,6 +165,8 @@ class DiskTarget : public ScsiTarget {
   virtual int MediumCommand(Request& r, bool* handled);
   // MODE SENSE byte 1.
   virtual unsigned char MediumType() const { return 0; }
+  // Whether MODE SENSE(10) gives the block descriptor (an MMC drive's has none).
+  virtual bool TenByteBlockDescriptor() const { return true; }
   unsigned long long Blocks() const;
   unsigned BlockLength() const { return blockLength; }
   // The medium's size measured again, after it grew.
@@ -241,9 +243,11 @@ class OpticalTarget : public DiskTarget {
  protected:
   int MediumCommand(Request& r, bool* handled) override;
   unsigned char MediumType() const override { return profile.mediumType; }
+  bool TenByteBlockDescriptor() const override { return false; }
 
  private:
   int Format(Request& r);
+  bool Formattable() const;
   int Configuration(Request& r);
   // The write-once disc's commands.
   int RecordedCommand(Request& r, bool* handled);
