@@ -3,18 +3,15 @@
 // notes kept by the project on the disk over a save and a reload.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <typeinfo>
 
-#include "Drivers/Storage.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/edit/tests/BlankDiscFixture.h"
 #include "dialog/edit/ProjNotesDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/ValueField.h"
@@ -22,14 +19,9 @@
 #include "dialog/system/NetworkDialogs.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
-#include "file/scsi/SCSI.h"
-#include "iface/BackgroundTaskManager.h"
-#include "iface/DVDStatus.h"
 #include "model/Project.h"
 #include "model/System.h"
-#include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/HostPaths.h"
-#include "sim/scsi/ScsiTarget.h"
 
 namespace proj_notes_dialogs_test {
 namespace {
@@ -460,61 +452,13 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
 // folder of that name in the system disk's "Disk Images", and the image the
 // background task makes of it is burnt onto the disc, where isoinfo finds
 // the notes file.
-class ProjNotesDiscTest : public ProjNotesTest {
+class ProjNotesDiscTest : public BlankDiscSave<ProjNotesTest> {
  protected:
-  void SetUp() override {
-    ProjNotesTest::SetUp();
-    if (HasFatalFailure()) return;
-    if (theStorage == nullptr) {
-      storage = new Storage;
-      theStorage = storage;
-    }
-    image = machine.Path("dvdr.img");
-    ASSERT_TRUE(sim::DiskTarget::CreateImage(image, 0));
-    drive = std::make_shared<sim::OpticalTarget>(*sim::OpticalTarget::FindProfile("dvd-r"), image);
-    ASSERT_EQ(platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(8), drive), B_OK);
-    ASSERT_NE(SCSI::Scan(8), nullptr);
-    tasks = std::make_unique<BackgroundTaskManager>();
-    BackgroundTaskManager::Status(0);
-    DVD_status = 0;
-    ASSERT_EQ(tasks->Schedule(), B_OK);
-    Song()->ProjNotes(0, "strings overdub");
-  }
-  void TearDown() override {
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      tasks.reset();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
-    theFileSystem->DelEntry(theFileSystem->FileBurnList(), nullptr, 1);
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(8));
-    if (storage != nullptr) {
-      theStorage = nullptr;
-      delete storage;
-    }
-    DVD_status = 0;
-    ProjNotesTest::TearDown();
-  }
   bool Listed() const {
     auto const* chooser = dynamic_cast<ProjNotesSaveToDialog const*>(manager->CurDialog());
     return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
            chooser->DeviceField()->Count() > 0;
   }
-  static std::string Shell(std::string const& command) {
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-      ::pclose(p);
-    }
-    return out;
-  }
-  Storage* storage = nullptr;
-  std::string image;
-  std::shared_ptr<sim::OpticalTarget> drive;
-  std::unique_ptr<BackgroundTaskManager> tasks;
 };
 
 TEST_F(ProjNotesDiscTest, ABlankDiscIsNamedAndTheNotesAreBurntOntoIt) {
@@ -523,21 +467,9 @@ TEST_F(ProjNotesDiscTest, ABlankDiscIsNamedAndTheNotesAreBurntOntoIt) {
   std::string const hostStaging = platform::HostPaths::Map(staging.substr(2));
   std::filesystem::create_directories(hostStaging + "/OLD");
   std::ofstream(hostStaging + "/OLD/STALE.TXT") << "stale";
+  Song()->ProjNotes(0, "strings overdub");
   Key(kProjNotes);
-  Key(Letter('S'));
-  Key(Buttons::ENTER);
-  Key(Letter('T'));
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-  ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
-  for (int i = 0; i < 20 && Row1().find("B:") != 0; i++) Key(Buttons::DOWN);
-  for (int i = 0; i < 20 && Row1().find("B:") != 0; i++) Key(Buttons::UP);
-  ASSERT_EQ(Row1().find("B:"), 0u) << Row1();
-  Key(Buttons::ENTER);
-  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog))
-      << Row0() << "|" << Row1() << log->Text();
-  EXPECT_EQ(Row0().substr(0, 10), "NAME DISK:");
-  EXPECT_EQ(controller->ArchiveWriteMode(), 2);
+  ASSERT_NO_FATAL_FAILURE(ToNameDisk([&] { return Listed(); }, typeid(ProjNotesNameFileDialog)));
   EXPECT_FALSE(std::filesystem::exists(hostStaging + "/OLD")) << "a fresh staging folder";
   Type("SESSION A");
   Key(Buttons::ENTER);
@@ -545,16 +477,10 @@ TEST_F(ProjNotesDiscTest, ABlankDiscIsNamedAndTheNotesAreBurntOntoIt) {
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   EXPECT_EQ(controller->ArchiveWriteMode(), 0);
   // The image made and burnt beside the dialogs.
-  for (int i = 0; i < 3000 && drive->DiscStatus() != 2; i++) {
-    DialogTicks(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  ASSERT_EQ(drive->DiscStatus(), 2) << log->Text();
-  std::string const notes = Shell("isoinfo -J -x '/session a_P003.TXT' -i '" + image + "'");
-  EXPECT_NE(notes.find("strings overdub"), std::string::npos)
-      << notes << Shell("isoinfo -J -l -i '" + image + "'");
-  EXPECT_NE(Shell("isoinfo -d -i '" + image + "'").find("Volume id: session a_P003"),
-            std::string::npos);
+  ASSERT_TRUE(disc.UntilFinished([&] { DialogTicks(1); })) << log->Text();
+  std::string const notes = disc.IsoInfo("-J -x '/session a_P003.TXT'");
+  EXPECT_NE(notes.find("strings overdub"), std::string::npos) << notes << disc.IsoInfo("-J -l");
+  EXPECT_NE(disc.IsoInfo("-d").find("Volume id: session a_P003"), std::string::npos);
 }
 
 }  // namespace
