@@ -319,6 +319,7 @@ bool DiskTarget::Insert(std::string const& imagePath, bool protect) {
   ejected = false;
   prevented = false;
   Open(protect);
+  Inserted();
   MediumChanged();
   return fd >= 0;
 }

@@ -167,6 +167,8 @@ class DiskTarget : public ScsiTarget {
   virtual unsigned char MediumType() const { return 0; }
   // Whether MODE SENSE(10) gives the block descriptor (an MMC drive's has none).
   virtual bool TenByteBlockDescriptor() const { return true; }
+  // Another medium was inserted.
+  virtual void Inserted() {}
   unsigned long long Blocks() const;
   unsigned BlockLength() const { return blockLength; }
   // The medium's size measured again, after it grew.
@@ -244,6 +246,9 @@ class OpticalTarget : public DiskTarget {
   int MediumCommand(Request& r, bool* handled) override;
   unsigned char MediumType() const override { return profile.mediumType; }
   bool TenByteBlockDescriptor() const override { return false; }
+  void Inserted() override {
+    if (profile.writeOnceBlocks != 0) LoadDisc();
+  }
 
  private:
   int Format(Request& r);

@@ -473,6 +473,11 @@ TEST_F(ScsiTargetTest, AWriteOnceDiscIsRecordedInOrderAndKeepsItsStateAcrossASto
     data.insert(data.end(), more.begin(), more.end());
     EXPECT_EQ(back, data);
     EXPECT_EQ(FileBytes(image), data);
+    // A new blank disc in the same drive.
+    std::string const blank = image + ".new";
+    ASSERT_TRUE(sim::DiskTarget::CreateImage(blank, 0));
+    ASSERT_TRUE(third->Insert(blank));
+    EXPECT_EQ(third->DiscStatus(), 0);
   }
 }
 
