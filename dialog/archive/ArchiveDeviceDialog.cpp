@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
@@ -14,6 +15,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "engine/QD6.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -558,4 +560,40 @@ MoDirExplorer* SaveToDialog::OpenSaveCursor(char const* userFolder, int* result)
   }
   if (cursor == nullptr) *result = Message(" NO DISK FOUND  ", nullptr, 1);
   return cursor;
+}
+
+bool SaveToDialog::HoldsBlankDisc(int device) {
+  return FileSystem::IsHostConnectedDVD(device) &&
+         (theFileSystem->IsBlankCD_R(device) || theFileSystem->IsBlankCD_RW(device) ||
+          theFileSystem->IsBlankDVD_R(device) || theFileSystem->IsBlankDVD_RW(device));
+}
+
+bool SaveToDialog::StageOnSystemDisk(int kind, int* result) {
+  Prefs* prefs = theController->Prefs();
+  theController->ArchiveWriteMode(2);
+  prefs->ArchiveDevice(theFileSystem->GetSystemDeviceID());
+  prefs->BeOSDevice(theFileSystem->GetSystemDeviceBeID());
+  theController->DirtyState(4);
+  MoDirExplorer* host = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+  if (host == nullptr) {
+    *result = Message(" NO SYSTEM DISK ", nullptr, 1);
+    return false;
+  }
+  char letter[8] = {}, root[FileSystem::kPathSize] = {}, system[FileSystem::kPathSize] = {};
+  bool const paths = theFileSystem->GetSystemPath(letter, root, system, "Temp") == 0;
+  std::string const temp = std::string(system) + "/Temp";
+  // The cursor's folder paths are taken from the drive's own folder, which
+  // the drive letter stands for.
+  FileVolume* const volume = theFileSystem->Volume(prefs->ArchiveDevice());
+  auto const* drive = dynamic_cast<Fat32Volume const*>(volume);
+  std::string const top = drive != nullptr && !drive->HostRoot().empty() ? drive->HostRoot() : root;
+  if (!paths ||
+      host->InitExplorer(temp.c_str(), top.c_str(), prefs->BeOSDevice(), volume, 1) != 0) {
+    *result = Message("NO SYSTEM FOLDER", nullptr, 1);
+    return false;
+  }
+  std::string const images = std::string(letter) + ":" + temp + "/Disk Images";
+  if (theFileSystem->IsFile(images.c_str(), 0)) theFileSystem->RemoveDir(images.c_str(), 1, false);
+  host->CreateDirectory("Disk Images", kind);
+  return true;
 }

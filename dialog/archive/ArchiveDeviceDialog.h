@@ -88,6 +88,13 @@ class SaveToDialog : public ArchiveDeviceDialog {
   // The chosen drive's cursor, or null with `*result` the screen's answer
   // (a message, or the server log-in pushed).
   MoDirExplorer* OpenSaveCursor(char const* userFolder, int* result);
+  // Whether the chosen drive is the host's optical drive holding a blank
+  // CD-R, CD-RW, DVD-R or DVD-RW.
+  static bool HoldsBlankDisc(int device);
+  // A blank disc: the system disk becomes the target, with a fresh "Disk
+  // Images" folder of its Temp folder selected (`kind`, the selection kind);
+  // false with `*result` the screen's answer when it cannot be had.
+  bool StageOnSystemDisk(int kind, int* result);
   // The server log-in's first screen, for a server without a stored log-in.
   virtual Dialog* NewServerLogin() = 0;
 };

@@ -38,6 +38,8 @@ namespace {
 constexpr long long kDefaultDiskBytes = 8LL << 30;
 constexpr unsigned kMaxScsiIds = 10;
 constexpr unsigned long kCdFramesPerSecond = 75;
+constexpr unsigned kHostDriveId = 8;
+constexpr char kHostDrivePath[] = "/dev/disk/ide/atapi/0/master/0/raw";
 
 // A sparse image nothing was ever written to: one hole from start to end
 // (an empty file too). Such a disk holds nothing a format could lose.
@@ -635,6 +637,14 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
       case MachineConfig::ScsiTarget::kOptical: {
         OpticalTarget::Profile const* profile = OpticalTarget::FindProfile(t.profile);
         if (profile == nullptr) return fail("unknown optical profile " + t.profile, B_BAD_VALUE);
+        // A write-once disc without an image is a blank one.
+        struct stat st {};
+        if (profile->writeOnceBlocks != 0 && ::stat(t.image.c_str(), &st) != 0) {
+          std::error_code ec;
+          std::filesystem::create_directories(std::filesystem::path(t.image).parent_path(), ec);
+          if (!DiskTarget::CreateImage(t.image, 0))
+            return fail("cannot create the disc image " + t.image, B_ERROR);
+        }
         target = std::make_shared<OpticalTarget>(*profile, t.image);
         break;
       }
@@ -672,6 +682,12 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
       status_t const rawStatus = registry.Register(raw, handler);
       if (rawStatus != B_OK) return fail("cannot register " + raw, rawStatus);
       gRegistered.push_back(raw);
+    }
+    if (t.kind == MachineConfig::ScsiTarget::kOptical && id == kHostDriveId) {
+      // The drive at id 8 is also the computer's own ATAPI drive.
+      status_t const atapi = registry.Register(kHostDrivePath, handler);
+      if (atapi != B_OK) return fail(std::string("cannot register ") + kHostDrivePath, atapi);
+      gRegistered.push_back(kHostDrivePath);
     }
     if (target != nullptr) gTargets[id] = target;
   }

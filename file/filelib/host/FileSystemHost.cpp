@@ -594,14 +594,17 @@ bool FileSystem::IsBlankCD_RW(int id) {
   return device != nullptr && device->IsCD_RW();
 }
 
+// The book type tells the kind of a DVD, not whether anything is on it: a
+// disc the drive reports written (finished, or left open by a burn that
+// stopped) is no blank disc.
 bool FileSystem::IsBlankDVD_R(int id) {
   SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
-  return device != nullptr && device->IsDVD_R();
+  return device != nullptr && device->IsDVD_R() && SCSI::DiscStatus(UseSCSI(id)) <= 0;
 }
 
 bool FileSystem::IsBlankDVD_RW(int id) {
   SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
-  return device != nullptr && device->IsDVD_RW();
+  return device != nullptr && device->IsDVD_RW() && SCSI::DiscStatus(UseSCSI(id)) <= 0;
 }
 
 bool FileSystem::ValidBackRestMedia(int id) {
