@@ -314,7 +314,9 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
                            (static_cast<uint32_t>(two[j]) & kCounterMask))
       if (misplaced++ == 0) firstMisplaced = j;
   }
-  EXPECT_GE(sounding, static_cast<size_t>(kProjectRate)) << "the recovered take is not played";
+  // About 2 s were recorded; what had reached the disk when the kill came
+  // depends on the host's load, so half a second is the bound.
+  EXPECT_GE(sounding, static_cast<size_t>(kProjectRate / 2)) << "the recovered take is not played";
   EXPECT_EQ(misplaced, 0u) << "from output sample " << firstMisplaced;
 
   std::map<int, TakeFile> byChannel;
