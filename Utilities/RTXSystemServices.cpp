@@ -81,10 +81,7 @@ int RTXSystem::puts(char const* text) {
   return r;
 }
 
-bool RTXSystem::IsZeta() {
-  utsname u;
-  return IsZeta(uname(&u) == 0 ? u.release : "");
-}
+bool RTXSystem::IsZeta() { return IsZeta(platform::process::KernelRelease().c_str()); }
 
 bool RTXSystem::IsZeta(char const* release) {
   if (release == nullptr) release = "";

@@ -123,9 +123,7 @@ void BackgroundTaskManager::BurnISOImage() {
     Printf("fake burn ISO %s", device);
   else
     Printf("burn ISO %s %s", device, image.c_str());
-  char here[1024] = {};
-  if (getcwd(here, sizeof here) == nullptr) here[0] = 0;
-  Printf("Cur working dir: %s", here);
+  Printf("Cur working dir: %s", platform::files::CurrentFolder().c_str());
   // The burner opens the image through the recorder's file system, which
   // needs the drive.
   std::vector<std::string> arguments =

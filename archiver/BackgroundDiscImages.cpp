@@ -159,7 +159,7 @@ int BackgroundTaskManager::RunImageProgram(std::vector<std::string> const& argum
           std::string host;
           bool const lettered = image.size() > 2 && image[1] == ':';
           if (!lettered) host = platform::SystemPaths::ToHost(image);
-          if (!lettered || HostPathOf(image, &host)) ::unlink(host.c_str());
+          if (!lettered || HostPathOf(image, &host)) platform::files::RemoveFile(host);
         }
     }
     if (result.outcome == platform::RunResult::Outcome::Signaled ||

@@ -122,6 +122,7 @@ set(MORVU_UNITY_SKIP
   netlink/NetworkLinkTasks.cpp
   netlink/NetworkLinkTrackCommands.cpp
   platform/kernel/Semaphores.cpp
+  platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
   rembus/LED.cpp
   sony/SonyTransportPacket.cpp

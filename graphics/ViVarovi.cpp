@@ -212,7 +212,7 @@ void ViVarovi::LoadPictures() {
   skin = LoadBitmap((folder + GrafSkin::SkinName(large != 0, VModel())).c_str());
   if (skin != nullptr) std::copy(std::begin(skin->colours), std::end(skin->colours), skinPalette);
   std::unique_ptr<IndexedBitmap> custom;
-  if (access(platform::SystemPaths::ToHost(GrafSkin::CustomSplash()).c_str(), R_OK) == 0)
+  if (platform::files::CanRead(platform::SystemPaths::ToHost(GrafSkin::CustomSplash())))
     custom = LoadBitmap(GrafSkin::CustomSplash());
   splash = custom != nullptr ? std::move(custom)
                              : LoadBitmap((folder + GrafSkin::SplashName(VModel())).c_str());

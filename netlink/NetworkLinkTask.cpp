@@ -23,7 +23,7 @@
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostSocketCalls.h"
 #include "rembus/Display.h"
 #include "netlink/NetworkLinkPlayers.h"
 #include "netlink/NetworkLinkTasks.h"

@@ -13,7 +13,7 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "netlink/NetworkLinkTask.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostSocketCalls.h"
 
 NetworkLinkReceiver* theNetworkLinkReceiver = nullptr;
 NetworkLinkTransmitter* theNetworkLinkTransmitter = nullptr;

@@ -22,7 +22,7 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
-#include "platform/kernel/Files.h"
+#include "platform/kernel/HostFileCalls.h"
 
 namespace remfold {
 

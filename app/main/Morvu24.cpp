@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   }
   // The program's own relative files (the random generator's saved state)
   // belong to the machine, not to whatever folder it was started from.
-  if (chdir(platform::SystemPaths::BootFolder().c_str()) != 0)
+  if (!platform::files::SetCurrentFolder(platform::SystemPaths::BootFolder()))
     std::fprintf(stderr, "Morvu24: cannot enter the machine root %s\n",
                  platform::SystemPaths::BootFolder().c_str());
   // The recorder's clock driver must be there before the timer task opens it.

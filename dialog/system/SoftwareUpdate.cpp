@@ -94,11 +94,7 @@ void VersionText(char* out, size_t size, int major, int minor, int build) {
 // Stages a checked file under its name in the install folder (a rename in
 // the same file system, so the package appears whole or not at all).
 int Stage(std::string const& hostTemp, std::string const& file) {
-  int fd = open(hostTemp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
+  platform::files::SyncFile(hostTemp);
   std::string const folder = Host(kInstallFolder);
   std::error_code ec;
   fs::create_directories(folder, ec);
