@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kTicksPerSecond = 291;
+constexpr int kTicksPerSecond = RTXTask::kTicksPerSecond;
 
 // Where the program lives on the machine; used when the program file lies
 // outside the machine's name space (as it does on a development host).

@@ -706,6 +706,6 @@ void ArchiverTask::StartDataSetBackup() {
     }
     theController->ArchiveDirName("");
   }
-  Sleep(291);
+  Sleep(RTXTask::kTicksPerSecond);
   State(BackgroundModeFlag() != 0 ? kIdle : kSet);
 }

@@ -50,7 +50,7 @@ namespace {
 using namespace archiver;
 
 constexpr int kFloats = 4096;
-constexpr int kSleepTicks = 291;
+constexpr int kSleepTicks = RTXTask::kTicksPerSecond;
 constexpr int kSubTracks = 4;
 
 ::System* TheSystem() { return theController != nullptr ? theController->System() : nullptr; }

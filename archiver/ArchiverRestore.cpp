@@ -350,7 +350,7 @@ int ArchiverTask::RestoreSet() {
   }
   // The end of the set.
   set->SelectedFlag(0);
-  Sleep(291);
+  Sleep(RTXTask::kTicksPerSecond);
   if (!IsAborting()) {
     if (status != 0) {
       Printf("Restore Stopping with error code %04xH[%s]%s", static_cast<unsigned>(status),

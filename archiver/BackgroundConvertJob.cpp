@@ -23,8 +23,8 @@
 
 namespace {
 constexpr int kHalfSecond = 146;
-constexpr int kSecond = 291;
-constexpr int kFiveSeconds = 5 * 291;
+constexpr int kSecond = RTXTask::kTicksPerSecond;
+constexpr int kFiveSeconds = 5 * kSecond;
 // Below one render chunk of 24-bit samples the save volume counts as full.
 constexpr long long kFullBelow = 98304LL * 3;
 

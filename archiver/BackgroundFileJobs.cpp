@@ -29,8 +29,8 @@
 namespace {
 
 constexpr int kHalfSecond = 146;
-constexpr int kSecond = 291;
-constexpr int kFiveSeconds = 5 * 291;
+constexpr int kSecond = RTXTask::kTicksPerSecond;
+constexpr int kFiveSeconds = 5 * kSecond;
 constexpr int kMaxZipEntries = 99;
 // The platform's zip program is Debian's, found on the PATH.
 constexpr char kZipProgram[] = "zip";

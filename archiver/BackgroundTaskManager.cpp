@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kHalfSecond = 146;
 constexpr int kTwoSeconds = 582;
-constexpr int kSecond = 291;
+constexpr int kSecond = RTXTask::kTicksPerSecond;
 
 RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr unsigned kMarkRefLamp = 88;
 constexpr unsigned kLinkLamp = 432;
 constexpr unsigned kLinkSoloLamp = 433;

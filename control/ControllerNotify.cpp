@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr unsigned kRecordLamp = 51;
 constexpr unsigned kExtSyncLamp = 98;
 constexpr unsigned kChaseLamp = 94;

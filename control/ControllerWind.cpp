@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr unsigned kShuttleLamp = 150;
 constexpr unsigned kJogLamp = 151;
 

@@ -176,7 +176,7 @@ void ViVarovi::Layout() {
 }
 
 void ViVarovi::Initialize() {
-  rowsOfLayout = large != 0 ? 48 : 24;
+  rowsOfLayout = large != 0 ? BaseChannelMask::kTracks : 24;
   viewableTracks = rowsOfLayout;
   defaultVertZoom = DefaultVertZoom();
   vertZoom[0] = defaultVertZoom;
@@ -1035,7 +1035,7 @@ void ViVarovi::CurTopTrack(int top) {
 
 void ViVarovi::NumViewableTracks(int count) {
   if (MORVU_debugWinOnlyFlag != 0) return;
-  int const unitTracks = MORVU_48Flag != 0 ? 48 : 24;
+  int const unitTracks = MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24;
   if (count == 12) {
     viewableTracks = 12;
     defaultVertZoom = 5;

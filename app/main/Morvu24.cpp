@@ -36,7 +36,7 @@ bool SimulatedPanelView(PanelView* view) {
   view->kp4 = lamps(0x91);
   view->bridge = lamps(0xC5);
   view->bridge48 = lamps(0xA5);
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     int level = 0, peak = 0;
     if (!panel->Meter(t, &level, &peak)) continue;
     view->meters = true;

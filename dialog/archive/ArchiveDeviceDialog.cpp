@@ -159,7 +159,7 @@ void ArchiveDeviceDialog::Initialize() {
     BlinkOpBlock busy(this, "    LOADING     ");
     while (DVD_status < 0) {
       ShowDVDStatus();
-      RTXTask::Sleep(291);
+      RTXTask::Sleep(RTXTask::kTicksPerSecond);
     }
     busy.Text("    SCANNING    ");
     if (theController != nullptr) theController->Stop();

@@ -145,7 +145,7 @@ void ShiftAll(Display* display, int c) {
 PongDialog::PongDialog(int popLevels)
     : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
       savedBitmask(theDisplay != nullptr ? theDisplay->BitmaskFlag() : 1),
-      columns(MORVU_48Flag != 0 ? 48 : 24) {
+      columns(MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24) {
   M_PaddleX[1] = columns - 1;
 }
 
@@ -310,7 +310,7 @@ int PongDialog::Tick() {
 TetrisDialog::TetrisDialog(int popLevels)
     : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
       savedBitmask(theDisplay != nullptr ? theDisplay->BitmaskFlag() : 1),
-      columns(MORVU_48Flag != 0 ? 48 : 24) {}
+      columns(MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24) {}
 
 void TetrisDialog::Initialize() {
   TwoLineDialog::Initialize();

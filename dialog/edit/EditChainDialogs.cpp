@@ -42,7 +42,7 @@ constexpr unsigned kSlideUnitsParameter = 32;
 // The export the pitch change is handed to, on the host boot volume.
 constexpr int kBootVolume = 12;
 // Runtime ticks of one second.
-constexpr int kSecondTicks = 291;
+constexpr int kSecondTicks = RTXTask::kTicksPerSecond;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 

@@ -21,7 +21,6 @@ int Refuse(char const* line1, char const* line2, int complete) {
   return 0;
 }
 
-constexpr unsigned long kNow = static_cast<unsigned long>(-1);
 constexpr unsigned kTrackSolo = 84;
 constexpr unsigned kMarkLoc = 64;
 constexpr unsigned kRecallLoc = 66;
@@ -99,7 +98,7 @@ int SMPTETransportDialog::ButtonPress(unsigned code) {
     case Buttons::REVPLAY_FP: {
       BlinkOpBlock blink(this);
       CueTransport();
-      c->Play(code == Buttons::PLAY || code == Buttons::PLAY_FP ? 1 : 0, kNow);
+      c->Play(code == Buttons::PLAY || code == Buttons::PLAY_FP ? 1 : 0, Controller::kNow);
       active = 1;
       return Continue();
     }

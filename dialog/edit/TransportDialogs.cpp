@@ -22,7 +22,7 @@ constexpr unsigned kTrackSoloKey = 84;
 constexpr unsigned kPrePostKey = 85;
 constexpr unsigned kMuteKey = 131;
 constexpr unsigned kZoomSoloKey = 427;
-constexpr int kTracks = 48;
+constexpr int kTracks = BaseChannelMask::kTracks;
 
 ::Prefs* P() { return theController->Prefs(); }
 

@@ -458,7 +458,7 @@ void ExportStereoTracksDialog::Initialize() {
   FieldDialog::Initialize();
   UpdateMask(4, 0);
   if (theDisplay != nullptr)
-    for (int t = 0; t < 48; t++) {
+    for (int t = 0; t < BaseChannelMask::kTracks; t++) {
       int const on = t == P()->ExportLeft() ? 1 : 0;
       theDisplay->Led()->ButtonLight(static_cast<unsigned>(t + 1), on);
       theDisplay->Led()->ButtonLight(static_cast<unsigned>(t + 332), on);

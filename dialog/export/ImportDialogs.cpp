@@ -54,7 +54,7 @@ bool NoDisks(Dialog const* step) {
 }
 
 bool ValidStorageTrack(int track) {
-  return theQD6 != nullptr && track >= 0 && track < 48 &&
+  return theQD6 != nullptr && track >= 0 && track < BaseChannelMask::kTracks &&
          theQD6->InstalledStorageTracksMask().Track(track);
 }
 

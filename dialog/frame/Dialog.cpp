@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr unsigned long kNow = static_cast<unsigned long>(-1);
 constexpr int kNoMemory = 3;
 
 bool Held(unsigned main, unsigned frontPanel) {
@@ -149,20 +148,20 @@ int Dialog::ButtonPress(unsigned code) {
       if (RecordMode() == 0 && Held(Buttons::RECORD, Buttons::RECORD_FP)) {
         StartRecording();
       } else if (Held(Buttons::REWIND, Buttons::REWIND_FP)) {
-        if (!Chasing()) theController->Play(0, kNow);
+        if (!Chasing()) theController->Play(0, Controller::kNow);
         rewindCountdown = 0;
       } else {
         playCountdown = MORVU_playTicks;
       }
       break;
     case Buttons::REVPLAY:
-      if (!Chasing()) theController->Play(0, kNow);
+      if (!Chasing()) theController->Play(0, Controller::kNow);
       break;
     case Buttons::RECORD:
       if (theDialogManager != nullptr && theDialogManager->IsButtonPressed(Buttons::CANCEL)) {
         if (theController->State() == Controller::kRecording) {
           theController->AbortRecordFlag(1);
-          theController->Play(1, kNow);
+          theController->Play(1, Controller::kNow);
         }
       } else if (Held(Buttons::REWIND, Buttons::REWIND_FP)) {
         // REWIND + RECORD means nothing.
@@ -176,7 +175,7 @@ int Dialog::ButtonPress(unsigned code) {
       if (Held(Buttons::RECORD, Buttons::RECORD_FP)) {
         // nothing
       } else if (Held(Buttons::PLAY, Buttons::PLAY_FP)) {
-        if (!Chasing()) theController->Play(0, kNow);
+        if (!Chasing()) theController->Play(0, Controller::kNow);
         rewindCountdown = 0;
       } else {
         rewindCountdown = MORVU_playTicks;
@@ -201,7 +200,7 @@ void Dialog::StartRecording() {
     Push(new MessageDialog("OUT OF MEMORY", "CAN'T RECORD", 0));
     return;
   }
-  theController->Record(kNow);
+  theController->Record(Controller::kNow);
 }
 
 void Dialog::Cycle() {
@@ -234,7 +233,7 @@ int Dialog::Tick() {
     if (playCountdown == 1) {
       if (theController != nullptr &&
           !(Chasing() && theController->State() != Controller::kRecording))
-        theController->Play(1, kNow);
+        theController->Play(1, Controller::kNow);
       playCountdown = 0;
     } else {
       playCountdown--;

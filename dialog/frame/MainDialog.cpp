@@ -306,7 +306,7 @@ void MainDialog::TrackPress(unsigned code) {
   if (theController->IsCompactGroupingOnAndAllowed() && MORVU_kp4ManlyFlag != 0)
     theController->Tracks49_96Light(0);
   else if (theController->Tracks49_96Flag() != 0)
-    track += 48;
+    track += BaseChannelMask::kTracks;
   if (theController->ZoomTrackSoloFlag() != 0)
     theController->SetZoomTrackSolo(track, 1);
   else if (theController->TrackSoloFlag() != 0)

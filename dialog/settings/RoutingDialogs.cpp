@@ -173,7 +173,7 @@ void Digital2ChRoutingDialog::AddFields() {
 void Digital2ChRoutingDialog::Initialize() {
   FieldDialog::Initialize();
   UpdateMask(4, 0);
-  for (int n = 1; n <= 48; n++) Lamp(n, 0);
+  for (int n = 1; n <= BaseChannelMask::kTracks; n++) Lamp(n, 0);
 }
 
 int Digital2ChRoutingDialog::Accept() {
