@@ -38,18 +38,16 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
-constexpr int kSleepTicks = RTXTask::kTicksPerSecond;
-constexpr int kSubTracks = 4;
 constexpr int kBlockFrames = 2048;
 constexpr int kPieceSamples = 4096;
 constexpr unsigned long kMiB = 0xFFFFF;
 
-int ExportType() { return ThePrefs() != nullptr ? ThePrefs()->ExportType() : 0; }
 int ExportLeft() { return ThePrefs() != nullptr ? ThePrefs()->ExportLeft() : 0; }
 int ExportRight() { return ThePrefs() != nullptr ? ThePrefs()->ExportRight() : 1; }
 unsigned long SourceCluster() { return FileSystem::BytesPerCluster(); }

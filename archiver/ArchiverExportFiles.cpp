@@ -40,14 +40,13 @@
 #include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/SystemPaths.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
 constexpr int kBextSize = 858;
-
-int ExportType() { return ThePrefs() != nullptr ? ThePrefs()->ExportType() : 0; }
 
 void Put16(unsigned char* at, unsigned v) {
   at[0] = static_cast<unsigned char>(v);

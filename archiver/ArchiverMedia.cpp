@@ -23,12 +23,11 @@
 #include "file/scsi/SCSI.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
-
-constexpr char kSystemFiles[] = "MORVU System Files";
 
 }  // namespace
 

@@ -32,13 +32,12 @@
 #include "model/Song.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
-constexpr char kSystemFiles[] = "MORVU System Files";
-constexpr char kAudioFiles[] = "Audio Files";
 // Where the network drive's server is mounted.
 constexpr char kNetMount[] = "/boot/mnt";
 

@@ -26,16 +26,12 @@
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Files.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
-constexpr int kHalfSecond = 146;
-constexpr int kTaskIncomplete = 42;
-constexpr int kPressAnyButton = 43;
 constexpr int kBurnList = 35;
 constexpr int kBurner = 8;
-
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
 // The path without its drive ("C:/a/b.wav" -> "/a/b.wav").
 std::string WithoutDrive(char const* path) {

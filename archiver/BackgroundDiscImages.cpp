@@ -25,16 +25,12 @@
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/SystemPaths.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
-constexpr int kHalfSecond = 146;
 // The recorder's image program is Debian's, found on the PATH.
 constexpr char kImageProgram[] = "genisoimage";
-constexpr int kTaskIncomplete = 42;
-constexpr int kPressAnyButton = 43;
-
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
 char const* const kBurnErrors[] = {"No error",
                                    "Incorrect target",

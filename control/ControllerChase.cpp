@@ -20,20 +20,12 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
 namespace {
 
-constexpr unsigned kExtSyncLamp = 98;
-constexpr unsigned kChaseLamp = 94;
-constexpr unsigned kVariSpeedLamp = 68;
-
 // Timecode, MIDI timecode and internal without lock indicator: syncing and
 // chasing are one.
-bool Positional(int code) { return code == 1 || code == 2 || code == 8; }
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 }  // namespace
 

@@ -9,12 +9,9 @@
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
+#include "control/ControlShared.h"
 
-namespace {
-
-bool Positional(int code) { return code == 1 || code == 2 || code == 8; }
-
-}  // namespace
+namespace {}  // namespace
 
 long long Controller::FixedCueSamples() const {
   return static_cast<long long>(SampleRate()) * theQD6->FixedCueMicroSecs() / 1000000;

@@ -19,6 +19,7 @@
 #include "model/Prefs.h"
 #include "rembus/Display.h"
 #include "iface/SonyTransport.h"
+#include "control/ControlShared.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ constexpr unsigned kJogLamp = 151;
 
 ControllerWheel lone;
 ControllerWheel* installed = nullptr;
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 // The base audio device's largest jog factor; the boards' device offers more.
 int MaxJogFactor() { return 1; }

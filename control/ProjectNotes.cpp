@@ -33,6 +33,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "platform/kernel/Errors.h"
+#include "control/ControlShared.h"
 
 extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;
@@ -43,7 +44,6 @@ __attribute__((weak)) int32_t MORVU_buildType = 0;
 
 namespace {
 
-constexpr int kProjects = 999;
 constexpr int kReleaseBuild = 5;
 constexpr char const* kUserFolder = "\\USER";
 constexpr char const* kInfoFolder = "Project Info Files";

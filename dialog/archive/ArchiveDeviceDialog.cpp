@@ -27,10 +27,9 @@
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Volume.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr int kMultiDrive = 8;
 
 CDList<CStorageDeviceData>* Devices() {
   return theFileSystem != nullptr ? theFileSystem->DeviceList() : nullptr;
@@ -43,8 +42,6 @@ CStorageDeviceData* Entry(int n) {
   for (int i = 0; at != nullptr && i < n; i++) at = list->next(at);
   return at;
 }
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
 // The drive's letter alone says little: the field shows the whole drive.
 class DriveField : public ValueField {

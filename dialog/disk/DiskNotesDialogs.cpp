@@ -22,11 +22,11 @@
 #include "iface/BackgroundTaskManager.h"
 #include "model/Prefs.h"
 #include "RTXSystem.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr char kInfo[] = "Disk Info File";
-constexpr char kTemp[] = "Temp";
 constexpr char kImages[] = "Disk Images";
 constexpr int kPathSize = Controller::kNotesPathSize;
 constexpr int kImageEvent = 21;

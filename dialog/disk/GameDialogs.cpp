@@ -10,14 +10,13 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned long kFree = 0x1FFFFF;
 constexpr unsigned long kField = 0xFFFFF;  // the 20 rows the games play on
 constexpr int kRows = 20;
-
-TrackMeters* Meters() { return theDisplay != nullptr ? theDisplay->Meters() : nullptr; }
 
 unsigned long Mask(int column) {
   TrackMeters* m = Meters();
@@ -42,10 +41,6 @@ int TakeBridge(int columns) {
 void GiveBridgeBack(int saved) {
   if (TrackMeters* m = Meters()) m->BallisticsFlag(1);
   if (theDisplay != nullptr) theDisplay->BitmaskFlag(saved);
-}
-
-void Centre(int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->CenterString(row, text, 1, 1);
 }
 
 void WriteAt(int column, int row, char const* text) {

@@ -12,6 +12,7 @@
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -161,17 +162,12 @@ std::vector<unsigned> KeyTable(bool kp4ii) {
 }
 
 LED* Led() { return theDisplay != nullptr ? theDisplay->Led() : nullptr; }
-TrackMeters* Meters() { return theDisplay != nullptr ? theDisplay->Meters() : nullptr; }
 
 void Write(int row, char const* text) {
   if (theDisplay == nullptr) return;
   char line[17];
   std::snprintf(line, sizeof line, "%-16.16s", text);
   theDisplay->Lcd()->WriteString(0, row, line, 1);
-}
-
-void Centre(int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->CenterString(row, text, 1, 1);
 }
 
 }  // namespace

@@ -28,10 +28,10 @@
 #include "model/DataSet.h"
 #include "platform/storage/VolumeRoster.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr unsigned kSlideKey = 76;
 constexpr unsigned kLoopKey = 77;
 constexpr unsigned kMoveKey = 81;
 constexpr unsigned kInsertKey = 390;
@@ -45,9 +45,6 @@ constexpr int kBootVolume = 12;
 constexpr int kSecondTicks = RTXTask::kTicksPerSecond;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
-
-NPEData* SystemNPE() { return theController->System()->NPE(); }
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // A signed field of hundredths: a sign, zero-padded digits, two decimals.
 NumericField* HundredthsField(int column, int width, long value, long minimum, long maximum) {

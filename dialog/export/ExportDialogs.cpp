@@ -35,14 +35,11 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-::Prefs* P() { return theController->Prefs(); }
 ::Song* S() { return theController->Song(); }
-ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 void WaveFormat(int format) {
   if (ArchiverTask* task = Task()) task->WaveFormat(format);

@@ -30,13 +30,11 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-::Prefs* P() { return theController->Prefs(); }
 ::Song* S() { return theController->Song(); }
-ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // A message that returns to the step that showed it.
 void Modal(char const* line0, char const* line1) {

@@ -19,6 +19,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ bool Held(unsigned main, unsigned frontPanel) {
   return theDialogManager != nullptr && (theDialogManager->IsButtonPressed(main) != 0 ||
                                          theDialogManager->IsButtonPressed(frontPanel) != 0);
 }
-
-bool Chasing() { return theController->SlaveChaseFlag() != 0; }
 
 int RecordMode() {
   return theController->Prefs() != nullptr ? theController->Prefs()->RecordMode() : 0;
@@ -43,15 +42,6 @@ long HardwareRate() {
   if (rate < 32000 || rate > 192000) rate = 48000;
   int const channels = theController->PhysicalTracksPerLogicalTrack(0);
   return channels > 0 ? rate / channels : rate;
-}
-
-LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
-
-void Push(Dialog* dialog) {
-  if (theDialogManager != nullptr)
-    theDialogManager->PushDialog(dialog);
-  else
-    delete dialog;
 }
 
 }  // namespace

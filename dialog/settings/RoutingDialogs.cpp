@@ -12,6 +12,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -245,8 +246,6 @@ int DigitalRoutingDialog::Accept() {
 // ---- the machine link's ADAT router -----------------------------------------------------
 
 namespace {
-
-::Prefs* P() { return theController->Prefs(); }
 
 void LinkParameter(unsigned long value) {
   if (theMorvuLink != nullptr)

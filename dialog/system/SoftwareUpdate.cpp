@@ -31,6 +31,7 @@
 #include "platform/http/Download.h"
 #include "platform/kernel/Files.h"
 #include "platform/storage/SystemPaths.h"
+#include "dialog/frame/Shorthands.h"
 
 extern int32_t MORVU_minorVer;
 
@@ -48,8 +49,6 @@ constexpr int kDigestMismatch = 24;
 std::map<std::string, std::string> M_digests;
 
 std::string Host(char const* path) { return platform::SystemPaths::ToHost(path); }
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // A name the server may give: one plain file name, nothing that leaves the
 // folder or reads as an option.
