@@ -11,6 +11,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "RTXTask.h"
 #include "platform/kernel/OS.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/File.h"

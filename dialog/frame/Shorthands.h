@@ -72,6 +72,7 @@ static inline ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchi
 
 constexpr unsigned kDirtyPrefs = 4;
 
+// The drive's door is open, or no drive answers.
 constexpr int32_t kDoorOpen = static_cast<int32_t>(0x8000A012u);
 
 constexpr int32_t kNotReady = static_cast<int32_t>(0x8000A00Cu);
