@@ -3,6 +3,10 @@
 // library.
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
 #include "Controller.h"
 #include "engine/QD6.h"
 #include "model/Prefs.h"
@@ -31,16 +35,21 @@ static inline FileVolume* EngineVolume(int index) {
   return theQD6 != nullptr ? theQD6->Volume(index) : nullptr;
 }
 
+// printf into a string (at most 1023 characters).
+static inline std::string Format(char const* format, ...) __attribute__((format(printf, 1, 2)));
+static inline std::string Format(char const* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
 constexpr int kVolumes = 10;
-
 constexpr int kProjects = 999;
-
 constexpr unsigned long kForever = 0xFFFFFFFF;
-
 constexpr unsigned kMarkRefLamp = 88;
-
 constexpr unsigned kVariSpeedLamp = 68;
-
 constexpr unsigned kExtSyncLamp = 98;
-
 constexpr unsigned kChaseLamp = 94;

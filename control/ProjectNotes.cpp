@@ -50,16 +50,6 @@ constexpr char const* kInfoFolder = "Project Info Files";
 constexpr char const* kDiskInfoFolder = "Disk Info File";
 constexpr char const* kWebAddress = "www.rarudidedu.com";
 
-std::string Format(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(char const* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
 std::string DateText(tm const& t, char const* format) {
   char text[64] = {};
   std::strftime(text, sizeof text, format, &t);

@@ -74,33 +74,21 @@ constexpr unsigned kDirtyPrefs = 4;
 
 // The drive's door is open, or no drive answers.
 constexpr int32_t kDoorOpen = static_cast<int32_t>(0x8000A012u);
-
 constexpr int32_t kNotReady = static_cast<int32_t>(0x8000A00Cu);
 
+// Panel key and lamp codes.
 constexpr unsigned kPasteKey = 80;
-
 constexpr unsigned kMarkInKey = 86;
-
 constexpr unsigned kMarkOutKey = 87;
-
 constexpr unsigned kMarkRefKey = 88;
-
 constexpr unsigned kSlideKey = 76;
-
 constexpr unsigned kEditLamps = 332;
-
 constexpr unsigned kTrackSoloKey = 84;
-
 constexpr unsigned kPrePostKey = 85;
-
 constexpr unsigned kZoomSoloKey = 427;
-
 constexpr unsigned kTrackSolo = 84;
-
 constexpr unsigned kNameProject = 417;
 
 constexpr int kMultiDrive = 8;
-
 constexpr unsigned long kWaveMemory = 0x3FFFFFF;
-
 constexpr char kTemp[] = "Temp";
