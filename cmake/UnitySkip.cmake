@@ -84,6 +84,7 @@ set(MORVU_UNITY_SKIP
   platform/kernel/Semaphores.cpp
   platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
+  platform/serial/tests/TerminalTest.cpp
   rembus/LED.cpp
   sony/SonyTransportPacket.cpp
 )
