@@ -25,17 +25,13 @@
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/SystemPaths.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
-constexpr int kHalfSecond = 146;
-constexpr int kSecond = 291;
-constexpr int kFiveSeconds = 5 * 291;
 constexpr int kMaxZipEntries = 99;
 // The platform's zip program is Debian's, found on the PATH.
 constexpr char kZipProgram[] = "zip";
-
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
 // "X:/folder/name.ext": the folder with its drive ("X:/folder/") and the
 // name with its extension.

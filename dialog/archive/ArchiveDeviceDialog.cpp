@@ -29,10 +29,9 @@
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Volume.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr int kMultiDrive = 8;
 
 CDList<CStorageDeviceData>* Devices() {
   return theFileSystem != nullptr ? theFileSystem->DeviceList() : nullptr;
@@ -45,8 +44,6 @@ CStorageDeviceData* Entry(int n) {
   for (int i = 0; at != nullptr && i < n; i++) at = list->next(at);
   return at;
 }
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
 // The drive's letter alone says little: the field shows the whole drive.
 class DriveField : public ValueField {
@@ -161,7 +158,7 @@ void ArchiveDeviceDialog::Initialize() {
     BlinkOpBlock busy(this, "    LOADING     ");
     while (DVD_status < 0) {
       ShowDVDStatus();
-      RTXTask::Sleep(291);
+      RTXTask::Sleep(RTXTask::kTicksPerSecond);
     }
     busy.Text("    SCANNING    ");
     if (theController != nullptr) theController->Stop();

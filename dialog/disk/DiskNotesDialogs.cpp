@@ -22,6 +22,7 @@
 #include "iface/BackgroundTaskManager.h"
 #include "model/Prefs.h"
 #include "RTXSystem.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr char kTemp[] = "Temp";
 constexpr int kLastLine = Song::kProjNoteLines - 1;
 constexpr int kPathSize = Controller::kNotesPathSize;
 
