@@ -1,5 +1,6 @@
 #include "PunchIn.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -122,16 +123,28 @@ bool SeamlessKeepsRules(RegionList const* track, RegionList const* punch) {
 
 // Where the track's material that plays at `from` ends: the first sample
 // after it (runs of regions with no gap between them count as one); `from`
-// itself when the track is silent there.
+// itself when the track is silent there. A take whose seamless end was laid
+// in whole clusters plays on into the silence the board left after it:
+// that silence is no material.
 long long MaterialEnd(RegionList const* track, long long from) {
   long long end = from;
+  Region const* last = nullptr;
   RegionList::Position pos = track->GetHeadPosition();
   while (pos != nullptr) {
     Region const* const r = track->GetNext(pos);
     if (r->StartSample().Sample() > end) break;
-    if (r->EndSample().Sample() >= end) end = r->EndSample().Sample() + 1;
+    if (r->EndSample().Sample() >= end) {
+      end = r->EndSample().Sample() + 1;
+      last = r;
+    }
   }
-  return end;
+  if (last == nullptr || theQD6 == nullptr) return end;
+  std::unique_ptr<::AudioFile> const file(theQD6->GetFile(last->File()));
+  if (!file) return end;
+  long long const silent = std::min(
+      editgrid::TrailingSilence(file.get(), last->FileOffset().Sample() + last->Length().Sample()),
+      last->Length().Sample());
+  return std::max(from, end - silent);
 }
 
 struct Punch {

@@ -246,6 +246,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
                     log.find("Saving all projects ...", logged) != std::string::npos;
       }
       s.program.Kill();
+      // Kept with the machine root when the trial fails.
+      machine.WriteFile("killed.log", s.program.Output());
       copied = TakeInCopies(machine.root);
       // The take's STOP lays it by the region list's rules.
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the run that was killed";
@@ -274,6 +276,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
       ASSERT_TRUE(s.Stop()) << s.Seen();
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      machine.WriteFile("restart.log", s.program.Output());
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";
       for (int channel = 0; channel < 4; ++channel)
         played[channel] = ReadWav24(OutputChannel(machine.root, channel));
@@ -337,7 +340,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
         EXPECT_GE(got, stopped - 0.05) << "stopped at " << stopped << " s";
       }
     }
-    std::printf("[ kill ] %s: %s\n", what.c_str(), HasFailure() ? "FAILED" : "kept");
+    std::printf("[ kill ] %s: %s\n", what.c_str(),
+                HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");
     std::fflush(stdout);
     if (HasFailure()) return;
     kept = now;
