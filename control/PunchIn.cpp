@@ -265,6 +265,13 @@ void PunchIn::Merge() {
           stop - shorter / 2 > first.Sample()) {
         p.out = shorter;
         last = SampleNumber(stop + shorter / 2);
+        // What the board recorded on past the shorter crossfade is left
+        // out: a board that fades its own input faded it over the whole
+        // stretch, and the render would lay it over those last samples.
+        Region* const tail = list->GetTail();
+        long long const cut = list->EndSample().Sample() - (stop + shorter);
+        if (tail != nullptr && cut > 0 && cut < tail->Length().Sample())
+          tail->Length(SampleNumber(tail->Length().Sample() - cut));
       }
     }
     if (p.seamless == 3) {

@@ -35,6 +35,8 @@ constexpr long long kBias = SampleNumber::kBias;
 
 class GridAudio : public Audio {
  public:
+  int PreFadeNonSeamlessPunch() const override { return preFade; }
+  int preFade = 0;
   SampleNumber EditBoundary(SampleNumber s, int mode) const override {
     long long const v = s.Sample();
     long long const down = v - (v % 16 + 16) % 16;

@@ -448,25 +448,37 @@ TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeTheTracksMaterialDoes) {
 // silence the board left after it. A later take whose punch-out stretch
 // covers where the earlier one falls silent ends its crossfade before
 // that, as if the earlier take's region ended there: the earlier take's
-// last samples play as they were recorded.
+// last samples play as they were recorded, and nothing after them, also
+// on a board that fades its own input (what it recorded on past the
+// shorter crossfade is not laid over them).
 TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeAnEarlierTakeFallsSilent) {
-  song->RegionList(0)->DestroyAll();
-  long long const heard = 6 * S + 600;  // where the earlier take falls silent in its file
-  FileID const earlier = Recorded(7, 3);
-  Silence(earlier, heard, 7 * S);
-  Lay(0, X0, earlier, 0, 7 * S);
-  New const punch{0, X0 + S, 0, 0, heard + 48 - S, RecordStream::kFirst | kOut};
-  long long const stop = punch.start + punch.length - Out();  // where recording stopped
-  ASSERT_LT(stop, X0 + heard);
-  Queue(punch);
-  Merge();
-  EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
-  std::vector<int32_t> const got = Play(*song->RegionList(0), stop - 2 * S, 3 * S);
-  auto at = [&](long long p) { return got[static_cast<size_t>(p - (stop - 2 * S))]; };
-  for (long long p = stop - 2 * S; p < stop; ++p) ASSERT_EQ(at(p), Take(punch, p)) << p - X0;
-  for (long long p = X0 + heard - (X0 + heard - stop) / 4; p < X0 + heard; ++p)
-    ASSERT_EQ(at(p), Pattern(3, p - X0)) << p - X0;
-  for (long long p = X0 + heard; p < X0 + 7 * S; ++p) ASSERT_EQ(at(p), 0) << p - X0;
+  Audio* const saved = theAudio;
+  theAudio = &audio;
+  for (int preFade : {0, 1}) {
+    SCOPED_TRACE(preFade);
+    audio.preFade = preFade;
+    Record();
+    song->RegionList(0)->DestroyAll();
+    long long const heard = 6 * S + 608;  // where the earlier take falls silent in its file
+    FileID const earlier = Recorded(7, 3);
+    Silence(earlier, heard, 7 * S);
+    Lay(0, X0, earlier, 0, 7 * S);
+    New const punch{0, X0 + S, 0, 0, heard + 48 - S, RecordStream::kFirst | kOut};
+    long long const stop = punch.start + punch.length - Out();  // where recording stopped
+    ASSERT_LT(stop, X0 + heard);
+    Queue(punch);
+    Merge();
+    EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+    std::vector<int32_t> const got = Play(*song->RegionList(0), stop - 2 * S, 3 * S);
+    auto at = [&](long long p) { return got[static_cast<size_t>(p - (stop - 2 * S))]; };
+    for (long long p = stop - 2 * S; p < stop; ++p) EXPECT_EQ(at(p), Take(punch, p)) << p - X0;
+    for (long long p = X0 + heard - (X0 + heard - stop) / 4; p < X0 + heard; ++p)
+      EXPECT_EQ(at(p), Pattern(3, p - X0)) << p - X0;
+    for (long long p = X0 + heard; p < X0 + 7 * S; ++p) EXPECT_EQ(at(p), 0) << p - X0;
+    for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
+    if (HasFailure()) break;
+  }
+  theAudio = saved;
 }
 
 // Two punches on one track in one pass: the track is saved once, at its
