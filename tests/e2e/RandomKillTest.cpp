@@ -409,6 +409,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
     std::string const what = "import " + std::to_string(trial) + ": killed " +
                              std::to_string(delay).substr(0, 5) + " s after it began writing";
     SCOPED_TRACE(what);
+    bool ended = false;  // the import had ended at the kill
     {
       Session s(machine.root);
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -422,6 +423,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
           seconds(20)))
           << s.program.Output().substr(logged) << s.Seen();
       std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+      ended = s.panel.Line(0).find("IMPORT COMPLETE") != std::string::npos;
       s.program.Kill();
       machine.WriteFile("killed.log", s.program.Output());
     }
@@ -448,7 +450,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
       EXPECT_EQ(after.at(name).blocks, take.blocks);
     }
     EXPECT_TRUE(ReadAll(source) == sourceBytes) << "the source file changed";
-    std::printf("[ import kill ] %s: %s\n", what.c_str(),
+    std::printf("[ import kill ] %s%s: %s\n", what.c_str(), ended ? " (it had ended)" : "",
                 HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");
     std::fflush(stdout);
     if (HasFailure()) return;
