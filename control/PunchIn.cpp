@@ -33,6 +33,8 @@ constexpr unsigned kFirst = RecordStream::kFirst;
 constexpr unsigned kLast = RecordStream::kLast;
 constexpr unsigned kFadeIn = RecordStream::kFadeIn;
 constexpr unsigned kFadeOut = RecordStream::kFadeOut;
+// The shortest crossfade: two steps of the board's edit grid.
+constexpr long long kLeastFade = 32;
 
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
@@ -261,15 +263,19 @@ void PunchIn::Merge() {
       long long const stop = list->EndSample().Sample() + 1 - p.out;
       long long const held = MaterialEnd(trackList, stop);
       long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
-      if (held > stop && held <= list->EndSample().Sample() && shorter > 0 &&
-          stop - shorter / 2 > first.Sample()) {
-        p.out = shorter;
-        last = SampleNumber(stop + shorter / 2);
+      // With too little left for a crossfade after the stop, the shortest
+      // one ends before it, over the take's own last samples.
+      long long const fade = std::max(shorter, kLeastFade);
+      long long const end =  // the crossfade's last sample
+          shorter >= kLeastFade ? stop + shorter : held - kLeastFade;
+      if (held > stop && held <= list->EndSample().Sample() && end - fade > first.Sample()) {
+        p.out = fade;
+        last = SampleNumber(end - fade / 2);
         // What the board recorded on past the shorter crossfade is left
         // out: a board that fades its own input faded it over the whole
         // stretch, and the render would lay it over those last samples.
         Region* const tail = list->GetTail();
-        long long const cut = list->EndSample().Sample() - (stop + shorter);
+        long long const cut = list->EndSample().Sample() - end;
         if (tail != nullptr && cut > 0 && cut < tail->Length().Sample())
           tail->Length(SampleNumber(tail->Length().Sample() - cut));
       }

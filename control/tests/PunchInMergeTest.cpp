@@ -454,25 +454,31 @@ TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeTheTracksMaterialDoes) {
 TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeAnEarlierTakeFallsSilent) {
   Audio* const saved = theAudio;
   theAudio = &audio;
-  for (int preFade : {0, 1}) {
-    SCOPED_TRACE(preFade);
-    audio.preFade = preFade;
+  // How far the earlier take plays past the stop: enough for a shorter
+  // crossfade after it, or too little.
+  struct Case {
+    int preFade;
+    long long past;
+  } const cases[] = {{0, 192}, {1, 192}, {1, 16}, {0, 48}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.preFade) + " " + std::to_string(c.past));
+    audio.preFade = c.preFade;
     Record();
     song->RegionList(0)->DestroyAll();
     long long const heard = 6 * S + 608;  // where the earlier take falls silent in its file
     FileID const earlier = Recorded(7, 3);
     Silence(earlier, heard, 7 * S);
     Lay(0, X0, earlier, 0, 7 * S);
-    New const punch{0, X0 + S, 0, 0, heard + 48 - S, RecordStream::kFirst | kOut};
+    New const punch{0, X0 + S, 0, 0, heard - c.past + Out() - S, RecordStream::kFirst | kOut};
     long long const stop = punch.start + punch.length - Out();  // where recording stopped
-    ASSERT_LT(stop, X0 + heard);
+    ASSERT_EQ(stop, X0 + heard - c.past);
     Queue(punch);
     Merge();
     EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
     std::vector<int32_t> const got = Play(*song->RegionList(0), stop - 2 * S, 3 * S);
     auto at = [&](long long p) { return got[static_cast<size_t>(p - (stop - 2 * S))]; };
-    for (long long p = stop - 2 * S; p < stop; ++p) EXPECT_EQ(at(p), Take(punch, p)) << p - X0;
-    for (long long p = X0 + heard - (X0 + heard - stop) / 4; p < X0 + heard; ++p)
+    for (long long p = stop - 2 * S; p < stop - 64; ++p) EXPECT_EQ(at(p), Take(punch, p)) << p - X0;
+    for (long long p = X0 + heard - std::max<long long>(c.past / 4, 16); p < X0 + heard; ++p)
       EXPECT_EQ(at(p), Pattern(3, p - X0)) << p - X0;
     for (long long p = X0 + heard; p < X0 + 7 * S; ++p) EXPECT_EQ(at(p), 0) << p - X0;
     for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
