@@ -3,6 +3,7 @@
 // and archive tapes, and the catalogue written to the tape's catalogue
 // partition and read back, with GNU tar as the independent reader.
 #include "archiver/tests/ArchiverFixture.h"
+#include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "model/DataSet.h"
 

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr char kInfo[] = "Disk Info File";
-constexpr char kTemp[] = "Temp";
 constexpr int kPathSize = Controller::kNotesPathSize;
 
 struct SystemPaths {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "MorvuSwitches.h"
 #include "netlink/NetworkLinkPacket.h"
 #include "netlink/tests/MncpWire.h"
 #include "tests/support/CaptureDevice.h"

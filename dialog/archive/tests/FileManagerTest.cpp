@@ -19,6 +19,7 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SoftwareUpdate.h"
+#include "dialog/tests/DialogFixture.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
