@@ -18,16 +18,7 @@ namespace {
 std::vector<std::string> FolderEntries(std::string const& dir) {
   auto& registry = platform::DeviceRegistry::Get();
   if (registry.IsDirectory(dir)) return registry.List(dir);
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* e = ::readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        names.emplace_back(e->d_name);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-  }
-  return names;
+  return platform::files::Names(dir);
 }
 
 }  // namespace
@@ -76,8 +67,7 @@ void RTXDriver::Settle(int fd, long long micros) {
 bool RTXDriver::PathExists(char const* path) {
   if (path == nullptr) return false;
   if (platform::DeviceRegistry::Get().IsDirectory(path)) return true;
-  struct stat st;
-  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+  return platform::files::IsFolder(path);
 }
 
 int RTXDriver::LocateAtapiDriver(char* out) {

@@ -15,8 +15,8 @@
 #include "RTXException.h"
 #include "RTXMutex.h"
 #include "platform/kernel/Clock.h"
-#include "platform/kernel/Files.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostFileCalls.h"
+#include "platform/kernel/HostSocketCalls.h"
 #include "platform/kernel/Waitable.h"
 
 int RTXSOCKET_DebugFlag = 0;

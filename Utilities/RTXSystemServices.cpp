@@ -11,6 +11,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "RTXTask.h"
 #include "platform/kernel/OS.h"
 #include "platform/kernel/Process.h"
 #include "platform/storage/File.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kTicksPerSecond = 291;
+constexpr int kTicksPerSecond = RTXTask::kTicksPerSecond;
 
 // Where the program lives on the machine; used when the program file lies
 // outside the machine's name space (as it does on a development host).
@@ -81,10 +82,7 @@ int RTXSystem::puts(char const* text) {
   return r;
 }
 
-bool RTXSystem::IsZeta() {
-  utsname u;
-  return IsZeta(uname(&u) == 0 ? u.release : "");
-}
+bool RTXSystem::IsZeta() { return IsZeta(platform::process::KernelRelease().c_str()); }
 
 bool RTXSystem::IsZeta(char const* release) {
   if (release == nullptr) release = "";

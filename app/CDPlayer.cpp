@@ -43,13 +43,8 @@ std::vector<std::pair<std::string, bool>> FolderEntries(std::string const& folde
       out.emplace_back(name, registry.IsDirectory(folder + "/" + name));
     return out;
   }
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return out;
-  while (dirent* e = readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    out.emplace_back(e->d_name, e->d_type == DT_DIR);
-  }
-  closedir(dir);
+  for (platform::files::FolderEntry const& e : platform::files::List(folder))
+    out.emplace_back(e.name, e.folder);
   return out;
 }
 

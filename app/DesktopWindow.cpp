@@ -71,7 +71,7 @@ bool MorvuDesktop_Start() {
     Printf("Desktop: no window on this display (%s); headless",
            platform::gui::SdlWindow::LastError().c_str());
   }
-  console = std::make_unique<HeadlessConsole>(STDIN_FILENO, stdout);
+  console = std::make_unique<HeadlessConsole>(platform::files::StandardInput(), stdout);
   if (console->Start()) {
     Printf("Desktop: headless; the LCD copy and the keys on the terminal");
     return true;

@@ -27,7 +27,7 @@ uint32_t ControlButton(int32_t key) {
 }  // namespace
 
 HeadlessConsole::HeadlessConsole(int input, FILE* output)
-    : input(input), out(output), lcd(output, output != nullptr && isatty(fileno(output))) {}
+    : input(input), out(output), lcd(output, platform::serial::IsTerminal(output)) {}
 
 HeadlessConsole::~HeadlessConsole() { Stop(); }
 
@@ -106,17 +106,8 @@ void HeadlessConsole::Pulse() {
 
 bool HeadlessConsole::Start() {
   if (thread.joinable()) return true;
-  if (pipe2(stopPipe, O_CLOEXEC) != 0) return false;
-  if (input >= 0 && isatty(input) && tcgetattr(input, &savedTerminal) == 0) {
-    termios raw = savedTerminal;
-    // Character at a time, no echo; ISIG stays, so Ctrl-C still interrupts.
-    // Ctrl-S and Ctrl-Q, Ctrl-V and Ctrl-O are keys, not the line's own.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    terminalChanged = tcsetattr(input, TCSANOW, &raw) == 0;
-  }
+  if (!stopWait.Open()) return false;
+  keyMode.Enter(input);
   try {
     thread = std::thread([this] { Run(); });
   } catch (...) {
@@ -128,22 +119,14 @@ bool HeadlessConsole::Start() {
 
 void HeadlessConsole::Stop() {
   if (thread.joinable()) {
-    char const c = 'q';
-    while (write(stopPipe[1], &c, 1) < 0 && errno == EINTR) {
-    }
+    stopWait.Wake();
     thread.join();
   }
-  for (int& fd : stopPipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  stopWait.Close();
   if (held != 0) EmulateKP4Button(MorvuEvent::kRelease, held);
   held = 0;
   lcd.Finish();
-  if (terminalChanged) {
-    tcsetattr(input, TCSANOW, &savedTerminal);
-    terminalChanged = false;
-  }
+  keyMode.Restore();
 }
 
 void HeadlessConsole::Run() {
@@ -160,17 +143,16 @@ void HeadlessConsole::Run() {
     // millisecond before every pulse.
     int const wait = static_cast<int>(
         std::chrono::ceil<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
-    pollfd fds[2] = {{stopPipe[0], POLLIN, 0}, {in, POLLIN, 0}};
-    int const n = poll(fds, in >= 0 ? 2 : 1, wait < 0 ? 0 : wait);
-    if (n < 0 && errno != EINTR) break;
-    if (n <= 0) continue;
-    if (fds[0].revents != 0) break;
-    if (in >= 0 && fds[1].revents != 0) {
+    auto const outcome = stopWait.Wait(in, wait < 0 ? 0 : wait);
+    if (outcome == platform::serial::InputWait::kFailed) break;
+    if (outcome == platform::serial::InputWait::kTimedOut) continue;
+    if (outcome == platform::serial::InputWait::kWoken) break;
+    if (in >= 0) {
       char buffer[256];
-      ssize_t const got = read(in, buffer, sizeof buffer);
+      ssize_t const got = platform::serial::InputWait::Read(in, buffer, sizeof buffer);
       if (got > 0)
         Feed(buffer, static_cast<size_t>(got));
-      else if (got == 0 || (errno != EINTR && errno != EAGAIN))
+      else if (got != -2)
         in = -1;  // end of input: the LCD copy goes on
     }
   }

@@ -63,7 +63,6 @@ class HeadlessConsole {
   uint32_t held = 0;      // the button held until the next key's release
   int heldPulses = 0;
   std::thread thread;
-  int stopPipe[2] = {-1, -1};
-  bool terminalChanged = false;
-  termios savedTerminal{};
+  platform::serial::InputWait stopWait;
+  platform::serial::KeyMode keyMode;
 };

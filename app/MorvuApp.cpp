@@ -100,15 +100,6 @@ RTXSimpleCommPort* molcdPort = nullptr;
 
 namespace {
 
-// Line settings (RTXCommPort's codes).
-constexpr int kBaud31250 = 19;
-constexpr int kBaud38400 = 16;
-constexpr int kBaud57600 = 17;
-constexpr int kEightBits = 3;
-constexpr int kNoParity = 0;
-constexpr int kOddParity = 1;
-constexpr int kOneStopBit = 0;
-
 // 'Togv': an outside program toggles the help.
 constexpr uint32 kToggleHelp = 0x546F6776;
 // 'Fdnw': the mouse filter's button-down message, "buttons" its bits.
@@ -166,12 +157,14 @@ void MorvuApp_NetworkAddress(char const* address) {
 namespace {
 
 RTXSimpleCommPort* RemoteBusPort(int number) {
-  return RTXCommPort::GetSimplePort(number, kBaud57600, kEightBits, kNoParity, kOneStopBit);
+  return RTXCommPort::GetSimplePort(number, RTXCommPort::kBaud57600, RTXCommPort::kEightBits,
+                                    RTXCommPort::kNoParity, RTXCommPort::kOneStopBit);
 }
 
 // A port of the table, reset (which enables it) once obtained.
 RTXCommPort* ResetPort(int number, int baud, int parity) {
-  RTXCommPort* port = RTXCommPort::GetPort(number, baud, kEightBits, parity, kOneStopBit);
+  RTXCommPort* port =
+      RTXCommPort::GetPort(number, baud, RTXCommPort::kEightBits, parity, RTXCommPort::kOneStopBit);
   if (port != nullptr) port->Reset();
   return port;
 }
@@ -192,9 +185,9 @@ void OpenSerialPorts() {
       remotePort = RemoteBusPort(0);
       break;
   }
-  morvuLinkPort = ResetPort(4, kBaud38400, kNoParity);
-  midiPort = ResetPort(6, kBaud31250, kNoParity);
-  sonyPort = ResetPort(7, kBaud38400, kOddParity);
+  morvuLinkPort = ResetPort(4, RTXCommPort::kBaud38400, RTXCommPort::kNoParity);
+  midiPort = ResetPort(6, RTXCommPort::kBaud31250, RTXCommPort::kNoParity);
+  sonyPort = ResetPort(7, RTXCommPort::kBaud38400, RTXCommPort::kOddParity);
 }
 
 void LogVersionAndMachine() {

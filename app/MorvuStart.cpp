@@ -62,20 +62,12 @@ std::string MorvuApp_Version() {
 
 int MorvuApp_LockMachineRoot(std::string* why) {
   std::string const root = platform::SystemPaths::BootFolder();
-  int const fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    if (why != nullptr) *why = "cannot open the machine root " + root + ": " + std::strerror(errno);
-    return -1;
-  }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0) return fd;
+  bool busy = false;
+  int const fd = platform::files::LockFolder(root, &busy);
+  if (fd >= 0) return fd;
   int const error = errno;
-  ::close(fd);
   if (why != nullptr) {
-    if (error == EWOULDBLOCK)
+    if (busy)
       *why = "the machine root " + root +
              " is in use by another Morvu24; quit that one, or set MORVU_BOOT to another folder";
     else

@@ -68,7 +68,7 @@ bool FromDisplayModel(PanelView* view) {
   view->bridge48 = Surface(led, &LED::MB48Light, LED::kMBSize);
   TrackMeters const* meters = display->Meters();
   view->meters = true;
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     view->level[t] = static_cast<uint8_t>(meters->Power(t));
     view->peak[t] = static_cast<uint8_t>(meters->Peak(t));
   }
@@ -109,7 +109,7 @@ std::vector<std::string> OtherLamps(PanelView const& v) {
 }
 
 bool AnyBeyond24(PanelView const& v) {
-  for (int t = 24; t < 48; t++)
+  for (int t = 24; t < BaseChannelMask::kTracks; t++)
     if (v.Arm(t) != PanelView::kOff || (v.meters && (v.level[t] != 0 || v.peak[t] != 0)))
       return true;
   return false;
@@ -124,7 +124,7 @@ char MeterChar(int level, int peak) {
 }  // namespace
 
 PanelView::Lamp PanelView::Arm(int track) const {
-  if (track < 0 || track >= 48) return kOff;
+  if (track < 0 || track >= BaseChannelMask::kTracks) return kOff;
   // The meter bridge's ARM lamps (the third group of 24, from light 56);
   // without a bridge, the track keys' lamps, which show the same.
   std::vector<uint8_t> const& b = track < 24 ? bridge : bridge48;
@@ -168,7 +168,7 @@ std::string PanelLampLine(PanelView const& v) {
     if (!line.empty()) line += ' ';
     line += Shown(t.name, lamp);
   }
-  int const tracks = AnyBeyond24(v) ? 48 : 24;
+  int const tracks = AnyBeyond24(v) ? BaseChannelMask::kTracks : 24;
   line += line.empty() ? "arm " : "  arm ";
   for (int t = 0; t < tracks; t++) {
     if (t > 0 && t % 8 == 0) line += ' ';
@@ -208,7 +208,7 @@ void DrawPanelLamps(Canvas& c, Rect area, PanelView const& v, Font const& font) 
   if (font.IsValid() && !names.empty())
     c.DrawString(font, area.left + 2, area.top + 12, names.c_str(), static_cast<int>(names.size()),
                  kBlack);
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     PanelView::Lamp const lamp = v.Arm(t);
     c.FillRect(ArmLampSquare(area, t), lamp == PanelView::kOn         ? kLampRecording
                                        : lamp == PanelView::kBlinking ? kLampArmed
@@ -217,7 +217,7 @@ void DrawPanelLamps(Canvas& c, Rect area, PanelView const& v, Font const& font) 
   if (!v.meters) return;
   // 48 bars of 2 pixels, one pixel a lamp, up from the strip's foot.
   int const foot = area.bottom - 1;
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     int const x = area.left + 2 + 3 * t;
     if (x + 1 > area.right) break;
     if (v.level[t] > 0) c.FillRect({x, foot - v.level[t] + 1, x + 1, foot}, kMeterColor);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelMask.h"
 #include "platform/gui/Pixmap.h"
 
 namespace platform::gui {
@@ -27,8 +28,8 @@ struct PanelView {
   std::vector<uint8_t> bridge48;    // the same of tracks 25-48
   // The meters: lamps of the bar 0-20 and the peak lamp (22 the clip mark).
   bool meters = false;
-  uint8_t level[48] = {};
-  uint8_t peak[48] = {};
+  uint8_t level[BaseChannelMask::kTracks] = {};
+  uint8_t peak[BaseChannelMask::kTracks] = {};
 
   static Lamp At(std::vector<uint8_t> const& surface, int light) {
     return light >= 0 && light < static_cast<int>(surface.size()) ? Lamp(surface[light]) : kOff;

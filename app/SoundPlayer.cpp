@@ -72,20 +72,18 @@ SoundPlayer::~SoundPlayer() {
 
 status_t SoundPlayer::PlaySound(char const* path) {
   std::string const host = platform::SystemPaths::ToHost(path != nullptr ? path : "");
-  struct stat st {};
-  if (path == nullptr || ::stat(host.c_str(), &st) != 0) {
+  platform::files::PathInfo const entry = platform::files::Info(host);
+  if (path == nullptr || !entry.exists) {
     Printf("Couldn't find %s.", path != nullptr ? path : "(null)");
     return B_ENTRY_NOT_FOUND;
   }
-  char* real = ::realpath(host.c_str(), nullptr);
-  if (real == nullptr || !S_ISREG(st.st_mode)) {
-    std::free(real);
+  std::string const real = platform::files::RealPath(host);
+  if (real.empty() || !entry.file) {
     Printf("Couldn't get entry_ref from %s.", path);
     return B_ENTRY_NOT_FOUND;
   }
   SF_INFO info{};
-  SNDFILE* file = sf_open(real, SFM_READ, &info);
-  std::free(real);
+  SNDFILE* file = sf_open(real.c_str(), SFM_READ, &info);
   if (file == nullptr || info.frames <= 0) {
     if (file != nullptr) sf_close(file);
     Printf("%s not a valid sound file.", path);

@@ -38,13 +38,12 @@
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
-constexpr char kSystemFiles[] = "MORVU System Files";
-constexpr char kAudioFiles[] = "Audio Files";
 constexpr char kProjectInfo[] = "Project Info Files";
 constexpr char kDiskInfo[] = "Disk Info File";
 // A Travan tape keeps this much room free behind every audio file.
@@ -722,6 +721,6 @@ void ArchiverTask::StartDataSetBackup() {
     }
     theController->ArchiveDirName("");
   }
-  Sleep(291);
+  Sleep(RTXTask::kTicksPerSecond);
   State(BackgroundModeFlag() != 0 ? kIdle : kSet);
 }

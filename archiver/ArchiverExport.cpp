@@ -38,18 +38,16 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
-constexpr int kSleepTicks = 291;
-constexpr int kSubTracks = 4;
 constexpr int kBlockFrames = 2048;
 constexpr int kPieceSamples = 4096;
 constexpr unsigned long kMiB = 0xFFFFF;
 
-int ExportType() { return ThePrefs() != nullptr ? ThePrefs()->ExportType() : 0; }
 int ExportLeft() { return ThePrefs() != nullptr ? ThePrefs()->ExportLeft() : 0; }
 int ExportRight() { return ThePrefs() != nullptr ? ThePrefs()->ExportRight() : 1; }
 unsigned long SourceCluster() { return FileSystem::BytesPerCluster(); }
@@ -297,9 +295,11 @@ int ArchiverTask::ExportProject() {
   int const linear = LinearMode();
   bool const front = linear == 1 || linear == 4;
   bool const back = linear == 1 || linear == 5;
-  while (status == 0 && !Stopping() && currentTrack < 48) {
+  while (status == 0 && !Stopping() && currentTrack < BaseChannelMask::kTracks) {
     int const t = currentTrack;
-    RegionList* list = t * interleave < 48 ? exportSong->RegionList(t * interleave) : nullptr;
+    RegionList* list = t * interleave < BaseChannelMask::kTracks
+                           ? exportSong->RegionList(t * interleave)
+                           : nullptr;
     if (ArchiveTracks().Track(t) == 0 || list == nullptr || list->IsEmpty()) {
       currentTrack++;
       continue;
@@ -389,8 +389,9 @@ int ArchiverTask::ExportProject() {
 int ArchiverTask::ReadTrackCluster(int side, int k) {
   if (exportSong == nullptr) return ERR_PROJECT_LOAD;
   int const physical = k + (side == 0 ? ExportLeft() : ExportRight()) * interleave;
-  RegionList const* list =
-      physical >= 0 && physical < 48 ? exportSong->RegionList(physical) : nullptr;
+  RegionList const* list = physical >= 0 && physical < BaseChannelMask::kTracks
+                               ? exportSong->RegionList(physical)
+                               : nullptr;
   long long const pos = currentPosition.Sample();
   long long const blockEnd = fileEndLimit.Sample();
   if (list == nullptr || list->IsEmpty() || list->StartSample().Sample() >= blockEnd ||
@@ -648,7 +649,7 @@ int ArchiverTask::StartBackupSong(bool resumed) {
   if (status != 0) return status;
   // The project's settings, names and points, with only the regions of
   // the files written now.
-  for (int t = 0; t < 48; t++)
+  for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (RegionList* list = backupSong->RegionList(t)) list->DestroyAll();
   for (int slot = 0; slot < backupSong->UndoDimension(); slot++) backupSong->UndoReset(slot);
   return 0;
@@ -781,8 +782,8 @@ int ArchiverTask::StartProjectExport() {
     } else {
       exportStart = SampleNumber::BeyondEndOfTime();
       exportEnd = SampleNumber(0);
-      for (int t = 0; t < 48; t++) {
-        if (ArchiveTracks().Track(t) == 0 || t * interleave >= 48) continue;
+      for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+        if (ArchiveTracks().Track(t) == 0 || t * interleave >= BaseChannelMask::kTracks) continue;
         RegionList const* list = exportSong->RegionList(t * interleave);
         if (list == nullptr || list->Length().Sample() == 0) continue;
         SampleNumber const start(

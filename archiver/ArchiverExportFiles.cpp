@@ -40,14 +40,13 @@
 #include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/SystemPaths.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
 constexpr int kBextSize = 858;
-
-int ExportType() { return ThePrefs() != nullptr ? ThePrefs()->ExportType() : 0; }
 
 void Put16(unsigned char* at, unsigned v) {
   at[0] = static_cast<unsigned char>(v);
@@ -154,11 +153,11 @@ int ArchiverTask::MediumRename(std::string const& path, std::string const& folde
 
 // A host folder without a volume of the file system: its file system's room.
 unsigned long ArchiverTask::HostBlocksLeft() const {
-  struct statvfs s {};
   std::string const host =
       platform::SystemPaths::ToHost(archiveFolderPath[0] != 0 ? archiveFolderPath : "/boot");
-  if (::statvfs(host.c_str(), &s) != 0) return 0;
-  unsigned long long const free = static_cast<unsigned long long>(s.f_bavail) * s.f_frsize / 512;
+  int64_t const bytes = platform::files::FreeBytes(host);
+  if (bytes < 0) return 0;
+  unsigned long long const free = static_cast<unsigned long long>(bytes) / 512;
   return free > kUnknownBlocksLeft ? kUnknownBlocksLeft : static_cast<unsigned long>(free);
 }
 

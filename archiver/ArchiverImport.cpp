@@ -44,14 +44,13 @@
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
 constexpr int kFloats = 4096;
-constexpr int kSleepTicks = 291;
-constexpr int kSubTracks = 4;
 
 ::System* TheSystem() { return theController != nullptr ? theController->System() : nullptr; }
 ::Song* TheSong() { return theController != nullptr ? theController->Song() : nullptr; }

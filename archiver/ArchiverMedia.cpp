@@ -25,12 +25,11 @@
 #include "model/DataSet.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
-
-constexpr char kSystemFiles[] = "MORVU System Files";
 
 }  // namespace
 

@@ -32,13 +32,12 @@
 #include "model/Song.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
 using namespace archiver;
 
-constexpr char kSystemFiles[] = "MORVU System Files";
-constexpr char kAudioFiles[] = "Audio Files";
 // Where the network drive's server is mounted.
 constexpr char kNetMount[] = "/boot/mnt";
 
@@ -350,7 +349,7 @@ int ArchiverTask::RestoreSet() {
   }
   // The end of the set.
   set->SelectedFlag(0);
-  Sleep(291);
+  Sleep(RTXTask::kTicksPerSecond);
   if (!IsAborting()) {
     if (status != 0) {
       Printf("Restore Stopping with error code %04xH[%s]%s", static_cast<unsigned>(status),

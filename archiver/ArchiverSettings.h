@@ -16,6 +16,7 @@ inline int ArchiveFormat() { return theController != nullptr ? theController->Ar
 inline int WriteMode() { return theController != nullptr ? theController->ArchiveWriteMode() : 0; }
 inline Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 inline int BackupMode() { return ThePrefs() != nullptr ? ThePrefs()->BackupMode() : 0; }
+inline int ExportType() { return ThePrefs() != nullptr ? ThePrefs()->ExportType() : 0; }
 inline bool NetworkTransfer() {
   return ThePrefs() != nullptr && ThePrefs()->NetworkTransferProtocolFlag() != 0;
 }

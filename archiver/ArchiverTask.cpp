@@ -409,7 +409,7 @@ void ArchiverTask::DoReset() {
   chunkIndex = 0;
   delete[] archiveBuf;
   archiveBuf = nullptr;
-  int tracks = theQD6 != nullptr && theQD6->NumTracks() >= 25 ? 48 : 24;
+  int tracks = theQD6 != nullptr && theQD6->NumTracks() >= 25 ? BaseChannelMask::kTracks : 24;
   int first = 0;
   if (cardCount >= 2 && !NoDevice() && theQD6 != nullptr) {
     tracks = theQD6->TracksPerDisk();

@@ -26,16 +26,12 @@
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Files.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
-constexpr int kHalfSecond = 146;
-constexpr int kTaskIncomplete = 42;
-constexpr int kPressAnyButton = 43;
 constexpr int kBurnList = 35;
 constexpr int kBurner = 8;
-
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
 // The path without its drive ("C:/a/b.wav" -> "/a/b.wav").
 std::string WithoutDrive(char const* path) {
@@ -123,9 +119,7 @@ void BackgroundTaskManager::BurnISOImage() {
     Printf("fake burn ISO %s", device);
   else
     Printf("burn ISO %s %s", device, image.c_str());
-  char here[1024] = {};
-  if (getcwd(here, sizeof here) == nullptr) here[0] = 0;
-  Printf("Cur working dir: %s", here);
+  Printf("Cur working dir: %s", platform::files::CurrentFolder().c_str());
   // The burner opens the image through the recorder's file system, which
   // needs the drive.
   std::vector<std::string> arguments =

@@ -20,15 +20,12 @@
 #include "file/ra2424/VolumeManager.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/Grafix.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
-constexpr int kHalfSecond = 146;
-constexpr int kSecond = 291;
-constexpr int kFiveSeconds = 5 * 291;
 // Below one render chunk of 24-bit samples the save volume counts as full.
 constexpr long long kFullBelow = 98304LL * 3;
 
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 }  // namespace
 
 int BackgroundTaskManager::RA2424TapeModeConvert() {

@@ -25,16 +25,12 @@
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/SystemPaths.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
-constexpr int kHalfSecond = 146;
 // The recorder's image program is Debian's, found on the PATH.
 constexpr char kImageProgram[] = "genisoimage";
-constexpr int kTaskIncomplete = 42;
-constexpr int kPressAnyButton = 43;
-
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
 char const* const kBurnErrors[] = {"No error",
                                    "Incorrect target",
@@ -159,7 +155,7 @@ int BackgroundTaskManager::RunImageProgram(std::vector<std::string> const& argum
           std::string host;
           bool const lettered = image.size() > 2 && image[1] == ':';
           if (!lettered) host = platform::SystemPaths::ToHost(image);
-          if (!lettered || HostPathOf(image, &host)) ::unlink(host.c_str());
+          if (!lettered || HostPathOf(image, &host)) platform::files::RemoveFile(host);
         }
     }
     if (result.outcome == platform::RunResult::Outcome::Signaled ||

@@ -25,17 +25,13 @@
 #include "iface/Grafix.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/SystemPaths.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
-constexpr int kHalfSecond = 146;
-constexpr int kSecond = 291;
-constexpr int kFiveSeconds = 5 * 291;
 constexpr int kMaxZipEntries = 99;
 // The platform's zip program is Debian's, found on the PATH.
 constexpr char kZipProgram[] = "zip";
-
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
 // "X:/folder/name.ext": the folder with its drive ("X:/folder/") and the
 // name with its extension.
@@ -104,9 +100,17 @@ int BackgroundTaskManager::MakeZipFile(CDList<CFileManagementData>& list, char c
   options.workingDirectory = working;
   options.output = platform::RunOptions::Output::Capture;
   options.errors = platform::RunOptions::Output::Capture;
+  // Its messages are read below.
+  options.environment.emplace_back("LC_ALL", "C");
   platform::RunResult const run = platform::CommandRunner::Run(command, options);
-  if (!run.Succeeded()) Printf("zip: %s", run.errors.c_str());
-  return fs->IsFile(zipPath.c_str(), 0) ? 0 : ERR_FILE_WRITE;
+  if (run.Succeeded()) return fs->IsFile(zipPath.c_str(), 0) ? 0 : ERR_FILE_WRITE;
+  // A zip that ended in an error lacks files, even when it was written: it
+  // is not left to pass for the whole set.
+  // The zip program tells its errors on its output.
+  std::string const said = run.output + run.errors;
+  Printf("zip: %s", said.c_str());
+  if (fs->IsFile(zipPath.c_str(), 0)) fs->RemoveFile(zipPath.c_str());
+  return said.find("No space left on device") != std::string::npos ? ERR_DISK_FULL : ERR_FILE_WRITE;
 }
 
 void BackgroundTaskManager::ZipJob() {

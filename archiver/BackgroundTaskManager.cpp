@@ -22,14 +22,11 @@
 #include "iface/Grafix.h"
 #include "model/NPEData.h"
 #include "model/System.h"
+#include "archiver/ArchiverShared.h"
 
 namespace {
 
-constexpr int kHalfSecond = 146;
 constexpr int kTwoSeconds = 582;
-constexpr int kSecond = 291;
-
-RTXSemaphore* DrawSem() { return theGrafix != nullptr ? theGrafix->DrawSem() : nullptr; }
 
 char const* Verb(int operation) {
   switch (operation) {

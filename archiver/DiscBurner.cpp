@@ -152,7 +152,10 @@ int DiscBurner::Run(unsigned int id, std::vector<std::string> const& arguments,
   Options o;
   if (!Parse(arguments, &o)) return fail(kBadOption);
   if (SCSI::Device(id) == nullptr) return fail(kNoDrive);
-  if (Command(id, {0x00, 0, 0, 0, 0, 0}, nullptr, 0, false) != 0) return fail(kNotReady);
+  // A drive reports a medium change once, then answers ready.
+  int ready = Command(id, {0x00, 0, 0, 0, 0, 0}, nullptr, 0, false);
+  if (ready != 0) ready = Command(id, {0x00, 0, 0, 0, 0, 0}, nullptr, 0, false);
+  if (ready != 0) return fail(kNotReady);
   unsigned char disc[34] = {};
   if (Command(id, {0x51, 0, 0, 0, 0, 0, 0, 0, sizeof disc, 0}, disc, sizeof disc, false) != 0)
     return fail(kWrongDisc);

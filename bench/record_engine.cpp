@@ -61,7 +61,6 @@ namespace {
 
 constexpr int kTracks = 48;
 constexpr long kRate = 96000;
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr int kMorvu48 = 6;  // disk mode: two disks, 24 tracks each
 
 using bench::CpuSeconds;
@@ -374,7 +373,7 @@ bool RecordAndPlay(std::string const& root, int seconds) {
   }
   if (ok) {
     double const cpu0 = CpuSeconds(), wall0 = WallSeconds();
-    if (int s = controller->Record(kNow); s != 0) fail("record", s);
+    if (int s = controller->Record(Controller::kNow); s != 0) fail("record", s);
     Let(static_cast<bigtime_t>(seconds) * 1000000);
     if (int s = controller->Stop(); s != 0) fail("stop", s);
     Let(200000);  // the merge after the stop
@@ -421,7 +420,7 @@ bool RecordAndPlay(std::string const& root, int seconds) {
     SampleNumber zero = SampleNumber::ZeroBias();
     double const cpu0 = CpuSeconds(), wall0 = WallSeconds();
     controller->GotoSample(&zero, 0);
-    if (int s = controller->Play(1, kNow); s != 0) fail("play", s);
+    if (int s = controller->Play(1, Controller::kNow); s != 0) fail("play", s);
     Let(static_cast<bigtime_t>(seconds) * 1000000 + 500000);
     if (int s = controller->Stop(); s != 0) fail("stop", s);
     play.cpu = CpuSeconds() - cpu0;

@@ -3,7 +3,9 @@
 # or the path mapper's header directly: those go through the platform
 # layer's facades (platform/kernel/Files.h, Sockets.h, Process.h,
 # platform/serial/Terminal.h, platform/devfs/ScsiGeneric.h,
-# platform/media/AudioOutput.h, platform/storage/SystemPaths.h).
+# platform/media/AudioOutput.h, platform/storage/SystemPaths.h). The bundles
+# of raw host calls (platform/kernel/Host*Calls.h) are for the socket layers
+# and descriptor code named in host_calls alone.
 # Below the line, and so not checked: platform/, sim/, bench/, fuzz/, tests/
 # and every tests/ folder; a build folder of the tree is skipped too.
 cmake_minimum_required(VERSION 3.20)
@@ -11,6 +13,10 @@ set(below platform sim bench fuzz tests)
 set(host_header
   "#[ \t]*include[ \t]*<(sys/[A-Za-z0-9_]+\\.h|netinet/[A-Za-z0-9_]*\\.h|arpa/inet\\.h|net/[A-Za-z0-9_]+\\.h|netpacket/[A-Za-z0-9_]+\\.h|ifaddrs\\.h|fcntl\\.h|termios\\.h|SDL[^>]*|netdb\\.h|poll\\.h|unistd\\.h|dirent\\.h|pwd\\.h|grp\\.h|glob\\.h|spawn\\.h|signal\\.h|utime\\.h|scsi/[^>]+|linux/[^>]+|asm/[^>]+|gnu/[^>]+)>")
 set(mapper "#[ \t]*include[ \t]*\"platform/storage/HostPaths\\.h\"")
+set(bundle "#[ \t]*include[ \t]*\"platform/kernel/Host[A-Za-z]+Calls\\.h\"")
+# The runtime's socket class, the FTP library, the network link, remfold's
+# programs and FTP client, and the track library's standard volume.
+set(host_calls "^(Utilities/RTXSocket\\.cpp|file/ftp/.*|netlink/NetworkLinkTask\\.cpp|remfold/(ftp/FtpClient\\.cpp|main/remfold_mount\\.cpp|mount/FuseBridge\\.cpp)|file/ra2424/StandardVolume\\.cpp)$")
 file(GLOB tops RELATIVE ${TREE} ${TREE}/*)
 set(found "")
 foreach(top IN LISTS tops)
@@ -26,7 +32,8 @@ foreach(top IN LISTS tops)
     endif()
     file(STRINGS ${TREE}/${source} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
-      if(line MATCHES "${host_header}" OR line MATCHES "${mapper}")
+      if(line MATCHES "${host_header}" OR line MATCHES "${mapper}"
+         OR (line MATCHES "${bundle}" AND NOT source MATCHES "${host_calls}"))
         string(STRIP "${line}" line)
         list(APPEND found "${source}: ${line}")
       endif()

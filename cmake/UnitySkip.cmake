@@ -20,70 +20,35 @@ set(MORVU_UNITY_SKIP
   app/LcdCopy.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
-  archiver/ArchiverExportFiles.cpp
-  archiver/ArchiverImport.cpp
-  archiver/ArchiverMedia.cpp
-  archiver/ArchiverRestore.cpp
-  archiver/BackgroundConvertJob.cpp
-  archiver/BackgroundDiscImages.cpp
-  archiver/BackgroundFileJobs.cpp
-  archiver/BackgroundTaskManager.cpp
-  control/ControllerChase.cpp
-  control/ControllerEngineSettings.cpp
-  control/ControllerKeylog.cpp
-  control/ControllerLinkSettings.cpp
-  control/ControllerLocate.cpp
-  control/ControllerNotify.cpp
-  control/ControllerTick.cpp
-  control/ControllerTransport.cpp
-  control/ControllerWind.cpp
   control/EditUndo.cpp
   control/FadeJoin.cpp
   control/FadeRender.cpp
   control/FadeStream.cpp
   control/ImportListen.cpp
   control/PlayStream.cpp
-  control/ProjectMount.cpp
-  control/ProjectNotes.cpp
-  control/ProjectOps.cpp
-  control/ProjectPortable.cpp
   control/RenderOps.cpp
+  dialog/archive/ArchiveDeviceDialog.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/FileManagement.cpp
   dialog/archive/RestoreDialogs.cpp
   dialog/archive/TapeDialog.cpp
-  dialog/disk/DiskIdDialogs.cpp
   dialog/disk/DiskNotesDialogs.cpp
-  dialog/disk/DiskOptionDialogs.cpp
-  dialog/disk/FormatDeviceDialogs.cpp
-  dialog/disk/InitDiskDialogs.cpp
-  dialog/disk/MountProcedure.cpp
-  dialog/disk/PanelTestDialogs.cpp
-  dialog/edit/EditChainDialogs.cpp
-  dialog/edit/EditDialogs.cpp
-  dialog/edit/FilmReelDialogs.cpp
   dialog/edit/FlattenDialogs.cpp
   dialog/edit/FormatDialogs.cpp
-  dialog/edit/ListenDialog.cpp
+  dialog/edit/ProjNotesDialogs.cpp
   dialog/edit/ProjectDialogs.cpp
-  dialog/edit/SMPTETransportDialog.cpp
-  dialog/edit/SlipDialog.cpp
+  dialog/edit/ProjectSettingsDialogs.cpp
   dialog/edit/TransportDialogs.cpp
-  dialog/export/ExportDialogs.cpp
   dialog/export/ImportDialogs.cpp
+  dialog/export/TemplateDialogs.cpp
   dialog/frame/DialogManager.cpp
   dialog/frame/MainDialog.cpp
   dialog/frame/MessageDialogs.cpp
-  dialog/frame/SelectionDialog.cpp
   dialog/settings/DigitalIODialogs.cpp
   dialog/settings/LinkDialogs.cpp
-  dialog/settings/MachineControlDialogs.cpp
   dialog/settings/PrefsDialogs.cpp
-  dialog/settings/RoutingDialogs.cpp
   dialog/settings/SyncDialogs.cpp
-  dialog/system/EmailDialogs.cpp
   dialog/system/NetworkDialogs.cpp
-  dialog/system/SoftwareUpdate.cpp
   dialog/tests/EditChainsTest.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6WavesEdit.cpp
@@ -103,12 +68,7 @@ set(MORVU_UNITY_SKIP
   file/filelib/host/NetVolume.cpp
   file/filelib/records/MoDirExplorer.cpp
   file/hfs/HPlusTables.cpp
-  file/ra2424/MacFileList.cpp
-  file/ra2424/MacResource.cpp
-  file/ra2424/SoundEventFades.cpp
-  file/ra2424/TLProject.cpp
   file/ra2424/TimeCode.cpp
-  file/ra2424/TimeLineEventListReader.cpp
   file/ra2424/tests/MorvuVolumeTest.cpp
   file/ra2424/tests/ProjectVolumesTest.cpp
   file/ra2424/tests/TapeConvertTest.cpp
@@ -122,7 +82,9 @@ set(MORVU_UNITY_SKIP
   netlink/NetworkLinkTasks.cpp
   netlink/NetworkLinkTrackCommands.cpp
   platform/kernel/Semaphores.cpp
+  platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
+  platform/serial/tests/TerminalTest.cpp
   rembus/LED.cpp
   sony/SonyTransportPacket.cpp
 )

@@ -31,6 +31,7 @@
 #include "model/System.h"
 #include "model/TrackSelector.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
 Controller* theController = nullptr;
 
@@ -48,8 +49,6 @@ constexpr unsigned int kResultBits = 0x7FFF;
 
 // The records and the engine stand below the controller and reach it
 // through these.
-::Prefs* CurrentPrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
-
 void ScrollProjectLED(int count) {
   if (theController != nullptr) theController->ScrollProjectLEDCount(count);
 }
@@ -137,11 +136,6 @@ QD6::PlaybackSettings PlaybackSettingsNow() {
 // Arming asks the controller's arm mask and state, and the preferences.
 QD6::PhysMask ControllerArmMask() {
   return theController != nullptr ? theController->ArmMask() : QD6::PhysMask();
-}
-
-int PrefsFlag(int (::Prefs::*flag)() const) {
-  ::Prefs* p = CurrentPrefs();
-  return p != nullptr ? (p->*flag)() : 0;
 }
 
 int AutoInput() { return PrefsFlag(&::Prefs::AutoInputFlag); }

@@ -7,6 +7,7 @@
 #include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ constexpr unsigned kAutoInputLamp = 65;
 int ArmModeOf(::Prefs const* p) { return p != nullptr ? p->ArmMode() : 0; }
 int AutoInputOf(::Prefs const* p) { return p != nullptr ? p->AutoInputFlag() : 1; }
 int AutoPunchOf(::Prefs const* p) { return p != nullptr ? p->AutoPunchFlag() : 0; }
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 Controller::LogMask OneTrack(int track) {
   Controller::LogMask m;

@@ -20,21 +20,12 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
-constexpr unsigned kExtSyncLamp = 98;
-constexpr unsigned kChaseLamp = 94;
-constexpr unsigned kVariSpeedLamp = 68;
-
 // Timecode, MIDI timecode and internal without lock indicator: syncing and
 // chasing are one.
-bool Positional(int code) { return code == 1 || code == 2 || code == 8; }
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 }  // namespace
 
@@ -279,7 +270,7 @@ int Controller::DoSyncJog(int on, int dir, unsigned long goCount) {
       int const xfade = theSystem != nullptr && theSystem->NPE() != nullptr
                             ? theSystem->NPE()->PunchXfadeTime()
                             : 5;
-      RTXTask::Sleep((xfade * 291 / 1000 + 1) * 5);
+      RTXTask::Sleep((xfade * RTXTask::kTicksPerSecond / 1000 + 1) * 5);
     }
     link.SyncJog(syncJogFlag, linkSpeed, static_cast<int>(speed), &goCount);
     MorvuLinkBlock scope;
@@ -347,8 +338,8 @@ int Controller::DoSlipDelta(int samples, int dir, unsigned short* queued) {
   int const slipDir = samples >= 0 ? 1 : 0;
   unsigned long const speed = theQD6->PlaySpeed();
   if (state == kPlaying && slipDir != direction && *queued != 0 && speed != 0)
-    RTXTask::Sleep(static_cast<int>(static_cast<long long>(std::abs(samples)) * 291 /
-                                    static_cast<long long>(speed)));
+    RTXTask::Sleep(static_cast<int>(static_cast<long long>(std::abs(samples)) *
+                                    RTXTask::kTicksPerSecond / static_cast<long long>(speed)));
   return result;
 }
 
@@ -370,8 +361,9 @@ int Controller::SlipToSample(SampleNumber target) {
   if (result == 0 && slaveSyncFlag != 0) {
     RTXTask::Sleep(12);
     if (queued != 0)
-      RTXTask::Sleep(ControllerLink::Get().MinHeadroomTicks() +
-                     static_cast<int>(theQD6->FixedCueMicroSecs() * 291 / 4000000));
+      RTXTask::Sleep(
+          ControllerLink::Get().MinHeadroomTicks() +
+          static_cast<int>(theQD6->FixedCueMicroSecs() * RTXTask::kTicksPerSecond / 4000000));
   }
   return result;
 }

@@ -18,17 +18,11 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
 
 ::Song* CurrentSong() { return theController != nullptr ? theController->Song() : nullptr; }
-::Prefs* CurrentPrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
-
-int PrefsFlag(int (::Prefs::*flag)() const) {
-  ::Prefs* p = CurrentPrefs();
-  return p != nullptr ? (p->*flag)() : 0;
-}
-
 int SyncTimecodeRate() { return theController != nullptr ? theController->SyncTimecodeRate() : 5; }
 int StaticSmpteOut() {
   ::Prefs* p = CurrentPrefs();

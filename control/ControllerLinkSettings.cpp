@@ -14,19 +14,14 @@
 #include "model/Song.h"
 #include "iface/NetworkLink.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
-constexpr unsigned kMarkRefLamp = 88;
 constexpr unsigned kLinkLamp = 432;
 constexpr unsigned kLinkSoloLamp = 433;
 // "MvLink command failed".
 constexpr int kLinkCommandFailed = 43;
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 }  // namespace
 

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr long long kLocateMargin = 224;
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr unsigned kCycleLamp = 70;
 constexpr unsigned kAutoPlayLamp = 72;
 

@@ -13,14 +13,11 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr unsigned kRecordLamp = 51;
-constexpr unsigned kExtSyncLamp = 98;
-constexpr unsigned kChaseLamp = 94;
-constexpr unsigned kMarkRefLamp = 88;
 
 }  // namespace
 

@@ -20,12 +20,9 @@
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
-
-constexpr int kVolumes = 10;
-
-FileVolume* EngineVolume(int index) { return theQD6 != nullptr ? theQD6->Volume(index) : nullptr; }
 
 int Group2Track(int group) { return group * theQD6->TracksPerDisk(); }
 

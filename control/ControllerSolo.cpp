@@ -14,16 +14,12 @@
 #include "model/Prefs.h"
 #include "model/TrackSelector.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
 namespace {
 
 constexpr unsigned kTrackSoloLamp = 84;
 constexpr unsigned kZoomSoloLamp = 427;
-constexpr unsigned long kForever = 0xFFFFFFFF;
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 Controller::PhysMask AllTracks() { return QD6::AllTracks(); }
 

@@ -9,14 +9,9 @@
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
+#include "control/ControlShared.h"
 
-namespace {
-
-constexpr unsigned long kNow = 0xFFFFFFFF;
-
-bool Positional(int code) { return code == 1 || code == 2 || code == 8; }
-
-}  // namespace
+namespace {}  // namespace
 
 long long Controller::FixedCueSamples() const {
   return static_cast<long long>(SampleRate()) * theQD6->FixedCueMicroSecs() / 1000000;
@@ -103,8 +98,8 @@ int Controller::SlipAndGo(int dir, SampleNumber at, unsigned long goCount) {
   bool const against = (dir == 1 && distance < 0) || (dir != 1 && distance >= 0);
   unsigned long const speed = theQD6->PlaySpeed();
   if (result == 0 && against && speed != 0)
-    RTXTask::Sleep(
-        static_cast<int>((std::llabs(distance) + delay) * 291 / static_cast<long long>(speed)));
+    RTXTask::Sleep(static_cast<int>((std::llabs(distance) + delay) * RTXTask::kTicksPerSecond /
+                                    static_cast<long long>(speed)));
   return result;
 }
 

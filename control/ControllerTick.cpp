@@ -22,10 +22,9 @@
 #include "iface/NetworkLink.h"
 #include "rembus/Display.h"
 #include "iface/SonyTransport.h"
+#include "control/ControlShared.h"
 
 namespace {
-
-constexpr unsigned long kForever = 0xFFFFFFFF;
 
 bool FirstTracks(Controller::PhysMask const& mask) { return mask.Mask(0) != 0; }
 

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
 int calledFromStop = 0;
 
 // Synchronisers under which the transport rolls without a clock lock.
@@ -103,7 +102,8 @@ int Controller::DoStopAt(SampleNumber* at) {
   bool const broadcastMaster = link.IsMaster() && link.IsBroadcastMode();
   // A linked master leaving shuttle or jog lets the slaves settle first.
   if (broadcastMaster && GetShuttleSpeed() != 0 && (state == kShuttling || state == kJogging)) {
-    RTXTask::Sleep(MORVU_timerFreq > 0 ? MORVU_mvlinkJogTick * 291 / MORVU_timerFreq : 0);
+    RTXTask::Sleep(
+        MORVU_timerFreq > 0 ? MORVU_mvlinkJogTick * RTXTask::kTicksPerSecond / MORVU_timerFreq : 0);
     DoShuttleToSeekSpeed(0, kNow);
     RTXTask::Sleep(29);
     Printf("DoStop: stl speed=%08x cur=%09llx", static_cast<unsigned>(GetShuttleSpeed()),
@@ -148,7 +148,7 @@ int Controller::DoStopAt(SampleNumber* at) {
     State(kStopped, 1);
     AutoMarkOut(curSample);
     // Let the punch-out crossfade complete.
-    if (old == kRecording) RTXTask::Sleep(PlayXfadeTime() * 291 / 1000 + 1);
+    if (old == kRecording) RTXTask::Sleep(PlayXfadeTime() * RTXTask::kTicksPerSecond / 1000 + 1);
   }
   bool const machCtrlOwns = SonyTransceiverEnabled() &&
                             (theSonyTransport == nullptr || theSonyTransport->Override() == 0);

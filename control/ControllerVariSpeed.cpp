@@ -11,12 +11,9 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "control/ControlShared.h"
 
-namespace {
-
-constexpr unsigned kVariSpeedLamp = 68;
-
-}  // namespace
+namespace {}  // namespace
 
 int Controller::FreqToPercent(unsigned long freq) const {
   int64_t const r = SampleRate();

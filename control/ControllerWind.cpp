@@ -19,19 +19,15 @@
 #include "model/Prefs.h"
 #include "rembus/Display.h"
 #include "iface/SonyTransport.h"
+#include "control/ControlShared.h"
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr unsigned kShuttleLamp = 150;
 constexpr unsigned kJogLamp = 151;
 
 ControllerWheel lone;
 ControllerWheel* installed = nullptr;
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 // The base audio device's largest jog factor; the boards' device offers more.
 int MaxJogFactor() { return 1; }

@@ -29,6 +29,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
 
@@ -43,7 +44,6 @@ void Check(bool ok, char const* what, int line) {
 }
 
 SampleNumber Sn(long long v) { return SampleNumber(v); }
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 
 // A list as an edit step left it, checked and listed, while the edit
 // debugging switch is on; the number tells lists apart.

@@ -10,6 +10,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
+#include "control/ControlShared.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
 }
 
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 unsigned Addr(void const* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "model/FileMap.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
+#include "control/ControlShared.h"
 
 int Fade::forceCreateFile = 1;
 int Fade::handleWaveClusters = 1;
@@ -32,7 +33,6 @@ void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
 }
 
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 unsigned Addr(void const* p) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 0xFFFFFF);
 }

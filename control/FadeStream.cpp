@@ -10,6 +10,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "model/Region.h"
+#include "control/ControlShared.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ char const kSource[] = "control/ctlfades";
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
 }
-
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 
 }  // namespace
 

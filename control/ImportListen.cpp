@@ -24,6 +24,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ constexpr int kStatusBadTrackRange = 62;
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
 }
-
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 
 // Where listening began, for the re-cue when it ends; and the clipboard
 // lists that listening moved onto the song's time line, so that exactly

@@ -41,6 +41,7 @@
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
 
@@ -48,13 +49,6 @@ constexpr char kUser[] = "\\USER";
 constexpr char kAudioFiles[] = "Audio Files";
 constexpr char kInfoFiles[] = "Project Info Files";
 constexpr unsigned long kFlatLimit = 0x7FFE8000UL;
-
-template <typename... A>
-std::string Format(char const* format, A... args) {
-  char buffer[512];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
 
 // "%X:\USER/name" and below it.
 std::string UserPath(int volume, char const* name) {

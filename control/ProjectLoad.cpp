@@ -35,12 +35,9 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
-
-constexpr int kVolumes = 10;
-
-FileVolume* EngineVolume(int index) { return theQD6 != nullptr ? theQD6->Volume(index) : nullptr; }
 
 bool HasAny(FileVolume* v, char const* const* names, int count) {
   for (int i = 0; i < count; i++)

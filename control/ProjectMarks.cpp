@@ -32,10 +32,9 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
-
-constexpr int kProjects = 999;
 
 int Keep(int status, int next) { return status != 0 ? status : next; }
 

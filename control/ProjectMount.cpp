@@ -17,10 +17,9 @@
 #include "iface/MorvuLinkBlock.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "control/ControlShared.h"
 
 namespace {
-
-constexpr int kVolumes = 10;
 
 void (*M_longOpText)(LongOpBlock*, char const*) = nullptr;
 

@@ -33,6 +33,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "platform/kernel/Errors.h"
+#include "control/ControlShared.h"
 
 extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;
@@ -43,22 +44,11 @@ __attribute__((weak)) int32_t MORVU_buildType = 0;
 
 namespace {
 
-constexpr int kProjects = 999;
 constexpr int kReleaseBuild = 5;
 constexpr char const* kUserFolder = "\\USER";
 constexpr char const* kInfoFolder = "Project Info Files";
 constexpr char const* kDiskInfoFolder = "Disk Info File";
 constexpr char const* kWebAddress = "www.rarudidedu.com";
-
-std::string Format(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(char const* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 std::string DateText(tm const& t, char const* format) {
   char text[64] = {};

@@ -30,10 +30,10 @@
 #include "model/Song.h"
 #include "rembus/Display.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
 
-constexpr int kVolumes = 10;
 constexpr uint32_t kLibraryBit = 1u << 23;
 
 void ChangeStatus() {

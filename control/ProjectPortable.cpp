@@ -20,11 +20,11 @@
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
 
 constexpr int kPortableProjects = 99;
-constexpr int kProjects = 999;
 constexpr int kConvertNeeded = 0x01;
 constexpr int kMarkShared = 0x04;
 

@@ -49,32 +49,6 @@ bool SongUses(::Song* song, FileID file) {
   return false;
 }
 
-// The samples of silence at the end of the file's last cluster (as far as
-// `samples` reaches), whole steps of the edit grid; 0 when unreadable.
-long long TrailingSilence(AudioFile* audio, long long samples) {
-  FileVolume* const volume = audio->Volume();
-  if (volume == nullptr || volume->SamplesPerCluster() == 0 || samples <= 0) return 0;
-  long long const spc = static_cast<long long>(volume->SamplesPerCluster());
-  unsigned long const units = static_cast<unsigned long>((samples + spc - 1) / spc);
-  unsigned long const first = audio->FirstAudioCluster();
-  unsigned long const last = first != 0 ? audio->NextCluster(first, units - 1) : 0;
-  if (last == 0 || audio->IsValidCluster(last) == 0) return 0;
-  std::vector<unsigned char> bytes(volume->BytesPerCluster());
-  if (volume->ReadCluster(bytes.data(), last) != 0) return 0;
-  long long const inLast = samples - static_cast<long long>(units - 1) * spc;
-  long long const width = static_cast<long long>(FileSystem::Samples2Bytes(SampleNumber(1)));
-  if (width <= 0 || inLast * width > static_cast<long long>(bytes.size())) return 0;
-  long long silent = 0;
-  while (silent < inLast) {
-    size_t const at = static_cast<size_t>((inLast - silent - 1) * width);
-    bool zero = true;
-    for (long long b = 0; b < width; ++b) zero = zero && bytes[at + static_cast<size_t>(b)] == 0;
-    if (!zero) break;
-    ++silent;
-  }
-  return editgrid::EditBoundary(silent, 0);
-}
-
 }  // namespace
 
 bool Controller::RecoverUnclosedSaveVolume() {
@@ -165,7 +139,8 @@ int Controller::RecoverPartialRegions(int volumeId) {
         // was written), the silence the board left in the last cluster
         // after the take's end is no part of it either.
         if (!ended && audio != nullptr)
-          length = SampleNumber(length.Sample() - TrailingSilence(audio, length.Sample()));
+          length =
+              SampleNumber(length.Sample() - editgrid::TrailingSilence(audio, length.Sample()));
         delete audio;
         length = SampleNumber(length.Sample() - offset.Sample());
         if (length.Sample() <= 0) continue;

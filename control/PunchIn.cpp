@@ -1,5 +1,6 @@
 #include "PunchIn.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -32,6 +33,8 @@ constexpr unsigned kFirst = RecordStream::kFirst;
 constexpr unsigned kLast = RecordStream::kLast;
 constexpr unsigned kFadeIn = RecordStream::kFadeIn;
 constexpr unsigned kFadeOut = RecordStream::kFadeOut;
+// The shortest crossfade: two steps of the board's edit grid.
+constexpr long long kLeastFade = 32;
 
 void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kSource, line, 0);
@@ -122,16 +125,28 @@ bool SeamlessKeepsRules(RegionList const* track, RegionList const* punch) {
 
 // Where the track's material that plays at `from` ends: the first sample
 // after it (runs of regions with no gap between them count as one); `from`
-// itself when the track is silent there.
+// itself when the track is silent there. A take whose seamless end was laid
+// in whole clusters plays on into the silence the board left after it:
+// that silence is no material.
 long long MaterialEnd(RegionList const* track, long long from) {
   long long end = from;
+  Region const* last = nullptr;
   RegionList::Position pos = track->GetHeadPosition();
   while (pos != nullptr) {
     Region const* const r = track->GetNext(pos);
     if (r->StartSample().Sample() > end) break;
-    if (r->EndSample().Sample() >= end) end = r->EndSample().Sample() + 1;
+    if (r->EndSample().Sample() >= end) {
+      end = r->EndSample().Sample() + 1;
+      last = r;
+    }
   }
-  return end;
+  if (last == nullptr || theQD6 == nullptr) return end;
+  std::unique_ptr<::AudioFile> const file(theQD6->GetFile(last->File()));
+  if (!file) return end;
+  long long const silent = std::min(
+      editgrid::TrailingSilence(file.get(), last->FileOffset().Sample() + last->Length().Sample()),
+      last->Length().Sample());
+  return std::max(from, end - silent);
 }
 
 struct Punch {
@@ -248,10 +263,21 @@ void PunchIn::Merge() {
       long long const stop = list->EndSample().Sample() + 1 - p.out;
       long long const held = MaterialEnd(trackList, stop);
       long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
-      if (held > stop && held <= list->EndSample().Sample() && shorter > 0 &&
-          stop - shorter / 2 > first.Sample()) {
-        p.out = shorter;
-        last = SampleNumber(stop + shorter / 2);
+      // With too little left for a crossfade after the stop, the shortest
+      // one ends before it, over the take's own last samples.
+      long long const fade = std::max(shorter, kLeastFade);
+      long long const end =  // the crossfade's last sample
+          shorter >= kLeastFade ? stop + shorter : held - kLeastFade;
+      if (held > stop && held <= list->EndSample().Sample() && end - fade > first.Sample()) {
+        p.out = fade;
+        last = SampleNumber(end - fade / 2);
+        // What the board recorded on past the shorter crossfade is left
+        // out: a board that fades its own input faded it over the whole
+        // stretch, and the render would lay it over those last samples.
+        Region* const tail = list->GetTail();
+        long long const cut = list->EndSample().Sample() - end;
+        if (tail != nullptr && cut > 0 && cut < tail->Length().Sample())
+          tail->Length(SampleNumber(tail->Length().Sample() - cut));
       }
     }
     if (p.seamless == 3) {

@@ -1105,7 +1105,8 @@ int RealQD6B::SyncJog(int on, int velocity, unsigned long changeCount) {
     SetDelayedGoFlag(1);
   }
   // The change takes effect at the counter: wait until it has.
-  if (headroom != 0) RTXTask::Sleep(static_cast<int>(headroom * 291 / 18000 + 1));
+  if (headroom != 0)
+    RTXTask::Sleep(static_cast<int>(headroom * RTXTask::kTicksPerSecond / 18000 + 1));
   return 0;
 }
 

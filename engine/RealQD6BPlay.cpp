@@ -92,7 +92,7 @@ int RealQD6B::Slip(PhysMask mask, int sampleCount) {
   Printf("Audio::SlipAndCue( %06x %06x, cue=%09llxH )", static_cast<unsigned>(recue.Mask(0)),
          static_cast<unsigned>(recue.Mask(1)), static_cast<unsigned long long>(slipCueSample));
   result = Logged(theAudio->SlipAndCue(recue, slipCueSample), "Audio SlipAndCue");
-  RTXTask::Sleep(291);
+  RTXTask::Sleep(RTXTask::kTicksPerSecond);
   cueingMask.ClearAllTracks();
   for (int t = 0; t < BaseChannelMask::kTracks && result == 0; ++t)
     if (recue.Track(t) != 0 && playStreamHooks.initCue != nullptr)

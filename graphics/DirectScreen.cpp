@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ChannelMask.h"
 #include "graphics/GrafBmp.h"
 #include "platform/gui/SkinGlyphs.h"
 #include "graphics/GrafSkin.h"
@@ -274,7 +275,8 @@ void DirectScreen::UpdateInOutScreen(int x, int y, int number, int group) {
   if (large ? (y <= 18 || y > 705) : (y <= 186 || y > 537)) return;
   // Negative numbers and groups past the four label pictures would read
   // outside the label cells.
-  if (number < 0 || number > (large ? 48 : 24) || group < 0 || group > 3) return;
+  if (number < 0 || number > (large ? BaseChannelMask::kTracks : 24) || group < 0 || group > 3)
+    return;
   int const sx = number > 23 ? 417 : group * grafglyphs::kInOutPitch + grafglyphs::kInOutX + 3;
   int sy = height + 220 + (number % 24) * grafglyphs::kInOutCellHeight;
   int rows = grafglyphs::kInOutCellHeight;

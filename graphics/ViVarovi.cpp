@@ -176,7 +176,7 @@ void ViVarovi::Layout() {
 }
 
 void ViVarovi::Initialize() {
-  rowsOfLayout = large != 0 ? 48 : 24;
+  rowsOfLayout = large != 0 ? BaseChannelMask::kTracks : 24;
   viewableTracks = rowsOfLayout;
   defaultVertZoom = DefaultVertZoom();
   vertZoom[0] = defaultVertZoom;
@@ -212,7 +212,7 @@ void ViVarovi::LoadPictures() {
   skin = LoadBitmap((folder + GrafSkin::SkinName(large != 0, VModel())).c_str());
   if (skin != nullptr) std::copy(std::begin(skin->colours), std::end(skin->colours), skinPalette);
   std::unique_ptr<IndexedBitmap> custom;
-  if (access(platform::SystemPaths::ToHost(GrafSkin::CustomSplash()).c_str(), R_OK) == 0)
+  if (platform::files::CanRead(platform::SystemPaths::ToHost(GrafSkin::CustomSplash())))
     custom = LoadBitmap(GrafSkin::CustomSplash());
   splash = custom != nullptr ? std::move(custom)
                              : LoadBitmap((folder + GrafSkin::SplashName(VModel())).c_str());
@@ -1035,7 +1035,7 @@ void ViVarovi::CurTopTrack(int top) {
 
 void ViVarovi::NumViewableTracks(int count) {
   if (MORVU_debugWinOnlyFlag != 0) return;
-  int const unitTracks = MORVU_48Flag != 0 ? 48 : 24;
+  int const unitTracks = MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24;
   if (count == 12) {
     viewableTracks = 12;
     defaultVertZoom = 5;

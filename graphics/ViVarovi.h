@@ -436,11 +436,11 @@ class ViVarovi : public GrafixView {
 
  public:
   StatusFields const& Fields() const { return st; }
-  StatusRoute const* InRoute(int t) const { return inRoute[t % 48].get(); }
-  StatusRoute const* OutRoute(int t) const { return outRoute[t % 48].get(); }
+  StatusRoute const* InRoute(int t) const { return inRoute[t % BaseChannelMask::kTracks].get(); }
+  StatusRoute const* OutRoute(int t) const { return outRoute[t % BaseChannelMask::kTracks].get(); }
   StatusTach const* DiskTachItem() const { return disk.tach; }
   StatusField const* DiskText() const { return disk.text; }
-  int MeterLevel(int t) const { return meterLevel[t % 48]; }
+  int MeterLevel(int t) const { return meterLevel[t % BaseChannelMask::kTracks]; }
 
  private:
   struct DiskFields {

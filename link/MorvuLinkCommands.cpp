@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
 constexpr int kErrTimeout = 38;
 constexpr int kErrUnknownCommand = 42;
 constexpr int kErrCommandFailed = 43;
@@ -175,7 +174,8 @@ int MorvuLinkTask::MinHeadroom() const {
 }
 
 int MorvuLinkTask::MinHeadroomTicks() const {
-  return static_cast<int>(static_cast<long long>(MinHeadroom()) * 291 / Rate());
+  return static_cast<int>(static_cast<long long>(MinHeadroom()) * RTXTask::kTicksPerSecond /
+                          Rate());
 }
 
 unsigned long MorvuLinkTask::Realign(unsigned long count, char const* label) const {
@@ -238,7 +238,7 @@ int MorvuLinkTask::StartCount(unsigned long* start, long headroom, char const* l
   counter &= 0xFFFFFF;
   if (now != nullptr) *now = counter;
   if (start == nullptr) return result;
-  if (*start == kNow) {
+  if (*start == Controller::kNow) {
     *start = Go(counter + static_cast<unsigned long>(headroom), 0);
   } else if (QD6::SubtractCounters(*start, counter) < headroom) {
     if (line == nullptr) {
@@ -328,7 +328,7 @@ void MorvuLinkTask::StartQD6(int mode, unsigned long count) {
   if (!Sends()) return;
   auto* p = new MorvuLinkPacket(0, mvlink::kStartQD6);
   p->SetData8(static_cast<unsigned>(mode));
-  p->SetData32(count == kNow ? count : Go(count, 0));
+  p->SetData32(count == Controller::kNow ? count : Go(count, 0));
   SendLocked(p);
 }
 
@@ -1113,7 +1113,7 @@ int MorvuLinkTask::Execute(MorvuLinkPacket& p) {
       c->GotoSample(&at, 0);
       if (!IsMaster() && c->RestoreSlaveArmMaskFlag() != 0) {
         LogMask armed = c->Physical2LogicalMask(c->ArmMaskCopy());
-        c->MultiTrackArm(&armed, 48);
+        c->MultiTrackArm(&armed, BaseChannelMask::kTracks);
         c->RestoreSlaveArmMaskFlag(0);
       }
       return 0;
@@ -1328,7 +1328,7 @@ int MorvuLinkTask::TrackCommand(MorvuLinkPacket& p) {
     }
     case mvlink::kMuteAudio:
       Printf(1, "MVLNK: Received a MuteAudio");
-      return c->MuteAudio(static_cast<int>(p.GetData8()), kNow);
+      return c->MuteAudio(static_cast<int>(p.GetData8()), Controller::kNow);
     case mvlink::kDigitalInTracks: {
       Printf(1, "MVLNK: Received a Slave digital in tracks");
       PhysMask const mask = GetMask(p);

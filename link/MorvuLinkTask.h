@@ -46,7 +46,7 @@ class MorvuLinkSlaveStatus {
   };
   static constexpr int kLcd = 32;
   static constexpr int kLeds = 64;
-  static constexpr int kMeters = 48;
+  static constexpr int kMeters = BaseChannelMask::kTracks;
 
   void Reset();
   unsigned UniqueTag() const { return tag; }

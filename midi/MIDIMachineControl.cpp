@@ -54,7 +54,7 @@ MIDIMachineControl::LogMask TrackBitmap(int length, unsigned char const* data) {
   auto byte = [&](int i) { return i < length ? data[i] : 0; };
   if (byte(0) & 0x20) mask.SetTrack(0);
   if (byte(0) & 0x40) mask.SetTrack(1);
-  for (int track = 2; track < 48; ++track) {
+  for (int track = 2; track < BaseChannelMask::kTracks; ++track) {
     int const i = 1 + (track - 2) / 7;
     if (byte(i) & (1 << ((track - 2) % 7))) mask.SetTrack(track);
   }
@@ -285,7 +285,7 @@ int MIDIMachineControl::RecordStrobe() {
   if (pending.IsValid()) {
     LogMask arm = pending;
     pending.MakeInvalid();
-    int const status = theController->MultiTrackArm(&arm, 48);
+    int const status = theController->MultiTrackArm(&arm, BaseChannelMask::kTracks);
     if (status != 0) return status;
   }
   ControllerBusyBlock busy(nullptr);
@@ -320,10 +320,10 @@ int MIDIMachineControl::Write(unsigned char name, int length, unsigned char cons
     Printf("MCC track arm %06lx -> %06lx", previous.Mask(0), mask.Mask(0));
     if (Recording()) {
       pending = mask;
-      return theController->MultiTrackMonitor(&mask, 48);
+      return theController->MultiTrackMonitor(&mask, BaseChannelMask::kTracks);
     }
     pending.MakeInvalid();
-    return theController->MultiTrackArm(&mask, 48);
+    return theController->MultiTrackArm(&mask, BaseChannelMask::kTracks);
   }
   Printf("MCC Write unknown field %x", name);
   return -1;

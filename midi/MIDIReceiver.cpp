@@ -48,7 +48,7 @@ constexpr unsigned char kMMCCommand = 0x06;
 // One second: the destructor's wake-up ends the wait at once, and the bound
 // only covers a wake-up that came before the wait was armed. Shorter, the
 // idle task would wake the process many times a second for nothing.
-constexpr int kReceiveTicks = 291;
+constexpr int kReceiveTicks = RTXTask::kTicksPerSecond;
 
 long TotalSeconds(MIDIReceiver::MTCTime const& t) {
   return t.hours * 3600L + t.minutes * 60L + t.seconds;

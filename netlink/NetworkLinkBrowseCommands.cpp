@@ -165,7 +165,7 @@ void NetworkLinkTask::ShowDVDStatus() {
 int NetworkLinkTask::ScanVolumes() {
   while (DVD_status < 0) {
     ShowDVDStatus();
-    RTXTask::Sleep(291);
+    RTXTask::Sleep(RTXTask::kTicksPerSecond);
   }
   if (theController != nullptr) theController->Stop();
   if (MORVU_useCFTFlag != 0 && theRecoveryManager != nullptr && !recoverySuspended) {

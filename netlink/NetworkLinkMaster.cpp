@@ -187,7 +187,7 @@ namespace {
 ChannelMaskTemplate<PhysicalChannelMaskType> UpperHalf(
     ChannelMaskTemplate<PhysicalChannelMaskType> const& mask) {
   ChannelMaskTemplate<PhysicalChannelMaskType> out;
-  for (int t = 24; t < 48; ++t)
+  for (int t = 24; t < BaseChannelMask::kTracks; ++t)
     if (mask.Track(t) != 0) out.SetTrack(t - 24);
   return out;
 }

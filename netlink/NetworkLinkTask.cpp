@@ -23,7 +23,7 @@
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostSocketCalls.h"
 #include "rembus/Display.h"
 #include "netlink/NetworkLinkPlayers.h"
 #include "netlink/NetworkLinkTasks.h"
@@ -654,7 +654,7 @@ int NetworkLinkTask::RespondToPoll(NetworkLinkPacket const& poll) {
       reply->SetFlag(mncp::kFlagLamps);
     }
     if ((asked & mncp::kFlagMeters) != 0) {
-      unsigned char levels[48] = {};
+      unsigned char levels[BaseChannelMask::kTracks] = {};
       if (theDisplay != nullptr) {
         for (int t = 0; t < 24; ++t) {
           levels[t] = static_cast<unsigned char>(theDisplay->Meters()->Power(t));

@@ -13,7 +13,7 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "netlink/NetworkLinkTask.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/Files.h"
 
 NetworkLinkReceiver* theNetworkLinkReceiver = nullptr;
 NetworkLinkTransmitter* theNetworkLinkTransmitter = nullptr;
@@ -100,10 +100,8 @@ bool NetworkLinkReceiver::ReceiveUDPPacket() {
 
 int NetworkLinkReceiver::ReceiveTCPIPPacket(int socket) {
   char data[257];
-  ssize_t n = 0;
-  do {
-    n = ::recv(socket, data, 256, 0);
-  } while (n < 0 && errno == EINTR);
+  // A connected stream socket: a read takes what a receive would.
+  ssize_t const n = platform::files::Read(socket, data, 256);
   if (n < 0) {
     Printf("NetworkLinkReceiver::ReceiveTCPIPPacket(): receive failed: %s", std::strerror(errno));
     return -1;

@@ -72,8 +72,7 @@ inline bool ReadMountPassword(char const* argument, std::string* password) {
   char buffer[512];
   bool ok = true;
   for (;;) {
-    ssize_t const got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    ssize_t const got = platform::files::Read(descriptor, buffer, sizeof buffer);
     if (got < 0) ok = false;
     if (got <= 0) break;
     text.append(buffer, static_cast<size_t>(got));
@@ -82,7 +81,7 @@ inline bool ReadMountPassword(char const* argument, std::string* password) {
       break;
     }
   }
-  ::close(descriptor);
+  platform::files::Close(descriptor);
   if (!ok) return false;
   if (!text.empty() && text.back() == '\n') text.pop_back();
   *password = std::move(text);

@@ -327,7 +327,7 @@ int SonyTransportPacket::ArmSync() {
     for (int i = 4; i <= (n - 1 < 6 ? n - 1 : 6); ++i)
       high |= static_cast<unsigned long>(Data(i)) << (8 * (i - 4));
     mask.Mask(1, high);
-    count = 48;
+    count = BaseChannelMask::kTracks;
   }
   if (theController->Prefs()->SonyEditPresetMode() != 0) return 0;
   CalledFromMC const mc;

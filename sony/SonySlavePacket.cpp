@@ -402,7 +402,7 @@ int SonySlavePacket::SendSenseData(unsigned char cmd2, unsigned char request) {
       if (c != nullptr) {
         Controller::LogMask armed, monitored;
         c->GetArmStatus(&armed, &monitored);
-        for (int track = 0; track < 48; ++track)
+        for (int track = 0; track < BaseChannelMask::kTracks; ++track)
           if (armed.Track(track))
             table[1 + track / 8] |= static_cast<unsigned char>(1 << (track % 8));
       }

@@ -61,7 +61,7 @@ void Tools_StartKeyboard() {
   port_id const queue = keyQueue;
   std::thread([queue] {
     unsigned char byte;
-    while (::read(STDIN_FILENO, &byte, 1) == 1) {
+    while (platform::files::Read(platform::files::StandardInput(), &byte, 1) == 1) {
       // A terminal's Enter may come as a carriage return.
       int32 const key = byte == '\r' ? '\n' : byte;
       if (write_port(queue, key, nullptr, 0) != B_OK) return;

@@ -277,7 +277,7 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
     }
     if (error == 0) {
       status_t const typed = get_node_type(fd, entryHost.c_str(), nodeType);
-      ::close(fd);
+      platform::files::Close(fd);
       if (typed != B_OK &&
           (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))
         strxcpy(nodeType, S_ISDIR(st.st_mode) ? kDirectoryType : kOctetType, sizeof nodeType);

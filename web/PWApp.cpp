@@ -76,15 +76,14 @@ bool HashRealmLine(std::string* line, int* count) {
 // Writes the text in place of the file at path (through a new file beside
 // it, so a failure leaves the old one whole), keeping its mode.
 bool ReplaceFile(const std::string& path, const std::string& text) {
-  struct stat st {};
-  mode_t const mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+  platform::files::PathInfo const info = platform::files::Info(path);
+  mode_t const mode = info.exists ? info.permissions : 0600;
   std::string const temp = path + ".new";
   FILE* out = std::fopen(temp.c_str(), "w");
   if (out == nullptr) return false;
-  ::fchmod(fileno(out), mode);
+  platform::files::SetPermissions(out, mode);
   bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  ok = std::fflush(out) == 0 && ok;
-  ok = ::fsync(fileno(out)) == 0 && ok;
+  ok = platform::files::SyncStream(out) && ok;
   ok = std::fclose(out) == 0 && ok;
   if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
   int const error = errno;

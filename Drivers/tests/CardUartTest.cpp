@@ -113,11 +113,14 @@ TEST_F(CardUartTest, BytesMoveBothWaysAtTheLineRate) {
     Open(l.port, l.baud, l.parity);
     std::string const out = Pattern(200, l.port);
     ASSERT_EQ(port->SendData(out.data(), static_cast<int>(out.size()), -1), 0);
-    EXPECT_EQ(far.Take(), "");  // no line time has passed
+    // No line time has passed: what the transmit FIFO holds goes at once.
+    std::string got = far.Take();
+    EXPECT_EQ(got.size(), 16u);
     platform::Clock::Get().Step(10000);
     port->TransmitterIsEmpty();  // the driver's service runs on its calls
-    std::string got = far.Take();
-    EXPECT_NEAR(static_cast<int>(got.size()), l.perTenMs, 1);
+    std::string const paced = far.Take();
+    EXPECT_NEAR(static_cast<int>(paced.size()), l.perTenMs, 1);
+    got += paced;
     for (int tick = 0; tick < 100 && got.size() < out.size(); ++tick) {
       platform::Clock::Get().Step(3437);
       port->TransmitterIsEmpty();

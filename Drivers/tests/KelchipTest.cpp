@@ -577,8 +577,9 @@ TEST_F(KelchipTest, InterruptDispatch) {
   EXPECT_TRUE(Log()->Has("BIG DOG!\n"));
 }
 
-// On the accelerator the PLL stays within its range and the speed mode
-// multiplies it: 96 kHz is 48 kHz at twice the speed.
+// On the accelerator the PLL stays within its range and the range's extra
+// divider multiplies it: 96 kHz is 48 kHz at twice the speed, whatever the
+// converters' speed mode (the SDQ factor) of register 11.
 TEST_F(KelchipTest, AcceleratorRunsHighRatesThroughTheSpeedRange) {
   pb9->Shutdown();
   delete pb9;
@@ -604,6 +605,11 @@ TEST_F(KelchipTest, AcceleratorRunsHighRatesThroughTheSpeedRange) {
   EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 192000, 4);
   EXPECT_EQ(pb9->SelectVCOFreq(205000, 1), 0);
   EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 192000, 4);
+  pb9->SetSpeedMultiplier(1);  // SDQ 1, the recorder's default
+  ASSERT_EQ(pb9->SelectVCOFreq(96000, 1), 1);
+  EXPECT_EQ(pb9->SpeedRange(), 2);
+  EXPECT_EQ(Reg(11) & 3, 0);
+  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 96000, 2);
   chip->SetAccelerator(false);
 }
 

@@ -36,6 +36,15 @@ class RTXCommPort {
   static constexpr int kNumPorts = 8;
   static constexpr int kRingSize = 1024;
 
+  // The codes of the line settings the machine's ports run at.
+  static constexpr BaudRateType kBaud38400 = 16;
+  static constexpr BaudRateType kBaud57600 = 17;
+  static constexpr BaudRateType kBaud31250 = 19;  // MIDI
+  static constexpr DataBitsType kEightBits = 3;
+  static constexpr ParityType kNoParity = 0;
+  static constexpr ParityType kOddParity = 1;
+  static constexpr StopBitsType kOneStopBit = 0;
+
   // Receive entries: the low byte is the character, the high byte the line
   // status it was read with.
   enum : unsigned short {

@@ -15,6 +15,7 @@ class RTXTask {
  public:
   // One system tick: 291 Hz.
   static constexpr int kTickMicros = 3437;
+  static constexpr int kTicksPerSecond = 291;
 
   RTXTask(char const* name, unsigned char priority, int timeSlice, unsigned long stackSize);
   // Unregisters; a task with a thread of its own is suspended, asked to stop

@@ -15,7 +15,7 @@ class RTXPool;
 class RTXTimer {
  public:
   static constexpr int kMaxTimers = 32;
-  static constexpr int kTickMicros = 3437;
+  static constexpr int kTickMicros = RTXTask::kTickMicros;
 
   // Takes an id; not yet pulsed (see Schedule).
   RTXTimer(int ticks, int periodic);

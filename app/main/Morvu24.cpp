@@ -36,7 +36,7 @@ bool SimulatedPanelView(PanelView* view) {
   view->kp4 = lamps(0x91);
   view->bridge = lamps(0xC5);
   view->bridge48 = lamps(0xA5);
-  for (int t = 0; t < 48; t++) {
+  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     int level = 0, peak = 0;
     if (!panel->Meter(t, &level, &peak)) continue;
     view->meters = true;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   }
   // The program's own relative files (the random generator's saved state)
   // belong to the machine, not to whatever folder it was started from.
-  if (chdir(platform::SystemPaths::BootFolder().c_str()) != 0)
+  if (!platform::files::SetCurrentFolder(platform::SystemPaths::BootFolder()))
     std::fprintf(stderr, "Morvu24: cannot enter the machine root %s\n",
                  platform::SystemPaths::BootFolder().c_str());
   // The recorder's clock driver must be there before the timer task opens it.

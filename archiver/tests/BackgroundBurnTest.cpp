@@ -199,6 +199,17 @@ class BackgroundBurnTest : public voltest::VolumeTest {
     return out;
   }
   bool Logged(std::string const& text) { return log->Has(text); }
+  // Another drive at the burner's id, opened anew as at a start.
+  void Change(std::shared_ptr<platform::DeviceHandler> const& to) {
+    theStorage = nullptr;
+    delete storage;
+    auto& registry = platform::DeviceRegistry::Get();
+    registry.Unregister(sim::ScsiTarget::Path(kDrive));
+    ASSERT_EQ(registry.Register(sim::ScsiTarget::Path(kDrive), to), B_OK);
+    storage = new Storage;
+    theStorage = storage;
+    ASSERT_NE(SCSI::Scan(kDrive), nullptr);
+  }
   // The tray pushed in again after the burner ejected the disc.
   void Load() {
     std::vector<unsigned char> none;
@@ -452,6 +463,40 @@ TEST_F(BackgroundBurnTest, StagedFilesAreMadeIntoAnImageAndBurntAsADataDisc) {
   ASSERT_EQ(Run(Manager::kBurnImage), Manager::kFailed);
   EXPECT_TRUE(Logged("*** ERROR:  BURN FAILED  No/Wring disk")) << log->Text();
   EXPECT_TRUE(std::filesystem::exists(root + "/home/src/X.IMG")) << "kept after a failed burn";
+}
+
+// An image burnt onto a blank DVD-R and onto a blank BD-R: the disc is
+// finished, and isoinfo reads every file back from the disc byte for byte.
+TEST_F(BackgroundBurnTest, AnImageIsBurntOntoAWriteOnceDvdAndBdAndReadsBackWhole) {
+  std::filesystem::create_directories(temp + "/tree/SUB");
+  std::string const big = Shell("head -c 700001 /dev/urandom | base64 -w 0");
+  std::ofstream(temp + "/tree/SUB/TAKE.BIN", std::ios::binary) << big;
+  std::ofstream(temp + "/tree/NOTES.TXT") << "the notes";
+  std::string const made = Shell("genisoimage -quiet -r -J -V MIX -o '" + root +
+                                 "/home/src/MIX.IMG' '" + temp + "/tree' 2>&1");
+  ASSERT_TRUE(std::filesystem::exists(root + "/home/src/MIX.IMG")) << made;
+  for (char const* profile : {"dvd-r", "bd-r"}) {
+    SCOPED_TRACE(profile);
+    std::string const disc = temp + "/" + profile + ".img";
+    ASSERT_TRUE(sim::DiskTarget::CreateImage(disc, 0));
+    auto optical =
+        std::make_shared<sim::OpticalTarget>(*sim::OpticalTarget::FindProfile(profile), disc);
+    ASSERT_NO_FATAL_FAILURE(Change(optical));
+    EXPECT_EQ(fs->IsBlankDVD_R(8), std::string(profile) == "dvd-r");
+    fs->DelEntry(fs->FileBurnList(), nullptr, 1);
+    ASSERT_EQ(fs->AddEntry(fs->FileBurnList(), "C:/home/src/MIX.IMG", 1, 35, 0, 0, 0, 0), 0);
+    ASSERT_EQ(Run(Manager::kBurnImage), Manager::kCompleted) << log->Text();
+    EXPECT_TRUE(Logged("cdrecord complete")) << log->Text();
+    EXPECT_EQ(optical->DiscStatus(), 2) << "finished";
+    EXPECT_FALSE(fs->IsBlankDVD_R(8));
+    EXPECT_NE(Shell("isoinfo -d -i '" + disc + "'").find("Volume id: MIX"), std::string::npos);
+    EXPECT_EQ(Shell("isoinfo -J -x /SUB/TAKE.BIN -i '" + disc + "'"), big);
+    EXPECT_EQ(Shell("isoinfo -J -x /NOTES.TXT -i '" + disc + "'"), "the notes");
+    // A finished disc takes no second image.
+    ASSERT_EQ(Run(Manager::kBurnImage), Manager::kFailed);
+    EXPECT_TRUE(Logged("*** ERROR:  BURN FAILED  No/Wring disk")) << log->Text();
+  }
+  ASSERT_NO_FATAL_FAILURE(Change(drive));
 }
 
 }  // namespace

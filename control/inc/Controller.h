@@ -74,6 +74,8 @@ class Controller : public RTXTask, public QD6Listener {
   static constexpr int kQueueSize = 512;
   static constexpr int kTextSize = 32;
   static constexpr int kTemplateSize = 257;
+  // The time of a transport command (play, record, shuttle) that means at once.
+  static constexpr unsigned long kNow = 0xFFFFFFFF;
 
   // Sets theController, creates the protocol members, the records and the
   // engine. Runs on the application thread before the task is scheduled.

@@ -5,6 +5,8 @@
 #include "Drivers/Audio.h"
 #include "file/filelib/records/FileSystem.h"
 
+class AudioFile;
+
 namespace editgrid {
 
 // Mode 0 rounds down, 1 up; without a device there is no grid.
@@ -17,5 +19,10 @@ inline long long Spc() {
   return static_cast<long long>(
       FileSystem::SamplesPerCluster(static_cast<unsigned>(FileSystem::ByteRatio())));
 }
+
+// The samples of silence at the end of the file's first `samples` samples,
+// within the cluster that holds the last of them: the silence the board
+// leaves after a take's end. Whole steps of the grid; 0 when unreadable.
+long long TrailingSilence(AudioFile* audio, long long samples);
 
 }  // namespace editgrid

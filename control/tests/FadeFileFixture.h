@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -34,6 +35,8 @@ constexpr long long kBias = SampleNumber::kBias;
 
 class GridAudio : public Audio {
  public:
+  int PreFadeNonSeamlessPunch() const override { return preFade; }
+  int preFade = 0;
   SampleNumber EditBoundary(SampleNumber s, int mode) const override {
     long long const v = s.Sample();
     long long const down = v - (v % 16 + 16) % 16;
@@ -172,10 +175,23 @@ class FadeFileTest : public fattest::FatTest {
       std::vector<int32_t> v(S);
       for (long long i = 0; i < S; ++i) v[i] = Pattern(seed, k * S + i);
       store->Write(f->RawAudioCluster(c).ID(), 0, v.data(), S);
+      OnDisk(c, v);
     }
     delete f;
     EXPECT_EQ(engine.volume->Update(1), 0);
     return id;
+  }
+  // The samples of a file's cluster on the image too, as the board's
+  // disk holds them for whoever reads the file (the top of the 24 bits in
+  // each sample's bytes, little-endian).
+  void OnDisk(unsigned long cluster, std::vector<int32_t> const& v) {
+    size_t const width = FileSystem::Samples2Bytes(SampleNumber(1));
+    std::vector<unsigned char> bytes(engine.volume->BytesPerCluster(), 0);
+    for (size_t i = 0; i < v.size() && (i + 1) * width <= bytes.size(); ++i)
+      for (size_t b = 0; b < width; ++b)
+        bytes[i * width + b] = static_cast<unsigned char>(
+            static_cast<uint32_t>(v[i]) >> (8 * (b + 3 - std::min<size_t>(width, 3))));
+    EXPECT_EQ(engine.volume->WriteCluster(bytes.data(), cluster), 0);
   }
   static int32_t Pattern(int seed, long long offset) {
     return static_cast<int32_t>((offset * 7919 + seed * 104729) % 0x200000) - 0x100000;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,18 @@ class PunchInMergeTest : public FadeFileTest {
     std::string out;
     for (int t = 0; t < 3; t++) out += Describe(*song->RegionList(t)) + " | ";
     return out;
+  }
+  // Silence in a file from offset `from` to `to` (within one cluster), on
+  // the board and on the disk, as the board leaves it after a take's end.
+  void Silence(FileID id, long long from, long long to) {
+    std::unique_ptr<AudioFile> const f(engine.Open(id));
+    ASSERT_TRUE(f);
+    unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), from / S);
+    uint32_t const raw = static_cast<uint32_t>(f->RawAudioCluster(unit).ID());
+    std::vector<int32_t> v = store->Get(raw, S);
+    std::fill(v.begin() + from % S, v.begin() + (to - 1) % S + 1, 0);
+    store->Write(raw, 0, v.data(), S);
+    OnDisk(unit, v);
   }
   static long long In() { return M_XfadeTime2Count(kPunchMs, 48000); }
   static long long Out() { return M_XfadeTime2Count(kDoneMs, 48000); }
@@ -429,6 +442,49 @@ TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeTheTracksMaterialDoes) {
   for (long long p = stop - 2 * S; p < stop; ++p) ASSERT_EQ(at(p), Take(punch, p)) << p - X0;
   for (long long p = end - (end - stop) / 4; p < end; ++p) ASSERT_EQ(at(p), A(p)) << p - X0;
   for (long long p = end; p < stop + S; ++p) ASSERT_EQ(at(p), 0) << p - X0;
+}
+
+// A take whose seamless stop was laid in whole clusters plays on into the
+// silence the board left after it. A later take whose punch-out stretch
+// covers where the earlier one falls silent ends its crossfade before
+// that, as if the earlier take's region ended there: the earlier take's
+// last samples play as they were recorded, and nothing after them, also
+// on a board that fades its own input (what it recorded on past the
+// shorter crossfade is not laid over them).
+TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeAnEarlierTakeFallsSilent) {
+  Audio* const saved = theAudio;
+  theAudio = &audio;
+  // How far the earlier take plays past the stop: enough for a shorter
+  // crossfade after it, or too little.
+  struct Case {
+    int preFade;
+    long long past;
+  } const cases[] = {{0, 192}, {1, 192}, {1, 16}, {0, 48}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.preFade) + " " + std::to_string(c.past));
+    audio.preFade = c.preFade;
+    Record();
+    song->RegionList(0)->DestroyAll();
+    long long const heard = 6 * S + 608;  // where the earlier take falls silent in its file
+    FileID const earlier = Recorded(7, 3);
+    Silence(earlier, heard, 7 * S);
+    Lay(0, X0, earlier, 0, 7 * S);
+    New const punch{0, X0 + S, 0, 0, heard - c.past + Out() - S, RecordStream::kFirst | kOut};
+    long long const stop = punch.start + punch.length - Out();  // where recording stopped
+    ASSERT_EQ(stop, X0 + heard - c.past);
+    Queue(punch);
+    Merge();
+    EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+    std::vector<int32_t> const got = Play(*song->RegionList(0), stop - 2 * S, 3 * S);
+    auto at = [&](long long p) { return got[static_cast<size_t>(p - (stop - 2 * S))]; };
+    for (long long p = stop - 2 * S; p < stop - 64; ++p) EXPECT_EQ(at(p), Take(punch, p)) << p - X0;
+    for (long long p = X0 + heard - std::max<long long>(c.past / 4, 16); p < X0 + heard; ++p)
+      EXPECT_EQ(at(p), Pattern(3, p - X0)) << p - X0;
+    for (long long p = X0 + heard; p < X0 + 7 * S; ++p) EXPECT_EQ(at(p), 0) << p - X0;
+    for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
+    if (HasFailure()) break;
+  }
+  theAudio = saved;
 }
 
 // Two punches on one track in one pass: the track is saved once, at its

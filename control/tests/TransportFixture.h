@@ -13,7 +13,7 @@
 
 namespace controltest {
 
-constexpr unsigned long kNow = 0xFFFFFFFF;
+constexpr unsigned long kNow = Controller::kNow;
 constexpr long long kZero = 0x4000000;
 
 inline SampleNumber At(double seconds) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
@@ -14,6 +15,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "engine/QD6.h"
+#include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -27,10 +29,9 @@
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Volume.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr int kMultiDrive = 8;
 
 CDList<CStorageDeviceData>* Devices() {
   return theFileSystem != nullptr ? theFileSystem->DeviceList() : nullptr;
@@ -43,8 +44,6 @@ CStorageDeviceData* Entry(int n) {
   for (int i = 0; at != nullptr && i < n; i++) at = list->next(at);
   return at;
 }
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
 // The drive's letter alone says little: the field shows the whole drive.
 class DriveField : public ValueField {
@@ -159,7 +158,7 @@ void ArchiveDeviceDialog::Initialize() {
     BlinkOpBlock busy(this, "    LOADING     ");
     while (DVD_status < 0) {
       ShowDVDStatus();
-      RTXTask::Sleep(291);
+      RTXTask::Sleep(RTXTask::kTicksPerSecond);
     }
     busy.Text("    SCANNING    ");
     if (theController != nullptr) theController->Stop();
@@ -429,6 +428,57 @@ int ArchiveDeviceDialog::IsListed(int id) const {
   return list != nullptr && theFileSystem->IsListed(*list, id) != 0 ? 1 : 0;
 }
 
+MoDirExplorer* ArchiveDeviceDialog::OpenWriteCursor(std::function<Dialog*()> const& login,
+                                                    int* result) {
+  FileSystem* const fs = theFileSystem;
+  Prefs* const prefs = ThePrefs();
+  *result = Continue();
+  if (fs == nullptr || prefs == nullptr) {
+    *result = Message(" NO DISK FOUND  ", nullptr, 1);
+    return nullptr;
+  }
+  int const device = prefs->ArchiveDevice();
+  int const hostId = prefs->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    int rc;
+    {
+      BlinkOpBlock busy(this, "    MOUNTING    ");
+      rc = fs->MountNetVolume(0);
+    }
+    if (rc == -10000) {
+      *result = Message(" SERVER IP ADDR", "   IS INVALID", 1);
+      return nullptr;
+    }
+    if (rc != 0) {
+      theDialogManager->PushDialog(login());
+      return nullptr;
+    }
+    cursor = fs->NetExplr(0);
+    if (cursor != nullptr)
+      cursor->InitExplorer("", "", cursor->BeOSdeviceID(), fs->Volume(device), 1);
+  } else if (FileSystem::IsSCSI(device)) {
+    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0) {
+      *result = Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+      return nullptr;
+    }
+    FileVolume* const volume = fs->Volume(device);
+    if (volume != nullptr && !volume->IsMounted()) volume->Mount(1);
+    cursor = fs->SCSIExplr(device);
+    if (cursor != nullptr && volume != nullptr) cursor->InitExplorer("", "", 0, volume, 1);
+  } else if (hostId > 0) {
+    cursor = fs->BootExplr(hostId);
+    // The system drive's cursor may be left in a folder of the program's
+    // files, walking their list: the folder picker starts at the top.
+    if (cursor != nullptr) {
+      if (device == fs->GetSystemDeviceID()) cursor->InitClear();
+      cursor->InitExplorer("", "", hostId, fs->Volume(device), 1);
+    }
+  }
+  if (cursor == nullptr) *result = Message(" NO DISK FOUND  ", nullptr, 1);
+  return cursor;
+}
+
 // ---- SAVE TO: ------------------------------------------------------------------------------
 
 void SaveToDialog::AddFields() {
@@ -507,4 +557,40 @@ MoDirExplorer* SaveToDialog::OpenSaveCursor(char const* userFolder, int* result)
   }
   if (cursor == nullptr) *result = Message(" NO DISK FOUND  ", nullptr, 1);
   return cursor;
+}
+
+bool SaveToDialog::HoldsBlankDisc(int device) {
+  return FileSystem::IsHostConnectedDVD(device) &&
+         (theFileSystem->IsBlankCD_R(device) || theFileSystem->IsBlankCD_RW(device) ||
+          theFileSystem->IsBlankDVD_R(device) || theFileSystem->IsBlankDVD_RW(device));
+}
+
+bool SaveToDialog::StageOnSystemDisk(int kind, int* result) {
+  Prefs* prefs = theController->Prefs();
+  theController->ArchiveWriteMode(2);
+  prefs->ArchiveDevice(theFileSystem->GetSystemDeviceID());
+  prefs->BeOSDevice(theFileSystem->GetSystemDeviceBeID());
+  theController->DirtyState(4);
+  MoDirExplorer* host = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
+  if (host == nullptr) {
+    *result = Message(" NO SYSTEM DISK ", nullptr, 1);
+    return false;
+  }
+  char letter[8] = {}, root[FileSystem::kPathSize] = {}, system[FileSystem::kPathSize] = {};
+  bool const paths = theFileSystem->GetSystemPath(letter, root, system, "Temp") == 0;
+  std::string const temp = std::string(system) + "/Temp";
+  // The cursor's folder paths are taken from the drive's own folder, which
+  // the drive letter stands for.
+  FileVolume* const volume = theFileSystem->Volume(prefs->ArchiveDevice());
+  auto const* drive = dynamic_cast<Fat32Volume const*>(volume);
+  std::string const top = drive != nullptr && !drive->HostRoot().empty() ? drive->HostRoot() : root;
+  if (!paths ||
+      host->InitExplorer(temp.c_str(), top.c_str(), prefs->BeOSDevice(), volume, 1) != 0) {
+    *result = Message("NO SYSTEM FOLDER", nullptr, 1);
+    return false;
+  }
+  std::string const images = std::string(letter) + ":" + temp + "/Disk Images";
+  if (theFileSystem->IsFile(images.c_str(), 0)) theFileSystem->RemoveDir(images.c_str(), 1, false);
+  host->CreateDirectory("Disk Images", kind);
+  return true;
 }

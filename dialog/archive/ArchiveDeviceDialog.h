@@ -6,9 +6,12 @@
 // Accept only when the base accepted (a result of 0 or more).
 #pragma once
 
+#include <functional>
+
 #include "dialog/frame/FieldDialog.h"
 
 class CStorageDeviceData;
+class MoDirExplorer;
 class ValueField;
 
 class ArchiveDeviceDialog : public FieldDialog {
@@ -43,6 +46,11 @@ class ArchiveDeviceDialog : public FieldDialog {
  protected:
   // Empties the field, rescans the bus and the drives, refills the field.
   void BuildList();
+  // The accepted drive's cursor at the drive's top, for a save: a server
+  // mounted first (the log-in `login` makes pushed when it asks for one), a
+  // mounted audio disk refused, a disk not mounted mounted. Null with
+  // `*result` the screen's answer (a message, or the log-in pushed).
+  MoDirExplorer* OpenWriteCursor(std::function<Dialog*()> const& login, int* result);
 
  private:
   // Opens the multi drive's tray (a MODE SENSE first, as the drive wants).
@@ -64,8 +72,6 @@ class ArchiveDeviceDialog : public FieldDialog {
   int lastDvdStatus = 0;
 };
 
-class MoDirExplorer;
-
 // "SAVE TO:" of the notes saves: the chooser opens on the save volume's
 // drive, and the drive chosen is opened for the save — a server mounted
 // first (its log-in screen pushed when it asks for one), a mounted audio
@@ -82,6 +88,13 @@ class SaveToDialog : public ArchiveDeviceDialog {
   // The chosen drive's cursor, or null with `*result` the screen's answer
   // (a message, or the server log-in pushed).
   MoDirExplorer* OpenSaveCursor(char const* userFolder, int* result);
+  // Whether the chosen drive is the host's optical drive holding a blank
+  // CD-R, CD-RW, DVD-R or DVD-RW.
+  static bool HoldsBlankDisc(int device);
+  // A blank disc: the system disk becomes the target, with a fresh "Disk
+  // Images" folder of its Temp folder selected (`kind`, the selection kind);
+  // false with `*result` the screen's answer when it cannot be had.
+  bool StageOnSystemDisk(int kind, int* result);
   // The server log-in's first screen, for a server without a stored log-in.
   virtual Dialog* NewServerLogin() = 0;
 };

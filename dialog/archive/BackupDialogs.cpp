@@ -43,7 +43,7 @@ void WaitForMultiDrive(Dialog* run) {
   BlinkOpBlock busy(run, "    LOADING     ");
   while (DVD_status < 0) {
     run->ShowDVDStatus();
-    RTXTask::Sleep(291);
+    RTXTask::Sleep(RTXTask::kTicksPerSecond);
   }
   theArchiver->Reset();
 }

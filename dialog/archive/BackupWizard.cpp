@@ -35,14 +35,13 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned kBackupKey = 93;
 
-::Prefs* P() { return theController->Prefs(); }
 ProjectArray* Projects() { return theController->System()->Projects(); }
-ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
 ::DataSet* WorkingSet() { return Task() != nullptr ? Task()->WorkingDataSet() : nullptr; }
 
 int Next(Dialog* step, Dialog* next) {

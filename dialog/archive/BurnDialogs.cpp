@@ -35,12 +35,12 @@
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned kMarkIn = 86;
 constexpr unsigned kMarkOut = 87;
-constexpr unsigned kNameProject = 417;
 constexpr unsigned kExportButton = 488;
 constexpr int kBackupModeParameter = 44;
 
@@ -49,8 +49,6 @@ using Manager = BackgroundTaskManager;
 FileSystem* Fs() { return theFileSystem; }
 CDList<CFileManagementData>* BurnList() { return theFileSystem->FileBurnList(); }
 int BurnerScsiID() { return FileSystem::UseSCSI(FileSystem::UseHostConnectedDVD()); }
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // A message run to its end before the handler goes on.
 void Modal(Dialog* message) {
@@ -78,8 +76,6 @@ void ResetBackupMode() {
   if (theMorvuLink != nullptr) theMorvuLink->SetParameter(kBackupModeParameter, 0, 0, nullptr);
   theController->DirtyState(4);
 }
-
-ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
 
 // "%s:%s/%s" of the explorer's device, folder and the name; false when it
 // does not fit the size.

@@ -9,6 +9,8 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSystem.h"
+#include "RTXTask.h"
 #include "archiver/BackgroundReporter.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
@@ -77,6 +79,24 @@ MoDirExplorer* ChosenArchiveFolder(std::string* folder, std::string* bare, bool*
     *bare += std::string("/") + selected;
   }
   return cursor;
+}
+
+void StageDiscFolder(std::string* folder, std::string* bare, char const* stem, int attributes) {
+  theFileSystem->RemoveFile((*folder + "/*.IMG").c_str());
+  std::string const own = *folder + "/" + stem;
+  if (theFileSystem->IsFile(own.c_str(), 0)) theFileSystem->RemoveDir(own.c_str(), 1, false);
+  theFileSystem->CreateDir(own.c_str(), attributes, true);
+  *folder = own;
+  *bare += std::string("/") + stem;
+}
+
+void QueueDiscBurn(char const* stem, bool settle) {
+  RTXSystem::SyncCommand();
+  if (settle) RTXTask::Sleep(146);  // half a second
+  theController->ImageName(stem);
+  if (theBackgroundTaskManager != nullptr)
+    theBackgroundTaskManager->QueueEvent(MorvuEvent(BackgroundTaskManager::kMakeAndBurnImage), 0);
+  theController->ArchiveWriteMode(0);
 }
 
 bool IsTopName(char const* name) {

@@ -54,6 +54,14 @@ bool IsTopName(char const* name);
 // drive has no cursor.
 MoDirExplorer* ChosenArchiveFolder(std::string* folder, std::string* bare, bool* host);
 
+// A save for a blank disc: the folder named after the disc, inside the
+// staging folder, in place of any old one and of old images; both paths
+// move into it. `attributes` are those the folder is made with.
+void StageDiscFolder(std::string* folder, std::string* bare, char const* stem, int attributes);
+// The staged files flushed, then the image of the disc's folder made and
+// burnt by the background task; the archive write mode back to normal.
+void QueueDiscBurn(char const* stem, bool settle);
+
 }  // namespace filemanager
 
 class FileManagementDialog : public FieldDialog {

@@ -22,10 +22,9 @@
 #include "iface/MIDIControl.h"
 #include "iface/SonyTransport.h"
 #include "model/Prefs.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-
-::Prefs* P() { return theController->Prefs(); }
 
 int Next(Dialog* step, Dialog* next) {
   theDialogManager->PushDialog(next);

@@ -37,19 +37,17 @@
 #include "model/TrackConfig.h"
 #include "platform/kernel/OS.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned kMvlinkSolo = 433;
-constexpr int kMultiDrive = 8;
 
 ProjectArray* Projects() {
   return theController != nullptr && theController->System() != nullptr
              ? theController->System()->Projects()
              : nullptr;
 }
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
 void OpenMultiDriveTray(char const* first, char const* retry) {
   StartUnitSCSI open(0, 1, 0);

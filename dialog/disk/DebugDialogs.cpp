@@ -437,42 +437,10 @@ void SaveDebugToDialog::AddFields() {
 
 int SaveDebugToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  FileSystem* const fs = theFileSystem;
-  ::Prefs* const prefs = theController->Prefs();
-  int const device = prefs->ArchiveDevice();
-  int const hostId = prefs->BeOSDevice();
-  MoDirExplorer* cursor = nullptr;
-  if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = fs->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      theDialogManager->PushDialog(new ServerSaveDebugUserNameDialog(0, PopLevels() + 1));
-      return Continue();
-    }
-    cursor = fs->NetExplr(0);
-    if (cursor != nullptr)
-      cursor->InitExplorer("", "", cursor->BeOSdeviceID(), fs->Volume(device), 1);
-  } else if (FileSystem::IsSCSI(device)) {
-    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0)
-      return Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
-    FileVolume* const volume = fs->Volume(device);
-    if (volume != nullptr && !volume->IsMounted()) volume->Mount(1);
-    cursor = fs->SCSIExplr(device);
-    if (cursor != nullptr && volume != nullptr) cursor->InitExplorer("", "", 0, volume, 1);
-  } else if (hostId > 0) {
-    cursor = fs->BootExplr(hostId);
-    // The system drive's cursor was left in the logs' folder walking their
-    // list: the folder picker starts at the drive's top.
-    if (cursor != nullptr) {
-      if (device == fs->GetSystemDeviceID()) cursor->InitClear();
-      cursor->InitExplorer("", "", hostId, fs->Volume(device), 1);
-    }
-  }
-  if (cursor == nullptr) return Message(" NO DISK FOUND  ", nullptr, 1);
+  int result = Continue();
+  MoDirExplorer* const cursor = OpenWriteCursor(
+      [this] { return new ServerSaveDebugUserNameDialog(0, PopLevels() + 1); }, &result);
+  if (cursor == nullptr) return result;
   BlinkOpBlock busy(this, "    READING     ");
   theDialogManager->PushDialog(new SaveDebugExploreDirDialog(cursor, PopLevels() + 1));
   return Continue();

@@ -21,6 +21,7 @@
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ constexpr int kSingleDisk = 132;
 constexpr int kDualDisk = 196;
 constexpr int kMirrorOn = 0x80;
 constexpr int kIdMask = 0x7F;
-constexpr unsigned kDirtyPrefs = 4;
-constexpr unsigned long kWaveMemory = 0x3FFFFFF;
 
 struct Mode {
   char const* name;
@@ -44,13 +43,6 @@ Mode const M_Morvu48Modes[] = {{"SPAN ALL", kMorvu48}, {"CUSTOM", kCustom}};
 
 int newCustomTracksPerDisk = 24;
 int newCustomGroupMasks[8] = {};
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
-
-bool IsEnabled(int id) {
-  Prefs* const prefs = ThePrefs();
-  return prefs == nullptr || prefs->IsDiskIDEnabled(id);
-}
 
 int Disabled(Dialog const* dialog, int id) {
   char line[24];

@@ -18,10 +18,9 @@
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr unsigned kDirtyPrefs = 4;
 
 int LastDefinedProject() {
   ::System* const system = theController != nullptr ? theController->System() : nullptr;

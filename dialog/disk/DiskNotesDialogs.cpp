@@ -22,14 +22,13 @@
 #include "iface/BackgroundTaskManager.h"
 #include "model/Prefs.h"
 #include "RTXSystem.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr char kInfo[] = "Disk Info File";
 constexpr char kTemp[] = "Temp";
-constexpr char kImages[] = "Disk Images";
 constexpr int kPathSize = Controller::kNotesPathSize;
-constexpr int kImageEvent = 21;
 
 struct SystemPaths {
   char letter[8] = {};
@@ -117,39 +116,20 @@ int DiskNotesSaveAsDialog::Accept() {
 
 // ---- the drive ---------------------------------------------------------------------------
 
-// A blank CD or DVD: the file goes into a folder of the system disk from
-// which the background task makes the disc's image.
-int DiskNotesSaveToDialog::ToBlankDisc() {
-  Prefs* prefs = theController->Prefs();
-  theController->ArchiveWriteMode(2);
-  prefs->ArchiveDevice(theFileSystem->GetSystemDeviceID());
-  prefs->BeOSDevice(theFileSystem->GetSystemDeviceBeID());
-  theController->DirtyState(4);
-  MoDirExplorer* host = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
-  if (host == nullptr) return Message(" NO SYSTEM DISK ", nullptr, 1);
-  SystemPaths const p = PathsOf(kTemp);
-  std::string const temp = std::string(p.system) + "/" + kTemp;
-  if (!p.ok || host->InitExplorer(temp.c_str(), "", prefs->BeOSDevice(),
-                                  theFileSystem->Volume(prefs->ArchiveDevice()), 1) != 0)
-    return Message("NO SYSTEM FOLDER", nullptr, 1);
-  std::string const images = std::string(p.letter) + ":" + temp + "/" + kImages;
-  if (theFileSystem->IsFile(images.c_str(), 0)) theFileSystem->RemoveDir(images.c_str(), 1, false);
-  host->CreateDirectory(kImages, 1);
-  std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
-  theDialogManager->PushDialog(
-      new DiskNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
-  return Continue();
-}
-
 int DiskNotesSaveToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   int const device = theController->Prefs()->ArchiveDevice();
   theController->ArchiveWriteMode(0);
-  if (FileSystem::IsHostConnectedDVD(device) &&
-      (theFileSystem->IsBlankCD_R(device) || theFileSystem->IsBlankCD_RW(device) ||
-       theFileSystem->IsBlankDVD_R(device) || theFileSystem->IsBlankDVD_RW(device)))
-    return ToBlankDisc();
   int result = 0;
+  // A blank CD or DVD: the file goes into a folder of the system disk from
+  // which the background task makes the disc's image.
+  if (HoldsBlankDisc(device)) {
+    if (!StageOnSystemDisk(1, &result)) return result;
+    std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
+    theDialogManager->PushDialog(
+        new DiskNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
+    return Continue();
+  }
   MoDirExplorer* explorer = OpenSaveCursor(kInfo, &result);
   if (explorer == nullptr) return result;
   BlinkOpBlock busy(this, "    READING     ");
@@ -202,15 +182,7 @@ int DiskNotesNameFileDialog::Accept() {
   if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
     return Message(" NO DISK FOUND  ", nullptr, 1);
   bool const disc = theController->ArchiveWriteMode() == 2;
-  if (disc) {
-    // The disc's folder, named as the disc, in place of any old one.
-    theFileSystem->RemoveFile((folder + "/*.IMG").c_str());
-    std::string const own = folder + "/" + stem;
-    if (theFileSystem->IsFile(own.c_str(), 0)) theFileSystem->RemoveDir(own.c_str(), 1, false);
-    theFileSystem->CreateDir(own.c_str(), 16, true);
-    folder = own;
-    bare += std::string("/") + stem;
-  }
+  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, 16);
   char const* extension = theController->DiskNotesFormat() == 1 ? ".PDF" : ".TXT";
   std::string const file = std::string(stem) + extension;
   std::string const target = folder + "/" + file;
@@ -251,13 +223,6 @@ int DiskNotesNameFileDialog::Accept() {
     accepted = 0;
     return Continue();
   }
-  if (disc) {
-    // The file on the disk before the image is made of its folder.
-    RTXSystem::SyncCommand();
-    theController->ImageName(stem);
-    if (theBackgroundTaskManager != nullptr)
-      theBackgroundTaskManager->QueueEvent(MorvuEvent(kImageEvent), 0);
-    theController->ArchiveWriteMode(0);
-  }
+  if (disc) filemanager::QueueDiscBurn(stem, false);
   return Complete();
 }

@@ -41,7 +41,6 @@ class DiskNotesSaveToDialog : public SaveToDialog {
 
  private:
   Dialog* NewServerLogin() override;
-  int ToBlankDisc();
   char name[32] = {};
 };
 

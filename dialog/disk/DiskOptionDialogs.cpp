@@ -14,10 +14,9 @@
 #include "file/filelib/audio/RecordFileSize.h"
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
+#include "dialog/frame/Shorthands.h"
 
-namespace {
-constexpr unsigned kDirtyPrefs = 4;
-}  // namespace
+namespace {}  // namespace
 
 int Seamless64kDialog::InitialValue() { return theController->Prefs()->Seamless64k() != 0 ? 1 : 0; }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kTracks = 48;
+constexpr int kTracks = BaseChannelMask::kTracks;
 constexpr unsigned kFirstEdit = 331;
 constexpr double kFullScale = 8388607.0;
 constexpr double kBelowRange = -999.99;

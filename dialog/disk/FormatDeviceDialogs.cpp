@@ -16,10 +16,9 @@
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
 int Closing(Dialog const* dialog, char const* line0, char const* line1) {
   return dialog->Message(line0, line1, 1);

@@ -10,14 +10,13 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned long kFree = 0x1FFFFF;
 constexpr unsigned long kField = 0xFFFFF;  // the 20 rows the games play on
 constexpr int kRows = 20;
-
-TrackMeters* Meters() { return theDisplay != nullptr ? theDisplay->Meters() : nullptr; }
 
 unsigned long Mask(int column) {
   TrackMeters* m = Meters();
@@ -42,10 +41,6 @@ int TakeBridge(int columns) {
 void GiveBridgeBack(int saved) {
   if (TrackMeters* m = Meters()) m->BallisticsFlag(1);
   if (theDisplay != nullptr) theDisplay->BitmaskFlag(saved);
-}
-
-void Centre(int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->CenterString(row, text, 1, 1);
 }
 
 void WriteAt(int column, int row, char const* text) {
@@ -145,7 +140,7 @@ void ShiftAll(Display* display, int c) {
 PongDialog::PongDialog(int popLevels)
     : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
       savedBitmask(theDisplay != nullptr ? theDisplay->BitmaskFlag() : 1),
-      columns(MORVU_48Flag != 0 ? 48 : 24) {
+      columns(MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24) {
   M_PaddleX[1] = columns - 1;
 }
 
@@ -310,7 +305,7 @@ int PongDialog::Tick() {
 TetrisDialog::TetrisDialog(int popLevels)
     : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
       savedBitmask(theDisplay != nullptr ? theDisplay->BitmaskFlag() : 1),
-      columns(MORVU_48Flag != 0 ? 48 : 24) {}
+      columns(MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24) {}
 
 void TetrisDialog::Initialize() {
   TwoLineDialog::Initialize();

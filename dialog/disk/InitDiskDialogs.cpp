@@ -23,6 +23,7 @@
 #include "iface/DVDStatus.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -31,23 +32,9 @@ int M_LastDisk = 0;
 constexpr int kHostDVD = 8;
 constexpr int kNoVolumeStatus = ERR_NO_VOLUME;
 constexpr int kWriteProtected = ERR_WRITE_PROTECTED;
-constexpr unsigned long kWaveMemory = 0x3FFFFFF;
-constexpr int32_t kNotReady = static_cast<int32_t>(0x8000A00Cu);
-constexpr int32_t kDoorOpen = static_cast<int32_t>(0x8000A012u);
 
 unsigned long MachineMemory() { return RTXMemory::InstalledMemory(); }
 unsigned long (*M_MemoryProbe)() = MachineMemory;
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
-
-bool IsEnabled(int id) {
-  Prefs* const prefs = ThePrefs();
-  return prefs == nullptr || prefs->IsDiskIDEnabled(id);
-}
-
-FileVolume* VolumeOf(int id) {
-  return theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
-}
 
 bool IsRewritableOptical(int id) {
   return theFileSystem != nullptr && (theFileSystem->IsDVD_RAM(id) || theFileSystem->IsBD_RE(id));

@@ -35,6 +35,7 @@
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/System.h"
+#include "dialog/frame/Shorthands.h"
 
 char const* DIALOG_mountName = "MOUNT";
 
@@ -54,14 +55,9 @@ constexpr int kScsiIds = 10;
 // for the recovery copies.
 constexpr long long kRecoveryReserve = 0x2000000;
 constexpr unsigned kDirtySystem = 2;
-constexpr unsigned kDirtyPrefs = 4;
 
 constexpr int32_t kNoMedia = static_cast<int32_t>(0x8000A003u);
-constexpr int32_t kNotReady = static_cast<int32_t>(0x8000A00Cu);
 constexpr int32_t kMediaChanged = static_cast<int32_t>(0x8000A00Du);
-constexpr int32_t kDoorOpen = static_cast<int32_t>(0x8000A012u);
-
-Prefs* ThePrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
 
 FileVolume* SaveVolume() { return theQD6 != nullptr ? theQD6->SaveVolume() : nullptr; }
 
@@ -428,6 +424,9 @@ bool MountProcedure_IsThisUnitsMark(char const* mark) {
 
 int MountProcedure_UnmountForRecovery(Dialog* dialog) {
   if (dialog == nullptr || theQD6 == nullptr || theQD6->MountedFlag() == 0) return 0;
+  // The copies this mount began of the audio folders hold nothing of the
+  // lost take and would be taken as the newest at the next mount.
+  if (FileVolume* save = theQD6->SaveVolume()) save->DeleteRecoveryDirFile();
   return dialog->CommonUnmount(0, 0, 4);
 }
 

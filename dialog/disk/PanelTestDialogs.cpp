@@ -12,6 +12,7 @@
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ std::vector<std::vector<unsigned>> LedTable(bool kp4ii) {
   std::vector<std::vector<std::string>> rows;
   if (kp4ii) {
     rows.push_back(Numbered("TRACK ", 1, 24));
-    rows.push_back(Numbered("TRACK ", 25, 48));
+    rows.push_back(Numbered("TRACK ", 25, BaseChannelMask::kTracks));
     rows.push_back(Numbered("MACRO", 1, 8));
     Add(rows.back(), {"REC SAFE"});
     rows.push_back({"BACKUP", "RESTORE", "EXPORT", "IMPORT", "MOUNT", "TRACKS 49 -> 96", "MVLINK",
@@ -105,7 +106,7 @@ void AddKeypad(std::vector<std::string>& names) {
 std::vector<unsigned> KeyTable(bool kp4ii) {
   std::vector<std::string> names;
   if (kp4ii) {
-    names = Numbered("TRACK ", 1, 48);
+    names = Numbered("TRACK ", 1, BaseChannelMask::kTracks);
     Add(names, Numbered("MACRO", 1, 8));
     Add(names, {"BACKUP",
                 "RESTORE",
@@ -161,17 +162,12 @@ std::vector<unsigned> KeyTable(bool kp4ii) {
 }
 
 LED* Led() { return theDisplay != nullptr ? theDisplay->Led() : nullptr; }
-TrackMeters* Meters() { return theDisplay != nullptr ? theDisplay->Meters() : nullptr; }
 
 void Write(int row, char const* text) {
   if (theDisplay == nullptr) return;
   char line[17];
   std::snprintf(line, sizeof line, "%-16.16s", text);
   theDisplay->Lcd()->WriteString(0, row, line, 1);
-}
-
-void Centre(int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->CenterString(row, text, 1, 1);
 }
 
 }  // namespace
@@ -186,7 +182,7 @@ unsigned DIAG_ButtonCode(char const* name) {
 
 MeterTestDialog::MeterTestDialog(int popLevels)
     : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
-      columns(MORVU_48Flag != 0 ? 48 : 24),
+      columns(MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24),
       savedBitmask(theDisplay != nullptr ? theDisplay->BitmaskFlag() : 1) {}
 
 void MeterTestDialog::Initialize() {

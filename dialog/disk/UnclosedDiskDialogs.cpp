@@ -2,13 +2,23 @@
 
 #include <cstdio>
 
+#include "CDList.h"
 #include "Controller.h"
+#include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "dialog/archive/ExploreDialogs.h"
 #include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "engine/QD6.h"
+#include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "iface/BackgroundTaskManager.h"
 
 namespace {
 
@@ -53,6 +63,60 @@ int ConfirmDiskNotClosedDialog::Accept() {
   int const status = MountProcedure_UnmountForRecovery(this);
   if (status != 0) return CommonAfterUnmount(status, 0, 0);
   return Complete();
+}
+
+void SaveCFTRecoveryFilesDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
+  ArchiveDeviceDialog::AddFields();
+}
+
+void SaveCFTRecoveryFilesDialog::Initialize() {
+  ArchiveDeviceDialog::Initialize();
+  FileSystem* const fs = theFileSystem;
+  if (fs == nullptr) return;
+  CDList<CFileManagementData>* const copies = fs->FileCopyList();
+  // What an earlier copy or zip left in the list would be zipped as the
+  // recovery files.
+  fs->DelEntry(copies, nullptr, 1);
+  int const systemId = fs->GetSystemDeviceID();
+  int const hostId = fs->GetSystemDeviceBeID();
+  FileVolume* const volume = fs->Volume(systemId);
+  char letter[8] = {};
+  char root[FileSystem::kPathSize] = {};
+  char system[FileSystem::kPathSize] = {};
+  fs->GetSystemPath(letter, root, system, MORVU_cftFolder);
+  char folder[2 * FileSystem::kPathSize];
+  std::snprintf(folder, sizeof folder, "%s/%s", system, MORVU_cftFolder);
+  MoDirExplorer* const explorer = hostId > 0 ? fs->BootExplr(hostId) : nullptr;
+  CDList<CFileManagementData>* const files = fs->FileList(systemId);
+  if (explorer == nullptr || volume == nullptr || files == nullptr ||
+      explorer->InitExplorer(folder, root, hostId, volume, 1) != 0) {
+    Printf("CFT: no recovery folder %s on the system disk", folder);
+    return;
+  }
+  explorer->DeviceName(letter);
+  volume->ClearFileListEntries();
+  volume->LoadFileListEntries(folder, 0, 0);
+  volume->SetFileListIter();
+  fs->ListCopy(*copies, *files);
+  fs->SetEntryOperation(files, 0, 0);
+  fs->SetEntryOperation(copies, BackgroundTaskManager::kZip, 0);
+}
+
+int SaveCFTRecoveryFilesDialog::ButtonPress(unsigned code) {
+  if (IsLeavingKey(code)) return Continue();
+  return ArchiveDeviceDialog::ButtonPress(code);
+}
+
+int SaveCFTRecoveryFilesDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  int result = Continue();
+  MoDirExplorer* const cursor = OpenWriteCursor(
+      [this] { return new ServerSaveCFTRecoveryFilesUserNameDialog(0, PopLevels() + 1); }, &result);
+  if (cursor == nullptr) return result;
+  BlinkOpBlock busy(this, "    READING     ");
+  theDialogManager->PushDialog(new SaveCFTExploreDirDialog(cursor, PopLevels() + 1));
+  return Continue();
 }
 
 int RecordRecoverLowSpaceDialog::ButtonPress(unsigned code) {

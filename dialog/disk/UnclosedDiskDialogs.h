@@ -4,7 +4,7 @@
 // either leaves the disk unmounted or finishes the mount.
 #pragma once
 
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/archive/ArchiveDeviceDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 
@@ -37,9 +37,19 @@ class ConfirmDiskNotClosedDialog : public SelectionDialog {
   char text[32] = "MOUNT DISK LOSE\nAUDIO? &NO &YES";
 };
 
-// The device the recovery files are saved to for support: the archive
-// device chooser and its background zip are not in this build yet.
-MORVU_LEAST_DIALOG(SaveCFTRecoveryFilesDialog)
+// "SAVE TO:": the drive the recovery files are zipped onto for support.
+// Opening it lists the recovery folder of the system disk into the copy
+// list; ENTER opens the chosen drive's folder picker, which writes the zip.
+// The disk stays unmounted whatever is chosen.
+class SaveCFTRecoveryFilesDialog : public ArchiveDeviceDialog {
+ public:
+  explicit SaveCFTRecoveryFilesDialog(int popLevels)
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, false, false) {}
+  void Initialize() override;
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+};
 
 // "RECORD RECOVERY" / "SPACE TOO LOW!": any key asks to make room in the
 // archive and leaves the disk unmounted.

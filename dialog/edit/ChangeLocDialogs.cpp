@@ -16,6 +16,7 @@
 #include "model/Song.h"
 #include "rembus/Display.h"
 #include "RTXSemaphore.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ constexpr unsigned kEditLocKey = 71;
 constexpr int kUserPointLimit = 99;
 
 ::Song* CurrentSong() { return theController != nullptr ? theController->Song() : nullptr; }
-
-void PointsChanged() {
-  if (theGrafix != nullptr) theGrafix->ChangePoints();
-}
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // " NO POINTS LEFT " over "LOC:100 OVERFLOW", closing the screen below after
 // a second.

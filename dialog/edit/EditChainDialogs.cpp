@@ -28,10 +28,10 @@
 #include "model/DataSet.h"
 #include "platform/storage/VolumeRoster.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr unsigned kSlideKey = 76;
 constexpr unsigned kLoopKey = 77;
 constexpr unsigned kMoveKey = 81;
 constexpr unsigned kInsertKey = 390;
@@ -42,12 +42,9 @@ constexpr unsigned kSlideUnitsParameter = 32;
 // The export the pitch change is handed to, on the host boot volume.
 constexpr int kBootVolume = 12;
 // Runtime ticks of one second.
-constexpr int kSecondTicks = 291;
+constexpr int kSecondTicks = RTXTask::kTicksPerSecond;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
-
-NPEData* SystemNPE() { return theController->System()->NPE(); }
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // A signed field of hundredths: a sign, zero-padded digits, two decimals.
 NumericField* HundredthsField(int column, int width, long value, long minimum, long maximum) {

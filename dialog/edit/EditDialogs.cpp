@@ -22,6 +22,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -30,13 +31,6 @@ constexpr unsigned kModifyKey = 74;
 constexpr unsigned kEraseKey = 75;
 constexpr unsigned kCutKey = 78;
 constexpr unsigned kCopyKey = 79;
-constexpr unsigned kPasteKey = 80;
-constexpr unsigned kTrackSoloKey = 84;
-constexpr unsigned kPrePostKey = 85;
-constexpr unsigned kMarkInKey = 86;
-constexpr unsigned kMarkOutKey = 87;
-constexpr unsigned kMarkRefKey = 88;
-constexpr unsigned kZoomSoloKey = 427;
 constexpr unsigned kRedoKey = 428;
 constexpr int kLogicalTracks = 96;
 
@@ -44,14 +38,7 @@ using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 
 NPEData Edit_NPEStruct;
 
-NPEData* SystemNPE() { return theController->System()->NPE(); }
 Clipboard* Clip() { return theController->System()->Clip(); }
-
-void PointsChanged() {
-  if (theGrafix != nullptr) theGrafix->ChangePoints();
-}
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 int CountTracks(LogMask const& mask, int first = 0, int count = kLogicalTracks) {
   return Edit_CountTracks(mask, first, count);

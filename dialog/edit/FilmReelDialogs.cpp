@@ -16,6 +16,7 @@
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -41,10 +42,6 @@ long long OffsetSamples(int count) {
   int value[SampleCounter::kFields] = {};
   film->IntToValue(count, value);
   return film->GetSample(value, 1).Sample();
-}
-
-void PointsChanged() {
-  if (theGrafix != nullptr) theGrafix->ChangePoints();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -23,16 +24,11 @@ char const kRateChoices[] =
 constexpr int kRate48 = 4;
 
 ::Song* S() { return theController->Song(); }
-::Prefs* P() { return theController->Prefs(); }
 
 bool Running() { return theController->State() != Controller::kStopped; }
 
 int Interleave(long rate) {
   return theAudio != nullptr ? theAudio->InterleaveFactor(static_cast<unsigned long>(rate)) : 1;
-}
-
-void PointsChanged() {
-  if (theGrafix != nullptr) theGrafix->ChangePoints();
 }
 
 // The choice list order of the timecode rates and the codes they store.

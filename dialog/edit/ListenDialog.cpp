@@ -7,9 +7,9 @@
 #include "model/Clipboard.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-constexpr unsigned kPasteKey = 80;
 constexpr unsigned kListenKey = 95;
 }  // namespace
 

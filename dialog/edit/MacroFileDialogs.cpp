@@ -10,16 +10,12 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr unsigned kNameProject = 417;
 constexpr char kPattern[] = "\\*.MAC";
 constexpr int kPickedLength = 16;
-
-FileVolume* VolumeOf(int id) {
-  return theFileSystem != nullptr && id >= 0 ? theFileSystem->Volume(id) : nullptr;
-}
 
 void Status(Dialog* d, char const* text) {
   d->CursorOff();

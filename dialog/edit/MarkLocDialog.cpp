@@ -10,12 +10,10 @@
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 constexpr unsigned kMarkLocKey = 64;
-constexpr unsigned kMarkInKey = 86;
-constexpr unsigned kMarkOutKey = 87;
-constexpr unsigned kMarkRefKey = 88;
 constexpr int kMaxUserPoints = 98;
 
 void Lamp(int on) {

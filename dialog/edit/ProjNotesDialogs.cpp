@@ -28,10 +28,10 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr char kTemp[] = "Temp";
 constexpr int kLastLine = Song::kProjNoteLines - 1;
 constexpr int kPathSize = Controller::kNotesPathSize;
 
@@ -256,6 +256,15 @@ int ProjNotesSaveToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   theController->ArchiveWriteMode(0);
   int result = 0;
+  // A blank disc: the file is staged on the system disk, and the disc is
+  // made of it; no folder to pick.
+  if (HoldsBlankDisc(theController->Prefs()->ArchiveDevice())) {
+    if (!StageOnSystemDisk(2, &result)) return result;
+    std::snprintf(name, sizeof name, "%s", theController->ProjNotesFileName());
+    theDialogManager->PushDialog(
+        new ProjNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
+    return Continue();
+  }
   // The notes of each project go into a folder of its own on a recorder disk.
   MoDirExplorer* cursor = OpenSaveCursor(theController->ProjNotesFileName(), &result);
   if (cursor == nullptr) return result;
@@ -300,6 +309,8 @@ int ProjNotesNameFileDialog::Accept() {
   // Without a folder there is nowhere to write.
   if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
     return Message(" NO DISK FOUND  ", nullptr, 1);
+  bool const disc = theController->ArchiveWriteMode() == 2;
+  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, 0);
   char const* extension = theController->ProjNotesFormat() == 1 ? ".PDF" : ".TXT";
   std::string const file = std::string(stem) + extension;
   std::string const target = folder + "/" + file;
@@ -345,5 +356,6 @@ int ProjNotesNameFileDialog::Accept() {
     accepted = 0;
     return Continue();
   }
+  if (disc) filemanager::QueueDiscBurn(stem, true);
   return Complete();
 }

@@ -85,6 +85,7 @@ class ProjNotesSaveToDialog : public SaveToDialog {
 
  private:
   Dialog* NewServerLogin() override;
+  char name[32] = {};
 };
 
 // The folder the notes file goes into; ENTER asks its name.

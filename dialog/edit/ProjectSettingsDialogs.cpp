@@ -22,6 +22,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ constexpr int kBank = 48;
 constexpr int kWavesNotActive = 77;
 
 ::Song* S() { return theController->Song(); }
-::Prefs* P() { return theController->Prefs(); }
 
 void Lamp(unsigned code, int on) {
   if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
@@ -43,8 +43,6 @@ void Lamp(unsigned code, int on) {
 void Tell(int parameter, unsigned long value) {
   if (theMorvuLink != nullptr) theMorvuLink->SetParameter(parameter, value, 0, nullptr);
 }
-
-bool Mounted() { return theQD6 != nullptr && theQD6->MountedFlag() != 0; }
 
 // The link's master in broadcast mode names the slaves' tracks as well.
 MorvuLinkTask* BroadcastMaster() {

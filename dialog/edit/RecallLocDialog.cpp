@@ -24,7 +24,7 @@ namespace {
 
 constexpr unsigned kRecallLocKey = 66;
 constexpr unsigned kAutoPlayKey = 72;
-constexpr int kTracks = 48;
+constexpr int kTracks = BaseChannelMask::kTracks;
 
 ::Song* CurrentSong() { return theController != nullptr ? theController->Song() : nullptr; }
 

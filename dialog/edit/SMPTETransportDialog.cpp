@@ -12,6 +12,7 @@
 #include "dialog/frame/WheelCounter.h"
 #include "engine/QD6.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -21,20 +22,11 @@ int Refuse(char const* line1, char const* line2, int complete) {
   return 0;
 }
 
-constexpr unsigned long kNow = static_cast<unsigned long>(-1);
-constexpr unsigned kTrackSolo = 84;
 constexpr unsigned kMarkLoc = 64;
 constexpr unsigned kRecallLoc = 66;
 constexpr unsigned kShuttle = 150;
 constexpr unsigned kJog = 151;
 constexpr unsigned kSoloLamps = 236;
-
-void Push(Dialog* dialog) {
-  if (theDialogManager != nullptr)
-    theDialogManager->PushDialog(dialog);
-  else
-    delete dialog;
-}
 
 void Lamp(unsigned code, int on) {
   if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
@@ -99,7 +91,7 @@ int SMPTETransportDialog::ButtonPress(unsigned code) {
     case Buttons::REVPLAY_FP: {
       BlinkOpBlock blink(this);
       CueTransport();
-      c->Play(code == Buttons::PLAY || code == Buttons::PLAY_FP ? 1 : 0, kNow);
+      c->Play(code == Buttons::PLAY || code == Buttons::PLAY_FP ? 1 : 0, Controller::kNow);
       active = 1;
       return Continue();
     }

@@ -12,22 +12,17 @@
 #include "model/SampleCounter.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr unsigned kSlideKey = 76;
 constexpr unsigned kSlipKey = 383;
 constexpr unsigned kSetSlipKey = 384;
 constexpr unsigned kResetSlipKey = 385;
-constexpr unsigned kEditLamps = 332;
 // The short counter text, without subframes.
 constexpr int kShortFormat = 6;
 
 ::Song* CurrentSong() { return theController->Song(); }
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 }  // namespace
 

@@ -13,7 +13,7 @@ class WheelCounter;
 
 class SlipDialog : public FieldDialog {
  public:
-  static constexpr int kTracks = 48;
+  static constexpr int kTracks = BaseChannelMask::kTracks;
   using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 
   explicit SlipDialog(int popLevels);

@@ -15,16 +15,12 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr unsigned kTrackSoloKey = 84;
-constexpr unsigned kPrePostKey = 85;
 constexpr unsigned kMuteKey = 131;
-constexpr unsigned kZoomSoloKey = 427;
-constexpr int kTracks = 48;
-
-::Prefs* P() { return theController->Prefs(); }
+constexpr int kTracks = BaseChannelMask::kTracks;
 
 void Tell(int parameter, unsigned long value) {
   if (theMorvuLink != nullptr) theMorvuLink->SetParameter(parameter, value, 0, nullptr);

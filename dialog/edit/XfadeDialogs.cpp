@@ -9,14 +9,13 @@
 #include "iface/MorvuLink.h"
 #include "model/NPEData.h"
 #include "model/System.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr int kMinPunchXfade = 2;
 // The crossfade type's link parameter.
 constexpr int kXfadeTypeParameter = 53;
-
-NPEData* SystemNPE() { return theController->System()->NPE(); }
 
 // The system's crossfade times again, with the play crossfade at 5 ms.
 void SendXfadeTimes() {

@@ -35,14 +35,11 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-::Prefs* P() { return theController->Prefs(); }
 ::Song* S() { return theController->Song(); }
-ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 void WaveFormat(int format) {
   if (ArchiverTask* task = Task()) task->WaveFormat(format);
@@ -458,7 +455,7 @@ void ExportStereoTracksDialog::Initialize() {
   FieldDialog::Initialize();
   UpdateMask(4, 0);
   if (theDisplay != nullptr)
-    for (int t = 0; t < 48; t++) {
+    for (int t = 0; t < BaseChannelMask::kTracks; t++) {
       int const on = t == P()->ExportLeft() ? 1 : 0;
       theDisplay->Led()->ButtonLight(static_cast<unsigned>(t + 1), on);
       theDisplay->Led()->ButtonLight(static_cast<unsigned>(t + 332), on);

@@ -30,13 +30,11 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-::Prefs* P() { return theController->Prefs(); }
 ::Song* S() { return theController->Song(); }
-ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // A message that returns to the step that showed it.
 void Modal(char const* line0, char const* line1) {
@@ -54,7 +52,7 @@ bool NoDisks(Dialog const* step) {
 }
 
 bool ValidStorageTrack(int track) {
-  return theQD6 != nullptr && track >= 0 && track < 48 &&
+  return theQD6 != nullptr && track >= 0 && track < BaseChannelMask::kTracks &&
          theQD6->InstalledStorageTracksMask().Track(track);
 }
 

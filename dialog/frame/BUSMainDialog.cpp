@@ -19,6 +19,7 @@
 #include "dialog/frame/ValueField.h"
 #include "engine/QD6.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -28,8 +29,6 @@ constexpr unsigned kMount = 394;
 constexpr unsigned kRestore = 411;
 constexpr unsigned kScanSCSI = 412;
 constexpr unsigned kUnmount = 444;
-
-bool Mounted() { return theQD6 != nullptr && theQD6->MountedFlag() != 0; }
 
 }  // namespace
 

@@ -5,15 +5,12 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 bool Held(unsigned code) {
   return theDialogManager != nullptr && theDialogManager->IsButtonPressed(code) != 0;
-}
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
 }
 
 }  // namespace

@@ -19,18 +19,16 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr unsigned long kNow = static_cast<unsigned long>(-1);
 constexpr int kNoMemory = 3;
 
 bool Held(unsigned main, unsigned frontPanel) {
   return theDialogManager != nullptr && (theDialogManager->IsButtonPressed(main) != 0 ||
                                          theDialogManager->IsButtonPressed(frontPanel) != 0);
 }
-
-bool Chasing() { return theController->SlaveChaseFlag() != 0; }
 
 int RecordMode() {
   return theController->Prefs() != nullptr ? theController->Prefs()->RecordMode() : 0;
@@ -44,15 +42,6 @@ long HardwareRate() {
   if (rate < 32000 || rate > 192000) rate = 48000;
   int const channels = theController->PhysicalTracksPerLogicalTrack(0);
   return channels > 0 ? rate / channels : rate;
-}
-
-LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
-
-void Push(Dialog* dialog) {
-  if (theDialogManager != nullptr)
-    theDialogManager->PushDialog(dialog);
-  else
-    delete dialog;
 }
 
 }  // namespace
@@ -149,20 +138,20 @@ int Dialog::ButtonPress(unsigned code) {
       if (RecordMode() == 0 && Held(Buttons::RECORD, Buttons::RECORD_FP)) {
         StartRecording();
       } else if (Held(Buttons::REWIND, Buttons::REWIND_FP)) {
-        if (!Chasing()) theController->Play(0, kNow);
+        if (!Chasing()) theController->Play(0, Controller::kNow);
         rewindCountdown = 0;
       } else {
         playCountdown = MORVU_playTicks;
       }
       break;
     case Buttons::REVPLAY:
-      if (!Chasing()) theController->Play(0, kNow);
+      if (!Chasing()) theController->Play(0, Controller::kNow);
       break;
     case Buttons::RECORD:
       if (theDialogManager != nullptr && theDialogManager->IsButtonPressed(Buttons::CANCEL)) {
         if (theController->State() == Controller::kRecording) {
           theController->AbortRecordFlag(1);
-          theController->Play(1, kNow);
+          theController->Play(1, Controller::kNow);
         }
       } else if (Held(Buttons::REWIND, Buttons::REWIND_FP)) {
         // REWIND + RECORD means nothing.
@@ -176,7 +165,7 @@ int Dialog::ButtonPress(unsigned code) {
       if (Held(Buttons::RECORD, Buttons::RECORD_FP)) {
         // nothing
       } else if (Held(Buttons::PLAY, Buttons::PLAY_FP)) {
-        if (!Chasing()) theController->Play(0, kNow);
+        if (!Chasing()) theController->Play(0, Controller::kNow);
         rewindCountdown = 0;
       } else {
         rewindCountdown = MORVU_playTicks;
@@ -201,7 +190,7 @@ void Dialog::StartRecording() {
     Push(new MessageDialog("OUT OF MEMORY", "CAN'T RECORD", 0));
     return;
   }
-  theController->Record(kNow);
+  theController->Record(Controller::kNow);
 }
 
 void Dialog::Cycle() {
@@ -234,7 +223,7 @@ int Dialog::Tick() {
     if (playCountdown == 1) {
       if (theController != nullptr &&
           !(Chasing() && theController->State() != Controller::kRecording))
-        theController->Play(1, kNow);
+        theController->Play(1, Controller::kNow);
       playCountdown = 0;
     } else {
       playCountdown--;

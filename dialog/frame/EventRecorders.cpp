@@ -111,7 +111,8 @@ bool PlainName(char const* name) {
          std::strstr(name, "..") == nullptr;
 }
 
-FileVolume* VolumeOf(int id) {
+// A volume of the file system, or the engine's system volume by its id.
+FileVolume* VolumeOrSystem(int id) {
   FileVolume* volume = theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
   if (volume != nullptr) return volume;
   FileVolume* system = theQD6 != nullptr ? theQD6->OpSysVolume() : nullptr;
@@ -942,7 +943,7 @@ int MacroManager::SaveMacrosAs(char const* name, int id) {
   char path[kPathSize];
   NamedPath(name, id, path);
   Printf("Trying to save macros to: %s", path);
-  FileVolume* volume = VolumeOf(id);
+  FileVolume* volume = VolumeOrSystem(id);
   if (volume != nullptr && FileSystem::IsFloppy(id) && !volume->IsMounted()) volume->Mount(0);
   std::unique_ptr<TextFileStream> stream(
       volume != nullptr ? new (std::nothrow) TextFileStream(volume, path, kFileVersion, 1)
@@ -976,7 +977,7 @@ int MacroManager::LoadMacrosAs(char const* name, int id) {
   char path[kPathSize];
   NamedPath(name, id, path);
   Printf("Trying to load macros from: %s", path);
-  FileVolume* volume = VolumeOf(id);
+  FileVolume* volume = VolumeOrSystem(id);
   std::unique_ptr<TextFileStream> stream(
       volume != nullptr ? new (std::nothrow) TextFileStream(volume, path, kFileVersion, 0)
                         : nullptr);

@@ -5,10 +5,9 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/Field.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
-namespace {
-LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
-}  // namespace
+namespace {}  // namespace
 
 FieldDialog::~FieldDialog() {
   for (::Field* f : fields) delete f;

@@ -24,6 +24,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 int M_CompareFiles(void const* a, void const* b) {
   return std::strcmp(static_cast<char const*>(a), static_cast<char const*>(b));
@@ -35,10 +36,6 @@ void M_MapChar(char* text, char from, char to) {
 }
 
 namespace {
-
-FileVolume* VolumeOf(int id) {
-  return theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
-}
 
 bool IsFloppyVolume(FileVolume const* v) {
   return v != nullptr && FileSystem::IsFloppy(v->VolumeID());

@@ -35,6 +35,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 int32_t CDplayingFlag = 0;
 int32_t CDplayerPendingPlay = 0;
@@ -64,7 +65,6 @@ enum Key : unsigned {
   kPaste = 80,
   kMove = 81,
   kRecClear = 83,
-  kTrackSolo = 84,
   kPrePost = 85,
   kMarkIn = 86,
   kMarkOut = 87,
@@ -126,26 +126,14 @@ enum Key : unsigned {
   kMachineControl = 521,
 };
 
-// The drive's door is open, or no drive answers.
-constexpr int32_t kDoorOpen = static_cast<int32_t>(0x8000A012u);
-constexpr int32_t kNotReady = static_cast<int32_t>(0x8000A00Cu);
 constexpr int kErrorText = 80;
 constexpr int kLine = 20;
-
-void Push(Dialog* dialog) {
-  if (theDialogManager != nullptr)
-    theDialogManager->PushDialog(dialog);
-  else
-    delete dialog;
-}
 
 bool Held(unsigned code) {
   return theDialogManager != nullptr && theDialogManager->IsButtonPressed(code) != 0;
 }
 
 bool Shifted() { return theDialogManager != nullptr && theDialogManager->IsShifted() != 0; }
-
-bool Chasing() { return theController->SlaveChaseFlag() != 0; }
 
 ::Prefs* Preferences() { return theController->Prefs(); }
 
@@ -306,7 +294,7 @@ void MainDialog::TrackPress(unsigned code) {
   if (theController->IsCompactGroupingOnAndAllowed() && MORVU_kp4ManlyFlag != 0)
     theController->Tracks49_96Light(0);
   else if (theController->Tracks49_96Flag() != 0)
-    track += 48;
+    track += BaseChannelMask::kTracks;
   if (theController->ZoomTrackSoloFlag() != 0)
     theController->SetZoomTrackSolo(track, 1);
   else if (theController->TrackSoloFlag() != 0)

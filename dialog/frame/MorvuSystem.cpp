@@ -42,22 +42,20 @@ std::string CpuInfo(char const* key) {
 
 int MORVU_CustomInstalled() {
   char const* const folder = "/boot/home/morvu/custom";
-  struct stat info {};
   std::string const host = platform::SystemPaths::ToHost(folder);
-  if (lstat(host.c_str(), &info) != 0) create_directory(folder, 0755);
-  return stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+  if (!platform::files::Info(host, false).exists) create_directory(folder, 0755);
+  return platform::files::IsFolder(host) ? 1 : 0;
 }
 
 int MORVU_Vantle(char const* path, long* modificationTime, unsigned int* major,
                  unsigned int* middle, unsigned int* minor, unsigned int* variety) {
   std::string const file = path != nullptr ? platform::SystemPaths::ToHost(path) : "/proc/self/exe";
-  struct stat info {};
-  long const when = stat(file.c_str(), &info) == 0 ? static_cast<long>(info.st_mtime) : 0;
+  long const when = static_cast<long>(platform::files::Info(file).modified);
   if (modificationTime != nullptr) *modificationTime = when;
   if (path != nullptr) return 0;
   // The program's own file, wherever it was started from: held open and
   // read through its descriptor, which the file classes take as a device.
-  int const fd = ::open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  int const fd = platform::files::Open("/proc/self/exe", platform::files::kRead);
   if (fd < 0) return 0;
   version_info version{};
   status_t status;
@@ -66,7 +64,7 @@ int MORVU_Vantle(char const* path, long* modificationTime, unsigned int* major,
     BAppFileInfo record(&self);
     status = record.GetVersionInfo(&version, B_APP_VERSION_KIND);
   }
-  ::close(fd);
+  platform::files::Close(fd);
   if (status != B_OK) return 0;
   if (major != nullptr) *major = version.major;
   if (middle != nullptr) *middle = version.middle;
@@ -99,8 +97,8 @@ int MORVU_GetSystemInfo(int* ramMegabytes, char* processor, int* megahertz, char
   if (name.rfind("Type ", 0) == 0) name = CpuInfo("model name");
   if (name.empty()) name = "UnknownProcessor";
   std::string system = info.kernel_name;
-  utsname u;
-  if (uname(&u) == 0) system += std::string(" ") + u.release;
+  std::string const release = platform::process::KernelRelease();
+  if (!release.empty()) system += " " + release;
 
   if (ramMegabytes != nullptr)
     *ramMegabytes = static_cast<int>(static_cast<long long>(info.max_pages) * B_PAGE_SIZE >> 20);

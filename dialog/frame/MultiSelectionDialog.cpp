@@ -6,10 +6,9 @@
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/WheelCounter.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
-namespace {
-LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
-}  // namespace
+namespace {}  // namespace
 
 MultiSelectionDialog::MultiSelectionDialog(int popLevels, unsigned cancelCode1,
                                            unsigned cancelCode2)

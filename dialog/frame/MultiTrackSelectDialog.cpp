@@ -6,12 +6,11 @@
 #include "control/inc/Controller.h"
 #include "dialog/frame/Buttons.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr int kTracks = BaseChannelMask::kTracks;
-constexpr unsigned kEditLamps = 332;
-constexpr unsigned kTrackSolo = 84;
 constexpr unsigned kZoomSolo = 427;
 
 void Lamp(unsigned code, int on) {

@@ -6,10 +6,9 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/WheelCounter.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
-namespace {
-LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
-}  // namespace
+namespace {}  // namespace
 
 char* ChoiceOptionText(char const* format, int index, char* out, size_t size) {
   if (format == nullptr || out == nullptr || size == 0) return nullptr;

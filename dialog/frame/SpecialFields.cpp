@@ -13,14 +13,11 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned kEditLamp = 331;  // EDIT n is 331 + n
-
-void Light(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 long CurrentProject() {
   return theController != nullptr && theController->Prefs() != nullptr

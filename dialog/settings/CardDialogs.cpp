@@ -24,12 +24,11 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-::Prefs* P() { return theController->Prefs(); }
 void Dirty() { theController->DirtyState(4); }
-int Installed(int (Audio::*count)()) { return theAudio != nullptr ? (theAudio->*count)() : 0; }
 
 // External sync off while the card's clocking changes, then as it was.
 class SyncOff {

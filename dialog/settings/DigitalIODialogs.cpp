@@ -12,12 +12,11 @@
 #include "dialog/frame/ValueField.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-::Prefs* P() { return theController->Prefs(); }
 void Dirty() { theController->DirtyState(4); }
-int Installed(int (Audio::*count)()) { return theAudio != nullptr ? (theAudio->*count)() : 0; }
 
 enum InputOption { kMadi, kTdif, kAdat, kAesMulti, kSpdif, kAesEbu, kNone };
 

@@ -13,6 +13,7 @@
 #include "link/MorvuLinkTask.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ constexpr unsigned kLinkAccept = 174;
 constexpr unsigned kUp = 62;
 constexpr unsigned kDown = 63;
 constexpr unsigned kEnter = 99;
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 void StartUpLinkMode(int mode) {
   if (theController == nullptr || theController->Prefs() == nullptr) return;

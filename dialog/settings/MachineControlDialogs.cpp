@@ -10,10 +10,9 @@
 #include "iface/MIDIControl.h"
 #include "model/Prefs.h"
 #include "sony/SonyTransceiver.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
-
-::Prefs* P() { return theController->Prefs(); }
 
 bool NinePinOn() { return theSonyTransceiver != nullptr && theSonyTransceiver->IsEnabled() != 0; }
 

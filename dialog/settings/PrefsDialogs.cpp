@@ -38,10 +38,10 @@
 #include "model/Song.h"
 #include "platform/kernel/OS.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-::Prefs* P() { return theController->Prefs(); }
 ::Song* S() { return theController->Song(); }
 
 void Tell(int id, unsigned long value) {

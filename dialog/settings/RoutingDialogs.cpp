@@ -12,6 +12,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ void Digital2ChRoutingDialog::AddFields() {
 void Digital2ChRoutingDialog::Initialize() {
   FieldDialog::Initialize();
   UpdateMask(4, 0);
-  for (int n = 1; n <= 48; n++) Lamp(n, 0);
+  for (int n = 1; n <= BaseChannelMask::kTracks; n++) Lamp(n, 0);
 }
 
 int Digital2ChRoutingDialog::Accept() {
@@ -245,8 +246,6 @@ int DigitalRoutingDialog::Accept() {
 // ---- the machine link's ADAT router -----------------------------------------------------
 
 namespace {
-
-::Prefs* P() { return theController->Prefs(); }
 
 void LinkParameter(unsigned long value) {
   if (theMorvuLink != nullptr)

@@ -18,15 +18,14 @@
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned kExtSync = 98;
 constexpr unsigned kExtSyncFP = 67;
 
-::Prefs* P() { return theController->Prefs(); }
 void Dirty() { theController->DirtyState(4); }
-int Installed(int (Audio::*count)()) { return theAudio != nullptr ? (theAudio->*count)() : 0; }
 
 // Timecode, MIDI timecode and biphase: the start-up sync mode stays off for
 // them, as a positional source is chased rather than synced at power-up.

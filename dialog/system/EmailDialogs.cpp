@@ -17,6 +17,7 @@
 #include "dialog/system/SystemInfo.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Prefs.h"
+#include "dialog/frame/Shorthands.h"
 
 // The FTP server step of the interface chain, which the SMTP host leads on to.
 Dialog* NewNetworkFtpEnabledDialog(int popLevels);
@@ -27,10 +28,6 @@ constexpr unsigned kHashKey = 145;
 constexpr unsigned kAmpersandKey = 146;
 constexpr unsigned kFullStop = 456;
 constexpr unsigned kAtSign = 469;
-
-::Prefs* P() { return theController->Prefs(); }
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // Trailing blanks off, in place.
 void TrimEnd(char* text) {

@@ -33,7 +33,7 @@ int M_lastHelpTopic = 0;
 char M_activePDFPath[256] = "";
 pid_t M_viewer = -1;
 
-bool ViewerRuns() { return M_viewer > 0 && kill(M_viewer, 0) == 0; }
+bool ViewerRuns() { return platform::process::Runs(M_viewer); }
 
 }  // namespace
 
@@ -97,7 +97,7 @@ int MORVU_ShowPDF(char* path, int reuse, int find) {
   }
   bool launched = false;
   if (!ViewerRuns() || reuse == 0 || std::strcmp(path, M_activePDFPath) != 0) {
-    if (ViewerRuns()) kill(M_viewer, SIGTERM);  // one document at a time
+    if (ViewerRuns()) platform::process::End(M_viewer);  // one document at a time
     platform::Command command(viewer);
     command.Arg(platform::SystemPaths::ToHost(path));
     platform::RunOptions options;

@@ -25,14 +25,12 @@
 #include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Prefs.h"
+#include "dialog/frame/Shorthands.h"
 
 char const* DIALOG_NetCtrlName = "NETWORK CONTROL";
 char const* DIALOG_TCPServerName = "TCP SERVER";
 
 namespace {
-
-::Prefs* P() { return theController->Prefs(); }
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 NetInterface* LiveInterface() {
   return theFileSystem != nullptr ? theFileSystem->NetSettings() : nullptr;

@@ -1,4 +1,5 @@
-// SHA-256 of a file, for checking downloaded install packages.
+// SHA-256 of a file, for checking downloaded install packages (OpenSSL's
+// libcrypto).
 #pragma once
 
 #include <string>

@@ -28,9 +28,10 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "platform/exec/CommandRunner.h"
+#include "platform/http/Download.h"
 #include "platform/kernel/Files.h"
 #include "platform/storage/SystemPaths.h"
+#include "dialog/frame/Shorthands.h"
 
 extern int32_t MORVU_minorVer;
 
@@ -48,8 +49,6 @@ constexpr int kDigestMismatch = 24;
 std::map<std::string, std::string> M_digests;
 
 std::string Host(char const* path) { return platform::SystemPaths::ToHost(path); }
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // A name the server may give: one plain file name, nothing that leaves the
 // folder or reads as an option.
@@ -74,33 +73,12 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The fetch tool: url into the host file, at most limit bytes. Its status.
+// url into the host file, at most limit bytes. Its status.
 int Fetch(std::string const& url, std::string const& hostFile, long limit) {
-  platform::Command command("curl");
-  command.Arg("-fsS")
-      .Arg("--proto")
-      .Arg("=http,https")
-      .Arg("--max-time")
-      .Arg("600")
-      .Arg("--max-filesize")
-      .Arg(std::to_string(limit))
-      .Arg("-o")
-      .Arg(hostFile)
-      .Arg("--")
-      .Arg(url);
-  platform::RunOptions options;
-  options.output = platform::RunOptions::Output::Null;
-  options.errors = platform::RunOptions::Output::Capture;
-  options.captureLimit = 4096;
   Printf("Fetch: %s", url.c_str());
-  platform::RunResult const r = platform::CommandRunner::Run(command, options);
-  int status = r.outcome == platform::RunResult::Outcome::Exited ? r.SignedExitCode() : -1;
-  std::error_code ec;
-  if (status == 0 && fs::file_size(hostFile, ec) > static_cast<uintmax_t>(limit)) status = 63;
-  if (status != 0) {
-    Printf("Fetch: failed (%d) %s", status, r.errors.c_str());
-    fs::remove(hostFile, ec);
-  }
+  std::string error;
+  int const status = platform::http::Download(url, hostFile, limit, 600, &error);
+  if (status != 0) Printf("Fetch: failed (%d) %s", status, error.c_str());
   return status;
 }
 
@@ -115,11 +93,7 @@ void VersionText(char* out, size_t size, int major, int minor, int build) {
 // Stages a checked file under its name in the install folder (a rename in
 // the same file system, so the package appears whole or not at all).
 int Stage(std::string const& hostTemp, std::string const& file) {
-  int fd = open(hostTemp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
+  platform::files::SyncFile(hostTemp);
   std::string const folder = Host(kInstallFolder);
   std::error_code ec;
   fs::create_directories(folder, ec);

@@ -20,6 +20,7 @@
 #include "model/System.h"
 #include "platform/storage/SystemPaths.h"
 #include "rembus/RemoteBusReceiver.h"
+#include "dialog/frame/Shorthands.h"
 
 // A switch of the network stack counts only when its script ran: a refused
 // or failed script changed nothing, and the reboot notice never closes.
@@ -34,8 +35,6 @@ bool MORVU_NetworkingHasChanged() {
 }
 
 namespace {
-
-void Push(Dialog* dialog) { theDialogManager->PushDialog(dialog); }
 
 // Shown until dismissed, then the handler goes on.
 void ShowAndWait(Dialog* dialog) {

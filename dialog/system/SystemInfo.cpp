@@ -252,54 +252,33 @@ void MORVU_ProcessorName(CpuidQuery query, int type, long revision, char* text, 
 }
 
 int MORVU_GetNetworkInfo(char* adapter, char* address, char* mac) {
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return -1;
-  std::string found;
-  for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
-    if ((a->ifa_flags & IFF_LOOPBACK) != 0) continue;
-    char ip[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(a->ifa_addr)->sin_addr, ip, sizeof ip);
-    found = a->ifa_name;
-    if (adapter != nullptr) std::snprintf(adapter, 64, "%s", a->ifa_name);
-    if (address != nullptr) std::snprintf(address, 32, "%s", ip);
-    break;
+  platform::sockets::Adapter found;
+  if (!platform::sockets::FirstAdapter(&found)) return -1;
+  if (!found.name.empty()) {
+    if (adapter != nullptr) std::snprintf(adapter, 64, "%s", found.name.c_str());
+    if (address != nullptr) std::snprintf(address, 32, "%s", found.address.c_str());
+    if (mac != nullptr && !found.mac.empty()) std::snprintf(mac, 20, "%s", found.mac.c_str());
   }
-  if (!found.empty() && mac != nullptr) {
-    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
-      if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_PACKET) continue;
-      if (found != a->ifa_name) continue;
-      auto const* ll = reinterpret_cast<sockaddr_ll*>(a->ifa_addr);
-      if (ll->sll_halen < 6) break;
-      unsigned char const* b = ll->sll_addr;
-      std::snprintf(mac, 20, "%02x%02x.%02x%02x.%02x%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
-      break;
-    }
-  }
-  if (!found.empty())
+  if (!found.name.empty())
     Printf("GetNetworkInfo(): Found network adapter '%s' with IP address '%s', MAC address '%s'",
-           found.c_str(), address != nullptr ? address : "", mac != nullptr ? mac : "");
-  freeifaddrs(list);
+           found.name.c_str(), address != nullptr ? address : "", mac != nullptr ? mac : "");
   return 0;
 }
 
 int MORVU_MADIFirmwareVersions(SoftwareUpdate** list) {
   *list = nullptr;
   std::string const folder = platform::SystemPaths::ToHost("/boot/home/morvu/drivers");
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return 0;
   std::vector<SoftwareUpdate> found;
-  while (dirent* e = readdir(dir)) {
+  for (platform::files::FolderEntry const& e : platform::files::List(folder)) {
     int a = 0, b = 0, c = 0;
     char tail = 0;
-    if (std::sscanf(e->d_name, "madi.bin.%d.%d.%d%c", &a, &b, &c, &tail) != 3) continue;
+    if (std::sscanf(e.name.c_str(), "madi.bin.%d.%d.%d%c", &a, &b, &c, &tail) != 3) continue;
     SoftwareUpdate u{};
-    std::snprintf(u.file, sizeof u.file, "%s", e->d_name);
+    std::snprintf(u.file, sizeof u.file, "%s", e.name.c_str());
     std::snprintf(u.version, sizeof u.version, "%02d", c);
     Printf("MADIFirmwareVersions(): Found version %s (%s)", u.version, u.file);
     found.push_back(u);
   }
-  closedir(dir);
   if (found.empty()) return 0;
   *list = new SoftwareUpdate[found.size()];
   for (size_t i = 0; i < found.size(); i++) (*list)[i] = found[i];

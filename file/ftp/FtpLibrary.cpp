@@ -13,8 +13,8 @@
 
 #include "RTXDebug.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/Process.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostProcessCalls.h"
+#include "platform/kernel/HostSocketCalls.h"
 
 namespace {
 

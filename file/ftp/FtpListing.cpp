@@ -15,7 +15,7 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostSocketCalls.h"
 
 extern "C" {
 

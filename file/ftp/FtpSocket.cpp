@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "file/ftp/FtpStrings.h"
-#include "platform/kernel/Files.h"
-#include "platform/kernel/Process.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostFileCalls.h"
+#include "platform/kernel/HostProcessCalls.h"
+#include "platform/kernel/HostSocketCalls.h"
 
 namespace {
 

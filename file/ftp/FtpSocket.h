@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostSocketCalls.h"
 
 // Flags of SRead and SWrite.
 enum : int {

@@ -10,8 +10,8 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/Files.h"
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostFileCalls.h"
+#include "platform/kernel/HostSocketCalls.h"
 
 using ftp::CheckRecord;
 using ftp::Fail;

@@ -1,10 +1,10 @@
 #include "file/ra2424/AttributeList.h"
+#include "file/ra2424/StringCopies.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
 bool SameName(const NameValuePair* p, const char* name) {
   return p->GetName() && name && std::strcmp(p->GetName(), name) == 0;
 }

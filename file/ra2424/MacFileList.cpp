@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "file/ra2424/MACVolume.h"
+#include "file/ra2424/StringCopies.h"
 
-namespace {
-char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
-}  // namespace
+namespace {}  // namespace
 
 MacFileEntry::MacFileEntry(const char* fileName, uint32_t parentId, const char* fileType)
     : mParentId(parentId), mFileName(CopyOrNull(fileName)), mFileType(CopyOrNull(fileType)) {}

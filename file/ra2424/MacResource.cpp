@@ -11,6 +11,7 @@
 #include "file/ra2424/MacWrap.h"
 #include "file/ra2424/MrError.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/StringCopies.h"
 
 const char* const cStandardMacType = "TEXT";
 const char* const cStandardMacCreator = "ttxt";
@@ -22,8 +23,6 @@ void CopyType(char out[5], const char* type) {
   for (; type && i < 4 && type[i]; ++i) out[i] = type[i];
   for (int j = i; j < 5; ++j) out[j] = 0;
 }
-
-char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
 
 uint32_t Get16(const unsigned char* p) { return static_cast<uint32_t>(p[0] << 8 | p[1]); }
 uint32_t Get32(const unsigned char* p) {

@@ -69,10 +69,8 @@ void OsInterface::Bail() { std::exit(0); }
 char* OsInterface::GetTemporaryFileName() {
   const char* dir = std::getenv("TMPDIR");
   std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/tlXXXXXX";
-  std::string buf = pattern;
-  int fd = mkstemp(buf.data());
-  if (fd < 0) return nullptr;
-  close(fd);
+  std::string const buf = platform::files::MakeTempFile(pattern);
+  if (buf.empty()) return nullptr;
   char* name = new char[buf.size() + 1];
   std::memcpy(name, buf.c_str(), buf.size() + 1);
   return name;

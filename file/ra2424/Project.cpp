@@ -11,9 +11,9 @@
 #include "file/ra2424/TrackManager.h"
 #include "file/ra2424/VirtualTracks.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/StringCopies.h"
 
 namespace {
-char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
 
 void Replace(char*& field, const char* text) {
   char* const copy = CopyOrNull(text);

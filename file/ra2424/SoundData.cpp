@@ -14,6 +14,7 @@
 #include "file/ra2424/ProjectManager.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/WaveReader.h"
+#include "file/ra2424/StringCopies.h"
 
 PriorityMutex* SoundData::sRefCntMutex = nullptr;
 PriorityMutex* MappedSoundData::sMapResource = nullptr;
@@ -40,13 +41,6 @@ struct SoundDataStatics {
 
 void Raise(MrErrorType type, const char* text) {
   Global<MrError>::GlobalPointer()->Raise(type, text);
-}
-
-char* CopyText(const char* s) {
-  if (!s) return nullptr;
-  char* out = new char[std::strlen(s) + 1];
-  std::strcpy(out, s);
-  return out;
 }
 
 void PutLE(unsigned char* p, uint32_t v, int bytes) {

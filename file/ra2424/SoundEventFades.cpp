@@ -7,14 +7,9 @@
 #include "file/ra2424/GainList.h"
 #include "file/ra2424/SoundData.h"
 #include "file/ra2424/SoundEvent.h"
+#include "file/ra2424/StringCopies.h"
 
 namespace {
-char* CopyText(const char* s) {
-  if (!s) return nullptr;
-  char* out = new char[std::strlen(s) + 1];
-  std::strcpy(out, s);
-  return out;
-}
 
 UserSoundEvent* User(SoundEvent* e) { return dynamic_cast<UserSoundEvent*>(e); }
 RenderedSoundEvent* Rendered(SoundEvent* e) { return dynamic_cast<RenderedSoundEvent*>(e); }

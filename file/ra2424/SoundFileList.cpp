@@ -1,13 +1,12 @@
 #include "file/ra2424/SoundFileList.h"
+#include "file/ra2424/StringCopies.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
-}  // namespace
+namespace {}  // namespace
 
 SoundFileInfo::SoundFileInfo(char* key, char* soundId, char* dataSetName, char* volumeName,
                              char* timeStamp, long long size)

@@ -14,7 +14,7 @@
 #include "file/ra2424/TimeLineEventListReader.h"
 #include "file/ra2424/VolumeManager.h"
 #include "file/ra2424/TLProject.h"
-#include "platform/kernel/Files.h"
+#include "platform/kernel/HostFileCalls.h"
 #include "platform/storage/SystemPaths.h"
 
 namespace {

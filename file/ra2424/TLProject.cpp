@@ -10,9 +10,9 @@
 #include "file/ra2424/MACVolume.h"
 #include "file/ra2424/SoundFileList.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/StringCopies.h"
 
 namespace {
-char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
 
 Volume* Find(const char* name) {
   return gVolumeManager && name ? gVolumeManager->FindVolume(name) : nullptr;

@@ -9,9 +9,9 @@
 #include "file/ra2424/MrError.h"
 #include "file/ra2424/ProjectManager.h"
 #include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/StringCopies.h"
 
 namespace {
-char* CopyOrNull(const char* s) { return s ? strdup(s) : nullptr; }
 
 void Replace(char*& field, const char* text) {
   char* const copy = CopyOrNull(text);

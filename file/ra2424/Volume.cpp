@@ -288,10 +288,10 @@ NativeVolume* NativeVolume::Creator(const char* name, DeviceHandle* device) {
 const char* NativeVolume::DefaultNativeVolumeName() {
   static char sName[18] = {0};
   if (sName[0] == 0) {
-    struct stat st;
-    int const r = stat(platform::SystemPaths::ToHost("/boot").c_str(), &st);
-    if (r != 0) OsInterface::Bail();
-    std::snprintf(sName, sizeof sName, "boot[%d]", static_cast<int>(st.st_ctime));
+    platform::files::PathInfo const boot =
+        platform::files::Info(platform::SystemPaths::ToHost("/boot"));
+    if (!boot.exists) OsInterface::Bail();
+    std::snprintf(sName, sizeof sName, "boot[%d]", static_cast<int>(boot.changed));
   }
   return sName;
 }

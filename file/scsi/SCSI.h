@@ -317,6 +317,9 @@ class SCSI {
   static int GetDVDBurnRate(unsigned int id, int* rate);
   static int SetDVDBurnRate(unsigned int id, unsigned int rate);
   static int SetCDBurnRate(unsigned int id, unsigned int rate);
+  // READ DISC INFORMATION's disc status: 0 blank, 1 incomplete (written
+  // and not closed), 2 complete; -1 when the drive does not tell.
+  static int DiscStatus(unsigned int id);
 
   // Resets the bus, waits 0.5 s and rescans ids 0 to 9 (ids without a
   // target on the bus keep what a test installed).

@@ -4,6 +4,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"
+#include "file/scsi/SCSICommand.h"
 #include "file/scsi/ScsiText.h"
 
 namespace {
@@ -16,6 +17,19 @@ int Twice(unsigned int id, Command& command) {
 }
 
 }  // namespace
+
+int SCSI::DiscStatus(unsigned int id) {
+  if (id >= kMaxIds || Device(id) == nullptr) return -1;
+  unsigned char info[34] = {};
+  SCSICommand10 command;
+  unsigned char* cdb = command.CDB();
+  cdb[0] = 0x51;
+  cdb[8] = sizeof info;
+  command.DataBuffer(info);
+  command.ReadCount(sizeof info);
+  if (Do(id, &command) != 0) return -1;
+  return info[2] & 0x03;
+}
 
 int SCSI::IsTapeWriteProtected(unsigned int id) {
   if (id >= kMaxIds) return 0;

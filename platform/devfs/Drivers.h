@@ -4,6 +4,7 @@
 // Results are descriptors, byte counts or platform statuses (negative).
 #pragma once
 
+#include <fcntl.h>  // the open flags dev_open takes
 #include <sys/types.h>
 
 #include "platform/kernel/OS.h"

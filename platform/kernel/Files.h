@@ -1,17 +1,85 @@
-// The host's descriptor and file calls the system makes on files and folders
-// of the machine root: open, fcntl, read, write, close, stat, flock, folder
-// listing, file-system statistics and descriptor waits. Device paths that a
-// simulator may serve go through platform/devfs/Drivers.h instead.
+// What the system asks of host files and folders of the machine root: a
+// path's kind, size and times, a folder's names, making and removing,
+// reading and writing through a descriptor, syncing to disk, free room,
+// a folder held against a second user. Device paths that a simulator may
+// serve go through platform/devfs/Drivers.h instead.
 #pragma once
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/types.h>
-#include <unistd.h>
-#include <utime.h>
+#include <sys/stat.h>   // struct stat and its S_IS tests, as the storage kit gives them
+#include <sys/types.h>  // off_t, ssize_t, mode_t
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform::files {
+
+struct PathInfo {
+  bool exists = false;
+  bool file = false;    // a plain file
+  bool folder = false;  // a folder
+  bool link = false;    // a symbolic link (only when links are not followed)
+  int64_t size = 0;
+  int64_t modified = 0;  // seconds since 1970
+  int64_t changed = 0;   // the inode's change time, seconds since 1970
+  mode_t permissions = 0;
+};
+
+// What stands at path; exists false (errno set) when nothing does.
+PathInfo Info(std::string const& path, bool followLinks = true);
+bool IsFolder(std::string const& path);
+// True when the caller may read (or run) the file.
+bool CanRead(std::string const& path);
+bool CanRun(std::string const& path);
+// The absolute path with links resolved, empty when it does not resolve.
+std::string RealPath(std::string const& path);
+
+struct FolderEntry {
+  std::string name;
+  bool folder = false;
+};
+// A folder's entries without "." and "..", in the order the host gives
+// them. *opened (may be null) is false when the folder cannot be read.
+std::vector<FolderEntry> List(std::string const& folder, bool* opened = nullptr);
+// Only the names, sorted.
+std::vector<std::string> Names(std::string const& folder);
+
+// 0, or the host's error number (EEXIST when something is there).
+int MakeFolder(std::string const& path, mode_t mode);
+bool RemoveFile(std::string const& path);
+// A new empty file from a pattern ending in "XXXXXX"; its path, or empty.
+std::string MakeTempFile(std::string const& pattern);
+
+// The descriptor calls on a host file: Open takes the open flags (kRead ...).
+enum Access { kRead = 0, kWrite = 1, kReadWrite = 2 };
+int Open(std::string const& path, Access access);  // -1 and errno on failure
+ssize_t Read(int fd, void* buffer, size_t size);   // retried on EINTR
+ssize_t Write(int fd, void const* buffer, size_t size);
+bool Close(int fd);
+// The process's standard input.
+int StandardInput();
+
+// To the disk: one file (by path, or an open stream after its flush), or
+// every file the host holds.
+bool SyncFile(std::string const& path);
+bool SyncStream(FILE* stream);
+void SyncAll();
+// Sets an open stream's file permissions.
+bool SetPermissions(FILE* stream, mode_t mode);
+
+// The room left to an unprivileged writer in the file system of path, in
+// bytes; -1 when it cannot be told.
+int64_t FreeBytes(std::string const& path);
+
+// The process's own program file, and its current folder.
+std::string ProgramFile();
+std::string CurrentFolder();
+bool SetCurrentFolder(std::string const& path);
+
+// Holds the folder for this process alone until the descriptor is closed.
+// The descriptor, or -1 with *busy true when another process holds it
+// (errno tells any other failure).
+int LockFolder(std::string const& path, bool* busy);
+
+}  // namespace platform::files

@@ -1,19 +1,20 @@
-// The BSD socket calls the system makes (the FTP library, the network link,
-// the mail client, the runtime's socket class): sockets, addresses, name
-// look-up, socket options, poll-based time-outs and the host's interfaces.
+// What the system asks of the host's network beside its own sockets (those
+// are the runtime's socket class, Utilities/RTXSocket.h): the adapter the
+// recorder is reached through.
 #pragma once
 
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/ip.h>
-#include <netinet/tcp.h>
-#include <netpacket/packet.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/types.h>
-#include <unistd.h>
+#include <string>
+
+namespace platform::sockets {
+
+struct Adapter {
+  std::string name;
+  std::string address;  // dotted IPv4
+  std::string mac;      // "xxxx.xxxx.xxxx", empty when the host gives none
+};
+
+// The first adapter with an IPv4 address that is not the loopback. False
+// when the host's list cannot be read; adapter->name empty when none is up.
+bool FirstAdapter(Adapter* adapter);
+
+}  // namespace platform::sockets

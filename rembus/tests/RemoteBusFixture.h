@@ -37,7 +37,7 @@ inline std::ostream& operator<<(std::ostream& out, Event const& e) {
 
 class RemoteBusTest : public RuntimeFixture {
  protected:
-  static constexpr int kBaud57600 = 17;
+  static constexpr int kBaud57600 = RTXCommPort::kBaud57600;
 
   RemoteBusTest() : RuntimeFixture("rbus") {}
 

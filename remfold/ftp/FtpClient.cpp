@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/kernel/Sockets.h"
+#include "platform/kernel/HostSocketCalls.h"
 #include "platform/support/UTF8.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 

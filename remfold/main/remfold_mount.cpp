@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
-#include "platform/kernel/Files.h"
+#include "platform/kernel/HostFileCalls.h"
 #include "platform/kernel/PortExport.h"
-#include "platform/kernel/Process.h"
+#include "platform/kernel/HostProcessCalls.h"
 #include "platform/kernel/ProgramOptions.h"
 #include "platform/storage/SystemPaths.h"
 #include "remfold/MountCommandLine.h"

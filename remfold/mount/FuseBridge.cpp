@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/Files.h"
-#include "platform/kernel/Process.h"
+#include "platform/kernel/HostFileCalls.h"
+#include "platform/kernel/HostProcessCalls.h"
 
 namespace remfold {
 

@@ -13,7 +13,7 @@ Preferences::Preferences(const char* name) : fStatus(B_ERROR), fFile(nullptr) {
   BPath parent;
   if (fStatus == B_OK) fStatus = path.GetParent(&parent);
   if (fStatus != B_OK) return;
-  ::mkdir(platform::SystemPaths::ToHost(parent.Path()).c_str(), 0777);
+  platform::files::MakeFolder(platform::SystemPaths::ToHost(parent.Path()), 0777);
   fFile = new (std::nothrow) BFile(path.Path(), B_READ_WRITE | B_CREATE_FILE);
   fStatus = fFile != nullptr ? fFile->InitCheck() : B_ERROR;
 }

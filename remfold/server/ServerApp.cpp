@@ -5,6 +5,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/Process.h"
 #include "platform/kernel/PortExport.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/UsfsServer.h"
@@ -30,12 +31,10 @@ Server::Server(const char* signature) : BApplication(signature), fServerThread(-
 }
 
 std::string QuitCommandPath() {
-  char self[PATH_MAX];
-  ssize_t const n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string path(self, size_t(n));
+  std::string path = platform::files::ProgramFile();
+  if (!path.empty()) {
     path = path.substr(0, path.rfind('/') + 1) + USFS_QUIT_COMMAND;
-    if (::access(path.c_str(), X_OK) == 0) return path;
+    if (platform::files::CanRun(path)) return path;
   }
   return USFS_QUIT_COMMAND;
 }
@@ -44,7 +43,7 @@ bool Server::QuitRequested() {
   platform::RunOptions options;
   options.output = platform::RunOptions::Output::Null;
   platform::Command command(QuitCommandPath());
-  command.Arg(std::to_string(::getpid()));
+  command.Arg(std::to_string(platform::process::Self()));
   platform::RunResult const result = platform::CommandRunner::Run(command, options);
   if (!result.Succeeded()) return false;
   if (fServerThread >= 0) {

@@ -25,6 +25,7 @@
 #include "sim/machine/SystemDisk.h"
 #include "sim/panel/Panel.h"
 #include "sim/scsi/AudioCdTarget.h"
+#include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
 #include "sim/t31/AudioIO.h"
 #include "sim/t31/Board.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr long long kDefaultDiskBytes = 8LL << 30;
 constexpr unsigned kMaxScsiIds = 10;
 constexpr unsigned long kCdFramesPerSecond = 75;
+constexpr unsigned kHostDriveId = 8;
+constexpr char kHostDrivePath[] = "/dev/disk/ide/atapi/0/master/0/raw";
 
 // A sparse image nothing was ever written to: one hole from start to end
 // (an empty file too). Such a disk holds nothing a format could lose.
@@ -313,9 +316,7 @@ bool ParseDeviceLine(std::string const& section, std::string const& key, std::st
       if (!ParseBool(value, &b)) return *why = "preloaded is yes or no", false;
       board.preloaded = b;
     } else if (key == "rate") {
-      // The boards' clock runs at the rates a project can be set to.
-      static constexpr long kRates[] = {32000, 44056, 44100,  47952,  48000,  64000,  88112, 88200,
-                                        95904, 96000, 128000, 176224, 176400, 191808, 192000};
+      auto const& kRates = t31::kRecorderRates;
       if (!ParseNumber(value, 0, 192000, &n) ||
           std::find(std::begin(kRates), std::end(kRates), n) == std::end(kRates))
         return *why =
@@ -636,6 +637,14 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
       case MachineConfig::ScsiTarget::kOptical: {
         OpticalTarget::Profile const* profile = OpticalTarget::FindProfile(t.profile);
         if (profile == nullptr) return fail("unknown optical profile " + t.profile, B_BAD_VALUE);
+        // A write-once disc without an image is a blank one.
+        struct stat st {};
+        if (profile->writeOnceBlocks != 0 && ::stat(t.image.c_str(), &st) != 0) {
+          std::error_code ec;
+          std::filesystem::create_directories(std::filesystem::path(t.image).parent_path(), ec);
+          if (!DiskTarget::CreateImage(t.image, 0))
+            return fail("cannot create the disc image " + t.image, B_ERROR);
+        }
         target = std::make_shared<OpticalTarget>(*profile, t.image);
         break;
       }
@@ -674,6 +683,12 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
       if (rawStatus != B_OK) return fail("cannot register " + raw, rawStatus);
       gRegistered.push_back(raw);
     }
+    if (t.kind == MachineConfig::ScsiTarget::kOptical && id == kHostDriveId) {
+      // The drive at id 8 is also the computer's own ATAPI drive.
+      status_t const atapi = registry.Register(kHostDrivePath, handler);
+      if (atapi != B_OK) return fail(std::string("cannot register ") + kHostDrivePath, atapi);
+      gRegistered.push_back(kHostDrivePath);
+    }
     if (target != nullptr) gTargets[id] = target;
   }
   gNetworkAddress = config.network.address;
@@ -699,6 +714,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     if (status == B_FILE_EXISTS) return fail("DSP boards are installed already", status);
     if (status != B_OK) return fail("DSP boards: " + why, status);
     gBoards = true;
+    // The boards' clock chip: the rate the host programs into it is the
+    // rate the boards run at (the configured rate only until it does).
+    // The accelerator (the Plus board) runs its PLL within a speed range
+    // and multiplies it by the speed mode the host sets.
+    spc::InstallClockChip()->SetAccelerator(config.board.model == 1);
     // The boards carry the audio disks: their SCSI channel reaches the
     // targets, and what they record lands on the disk images.
     t31::ScsiDevice const bus = TargetBus(gTargets);
@@ -853,7 +873,10 @@ void Machine::Teardown() {
   gRegistered.clear();
   gTargets.clear();
   gBlankDisks.clear();
-  if (gBoards) t31::UninstallBoards();
+  if (gBoards) {
+    t31::UninstallBoards();
+    spc::RemoveClockChip();
+  }
   StopNinePinLine();
   StopLinkLine();
   gMidi.reset();  // before the card whose line it is

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -164,8 +165,14 @@ class DiskTarget : public ScsiTarget {
   virtual int MediumCommand(Request& r, bool* handled);
   // MODE SENSE byte 1.
   virtual unsigned char MediumType() const { return 0; }
+  // Whether MODE SENSE(10) gives the block descriptor (an MMC drive's has none).
+  virtual bool TenByteBlockDescriptor() const { return true; }
+  // Another medium was inserted.
+  virtual void Inserted() {}
   unsigned long long Blocks() const;
   unsigned BlockLength() const { return blockLength; }
+  // The medium's size measured again, after it grew.
+  void Measure();
   int fd = -1;
 
  private:
@@ -188,11 +195,17 @@ class DiskTarget : public ScsiTarget {
 
  private:
   void Open(bool writeProtected);
-  void Measure();
   unsigned long long blockCount = 0;
 };
 
 // An optical drive under a profile that names the drive model and the disc.
+// A write-once disc (DVD-R, DVD+R, BD-R) is recorded as a drive records it:
+// its image holds what was written so far, WRITE(10) goes only to the next
+// writable address, tracks and the session are closed in turn, and the
+// disc's state (its tracks, whether a track or the session is still open)
+// is kept beside the image in IMAGE.disc, so that a writer stopped at any
+// point leaves a disc that tells how far it got. A missing or empty image
+// is a blank disc; an image with data and no state file a finished one.
 class OpticalTarget : public DiskTarget {
  public:
   struct Profile {
@@ -203,6 +216,8 @@ class OpticalTarget : public DiskTarget {
     int bookType;              // DVD book type, -1 for a disc that is no DVD
     char const* bdType;        // BD disc type "BDW", "BDR", "BDO", or ""
     bool writable;
+    unsigned short mmcProfile;      // GET CONFIGURATION's current profile
+    unsigned long writeOnceBlocks;  // a write-once disc's capacity, 0 for none
   };
   // Null for an unknown profile name.
   static Profile const* FindProfile(std::string const& name);
@@ -222,13 +237,40 @@ class OpticalTarget : public DiskTarget {
   // The write speed GET PERFORMANCE reports, in kB/s.
   static constexpr unsigned long kWriteSpeed = 5540;
 
+  // A write-once disc's state file beside its image.
+  static std::string DiscStatePath(std::string const& image) { return image + ".disc"; }
+  // READ DISC INFORMATION's disc status: 0 blank, 1 incomplete, 2 complete.
+  int DiscStatus() const;
+
  protected:
   int MediumCommand(Request& r, bool* handled) override;
   unsigned char MediumType() const override { return profile.mediumType; }
+  bool TenByteBlockDescriptor() const override { return false; }
+  void Inserted() override {
+    if (profile.writeOnceBlocks != 0) LoadDisc();
+  }
 
  private:
   int Format(Request& r);
+  bool Formattable() const;
+  int Configuration(Request& r);
+  // The write-once disc's commands.
+  int RecordedCommand(Request& r, bool* handled);
+  int WriteOnce(Request& r);
+  int CloseTrackSession(Request& r);
+  int DiscInformation(Request& r);
+  int TrackInformation(Request& r);
+  void LoadDisc();
+  bool SaveDisc() const;
+  unsigned long Recorded() const { return static_cast<unsigned long>(Blocks()); }
+  // Holds a write to the drive's write speed.
+  void Pace(size_t bytes);
   Profile profile;
+  // The tracks' first blocks; the last is open while trackOpen.
+  std::vector<unsigned long> trackStarts;
+  bool trackOpen = false;
+  bool sessionClosed = false;
+  std::chrono::steady_clock::time_point writtenUntil{};
   std::vector<unsigned char> lastFormat;
   std::vector<unsigned> formatSteps;
   std::vector<unsigned> formatPending;

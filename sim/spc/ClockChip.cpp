@@ -79,7 +79,14 @@ double ClockChip::Ratio() {
 double ClockChip::SampleRateHz() {
   std::lock_guard<std::mutex> lk(mutex_);
   double rate = references_[regs_[0][0] & 0x0F] * RatioLocked() / 256.0;
-  if (accelerator_) rate *= 1 << std::min(regs_[0][11] & 3, 2);
+  if (accelerator_) {
+    // The range's extra divider (register 22 bits 6-7) sets 2x or 4x; the
+    // speed mode of register 11 is the converters' (single, double or quad
+    // wire), not the clock's: at an SDQ factor of 2 the host sets the I/O
+    // rate, half the song's.
+    int const range = (regs_[0][22] >> 6) & 3;
+    rate *= range == 1 ? 2 : range == 2 ? 4 : 1;
+  }
   return rate;
 }
 

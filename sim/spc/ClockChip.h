@@ -35,7 +35,8 @@ class ClockChip {
   int Written(int reg, int board);
 
   // On the accelerator board the PLL runs at the rate within its speed range
-  // and register 11 bits 0-1 (speed mode 0, 1, 2) multiply it by 1, 2 or 4.
+  // and register 22 bits 6-7 (the range's extra divider, 1 or 2) multiply it
+  // by 2 or 4.
   void SetAccelerator(bool on);
 
   int Source();

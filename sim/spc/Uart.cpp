@@ -251,8 +251,9 @@ void Uart::Write(unsigned reg, uint8_t value) {
         bool const raised = (value & 2) && !(ier_ & 2);
         if (raised) thrEmptyPending_ = true;  // the holding register is empty
         ier_ = value & 0x0F;
-        // Enabling the interrupt with the FIFO room to spare raises it at once.
-        if (raised) {
+        // Enabling the interrupt with the FIFO room to spare raises it at
+        // once: the driver's service fills the FIFO from its ring.
+        if (raised && !rings_[1].empty()) {
           Advance();
           ServiceTransmit();
         }

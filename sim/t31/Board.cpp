@@ -1,6 +1,7 @@
 #include "sim/t31/Board.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -30,10 +31,17 @@ long long PositionOf(uint32_t lo, uint32_t hi) {
 uint32_t Id(uint32_t lo, uint32_t hi) { return (hi & 0xFF) << 24 | (lo & 0xFFFFFF); }
 
 // The machine's clock chip sets the pace; without one (or with its PLL
-// giving nothing) the board keeps its configured rate.
+// giving nothing) the board keeps its configured rate. A PLL setting within
+// a crystal's tolerance (20 ppm) of one of the recorder's rates runs at that
+// rate: the chip's own rows land a few ppm off (48,000.39 Hz for 48 kHz),
+// which real converters do not count against the host either.
 uint32_t ClockChipRate() {
   double const hz = sim::spc::ClockChipSampleRate();
-  return hz >= 1 && hz < 1e7 ? static_cast<uint32_t>(hz + 0.5) : 0;
+  if (!(hz >= 1 && hz < 1e7)) return 0;
+  for (long const nominal : sim::t31::kRecorderRates)
+    if (std::abs(hz - static_cast<double>(nominal)) <= static_cast<double>(nominal) * 20e-6)
+      return static_cast<uint32_t>(nominal);
+  return static_cast<uint32_t>(hz + 0.5);
 }
 
 // The host's song time zero on the position counter (its bias): the

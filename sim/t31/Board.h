@@ -52,6 +52,11 @@
 
 namespace sim::t31 {
 
+// The rates a project can be set to: the boards' clock runs at these.
+inline constexpr long kRecorderRates[] = {32000,  44056,  44100,  47952,  48000,
+                                          64000,  88112,  88200,  95904,  96000,
+                                          128000, 176224, 176400, 191808, 192000};
+
 // A SCSI device on the board's bus: answers the status byte (0 good, 2 check
 // condition, 8 busy, 255 no device); `data` holds the bytes written, or
 // receives the bytes read; `sense` is filled on a check condition.

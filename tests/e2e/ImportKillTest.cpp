@@ -12,26 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/ImportSteps.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
-
-constexpr char kDown[] = "\x1b[B";
-constexpr char kUp[] = "\x1b[A";
-
-// Types a key until the LCD row holds the text (at most `tries` keys).
-bool TypeUntil(Session& s, char const* key, int row, std::string const& text, int tries = 40) {
-  for (int i = 0; i < tries; i++) {
-    if (s.panel.Line(row).find(text) != std::string::npos) return true;
-    std::string const was = s.panel.Line(row);
-    if (!s.program.Type(key)) return false;
-    WaitUntil([&] { return s.panel.Line(row) != was; }, std::chrono::milliseconds(400));
-  }
-  return s.panel.Line(row).find(text) != std::string::npos;
-}
 
 class ImportKillTest : public ::testing::Test {
  protected:
@@ -97,27 +84,7 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "IMPORT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "IMPORT FROM:", seconds(10))) << s.Seen();
-    ASSERT_TRUE(TypeUntil(s, kDown, 1, "D:ARCHIVE") || TypeUntil(s, kUp, 1, "D:ARCHIVE"))
-        << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r")) << s.Seen();
-    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(0).find("IMPORT FROM:") == std::string::npos; },
-                          seconds(10)))
-        << s.Seen();
-    ASSERT_TRUE(TypeUntil(s, kDown, 1, "IMPORTS", 60)) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.program.Type("\r")) << s.Seen();
-    // Opened from the menu, the import asks where to.
-    if (s.panel.WaitLineHas(0, "IMPORT TO:", seconds(3))) {
-      ASSERT_TRUE(Step(s, "p\r", 0, "IMPORT FILES:")) << s.Seen();
-    }
-    ASSERT_TRUE(s.panel.WaitLine(0, "IMPORT FILES:   ", seconds(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "\r", 0, "PCM441/16 FORMAT")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Step(s, "r\r", 0, "SAMPLE RATE:")) << s.Seen();
-    // The project's rate is offered (its first digit blinks).
-    ASSERT_TRUE(s.panel.WaitLineHas(1, "8      KHz", seconds(30))) << s.Seen();
-    ASSERT_TRUE(Step(s, "\r", 0, "BIT RESOLUTION:")) << s.Seen();
-    ASSERT_TRUE(Step(s, "\r", 0, "REFORMAT QUALITY")) << s.Seen();
+    ASSERT_TRUE(ImportUpToItsStart(s, "IMPORTS")) << s.Seen() << s.program.Output();
     size_t const logged = s.program.Output().size();
     long long const written = DiskBytes();
     ASSERT_TRUE(s.program.Type("\r")) << s.Seen();

@@ -2,10 +2,13 @@
 // the current project asks before it erases and a NO leaves it whole; the
 // other disk is written anew (fsck.fat and mtools read it back) while the
 // first stays as it was; a disk whose writes fail mid-format says so and
-// leaves the other disk untouched.
+// leaves the other disk untouched; a DVD-RAM or BD-RE never formatted is
+// formatted by its drive and gets its volume.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,8 @@ namespace e2e {
 namespace init_disk_test {
 namespace {
 
-std::string TwoDisks(std::string const& faults1 = "") {
-  return "[scsi]\nid0 = disk:audio0.img,1G\nid1 = disk:audio1.img,1G" + faults1 +
+std::string TwoDisks(std::string const& faults1 = "", std::string const& more = "") {
+  return "[scsi]\nid0 = disk:audio0.img,1G\nid1 = disk:audio1.img,1G" + faults1 + more +
          "\n"
          "[board]\ncards = 1\nmodel = standard\npreloaded = no\nrate = 48000\n"
          "[sync]\ncard = spc\n"
@@ -139,6 +142,79 @@ TEST_F(InitDiskTest, ADiskThatFailsMidFormatSaysSoAndTheOtherIsUntouched) {
   }
   EXPECT_EQ(FsckFindings(Image(0)), std::vector<std::string>());
   EXPECT_EQ(Listing(Image(0)), before);
+}
+
+// The computer's optical drive ("B") holding a DVD-RAM or a BD-RE that was
+// never formatted: INIT DISK offers the kinds, formats the disc when asked and
+// writes the volume; the disc then holds a FAT32 volume fsck.fat and mtools
+// read, and the recorder mounts it (a second INIT DISK finds data on it).
+TEST_F(InitDiskTest, AnUnformattedRewritableDiscIsFormattedAndGetsItsVolume) {
+  struct Case {
+    char const* profile;
+    char const* question;
+    unsigned long long blocks;  // what the recorder's format asks for
+  };
+  for (Case const c :
+       {Case{"dvd-ram", "INIT DVD-RAM?", 2236704}, Case{"bd-re", "INIT BD-RE?", 11826176}}) {
+    SCOPED_TRACE(c.profile);
+    std::string const disc = machine.Path(std::string("disks/") + c.profile + ".img");
+    std::filesystem::create_directories(machine.Path("disks"));
+    { std::ofstream(disc, std::ios::binary).flush(); }
+    machine.WriteFile(
+        "home/config/settings/machine.ini",
+        TwoDisks("", std::string("\nid8 = optical:") + c.profile + ".img," + c.profile));
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_TRUE(Menu(s, {"DISK MENU", "INIT DISK"})) << s.Seen();
+      ASSERT_TRUE(s.panel.WaitLineHas(0, "INIT DISK:", seconds(10))) << s.Seen();
+      ASSERT_TRUE(Step(s, "b", 0, "INIT DISK:  B")) << s.Seen();
+      ASSERT_TRUE(Step(s, "\r", 0, c.question)) << s.Seen() << s.program.Output();
+      ASSERT_TRUE(Step(s, "y\r", 0, "INIT VOLUME FOR:")) << s.Seen() << s.program.Output();
+      for (int i = 0; i < 6 && s.panel.Line(1).find("EXPORT:FAT32") == std::string::npos; i++)
+        ASSERT_TRUE(Arrow(s, "\x1b[B")) << s.Seen();
+      ASSERT_NE(s.panel.Line(1).find("EXPORT:FAT32"), std::string::npos) << s.Seen();
+      ASSERT_TRUE(Step(s, "\r", 0, "DISK UNFORMATTED")) << s.Seen() << s.program.Output();
+      ASSERT_TRUE(Through(s, "\r", 0, "INIT COMPLETE")) << s.Seen() << s.program.Output();
+      EXPECT_TRUE(s.program.WaitFor("INIT B: COMPLETE", seconds(30)));
+      EXPECT_EQ(s.program.Output().find("FORMAT FAILED"), std::string::npos);
+      ASSERT_NO_FATAL_FAILURE(Dismiss(s));
+
+      // Formatted and holding a volume now: the recorder mounts it and asks
+      // before it erases; NO leaves it.
+      ASSERT_TRUE(Menu(s, {"DISK MENU", "INIT DISK"})) << s.Seen();
+      ASSERT_TRUE(Step(s, "b\r", 0, c.question)) << s.Seen();
+      ASSERT_TRUE(Step(s, "y\r", 0, "INIT VOLUME FOR:")) << s.Seen();
+      for (int i = 0; i < 6 && s.panel.Line(1).find("EXPORT:FAT32") == std::string::npos; i++)
+        ASSERT_TRUE(Arrow(s, "\x1b[B")) << s.Seen();
+      ASSERT_TRUE(Step(s, "\r", 0, "ERASE OLD DATA?")) << s.Seen() << s.program.Output();
+      ASSERT_TRUE(Through(s, "\r", 0, "INIT CANCELLED")) << s.Seen();
+      ASSERT_NO_FATAL_FAILURE(Dismiss(s));
+      EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+    }
+    // The drive's whole format, as FORMAT UNIT asked it.
+    EXPECT_EQ(std::filesystem::file_size(disc), c.blocks * 2048);
+    // The volume has no partition table on a disc: fsck.fat and mtools read
+    // it whole (mtools past its check of the reserved sectors, as on every
+    // recorder disk).
+    ToolResult const checked = RunTool({"fsck.fat", "-n", disc});
+    std::vector<std::string> findings = fsckfat::Findings(checked.out, fsckfat::ReadGeometry(disc));
+    // The disc's volume names no information sector (FFFFh in the boot
+    // sector); fsck.fat reads one all the same and finds it empty.
+    unsigned char boot[64] = {};
+    std::ifstream(disc, std::ios::binary).read(reinterpret_cast<char*>(boot), sizeof boot);
+    if (boot[48] == 0xFF && boot[49] == 0xFF)
+      std::erase_if(findings, [](std::string const& line) {
+        return line.rfind("FSINFO sector has bad magic", 0) == 0 ||
+               line.rfind("  Offset ", 0) == 0 || line == "  Auto-correcting it." ||
+               line.rfind("Free cluster summary uninitialized", 0) == 0;
+      });
+    EXPECT_EQ(findings, std::vector<std::string>()) << checked.out;
+    EXPECT_NE(checked.out.find("1 files"), std::string::npos) << checked.out;
+    ToolResult const listed = RunTool({"env", "MTOOLS_SKIP_CHECK=1", "mdir", "-i", disc, "::/"});
+    EXPECT_EQ(listed.status, 0) << listed.out;
+    EXPECT_NE(listed.out.find("Volume in drive : is FAT32"), std::string::npos) << listed.out;
+  }
 }
 
 }  // namespace

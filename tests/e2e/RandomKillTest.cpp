@@ -9,7 +9,9 @@
 // plays the wrong counter.
 //
 // MORVU_KILL_TRIALS sets the number of trials (a few by default),
-// MORVU_KILL_SEED the seed (printed with every failure).
+// MORVU_KILL_SEED the seed (printed with every failure). MORVU_KILL_IMPORTS
+// sets the number of kills at a random moment of a WAV import over the
+// same kind of disk (none by default: ImportKillTest makes one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/ImportSteps.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/FsckFat.h"
@@ -246,6 +249,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
                     log.find("Saving all projects ...", logged) != std::string::npos;
       }
       s.program.Kill();
+      // Kept with the machine root when the trial fails.
+      machine.WriteFile("killed.log", s.program.Output());
       copied = TakeInCopies(machine.root);
       // The take's STOP lays it by the region list's rules.
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the run that was killed";
@@ -274,6 +279,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
       ASSERT_TRUE(s.Stop()) << s.Seen();
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      machine.WriteFile("restart.log", s.program.Output());
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";
       for (int channel = 0; channel < 4; ++channel)
         played[channel] = ReadWav24(OutputChannel(machine.root, channel));
@@ -337,7 +343,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
         EXPECT_GE(got, stopped - 0.05) << "stopped at " << stopped << " s";
       }
     }
-    std::printf("[ kill ] %s: %s\n", what.c_str(), HasFailure() ? "FAILED" : "kept");
+    std::printf("[ kill ] %s: %s\n", what.c_str(),
+                HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");
     std::fflush(stdout);
     if (HasFailure()) return;
     kept = now;
@@ -346,6 +353,109 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       "[ kills ] %d trials, seed %u: %d while recording, %d after STOP, %d in the "
       "automatic save, %d in the save on quit\n",
       trials, seed, counts[kRecording], counts[kAfterStop], counts[kAutoSave], counts[kQuitSave]);
+}
+
+// kill -9 at a random moment of an import of a WAV file from the archive
+// volume, from its first written cluster to a little after its end, over a
+// disk that holds a saved take. After each kill the next start mounts the
+// disk; the take's project file, the take's files and the source file are
+// as they were, and fsck.fat finds nothing wrong with a take's file (the
+// import's own files may be cut short: they belong to no project).
+TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
+  int const trials = EnvInt("MORVU_KILL_IMPORTS", 0);
+  if (trials <= 0) GTEST_SKIP() << "MORVU_KILL_IMPORTS sets the number of imports to kill";
+  unsigned const seed = static_cast<unsigned>(
+      EnvInt("MORVU_KILL_SEED", static_cast<int>(std::random_device{}() & 0x7FFFFFFF)));
+  SCOPED_TRACE("MORVU_KILL_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+
+  // A take on tracks 1-4, saved on the way out.
+  Machine("counter:0", "null");
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 4)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 4)) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::map<std::string, Take> const before = Takes();
+  ASSERT_EQ(before.size(), 4u) << ListVolume(Image()).out;
+  auto extract = [&](std::string const& file) {
+    std::string const out = machine.Path("extracted.bin");
+    std::filesystem::remove(out);
+    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
+      return std::string();
+    return ReadAll(out);
+  };
+  std::string const project = extract("PROJECTS/PROJ01.BIN");
+  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+  ASSERT_TRUE(SetPrefsValue(machine.root, "ShowSize", 0));
+  // A minute of CD audio: the conversion to the project's rate keeps the
+  // import busy for a few seconds.
+  std::string const folder = machine.Path("volumes/ARCHIVE/IMPORTS");
+  std::filesystem::create_directories(folder);
+  std::string const source = folder + "/T01 minute.wav";
+  ToolResult const sox = RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", source,
+                                  "synth", "60", "sine", "300-3000", "vol", "0.7"});
+  ASSERT_EQ(sox.status, 0) << sox.out;
+  std::string const sourceBytes = ReadAll(source);
+
+  for (int trial = 0; trial < trials; ++trial) {
+    double const delay = std::uniform_real_distribution<>(0.0, 4.0)(rng);
+    std::string const what = "import " + std::to_string(trial) + ": killed " +
+                             std::to_string(delay).substr(0, 5) + " s after it began writing";
+    SCOPED_TRACE(what);
+    bool ended = false;  // the import had ended at the kill
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_TRUE(ImportUpToItsStart(s, "IMPORTS")) << s.Seen() << s.program.Output();
+      size_t const logged = s.program.Output().size();
+      ASSERT_TRUE(s.program.Type("\r")) << s.Seen();
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            return s.program.Output().find("Import T01 minute.wav", logged) != std::string::npos;
+          },
+          seconds(20)))
+          << s.program.Output().substr(logged) << s.Seen();
+      std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+      ended = s.panel.Line(0).find("IMPORT COMPLETE") != std::string::npos;
+      s.program.Kill();
+      machine.WriteFile("killed.log", s.program.Output());
+    }
+    std::filesystem::remove(machine.Path("run/rbus0"));
+    {
+      Session s(machine.root);
+      bool asked = false;
+      ASSERT_TRUE(s.Started()) << s.program.Output();
+      ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
+      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+      machine.WriteFile("restart.log", s.program.Output());
+      EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";
+    }
+    for (std::string const& finding : e2e::FsckFindings(Image()))
+      for (auto const& [name, take] : before)
+        EXPECT_EQ(finding.find(name), std::string::npos) << "a take's file: " << finding;
+    EXPECT_TRUE(extract("PROJECTS/PROJ01.BIN") == project) << "the take's project changed";
+    std::map<std::string, Take> const after = Takes();
+    for (auto const& [name, take] : before) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
+      EXPECT_EQ(after.at(name).fault, "");
+      EXPECT_EQ(after.at(name).blocks, take.blocks);
+    }
+    EXPECT_TRUE(ReadAll(source) == sourceBytes) << "the source file changed";
+    std::printf("[ import kill ] %s%s: %s\n", what.c_str(), ended ? " (it had ended)" : "",
+                HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");
+    std::fflush(stdout);
+    if (HasFailure()) return;
+  }
+  std::printf("[ import kills ] %d trials, seed %u\n", trials, seed);
 }
 
 }  // namespace

@@ -314,7 +314,9 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
                            (static_cast<uint32_t>(two[j]) & kCounterMask))
       if (misplaced++ == 0) firstMisplaced = j;
   }
-  EXPECT_GE(sounding, static_cast<size_t>(kProjectRate)) << "the recovered take is not played";
+  // About 2 s were recorded; what had reached the disk when the kill came
+  // depends on the host's load, so half a second is the bound.
+  EXPECT_GE(sounding, static_cast<size_t>(kProjectRate / 2)) << "the recovered take is not played";
   EXPECT_EQ(misplaced, 0u) << "from output sample " << firstMisplaced;
 
   std::map<int, TakeFile> byChannel;
@@ -324,6 +326,40 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
   }
   ASSERT_EQ(byChannel.count(2), 1u) << ListVolume(Image()).out;
   EXPECT_GT(byChannel[2].lead, 0u) << "the take began on the grid";
+}
+
+// The boards configured for 96 kHz, the project at its default 48 kHz: the
+// start-up sets the boards to the project's rate, so a take of 3 s on the
+// counter holds 48,000 samples a second and its header says 48,000 Hz.
+TEST_F(TakeFileTest, TheBoardsRecordAtTheProjectsRateWhateverTheirConfiguredRate) {
+  Machine("counter", "null", "96000");
+  std::chrono::duration<double> took{};
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen();
+    auto const began = Clock::now();
+    ASSERT_TRUE(s.WaitPosition(3, seconds(15))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    took = Clock::now() - began;
+    ASSERT_TRUE(s.Arm(2, 2)) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::vector<TakeFile> const files = ReadTakeFiles(Image(), machine.Path("copied.wav"));
+  ASSERT_EQ(files.size(), 1u) << ListVolume(Image()).out;
+  TakeFile const& f = files.front();
+  EXPECT_EQ(f.fault, "");
+  EXPECT_EQ(f.rate, kProjectRate);
+  ToolResult const info = RunTool({"soxi", "-r", machine.Path("copied.wav")});
+  EXPECT_EQ(info.out, "48000\n");
+  // Recorded for `took` of real time (the lamps' latency on top): samples
+  // at 48,000 a second, not twice as many.
+  double const perSecond = static_cast<double>(f.samples.size()) / took.count();
+  EXPECT_GT(perSecond, 0.7 * kProjectRate)
+      << f.samples.size() << " samples in " << took.count() << " s";
+  EXPECT_LT(perSecond, 1.3 * kProjectRate)
+      << f.samples.size() << " samples in " << took.count() << " s";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/edit/tests/BlankDiscFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
 
@@ -212,6 +213,21 @@ TEST_F(DiskNotesTest, OnARecorderDiskTheNotesGoIntoDiskInfoFileUnderUser) {
   Screen(" CAN'T SAVE TO ", " A MOUNTED DISK ");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
+}
+
+// A blank DVD-R in the optical drive: the disc's name is asked at once, and
+// the notes staged under it are burnt onto the disc.
+using DiskNotesDiscTest = BlankDiscSave<DiskNotesTest>;
+
+TEST_F(DiskNotesDiscTest, ABlankDiscIsNamedAndTheNotesAreBurntOntoIt) {
+  Open();
+  ASSERT_NO_FATAL_FAILURE(ToNameDisk([&] { return Listed(); }, typeid(DiskNotesNameFileDialog)));
+  Key(Buttons::ENTER);
+  UntilMain();
+  EXPECT_EQ(controller->ArchiveWriteMode(), 0);
+  ASSERT_TRUE(disc.UntilFinished([&] { DialogTicks(1); })) << log->Text();
+  std::string const notes = disc.IsoInfo("-J -x '/" + Name().substr(0, 28) + ".TXT'");
+  EXPECT_NE(notes.find("SCSI ID 0:"), std::string::npos) << notes;
 }
 
 }  // namespace

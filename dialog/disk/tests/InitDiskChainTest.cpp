@@ -386,8 +386,9 @@ TEST_F(InitDiskOnTheDvdDrive, OffersTheKindsAndReportsOnlyWhatWasWritten) {
   EXPECT_TRUE(OnMain());
 }
 
-// A DVD-RAM disc that was never formatted: its size cannot be read, and the
-// medium is formatted first when the user says so.
+// A DVD-RAM disc that was never formatted, in a drive that refuses to
+// format it: its size cannot be read, the format is tried only when the
+// user says so, and its failure is reported.
 class UnformattedDisc : public sim::ImageTarget {
  public:
   using ImageTarget::ImageTarget;
@@ -411,7 +412,7 @@ TEST_F(InitDiskOnTheDvdDrive, AnUnformattedDiscIsFormattedOnlyWhenAsked) {
     Until("DISK UNFORMATTED:");  // YES first
     if (!yes) Key(Letter('N'));
     Key(Buttons::ENTER);
-    // The simulated drive cannot format: the failure is shown, and nothing
+    // This drive refuses the format: the failure is shown, and nothing
     // is written after it.
     Then(yes ? "CAN'T INIT DISK" : "INIT CANCELLED", "PRESS ANY BUTTON");
     EXPECT_EQ(Logged("FORMAT FAILED"), yes ? 1 : 0);

@@ -11,6 +11,7 @@
 #include <typeinfo>
 
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/edit/tests/BlankDiscFixture.h"
 #include "dialog/edit/ProjNotesDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/ValueField.h"
@@ -444,6 +445,42 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
   EXPECT_NE(PdfText(pdf).find("strings overdub"), std::string::npos);
   // Nothing is left in Temp but the document of the menu.
   EXPECT_FALSE(theFileSystem->IsFile(TempFile("MIX_01-24_P003.PDF").c_str(), 0));
+}
+
+// A blank DVD-R in the host's optical drive as the target: the name of the
+// disc is asked at once, with no folder to pick; the notes are staged in a
+// folder of that name in the system disk's "Disk Images", and the image the
+// background task makes of it is burnt onto the disc, where isoinfo finds
+// the notes file.
+class ProjNotesDiscTest : public BlankDiscSave<ProjNotesTest> {
+ protected:
+  bool Listed() const {
+    auto const* chooser = dynamic_cast<ProjNotesSaveToDialog const*>(manager->CurDialog());
+    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
+           chooser->DeviceField()->Count() > 0;
+  }
+};
+
+TEST_F(ProjNotesDiscTest, ABlankDiscIsNamedAndTheNotesAreBurntOntoIt) {
+  // An old staging folder goes.
+  std::string const staging = TempFile("Disk Images");
+  std::string const hostStaging = platform::HostPaths::Map(staging.substr(2));
+  std::filesystem::create_directories(hostStaging + "/OLD");
+  std::ofstream(hostStaging + "/OLD/STALE.TXT") << "stale";
+  Song()->ProjNotes(0, "strings overdub");
+  Key(kProjNotes);
+  ASSERT_NO_FATAL_FAILURE(ToNameDisk([&] { return Listed(); }, typeid(ProjNotesNameFileDialog)));
+  EXPECT_FALSE(std::filesystem::exists(hostStaging + "/OLD")) << "a fresh staging folder";
+  Type("SESSION A");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 40 && !OnMain(); i++) DialogTicks(1);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(controller->ArchiveWriteMode(), 0);
+  // The image made and burnt beside the dialogs.
+  ASSERT_TRUE(disc.UntilFinished([&] { DialogTicks(1); })) << log->Text();
+  std::string const notes = disc.IsoInfo("-J -x '/session a_P003.TXT'");
+  EXPECT_NE(notes.find("strings overdub"), std::string::npos) << notes << disc.IsoInfo("-J -l");
+  EXPECT_NE(disc.IsoInfo("-d").find("Volume id: session a_P003"), std::string::npos);
 }
 
 }  // namespace

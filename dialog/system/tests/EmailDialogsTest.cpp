@@ -12,6 +12,7 @@
 #include "dialog/system/tests/SystemPeers.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
+#include "platform/mail/Mail.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace email_dialogs_test {
@@ -174,6 +175,22 @@ TEST_F(EmailTest, SupportReportCarriesItsAttachmentAndNoSalesLines) {
   EXPECT_EQ(systemtest::ReadAll(out), zip);
 }
 
+TEST_F(EmailTest, LinesThatBeginWithADotArriveWhole) {
+  ASSERT_TRUE(StartSmtp("accept"));
+  platform::mail::Message m;
+  m.from = "a@b.test";
+  m.fromName = "A\r\nBcc: x@y.test";
+  m.to = "c@d.test";
+  m.subject = "dots";
+  m.text = ".first\n.\n..two\nlast";
+  std::string reply;
+  ASSERT_EQ(platform::mail::Send(smtp.Address(), m, &reply, 5000), platform::mail::kSent) << reply;
+  std::string const message = Mail(1, ".eml");
+  EXPECT_NE(message.find("\r\n\r\n.first\r\n.\r\n..two\r\nlast\r\n"), std::string::npos) << message;
+  EXPECT_EQ(message.find("\nBcc:"), std::string::npos) << "a header value stays on its line";
+  EXPECT_EQ(Mail(1, ".env"), "a@b.test\nc@d.test\n");
+}
+
 TEST_F(EmailTest, FailedSendsShowTheErrorAndCloseTheChain) {
   struct Case {
     char const* what;
@@ -182,9 +199,9 @@ TEST_F(EmailTest, FailedSendsShowTheErrorAndCloseTheChain) {
     int result;
   };
   Case const cases[] = {
-      {"recipient refused", "refuse", nullptr, morvumail::kRefused},
-      {"a reply that is not SMTP", "garbage", nullptr, morvumail::kProtocol},
-      {"nothing listening", nullptr, "127.0.0.1:1", morvumail::kNoConnection},
+      {"recipient refused", "refuse", nullptr, platform::mail::kRefused},
+      {"a reply that is not SMTP", "garbage", nullptr, platform::mail::kProtocol},
+      {"nothing listening", nullptr, "127.0.0.1:1", platform::mail::kNoConnection},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -195,12 +212,12 @@ TEST_F(EmailTest, FailedSendsShowTheErrorAndCloseTheChain) {
       ASSERT_TRUE(peer.Start("smtp_peer.py", {c.mode, mail}, mail + ".port"));
     }
     std::string const host = c.host != nullptr ? c.host : peer.Address();
-    morvumail::Message m;
+    platform::mail::Message m;
     m.from = "a@b.test";
     m.to = "c@d.test";
     m.subject = "s";
     m.text = "t";
-    EXPECT_EQ(morvumail::Send(host, m, nullptr, 5000), c.result);
+    EXPECT_EQ(platform::mail::Send(host, m, nullptr, 5000), c.result);
 
     ASSERT_EQ(set_smtp_host(host.c_str(), true), 0);
     request = EmailInfoType{};
@@ -215,13 +232,13 @@ TEST_F(EmailTest, FailedSendsShowTheErrorAndCloseTheChain) {
 }
 
 TEST_F(EmailTest, BadHostsAndAddressesAreRefusedBeforeAnythingIsSent) {
-  morvumail::Message m;
+  platform::mail::Message m;
   m.from = "a@b.test";
   m.to = "c@d.test";
   for (char const* host : {"", "bad host", "-x", "host:", "host:99999", "host:2x", "a;b"})
-    EXPECT_EQ(morvumail::Send(host, m, nullptr, 1000), morvumail::kBadHost) << host;
+    EXPECT_EQ(platform::mail::Send(host, m, nullptr, 1000), platform::mail::kBadHost) << host;
   m.to = "c@d.test>\r\nRCPT TO:<e@f.test";
-  EXPECT_EQ(morvumail::Send("127.0.0.1:1", m, nullptr, 1000), morvumail::kBadMessage);
+  EXPECT_EQ(platform::mail::Send("127.0.0.1:1", m, nullptr, 1000), platform::mail::kBadMessage);
   EXPECT_NE(set_smtp_host("two words", true), 0);
   // No host stored: the maker's default is stored before the first send.
   char host[64] = "x";

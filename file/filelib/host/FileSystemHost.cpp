@@ -24,6 +24,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/Process.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/DiskSetup.h"
 #include "platform/storage/Entry.h"
@@ -73,7 +74,7 @@ bool RootPath(BVolume const& volume, std::string* path) {
 // Ends the host's socket daemon (a program of the machine root) when it runs.
 void EndKsocketd() {
   team_id team = be_roster->TeamFor(kKsocketd);
-  if (team > 0 && team != getpid()) kill_team(team);
+  if (team > 0 && team != platform::process::Self()) kill_team(team);
 }
 
 char const* StatusName(status_t status) {
@@ -319,7 +320,7 @@ void FileSystem::UnMountDVDVolumes() {
 void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
   // Sync and each unmount are calls that have ended when they return: no
   // launched tool is left to give time to.
-  ::sync();
+  platform::files::SyncAll();
   BVolumeRoster roster;
   BVolume bootVolume;
   char bootName[B_FILE_NAME_LENGTH] = "";
@@ -438,10 +439,11 @@ bool MountLogicalDrive(partition_data* data, char const* rawDevicePath, int inde
     std::string const candidate = n == 0 ? mountPoint : mountPoint + std::to_string(n);
     if (candidate.size() >= B_FILE_NAME_LENGTH) break;
     std::string const host = platform::SystemPaths::ToHost(candidate);
-    ::mkdir(platform::SystemPaths::VolumesFolder().c_str(), 0755);
-    if (::mkdir(host.c_str(), 0777) == 0) {
+    platform::files::MakeFolder(platform::SystemPaths::VolumesFolder(), 0755);
+    int const made = platform::files::MakeFolder(host, 0777);
+    if (made == 0) {
       where = candidate;
-    } else if (errno == EEXIST) {
+    } else if (made == EEXIST) {
       BDirectory existing(candidate.c_str());
       if (existing.InitCheck() == B_OK && existing.CountEntries() == 0) where = candidate;
     } else {
@@ -594,14 +596,17 @@ bool FileSystem::IsBlankCD_RW(int id) {
   return device != nullptr && device->IsCD_RW();
 }
 
+// The book type tells the kind of a DVD, not whether anything is on it: a
+// disc the drive reports written (finished, or left open by a burn that
+// stopped) is no blank disc.
 bool FileSystem::IsBlankDVD_R(int id) {
   SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
-  return device != nullptr && device->IsDVD_R();
+  return device != nullptr && device->IsDVD_R() && SCSI::DiscStatus(UseSCSI(id)) <= 0;
 }
 
 bool FileSystem::IsBlankDVD_RW(int id) {
   SCSIDevice* device = BlankMediaDevice(id, dvdDevice.volumeID);
-  return device != nullptr && device->IsDVD_RW();
+  return device != nullptr && device->IsDVD_RW() && SCSI::DiscStatus(UseSCSI(id)) <= 0;
 }
 
 bool FileSystem::ValidBackRestMedia(int id) {

@@ -89,7 +89,7 @@ void FileSystem::ReleaseBootCDROM() {
   // optical drives are its own SCSI targets) leaves nothing to release.
   BVolume mounted(dev_for_path(path));
   if (mounted.InitCheck() != B_OK || mounted.Device() == dev_for_path("/boot")) return;
-  ::sync();
+  platform::files::SyncAll();
   RTXTask::Sleep(kReleaseTicks);
   if (fs_unmount_volume(path, 0) == B_OK) {
     Printf("Unmounted: %s", shown);

@@ -393,6 +393,94 @@ namespace {
 // A blank CD-R takes writes only where its next track begins and only up to
 // its length; a finished disc takes none; READ CD reads audio tracks and
 // READ(10) data tracks, each refusing the other.
+// A blank DVD-R and BD-R written as a drive records them: only at the next
+// writable address, the track and the session closed in turn, and what a
+// drive stopped at any step reports is what the next drive on the same
+// image reports (the state lives beside the image, not in the object).
+TEST_F(ScsiTargetTest, AWriteOnceDiscIsRecordedInOrderAndKeepsItsStateAcrossAStop) {
+  struct Case {
+    char const* profile;
+    unsigned short mmc;
+    unsigned long capacity;
+  };
+  for (Case const c : {Case{"dvd-r", 0x0011, 2298496}, Case{"bd-r", 0x0041, 12219392}}) {
+    SCOPED_TRACE(c.profile);
+    std::string const image = Path((std::string(c.profile) + ".img").c_str());
+    ASSERT_TRUE(sim::DiskTarget::CreateImage(image, 0));
+    auto drive = [&] {
+      return std::make_unique<sim::OpticalTarget>(*sim::OpticalTarget::FindProfile(c.profile),
+                                                  image);
+    };
+    auto disc = [](sim::OpticalTarget& t) {
+      Bytes info(34);
+      EXPECT_EQ(Send(t, {0x51, 0, 0, 0, 0, 0, 0, 0, 34, 0}, &info).status, 0);
+      return info;
+    };
+    auto track = [](sim::OpticalTarget& t, unsigned char number) {
+      Bytes info(36);
+      EXPECT_EQ(Send(t, {0x52, 0x01, 0, 0, 0, number, 0, 0, 36, 0}, &info).status, 0);
+      return info;
+    };
+    auto word = [](Bytes const& b, size_t at) {
+      return static_cast<unsigned long>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+    };
+    auto first = drive();
+    Send(*first, {0x00, 0, 0, 0, 0, 0});  // the medium change of a new drive
+    Bytes config(16);
+    ASSERT_EQ(Send(*first, {0x46, 0, 0, 0, 0, 0, 0, 0, 16, 0}, &config).status, 0);
+    EXPECT_EQ(config[6] << 8 | config[7], c.mmc) << "current profile";
+    EXPECT_EQ(disc(*first)[2], 0x00) << "blank, empty session";
+    EXPECT_EQ(word(disc(*first), 20), c.capacity);
+    Bytes next = track(*first, 0xFF);
+    EXPECT_EQ(next[7] & 0x01, 0x01) << "next writable address valid";
+    EXPECT_EQ(word(next, 12), 0u);
+    EXPECT_EQ(word(next, 16), c.capacity);
+
+    Bytes data = Pattern(2048 * 4, 5);
+    Result const early = Write10(*first, 2, 4, &data);
+    EXPECT_EQ(early.Code(), 0x21);
+    EXPECT_EQ(early.Qualifier(), 0x02);
+    ASSERT_EQ(Write10(*first, 0, 4, &data).status, 0);
+    // Stopped in the middle of the track: the disc is written, not finished.
+    first.reset();
+    auto second = drive();
+    Send(*second, {0x00, 0, 0, 0, 0, 0});
+    EXPECT_EQ(second->DiscStatus(), 1);
+    EXPECT_EQ(disc(*second)[2], 0x05) << "incomplete disc, incomplete session";
+    EXPECT_EQ(word(track(*second, 0xFF), 12), 4u) << "writing goes on after the 4 blocks";
+    EXPECT_EQ(Write10(*second, 0, 4, &data).Qualifier(), 0x02) << "written blocks stay";
+    Bytes more = Pattern(2048 * 2, 9);
+    ASSERT_EQ(Write10(*second, 4, 2, &more).status, 0);
+    ASSERT_EQ(Send(*second, {0x35, 0, 0, 0, 0, 0, 0, 0, 0, 0}).status, 0);
+    ASSERT_EQ(Send(*second, {0x5B, 0, 0x01, 0, 0, 0, 0, 0, 0, 0}).status, 0);
+    ASSERT_EQ(Send(*second, {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0}).status, 0);
+    second.reset();
+
+    auto third = drive();
+    Send(*third, {0x00, 0, 0, 0, 0, 0});
+    EXPECT_EQ(third->DiscStatus(), 2);
+    EXPECT_EQ(disc(*third)[2], 0x0E) << "complete disc, complete session";
+    Bytes const closed = track(*third, 1);
+    EXPECT_EQ(closed[7] & 0x01, 0) << "nothing more to write";
+    EXPECT_EQ(word(closed, 24), 6u);
+    EXPECT_EQ(Write10(*third, 6, 2, &more).Qualifier(), 0x02);
+    EXPECT_EQ(Send(*third, {0x5B, 0, 0x02, 0, 0, 0, 0, 0, 0, 0}).Code(), 0x2C);
+    Bytes capacity(8);
+    ASSERT_EQ(Send(*third, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, &capacity).status, 0);
+    EXPECT_EQ(word(capacity, 0), 5u) << "the last recorded block";
+    Bytes back(2048 * 6);
+    ASSERT_EQ(Read10(*third, 0, 6, &back).status, 0);
+    data.insert(data.end(), more.begin(), more.end());
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(FileBytes(image), data);
+    // A new blank disc in the same drive.
+    std::string const blank = image + ".new";
+    ASSERT_TRUE(sim::DiskTarget::CreateImage(blank, 0));
+    ASSERT_TRUE(third->Insert(blank));
+    EXPECT_EQ(third->DiscStatus(), 0);
+  }
+}
+
 TEST(RecordableCdTest, ABlankCdRIsWrittenInOrderClosedAndReadBack) {
   auto cd = sim::AudioCdTarget::Recordable(20);
   auto const type = [&] {

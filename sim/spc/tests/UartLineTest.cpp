@@ -3,6 +3,7 @@
 // next looks without anyone announcing them, also after it hung up and came
 // back, and the bytes the driver sends reach it in order.
 #include <fcntl.h>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -116,10 +117,17 @@ TEST_F(UartLineTest, SentBytesReachTheFarEndInOrder) {
   uart->Write(1, 0x03);  // the transmit interrupt too
   platform::Clock::Get().Step(3437);
   uart->Service();
-  std::vector<uint8_t> got(8);
-  ssize_t const n = ::read(peer, got.data(), got.size());
-  ASSERT_EQ(n, 4);
-  got.resize(4);
+  // The first byte leaves as the interrupt is enabled, the rest at the
+  // look: read until all four are in (the pseudo-terminal's own pace).
+  std::vector<uint8_t> got;
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (got.size() < 4 && std::chrono::steady_clock::now() < give_up) {
+    pollfd p{peer, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    uint8_t buffer[8];
+    ssize_t const n = ::read(peer, buffer, sizeof buffer);
+    if (n > 0) got.insert(got.end(), buffer, buffer + n);
+  }
   EXPECT_EQ(got, (std::vector<uint8_t>{0xF1, 0x23, 0xF1, 0x30}));
   EXPECT_EQ(uart->State(1).count, 0);
 }

@@ -1,8 +1,10 @@
-// A file of the system that goes past the platform layer: both lines are
-// refused.
+// A file of the system that goes past the platform layer: the host header,
+// the bundle of raw host calls and the path mapper are refused, the facade
+// is not.
 #pragma once
 
 #include <sys/socket.h>
 
 #include "platform/kernel/Files.h"
+#include "platform/kernel/HostSocketCalls.h"
 #include "platform/storage/HostPaths.h"

@@ -1,0 +1,55 @@
+// What more than one of the controller's sources share: the panel's lamps,
+// the engine's volumes, a few lamp codes and counts. Internal to the control
+// library.
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "Controller.h"
+#include "engine/QD6.h"
+#include "model/Prefs.h"
+#include "rembus/Display.h"
+
+static inline unsigned long long U(SampleNumber s) {
+  return static_cast<unsigned long long>(s.Sample());
+}
+
+static inline void Light(unsigned code, int on) {
+  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
+}
+
+static inline bool Positional(int code) { return code == 1 || code == 2 || code == 8; }
+
+static inline ::Prefs* CurrentPrefs() {
+  return theController != nullptr ? theController->Prefs() : nullptr;
+}
+
+static inline int PrefsFlag(int (::Prefs::*flag)() const) {
+  ::Prefs* p = CurrentPrefs();
+  return p != nullptr ? (p->*flag)() : 0;
+}
+
+static inline FileVolume* EngineVolume(int index) {
+  return theQD6 != nullptr ? theQD6->Volume(index) : nullptr;
+}
+
+// printf into a string (at most 1023 characters).
+static inline std::string Format(char const* format, ...) __attribute__((format(printf, 1, 2)));
+static inline std::string Format(char const* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+constexpr int kVolumes = 10;
+constexpr int kProjects = 999;
+constexpr unsigned long kForever = 0xFFFFFFFF;
+constexpr unsigned kMarkRefLamp = 88;
+constexpr unsigned kVariSpeedLamp = 68;
+constexpr unsigned kExtSyncLamp = 98;
+constexpr unsigned kChaseLamp = 94;

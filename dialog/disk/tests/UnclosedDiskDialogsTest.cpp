@@ -1,0 +1,352 @@
+// RECOVER at "UNSAVED DATA:" on a disk left open by a crash: the disk is
+// unmounted and this start's copies of its audio folder dropped, "SAVE TO:"
+// takes a drive and its folder picker zips the recovery folder of the system
+// disk there. The zip is read back by unzip and held against the folder;
+// the question screens cannot be left; a full drive, a folder gone before
+// the zip and a drive gone before ENTER each say so and keep the copies.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "MorvuSwitches.h"
+#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/UnclosedDiskDialogs.h"
+#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/frame/BusyIndicators.h"
+#include "dialog/frame/ValueField.h"
+#include "dialog/system/NetworkDialogs.h"
+#include "dialog/tests/OpenerDialog.h"
+#include "file/filelib/host/NetServer.h"
+#include "file/filelib/host/NetVolume.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/tests/GrafixRecorder.h"
+#include "platform/storage/HostPaths.h"
+
+namespace unclosed_disk_dialogs_test {
+namespace {
+
+using namespace disktest;
+using dialogtest::Opener;
+namespace fsys = std::filesystem;
+
+// As the recorder's engine does, unmounting lets the disk go.
+class ReleasingEngine : public DiskEngine {
+ public:
+  int Unmount(int eject) override {
+    if (volume != nullptr) volume->Unmount(eject);
+    return DiskEngine::Unmount(eject);
+  }
+};
+
+class UnclosedDiskTest : public AudioDiskTest {
+ protected:
+  controltest::CountingEngine* MakeEngine() override {
+    disk = new ReleasingEngine;
+    recorder = disk;
+    return disk;
+  }
+  void SetUp() override {
+    AudioDiskTest::SetUp();
+    if (HasFatalFailure()) return;
+    view = std::make_unique<GrafixRecorder>();
+    tasks = std::make_unique<BackgroundTaskManager>();
+    BackgroundTaskManager::Status(0);
+    ASSERT_EQ(tasks->Schedule(), B_OK);
+    Settle();
+    fsys::create_directories(Saves("SUPPORT"));
+    std::ofstream(Saves(".morvu-volume")) << "label=SAVES\n";
+    char letter[8], root[1024], system[1024];
+    ASSERT_EQ(theFileSystem->GetSystemPath(letter, root, system, MORVU_cftFolder), 0);
+    cft = platform::HostPaths::Map(std::string(system) + "/" + MORVU_cftFolder);
+    ASSERT_NO_FATAL_FAILURE(Crash());
+  }
+  void TearDown() override {
+    for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
+    manager->PopDialogs(1 << 20);
+    Settle();
+    BackgroundTaskManager::Status(0);
+    theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
+    {
+      platform::CountedScope counted;
+      platform::Clock::Get().SetAutoAdvance(true);
+      tasks.reset();
+      platform::Clock::Get().SetAutoAdvance(false);
+    }
+    view.reset();
+    for (std::string const& at : mounts) umount2(at.c_str(), MNT_DETACH);
+    MORVU_useCFTFlag = 0;
+    AudioDiskTest::TearDown();
+  }
+  std::string Saves(std::string const& rel) const { return machine.Path("volumes/SAVES/" + rel); }
+
+  // A run that recorded with record recovery on and never closed the disk,
+  // then this start's mount of it: its copies are made beside the run's.
+  void Crash() {
+    MORVU_useCFTFlag = 1;
+    FileVolume* v = Volume();
+    ASSERT_EQ(v->Unmount(0), 0);
+    {
+      // Labelled as the recorder labels its disks, which keep recovery copies.
+      std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(71);
+      f.write("MORVU_BWAV ", 11);
+    }
+    ASSERT_EQ(v->Mount(0), 0) << log->Text();
+    ASSERT_NE(disk->AudioDir(0), nullptr);
+    v->OpenForCFT();
+    ASSERT_EQ(v->Update(1), 0);
+    crashed = Files();
+    ASSERT_FALSE(crashed.empty()) << log->Text();
+    // The next start.
+    ASSERT_EQ(v->Unmount(0), 0);
+    ASSERT_EQ(v->Mount(0), 0) << log->Text();
+    ASSERT_NE(disk->AudioDir(0), nullptr);
+    char mark[40] = {};
+    ASSERT_FALSE(v->ClosedForCFT(mark));
+    EXPECT_STREQ(mark, "MORVU");
+    ASSERT_NE(disk->MountedFlag(), 0);
+  }
+  // Every file below the recovery folder, by its path there, with what it holds.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    if (!fsys::is_directory(cft)) return files;
+    for (auto const& e : fsys::recursive_directory_iterator(cft))
+      if (e.is_regular_file())
+        files[fsys::relative(e.path(), cft).string()] = Slurp(e.path().string());
+    return files;
+  }
+  static std::string Slurp(std::string const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::set<std::string> Names(std::map<std::string, std::string> const& files) {
+    std::set<std::string> names;
+    for (auto const& [name, data] : files) names.insert(name);
+    return names;
+  }
+  // The name of a copy this start made, by its ending ("-2.DIR").
+  std::string Named(std::string const& ending) const {
+    for (auto const& [name, data] : Files())
+      if (name.size() > ending.size() &&
+          name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
+        return fsys::path(name).filename().string();
+    return "";
+  }
+  // The chooser up with its drives listed (its scan waits on the clock).
+  void Listed() {
+    auto listed = [&] {
+      auto const* chooser = dynamic_cast<SaveCFTRecoveryFilesDialog const*>(manager->CurDialog());
+      return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
+             chooser->DeviceField()->Count() > 0;
+    };
+    for (int i = 0; i < 400 && !listed(); i++) DialogTicks(1);
+    ASSERT_TRUE(listed()) << Row0() << "|" << Row1() << log->Text();
+  }
+  // "SAVE TO:" opened on the dialog task, as RECOVER opens it.
+  void OpenSave() {
+    Show(new Opener([] { return new SaveCFTRecoveryFilesDialog(0); }));
+    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(Listed());
+  }
+  void Drive(std::string const& entry) {
+    for (int i = 0; i < 20 && Row1().find(entry) == std::string::npos; i++) Key(Buttons::DOWN);
+    for (int i = 0; i < 20 && Row1().find(entry) == std::string::npos; i++) Key(Buttons::UP);
+    ASSERT_NE(Row1().find(entry), std::string::npos) << Row1();
+  }
+  // ENTER on the drive, then on its top folder, up to the count question.
+  void Into(std::string const& drive, std::string const& folder) {
+    ASSERT_NO_FATAL_FAILURE(Drive(drive));
+    Key(Buttons::ENTER);
+    ASSERT_EQ(typeid(*manager->CurDialog()), typeid(SaveCFTExploreDirDialog))
+        << Row0() << "|" << Row1() << log->Text();
+    for (int i = 0; i < 20 && Row1().rfind(folder, 0) != 0; i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(0, folder.size()), folder) << Row0() << "|" << Row1();
+    Key(Buttons::ENTER);
+  }
+  // The zip program runs as a process of its own: the clock goes on until
+  // the screen shows its end.
+  bool WaitFor(std::function<bool()> const& done) {
+    for (int i = 0; i < 3000 && !done(); i++) {
+      DialogTicks(1);
+      timespec pause = {0, 2 * 1000 * 1000};
+      if (!done()) nanosleep(&pause, nullptr);
+    }
+    return done();
+  }
+
+  std::string cft;
+  std::map<std::string, std::string> crashed;
+  std::vector<std::string> mounts;
+  std::unique_ptr<GrafixRecorder> view;
+  std::unique_ptr<BackgroundTaskManager> tasks;
+};
+
+// The three keys that would leave a question unanswered do nothing.
+#define EXPECT_LOCKED(Screen)                                                                     \
+  for (unsigned key :                                                                             \
+       {unsigned{Buttons::MENUPREV}, unsigned{Buttons::MENUESC_FP}, unsigned{Buttons::CANCEL}}) { \
+    Key(key);                                                                                     \
+    EXPECT_EQ(typeid(*manager->CurDialog()), typeid(Screen)) << key;                              \
+  }
+
+// RECOVER unmounts the disk and drops only this start's copy of its audio
+// folder; the zip written into the folder chosen holds every recovery copy
+// as the system disk keeps it, which keeps them all.
+TEST_F(UnclosedDiskTest, RecoverZipsTheRecoveryCopiesIntoTheChosenFolder) {
+  std::map<std::string, std::string> const before = Files();
+  std::string const own = "AudioDiskSerNum_00/directories/" + Named("-2.DIR");
+  ASSERT_EQ(before.count(own), 1u) << own;
+
+  Show(new DiskNotClosedDialog(0));
+  EXPECT_EQ(Row0(), "UNSAVED DATA:   ");
+  EXPECT_LOCKED(DiskNotClosedDialog);
+  Key(Buttons::ENTER);  // RECOVER, shown first
+  ASSERT_NO_FATAL_FAILURE(Listed());
+  EXPECT_EQ(disk->MountedFlag(), 0);
+  EXPECT_FALSE(Volume()->IsMounted());
+  std::map<std::string, std::string> const kept = Files();
+  std::set<std::string> names;
+  for (auto const& [name, data] : before)
+    if (name != own) names.insert(name);
+  EXPECT_EQ(Names(kept), names);
+  for (auto const& [name, data] : crashed) EXPECT_EQ(kept.at(name), data) << name;
+  EXPECT_EQ(Row0(), "SAVE TO:        ");
+  EXPECT_LOCKED(SaveCFTRecoveryFilesDialog);
+
+  ASSERT_NO_FATAL_FAILURE(Into("SAVES", "SUPPORT"));
+  ASSERT_NE(Row0().find(" FLS/"), std::string::npos) << Row0();
+  EXPECT_EQ(Plain(Row1(), "PROCEED? NO YES "), "PROCEED? NO YES ");
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(WaitFor([&] { return Row0() == "CONTACT SUPPORT "; })) << Row0() << log->Text();
+  EXPECT_EQ(Row1(), "FOR INSTRUCTIONS");
+
+  std::string const zip = Saves("SUPPORT/CFT_MORVU.ZIP");
+  platform::RunResult const test = Tool("/usr/bin/unzip", {"-t", zip});
+  EXPECT_TRUE(test.Succeeded()) << test.output << test.errors;
+  std::set<std::string> listed;
+  std::string const zipped = Tool("/usr/bin/unzip", {"-Z1", zip}).output;
+  for (size_t at = 0, end; (end = zipped.find('\n', at)) != std::string::npos; at = end + 1)
+    if (zipped[end - 1] != '/') listed.insert(zipped.substr(at, end - at));
+  EXPECT_EQ(listed, names);
+  for (auto const& [name, data] : kept)
+    EXPECT_EQ(Tool("/usr/bin/unzip", {"-p", zip, name}).output, data) << name;
+  EXPECT_EQ(Files(), kept);
+}
+
+// A drive without the room, one whose room runs out under the zip, a
+// folder taken away before the zip is written and a drive taken away before
+// ENTER: each says so, leaves no zip and keeps the copies.
+TEST_F(UnclosedDiskTest, AFailedSaveSaysWhyAndKeepsTheCopies) {
+  // Two small file systems, each filled up: the drive FULL, and the folder
+  // SUPPORT of a drive that tells the recorder it has room, as a drive
+  // whose room another writer takes does.
+  std::string const full = machine.Path("volumes/FULL");
+  std::string const tight = machine.Path("volumes/TIGHT");
+  for (std::string const& at : {full, tight + "/SUPPORT"}) {
+    fsys::create_directories(at);
+    if (mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    mounts.push_back(at);
+  }
+  fsys::create_directories(full + "/SUPPORT");
+  std::ofstream(full + "/.morvu-volume") << "label=FULL\n";
+  std::ofstream(tight + "/.morvu-volume") << "label=TIGHT\ncapacity=64M\nfree=64M\n";
+  for (std::string const& at : {full, tight + "/SUPPORT"}) {
+    std::ofstream filler(at + "/FILLER.BIN", std::ios::binary);
+    std::string const block(512, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  fsys::create_directories(Saves("GONE"));
+  fsys::create_directories(machine.Path("volumes/STICK/SUPPORT"));
+  // As RECOVER leaves the disk.
+  ASSERT_EQ(disk->Unmount(0), 0);
+  std::ofstream(machine.Path("volumes/STICK/.morvu-volume")) << "label=STICK\n";
+  std::map<std::string, std::string> const before = Files();
+
+  struct Case {
+    char const* drive;
+    std::string folder;               // the zip's
+    std::function<void()> meanwhile;  // while the count is asked
+    std::string row0, row1;
+  } const cases[] = {
+      {"FULL", full + "/SUPPORT", [] {}, "NOT ENOUGH SPACE", "XTRA REQ'D"},
+      {"TIGHT", tight + "/SUPPORT", [] {}, "  DISK IS FULL  ", "PRESS ANY BUTTON"},
+      {"SAVES", Saves("GONE"), [&] { fsys::remove_all(Saves("GONE")); }, "CANT ZIP FILE   ",
+       "PRESS ANY BUTTON"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.drive);
+    ASSERT_NO_FATAL_FAILURE(OpenSave());
+    ASSERT_NO_FATAL_FAILURE(Into(c.drive, fsys::path(c.folder).filename().string()));
+    ASSERT_NE(Row0().find(" FLS/"), std::string::npos) << Row0();
+    c.meanwhile();
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(WaitFor([&] { return Row0() == c.row0; }))
+        << Row0() << "|" << Row1() << log->Text();
+    EXPECT_NE(Row1().find(c.row1), std::string::npos) << Row1();
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 4 && typeid(*manager->CurDialog()) != typeid(Opener); i++)
+      Key(Buttons::CANCEL);
+    ASSERT_EQ(typeid(*manager->CurDialog()), typeid(Opener)) << Row0() << "|" << Row1();
+    manager->PopDialogs(1);
+    Settle();
+    std::set<std::string> left;
+    if (fsys::is_directory(c.folder))
+      for (auto const& e : fsys::directory_iterator(c.folder))
+        if (e.path().filename() != "FILLER.BIN") left.insert(e.path().filename());
+    EXPECT_TRUE(left.empty()) << *left.begin();
+    EXPECT_EQ(Files(), before);
+  }
+
+  // The stick pulled once the chooser listed it.
+  ASSERT_NO_FATAL_FAILURE(OpenSave());
+  ASSERT_NO_FATAL_FAILURE(Drive("STICK"));
+  fsys::remove_all(machine.Path("volumes/STICK"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0() + "|" + Row1(), "CANT MOUNT DRIVE|PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 4 && typeid(*manager->CurDialog()) != typeid(Opener); i++)
+    Key(Buttons::CANCEL);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(Opener)) << Row0() << "|" << Row1();
+  EXPECT_EQ(Files(), before);
+}
+
+// A server without a log-in held asks for it with the pair of this save.
+TEST_F(UnclosedDiskTest, TheNetworkDriveAsksForItsLogin) {
+  ::Prefs* prefs = controller->Prefs();
+  prefs->NetworkServerConfiguredFlag(1);
+  prefs->NetworkTransferProtocolFlag(1);
+  prefs->NetworkServerName("studio");
+  NetServer* server = theFileSystem->NetVolume(0)->Server();
+  std::string address = "127.0.0.1", name = "studio";
+  server->ValidDataFlag(1);
+  server->ValidUserLoginFlag(0);
+  server->Protocol(1);
+  ASSERT_EQ(server->ServerIP(address.data()), 0);
+  server->ServerName(name.data());
+  ASSERT_EQ(disk->Unmount(0), 0);
+  ASSERT_NO_FATAL_FAILURE(OpenSave());
+  ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 100 && theLongOpBlock != nullptr; i++) DialogTicks(1);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ServerSaveCFTRecoveryFilesUserNameDialog))
+      << Row0() << "|" << Row1() << log->Text();
+  EXPECT_EQ(Row0(), "USER NAME:      ");
+}
+
+}  // namespace
+}  // namespace unclosed_disk_dialogs_test

@@ -1,0 +1,94 @@
+// The small helpers the dialog screens share: the preferences, pushing a
+// dialog, the LCD and lamps, the recorder's state, and the key and lamp
+// codes more than one screen reads. Internal to the dialog library.
+#pragma once
+
+#include "Controller.h"
+#include "Drivers/Audio.h"
+#include "archiver/ArchiverTask.h"
+#include "dialog/frame/Dialog.h"
+#include "dialog/frame/DialogManager.h"
+#include "engine/QD6.h"
+#include "file/filelib/records/FileSystem.h"
+#include "iface/Archiver.h"
+#include "iface/Grafix.h"
+#include "model/NPEData.h"
+#include "model/Prefs.h"
+#include "model/System.h"
+#include "rembus/Display.h"
+
+static inline ::Prefs* P() { return theController->Prefs(); }
+
+// Without a manager (a test of a lone screen) the dialog is dropped.
+static inline void Push(Dialog* dialog) {
+  if (theDialogManager != nullptr)
+    theDialogManager->PushDialog(dialog);
+  else
+    delete dialog;
+}
+
+static inline Prefs* ThePrefs() {
+  return theController != nullptr ? theController->Prefs() : nullptr;
+}
+
+static inline LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() : nullptr; }
+
+static inline bool Chasing() { return theController->SlaveChaseFlag() != 0; }
+
+static inline bool Mounted() { return theQD6 != nullptr && theQD6->MountedFlag() != 0; }
+
+static inline NPEData* SystemNPE() { return theController->System()->NPE(); }
+
+static inline void PointsChanged() {
+  if (theGrafix != nullptr) theGrafix->ChangePoints();
+}
+
+static inline void Light(unsigned code, int on) {
+  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
+}
+
+static inline int Installed(int (Audio::*count)()) {
+  return theAudio != nullptr ? (theAudio->*count)() : 0;
+}
+
+static inline TrackMeters* Meters() {
+  return theDisplay != nullptr ? theDisplay->Meters() : nullptr;
+}
+
+static inline void Centre(int row, char const* text) {
+  if (theDisplay != nullptr) theDisplay->Lcd()->CenterString(row, text, 1, 1);
+}
+
+static inline bool IsEnabled(int id) {
+  Prefs* const prefs = ThePrefs();
+  return prefs == nullptr || prefs->IsDiskIDEnabled(id);
+}
+
+static inline FileVolume* VolumeOf(int id) {
+  return theFileSystem != nullptr ? theFileSystem->Volume(id) : nullptr;
+}
+
+static inline ArchiverTask* Task() { return dynamic_cast<ArchiverTask*>(theArchiver); }
+
+constexpr unsigned kDirtyPrefs = 4;
+
+// The drive's door is open, or no drive answers.
+constexpr int32_t kDoorOpen = static_cast<int32_t>(0x8000A012u);
+constexpr int32_t kNotReady = static_cast<int32_t>(0x8000A00Cu);
+
+// Panel key and lamp codes.
+constexpr unsigned kPasteKey = 80;
+constexpr unsigned kMarkInKey = 86;
+constexpr unsigned kMarkOutKey = 87;
+constexpr unsigned kMarkRefKey = 88;
+constexpr unsigned kSlideKey = 76;
+constexpr unsigned kEditLamps = 332;
+constexpr unsigned kTrackSoloKey = 84;
+constexpr unsigned kPrePostKey = 85;
+constexpr unsigned kZoomSoloKey = 427;
+constexpr unsigned kTrackSolo = 84;
+constexpr unsigned kNameProject = 417;
+
+constexpr int kMultiDrive = 8;
+constexpr unsigned long kWaveMemory = 0x3FFFFFF;
+constexpr char kTemp[] = "Temp";

@@ -1,0 +1,153 @@
+#include "platform/kernel/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::files {
+
+PathInfo Info(std::string const& path, bool followLinks) {
+  PathInfo info;
+  struct stat st {};
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return info;
+  info.exists = true;
+  info.file = S_ISREG(st.st_mode);
+  info.folder = S_ISDIR(st.st_mode);
+  info.link = S_ISLNK(st.st_mode);
+  info.size = static_cast<int64_t>(st.st_size);
+  info.modified = static_cast<int64_t>(st.st_mtime);
+  info.changed = static_cast<int64_t>(st.st_ctime);
+  info.permissions = st.st_mode & 07777;
+  return info;
+}
+
+bool IsFolder(std::string const& path) { return Info(path).folder; }
+
+bool CanRead(std::string const& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+bool CanRun(std::string const& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+std::string RealPath(std::string const& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  std::string out = real != nullptr ? real : "";
+  std::free(real);
+  return out;
+}
+
+std::vector<FolderEntry> List(std::string const& folder, bool* opened) {
+  std::vector<FolderEntry> out;
+  DIR* dir = ::opendir(folder.c_str());
+  if (opened != nullptr) *opened = dir != nullptr;
+  if (dir == nullptr) return out;
+  while (dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    out.push_back({e->d_name, e->d_type == DT_DIR});
+  }
+  ::closedir(dir);
+  return out;
+}
+
+std::vector<std::string> Names(std::string const& folder) {
+  std::vector<std::string> names;
+  for (FolderEntry& e : List(folder)) names.push_back(std::move(e.name));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int MakeFolder(std::string const& path, mode_t mode) {
+  return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
+bool RemoveFile(std::string const& path) { return ::unlink(path.c_str()) == 0; }
+
+std::string MakeTempFile(std::string const& pattern) {
+  std::string path = pattern;
+  int const fd = ::mkstemp(path.data());
+  if (fd < 0) return "";
+  ::close(fd);
+  return path;
+}
+
+int Open(std::string const& path, Access access) {
+  int const flags = access == kWrite ? O_WRONLY : access == kReadWrite ? O_RDWR : O_RDONLY;
+  return ::open(path.c_str(), flags | O_CLOEXEC);
+}
+
+ssize_t Read(int fd, void* buffer, size_t size) {
+  ssize_t n;
+  do {
+    n = ::read(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+ssize_t Write(int fd, void const* buffer, size_t size) {
+  ssize_t n;
+  do {
+    n = ::write(fd, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+bool Close(int fd) { return ::close(fd) == 0; }
+
+int StandardInput() { return STDIN_FILENO; }
+
+bool SyncFile(std::string const& path) {
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool const ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool SyncStream(FILE* stream) { return std::fflush(stream) == 0 && ::fsync(fileno(stream)) == 0; }
+
+void SyncAll() { ::sync(); }
+
+bool SetPermissions(FILE* stream, mode_t mode) { return ::fchmod(fileno(stream), mode) == 0; }
+
+int64_t FreeBytes(std::string const& path) {
+  struct statvfs s {};
+  if (::statvfs(path.c_str(), &s) != 0) return -1;
+  return static_cast<int64_t>(s.f_bavail) * static_cast<int64_t>(s.f_frsize);
+}
+
+std::string ProgramFile() {
+  char self[PATH_MAX];
+  ssize_t const n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  return n > 0 ? std::string(self, static_cast<size_t>(n)) : "";
+}
+
+std::string CurrentFolder() {
+  char here[PATH_MAX];
+  return ::getcwd(here, sizeof here) != nullptr ? here : "";
+}
+
+bool SetCurrentFolder(std::string const& path) { return ::chdir(path.c_str()) == 0; }
+
+int LockFolder(std::string const& path, bool* busy) {
+  *busy = false;
+  int const fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return fd;
+  int const error = errno;
+  ::close(fd);
+  *busy = error == EWOULDBLOCK;
+  errno = error;
+  return -1;
+}
+
+}  // namespace platform::files

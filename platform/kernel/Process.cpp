@@ -1,0 +1,32 @@
+#include "platform/kernel/Process.h"
+
+#include <gnu/libc-version.h>
+#include <signal.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace platform::process {
+
+pid_t Self() { return ::getpid(); }
+
+bool Runs(pid_t process) { return process > 0 && ::kill(process, 0) == 0; }
+
+bool End(pid_t process) { return process > 0 && ::kill(process, SIGTERM) == 0; }
+
+std::string HostName() {
+  char name[HOST_NAME_MAX + 1] = "";
+  if (::gethostname(name, sizeof name) != 0) return "";
+  name[sizeof name - 1] = '\0';
+  return name;
+}
+
+std::string KernelRelease() {
+  utsname u;
+  return ::uname(&u) == 0 ? u.release : "";
+}
+
+std::string LibraryVersion() { return gnu_get_libc_version(); }
+
+}  // namespace platform::process
