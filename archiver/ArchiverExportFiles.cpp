@@ -301,7 +301,11 @@ int ArchiverTask::OpenExportBuffer(std::string const& path, bool longName) {
         remote.empty() ? nullptr : new (std::nothrow) FTPFileBuffer(ZString(remote.c_str()), 1);
   } else {
     Printf("Write to %s", path.c_str());
-    exportFile = new (std::nothrow) BeOSFileBuffer(ZString(path.c_str()), 2);
+    // The file is written a cluster at a time: gathered, the host takes
+    // it in fewer, larger writes; Close reports a failure of the last ones.
+    auto* host = new (std::nothrow) BeOSFileBuffer(ZString(path.c_str()), 2);
+    if (host != nullptr) host->GatherWrites();
+    exportFile = host;
   }
   if (exportFile == nullptr) return ERR_FILE_NOT_FOUND;
   status = exportFile->Open(true);

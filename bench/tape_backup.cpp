@@ -211,6 +211,9 @@ int M_RoundCount = 3;
 
 void BM_TapeBackup(benchmark::State& state) {
   Start();
+  // The virtual clock runs on only while this thread waits too: else the
+  // timer task would tick without pause beside both passes.
+  platform::CountedScope counted;
   for (auto _ : state) {
     for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
       Round round;

@@ -230,15 +230,17 @@ double ExportPass(benchmark::State& state, int type) {
 }
 
 // Seconds for reading every take through the volume and writing it to a
-// host file.
+// host file of its own, as the export leaves them: each file stays until
+// the sync, so every byte reaches the disk on both sides.
 double CopyPass() {
-  std::string const to = M_Dir + "/copy.snd";
   std::vector<char> buffer(M_Volume->BytesPerCluster() * 8);
   auto const start = std::chrono::steady_clock::now();
   for (int t = 0; t < kTracks; t++) {
     FileBuffer* f = nullptr;
     if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
+    std::string const to = M_Dir + "/copy" + std::to_string(t) + ".snd";
     int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) std::abort();
     for (int got = 0;
          f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
       if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) std::abort();
@@ -247,7 +249,8 @@ double CopyPass() {
   }
   ::sync();
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
-  ::unlink(to.c_str());
+  for (int t = 0; t < kTracks; t++)
+    ::unlink((M_Dir + "/copy" + std::to_string(t) + ".snd").c_str());
   return took.count();
 }
 
@@ -277,6 +280,9 @@ int M_RoundCount = 3;
 
 void BM_WavExport(benchmark::State& state) {
   Start();
+  // The virtual clock runs on only while this thread waits too: else the
+  // timer task would tick without pause beside both passes.
+  platform::CountedScope counted;
   for (auto _ : state) {
     for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
       Round round;

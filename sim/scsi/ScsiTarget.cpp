@@ -1078,30 +1078,58 @@ bool TapeTarget::Truncate() {
   return ::ftruncate(fd, end) == 0;
 }
 
-bool TapeTarget::Append(unsigned char const* data, uint32_t length) {
-  off_t const at = EndOffset();
-  unsigned char word[4];
-  PutLE(word, length);
-  std::vector<unsigned char> record(4 + length + (length & 1) + (length != 0 ? 4 : 0), 0);
-  std::memcpy(record.data(), word, 4);
+namespace {
+
+// One record as the image keeps it: its length, the bytes (padded to an
+// even count) and the length again; a tape mark is the length 0 alone.
+void PutRecord(std::vector<unsigned char>* to, unsigned char const* data, uint32_t length) {
+  size_t const at = to->size();
+  to->resize(at + 4 + length + (length & 1) + (length != 0 ? 4 : 0), 0);
+  unsigned char* p = to->data() + at;
+  PutLE(p, length);
   if (length != 0) {
-    std::memcpy(record.data() + 4, data, length);
-    std::memcpy(record.data() + record.size() - 4, word, 4);
+    std::memcpy(p + 4, data, length);
+    PutLE(p + 4 + length + (length & 1), length);
   }
+}
+
+size_t RecordBytes(uint32_t length) { return 4 + length + (length & 1) + (length != 0 ? 4 : 0); }
+
+}  // namespace
+
+size_t TapeTarget::WriteStaged(off_t at, size_t first) {
   size_t done = 0;
-  while (done < record.size()) {
+  while (done < staged.size()) {
     ssize_t n =
-        ::pwrite(fd, record.data() + done, record.size() - done, at + static_cast<off_t>(done));
+        ::pwrite(fd, staged.data() + done, staged.size() - done, at + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      (void)::ftruncate(fd, at);  // no half record stays behind
-      return false;
-    }
+    if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
+  if (done == staged.size()) return objects.size() - first;
+  // Only whole records stay behind.
+  size_t whole = 0;
+  off_t kept = 0;
+  for (size_t k = first; k < objects.size(); ++k) {
+    off_t const next = kept + static_cast<off_t>(RecordBytes(objects[k].length));
+    if (next > static_cast<off_t>(done)) break;
+    kept = next;
+    ++whole;
+  }
+  (void)::ftruncate(fd, at + kept);
+  objects.resize(first + whole);
+  position = objects.size();
+  return whole;
+}
+
+bool TapeTarget::Append(unsigned char const* data, uint32_t length) {
+  off_t const at = EndOffset();
+  size_t const first = objects.size();
+  staged.clear();
+  PutRecord(&staged, data, length);
   objects.push_back({at, length});
   position = objects.size();
-  return true;
+  return WriteStaged(at, first) == 1;
 }
 
 int TapeTarget::Read(Request& r, unsigned long count) {
@@ -1143,14 +1171,31 @@ int TapeTarget::Write(Request& r, unsigned long count) {
   if (static_cast<unsigned long long>(count) * blockLength != r.length || !r.out)
     return Check(r, 5, 0x24, 0x00);
   if (!Truncate()) return Check(r, 3, 0x0C, 0x00, static_cast<long long>(count));
-  for (unsigned long i = 0; i < count; ++i) {
-    long long const residue = static_cast<long long>(count - i);
-    if (capacity > 0 && KBytesLeft() * 1024 < 8 + static_cast<long long>(blockLength))
-      return Check(r, 0x0D, 0x00, 0x02, residue, 0x40);  // volume overflow at the end
-    if (TakeMediumFault(objects.size(), 1)) return Check(r, 3, 0x0C, 0x00, residue);
-    if (!Append(r.data + static_cast<size_t>(i) * blockLength, blockLength))
-      return Check(r, 3, 0x0C, 0x00, residue);
+  // The command's records reach the image in one write, not one a block.
+  off_t const start = EndOffset();
+  size_t const first = objects.size();
+  staged.clear();
+  unsigned long i = 0;
+  int stop = 0;
+  for (; i < count; ++i) {
+    if (capacity > 0 && KBytesLeft() * 1024 < 8 + static_cast<long long>(blockLength)) {
+      stop = 1;  // volume overflow at the end
+      break;
+    }
+    if (TakeMediumFault(objects.size(), 1)) {
+      stop = 2;
+      break;
+    }
+    off_t const at = EndOffset();
+    PutRecord(&staged, r.data + static_cast<size_t>(i) * blockLength, blockLength);
+    objects.push_back({at, blockLength});
+    position = objects.size();
   }
+  size_t const written = WriteStaged(start, first);
+  if (written < i) return Check(r, 3, 0x0C, 0x00, static_cast<long long>(count - written));
+  long long const residue = static_cast<long long>(count - i);
+  if (stop == 1) return Check(r, 0x0D, 0x00, 0x02, residue, 0x40);
+  if (stop == 2) return Check(r, 3, 0x0C, 0x00, residue);
   return Good(r, r.length);
 }
 

@@ -310,6 +310,9 @@ class TapeTarget : public ScsiTarget {
   off_t EndOffset() const;
   bool Truncate();
   bool Append(unsigned char const* data, uint32_t length);
+  // Writes the staged records from at; the count of them now whole on the
+  // image (a short write keeps whole records only).
+  size_t WriteStaged(off_t at, size_t first);
   int Read(Request& r, unsigned long count);
   int Write(Request& r, unsigned long count);
   int Space(Request& r, long count, int code);
@@ -326,6 +329,7 @@ class TapeTarget : public ScsiTarget {
   std::vector<Object> objects;
   size_t position = 0;
   unsigned blockLength = 512;
+  std::vector<unsigned char> staged;
   // The partition in use and the other one's state while it is not.
   struct Other {
     int fd = -1;

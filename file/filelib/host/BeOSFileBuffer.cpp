@@ -1,5 +1,11 @@
 // The host file buffer: a file of a host-mounted volume through a host file
 // entry. The entry throws; the buffer turns every failure into a status.
+// A buffer told to gather writes keeps small ones for one host write of up
+// to kGather bytes (a file written a cluster at a time costs the host about
+// twice the time in small writes); every other operation, and Close, writes
+// them out first, and a failure then is that operation's failure.
+#include <cstring>
+
 #include "ErrorCodes.h"
 #include "RTXException.h"
 #include "file/filelib/host/BeDirEntry.h"
@@ -13,6 +19,8 @@ constexpr unsigned short kWriteFlags = 0x101;         // created or emptied
 constexpr unsigned short kReadWriteNewFlags = 0x102;  // created or emptied
 constexpr unsigned short kReadWriteFlags = 0x002;     // an existing file
 
+constexpr size_t kGather = 256 * 1024;
+
 }  // namespace
 
 BeOSFileBuffer::BeOSFileBuffer(ZString const& hostPath, int m)
@@ -20,7 +28,23 @@ BeOSFileBuffer::BeOSFileBuffer(ZString const& hostPath, int m)
   hostEntry->SetFilePath(path);
 }
 
-BeOSFileBuffer::~BeOSFileBuffer() { delete hostEntry; }
+BeOSFileBuffer::~BeOSFileBuffer() {
+  (void)Flush();
+  delete hostEntry;
+}
+
+int BeOSFileBuffer::Flush() const {
+  if (gathered.empty()) return 0;
+  long n = -1;
+  try {
+    n = hostEntry->Write(gathered.data(), static_cast<long>(gathered.size()));
+  } catch (RTXException const&) {
+    n = -1;
+  }
+  size_t const had = gathered.size();
+  gathered.clear();
+  return n == static_cast<long>(had) ? 0 : ERR_FILE_WRITE;
+}
 
 int BeOSFileBuffer::Open(bool create) {
   unsigned short flags = kReadFlags;
@@ -35,11 +59,13 @@ int BeOSFileBuffer::Open(bool create) {
 }
 
 int BeOSFileBuffer::Close() {
+  int const status = Flush();
   hostEntry->Close();
-  return 0;
+  return status;
 }
 
 long BeOSFileBuffer::Seek(unsigned long position) {
+  if (Flush() != 0) return ERR_FILE_READ;
   try {
     return hostEntry->Seek(static_cast<long>(position), BeDirEntry::kSeekFromStart);
   } catch (RTXException const&) {
@@ -48,6 +74,7 @@ long BeOSFileBuffer::Seek(unsigned long position) {
 }
 
 int BeOSFileBuffer::SeekToBeginning() {
+  if (Flush() != 0) return ERR_FILE_READ;
   try {
     hostEntry->SeekToBegin();
   } catch (RTXException const&) {
@@ -57,6 +84,7 @@ int BeOSFileBuffer::SeekToBeginning() {
 }
 
 int BeOSFileBuffer::SeekToEnd() {
+  if (Flush() != 0) return ERR_FILE_READ;
   try {
     hostEntry->SeekToEnd();
   } catch (RTXException const&) {
@@ -67,6 +95,7 @@ int BeOSFileBuffer::SeekToEnd() {
 
 int BeOSFileBuffer::Read(void* data, int length, int* got) {
   if (got != nullptr) *got = 0;
+  if (Flush() != 0) return ERR_FILE_READ;
   long n;
   try {
     n = hostEntry->Read(data, length);
@@ -82,6 +111,14 @@ int BeOSFileBuffer::Read(void* data, int length, int* got) {
 // the missing bytes for written.
 int BeOSFileBuffer::Write(void const* data, int length, int* written) {
   if (written != nullptr) *written = 0;
+  if (gather && length > 0 && static_cast<size_t>(length) < kGather) {
+    auto const* bytes = static_cast<unsigned char const*>(data);
+    gathered.insert(gathered.end(), bytes, bytes + length);
+    if (gathered.size() >= kGather && Flush() != 0) return ERR_FILE_WRITE;
+    if (written != nullptr) *written = length;
+    return 0;
+  }
+  if (Flush() != 0) return ERR_FILE_WRITE;
   long n;
   try {
     n = hostEntry->Write(data, length);
@@ -95,6 +132,7 @@ int BeOSFileBuffer::Write(void const* data, int length, int* written) {
 
 int BeOSFileBuffer::WriteAt(long position, void const* data, int length, int* written) {
   if (written != nullptr) *written = 0;
+  if (Flush() != 0) return ERR_FILE_WRITE;
   long n;
   try {
     n = hostEntry->WriteAt(position, data, length);
@@ -107,6 +145,7 @@ int BeOSFileBuffer::WriteAt(long position, void const* data, int length, int* wr
 }
 
 int BeOSFileBuffer::WriteLine(void const* text) const {
+  if (Flush() != 0) return ERR_FILE_WRITE;
   try {
     hostEntry->WriteLine(ZString(static_cast<char const*>(text)));
   } catch (RTXException const&) {
@@ -117,13 +156,14 @@ int BeOSFileBuffer::WriteLine(void const* text) const {
 
 unsigned long BeOSFileBuffer::CurPos() const {
   try {
-    return static_cast<unsigned long>(hostEntry->GetPosition());
+    return static_cast<unsigned long>(hostEntry->GetPosition()) + gathered.size();
   } catch (RTXException const&) {
     return 0;
   }
 }
 
 long long BeOSFileBuffer::FileSize() {
+  if (Flush() != 0) return 0;
   try {
     return hostEntry->GetLength();
   } catch (RTXException const&) {

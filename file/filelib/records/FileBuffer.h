@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ZString.h"
 #include "iface/WaveFormCache.h"
@@ -187,11 +188,20 @@ class BeOSFileBuffer : public FileBuffer {
   int FileSize(long long) override { return 0; }
 
   ZString const& HostPath() const { return path; }
+  // From now on small writes gather into larger host writes; a failure
+  // to write them shows on the write that fills the gathering, on the
+  // next other operation or on Close.
+  void GatherWrites() { gather = true; }
 
  private:
+  // Writes out the gathered bytes: 0, or 19 when the host took fewer.
+  int Flush() const;
+
   ZString path;
   int32_t truncateFlag = 1;  // stored, not used
   BeDirEntry* hostEntry;
+  bool gather = false;
+  mutable std::vector<unsigned char> gathered;  // written, not yet on the host
 };
 
 class HFSFileBuffer : public FileBuffer {

@@ -125,6 +125,55 @@ TEST_F(FileBufferTest, HostReportsEveryShortWrite) {
   EXPECT_EQ(std::filesystem::file_size(Host("home/full")), 200u);
 }
 
+TEST_F(FileBufferTest, HostGatheredWritesKeepOrderAndReportLateFailures) {
+  // Gathered pieces reach the file in order, before any read, seek or
+  // positioned write, and the position counts them.
+  BeOSFileBuffer buffer("/boot/home/gathered", 2);
+  ASSERT_EQ(buffer.Open(true), 0);
+  buffer.GatherWrites();
+  std::string want;
+  int written = -1;
+  for (int i = 0; i < 40; i++) {
+    std::string const piece(10000, static_cast<char>('a' + i % 26));
+    ASSERT_EQ(buffer.Write(piece.data(), static_cast<int>(piece.size()), &written), 0);
+    EXPECT_EQ(written, 10000);
+    want += piece;
+  }
+  EXPECT_EQ(buffer.CurPos(), want.size());
+  EXPECT_EQ(buffer.WriteAt(0, "Z", 1, &written), 0);
+  want[0] = 'Z';
+  ASSERT_EQ(buffer.Write("tail", 4, &written), 0);
+  want += "tail";
+  EXPECT_EQ(buffer.FileSize(), static_cast<long long>(want.size()));
+  EXPECT_EQ(buffer.SeekToBeginning(), 0);
+  char first = 0;
+  int got = 0;
+  EXPECT_EQ(buffer.Read(&first, 1, &got), 0);
+  EXPECT_EQ(first, 'Z');
+  ASSERT_EQ(buffer.SeekToEnd(), 0);
+  ASSERT_EQ(buffer.Write("end", 3, &written), 0);
+  want += "end";
+  EXPECT_EQ(buffer.Close(), 0);
+  EXPECT_EQ(ReadHostFile("home/gathered"), want);
+
+  // A host that takes fewer bytes than were gathered fails the close.
+  BeOSFileBuffer full("/boot/home/full", 1);
+  ASSERT_EQ(full.Open(false), 0);
+  full.GatherWrites();
+  char data[300];
+  std::memset(data, 'd', sizeof data);
+  int status, closed;
+  {
+    filetest::FileSizeLimit limit(200);
+    ASSERT_TRUE(limit.Ok());
+    status = full.Write(data, 250, &written);
+    closed = full.Close();
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(closed, ERR_FILE_WRITE);
+  EXPECT_LT(std::filesystem::file_size(Host("home/full")), 250u);
+}
+
 TEST_F(FileBufferTest, NetworkMapsLibraryErrors) {
   struct {
     int library, status;
