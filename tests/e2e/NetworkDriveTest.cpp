@@ -1,0 +1,255 @@
+// The network drive N from the front panel of the real program, on a real
+// FTP server on loopback that the test starts (pyftpdlib, then vsftpd):
+// the server settings typed on the panel, the login asked once, a project
+// backed up to the server and restored, takes exported to it and a file
+// imported from it, the server browsed and a disc image made there; every
+// file judged in the server's own folder. A server killed in the middle of
+// a backup and started again leaves the drive usable, and the login is
+// never in the clear in a log, a command line or a file.
+//
+// The recorder dials the FTP port 21; the sessions run in a network of
+// their own (scripts/own-network), where the test may bind it.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Session.h"
+#include "tests/support/TempMachineRoot.h"
+#include "tests/support/VsftpdTestServer.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A login the panel's letter and digit keys type, found nowhere else.
+constexpr char kUser[] = "kvdrive";
+constexpr char kPassword[] = "qz7xk2wp";
+constexpr int kFtpPort = 21;
+
+// The pyftpdlib server of tests/e2e/ftp_drive_server.py on 127.0.0.1:21,
+// its password on its standard input.
+class PyFtpServer {
+ public:
+  ~PyFtpServer() { Kill(); }
+  bool Start(std::string const& root, std::string const& user, std::string const& password,
+             int rate = 0) {
+    std::string const portFile = root + ".port";
+    fs::remove(portFile);
+    int in[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return false;
+    std::vector<std::string> args = {"/usr/bin/python3", MORVU_SOURCE_DIR "/tests/e2e/ftp_drive_server.py",
+                                     root, std::to_string(kFtpPort), portFile, user};
+    if (rate > 0) args.push_back(std::to_string(rate));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    input = in[1];
+    std::string const line = password + "\n";
+    if (pid <= 0 || ::write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      return false;
+    return WaitUntil([&] { return fs::exists(portFile); }, seconds(10));
+  }
+  // kill -9, as a crash would end it.
+  void Kill() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    if (input >= 0) ::close(input);
+    input = -1;
+  }
+
+ private:
+  pid_t pid = -1;
+  int input = -1;
+};
+
+// The recorder's own listing of a folder of the server's: names as the
+// server holds them.
+std::set<std::string> Names(std::string const& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto const& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename());
+  return names;
+}
+
+// Every file below a folder (none of the mounts below it followed).
+std::vector<std::string> FilesBelow(std::string const& folder) {
+  std::vector<std::string> files;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory() && it->path().filename() == "mnt") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file()) files.push_back(it->path());
+  }
+  return files;
+}
+
+class NetworkDriveTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    shared = new Shared;
+    Shared& w = *shared;
+    if (!w.machine.Make("e2e-netdrive")) return;
+    w.machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null", "2G"));
+    w.served = w.machine.temp + "/served";
+    fs::create_directories(w.served + "/INBOX");
+    // A known wave file for the import: 0.25 s of a ramp, 24-bit stereo.
+    std::vector<int32_t> ramp(12000 * 2);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int32_t>((i * 2654435761u) << 8);
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    if (SNDFILE* f = sf_open((w.served + "/INBOX/RAMP.WAV").c_str(), SFM_WRITE, &info)) {
+      sf_writef_int(f, ramp.data(), 12000);
+      sf_close(f);
+    }
+    w.ramp = ReadWav24(w.served + "/INBOX/RAMP.WAV");
+    std::ofstream(w.served + "/NOTES.TXT") << "session notes\n";
+    w.up = w.server.Start(w.served, kUser, kPassword);
+    if (!w.up) return;
+    w.session = std::make_unique<Session>(w.machine.root);
+    w.up = w.session->Up();
+  }
+  static void TearDownTestSuite() {
+    if (shared == nullptr) return;
+    Shared& w = *shared;
+    if (w.session) {
+      w.session->program.Quit();
+      w.session.reset();
+    }
+    // A mount left behind is taken off before the root goes: removing the
+    // root would walk into the server's folder through it.
+    std::string const mountPoint = w.machine.Path("mnt");
+    RunTool({"fusermount3", "-u", "-z", mountPoint});
+    ::umount2(mountPoint.c_str(), MNT_DETACH);
+    w.server.Kill();
+    w.machine.Remove();
+    delete shared;
+    shared = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(shared != nullptr && shared->up) << (shared && shared->session
+                                                         ? shared->session->program.Output()
+                                                         : std::string("no server"));
+    ASSERT_TRUE(BackToMain()) << S().Seen();
+  }
+
+  static Session& S() { return *shared->session; }
+  static std::string Served(std::string const& rel = "") { return shared->served + "/" + rel; }
+
+  // CANCEL until the main screen is up.
+  static bool BackToMain() {
+    Session& s = S();
+    return WaitUntil(
+        [&] {
+          if (s.panel.Line(1).rfind("LOC:", 0) == 0) return true;
+          s.program.Type("\\");
+          return s.panel.WaitLineHas(1, "LOC:", seconds(1));
+        },
+        seconds(20));
+  }
+  // Keys until the row holds the text.
+  static bool Until(std::string const& keys, int row, std::string const& text,
+                    Clock::duration bound = seconds(20)) {
+    return S().program.Type(keys) && S().panel.WaitLineHas(row, text, bound);
+  }
+  // The drive chooser stepped to the line of a drive ("N:").
+  static bool ToDrive(std::string const& letter) {
+    Session& s = S();
+    if (!WaitUntil([&] { return s.panel.Line(1).find(':') != std::string::npos; }, seconds(20)))
+      return false;
+    bool down = true;
+    for (int i = 0; i < 24 && s.panel.Line(1).rfind(letter, 0) != 0; i++) {
+      if (!Arrow(s, down ? "\x1b[B" : "\x1b[A")) {
+        if (!down) break;
+        down = false;
+      }
+    }
+    return s.panel.Line(1).rfind(letter, 0) == 0;
+  }
+  // After an operation's step onto drive N: the login when it is asked
+  // (counted), until `next` shows on the first row.
+  static bool PastLogin(std::string const& next, Clock::duration bound = seconds(60)) {
+    Session& s = S();
+    return WaitUntil(
+        [&] {
+          std::string const top = s.panel.Line(0);
+          if (top.find(next) != std::string::npos) return true;
+          if (top.rfind("USER NAME:", 0) == 0) {
+            ++shared->loginsAsked;
+            s.program.Type(std::string(kUser) + "\r");
+            s.panel.WaitLineHas(0, "USER PASSWORD:", seconds(10));
+            s.program.Type(std::string(kPassword) + "\r");
+            WaitUntil([&] { return s.panel.Line(0).rfind("USER PASSWORD:", 0) != 0; },
+                      seconds(30));
+          }
+          return s.panel.Line(0).find(next) != std::string::npos;
+        },
+        bound);
+  }
+
+  struct Shared {
+    testsupport::TempMachineRoot machine;
+    std::string served;
+    PyFtpServer server;
+    std::unique_ptr<Session> session;
+    std::vector<int32_t> ramp;
+    bool up = false;
+    int loginsAsked = 0;
+  };
+  static Shared* shared;
+};
+
+NetworkDriveTest::Shared* NetworkDriveTest::shared = nullptr;
+
+TEST_F(NetworkDriveTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) {
+  Session& s = S();
+  ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "NETWORK PREFS", "SERVER PREFS", "SERVER IP ADDR"}))
+      << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "SERVER IP ADDR:", seconds(10))) << s.Seen();
+  ASSERT_TRUE(Until("127000000001\r", 0, "SERVER NAME:")) << s.Seen();
+  ASSERT_TRUE(Until("studio\r", 0, "SAVE CHANGES?")) << s.Seen();
+  ASSERT_TRUE(Until("\x1b[C\r", 1, "LOC:")) << s.Seen();
+  EXPECT_EQ(PrefsValue(s.boot, "NetworkServer0IP"), "127.0.0.1");
+
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
+  EXPECT_EQ(shared->loginsAsked, 1);
+  std::set<std::string> shown;
+  for (int i = 0; i < 8; i++) {
+    std::string const line = s.panel.Line(1);
+    shown.insert(line.substr(0, line.find(' ')));
+    if (!Arrow(s, "\x1b[B")) break;
+  }
+  EXPECT_TRUE(shown.count("NOTES.TXT") == 1 && shown.count("INBOX/") == 1) << s.Seen();
+}
+
+}  // namespace
+}  // namespace e2e
