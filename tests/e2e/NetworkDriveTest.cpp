@@ -107,6 +107,40 @@ std::vector<std::string> FilesBelow(std::string const& folder) {
   return files;
 }
 
+
+// ENTER on every question until the first row shows `done`.
+bool RunTo(Session& s, std::string const& done, Clock::duration bound = seconds(120)) {
+  return WaitUntil(
+      [&] {
+        std::string const top = s.panel.Line(0), second = s.panel.Line(1);
+        if (top.find(done) != std::string::npos) return true;
+        char const* answer = nullptr;
+        // A wizard's question is a title of two words or more ending in a
+        // colon ("BACKUP TYPE:"): ENTER takes the option it offers first.
+        // A run's progress is titled by one word ("BACKUP:").
+        std::string const title = top.substr(0, top.find_last_not_of(' ') + 1);
+        bool const question =
+            !title.empty() && title.back() == ':' && title.find(' ') != std::string::npos;
+        if (second.find("PROCEED?") == 0 || question)
+          answer = "\r";
+        else if (top.find("ERASE") == 0 || top.find("OVERWRITE") == 0)
+          answer = "y\r";
+        if (answer != nullptr && s.program.Type(answer))
+          WaitUntil([&] { return s.panel.Line(0) != top || s.panel.Line(1) != second; },
+                    seconds(5));
+        return s.panel.Line(0).find(done) != std::string::npos;
+      },
+      bound);
+}
+
+std::string ServedTree(std::string const& folder) {
+  std::string out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    out += it->path().string() + (it->is_regular_file() ? " " + std::to_string(it->file_size()) : "/") + "\n";
+  return out;
+}
+
 class NetworkDriveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -243,12 +277,34 @@ TEST_F(NetworkDriveTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) {
   ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
   EXPECT_EQ(shared->loginsAsked, 1);
   std::set<std::string> shown;
-  for (int i = 0; i < 8; i++) {
+  for (int i = 0; i < 8 && s.panel.Line(0) != "END OF DIRECTORY"; i++) {
+    WaitUntil([&] { return s.panel.Line(1).find_first_not_of(' ') != std::string::npos; },
+              seconds(5));
     std::string const line = s.panel.Line(1);
-    shown.insert(line.substr(0, line.find(' ')));
+    if (line[0] != '<') shown.insert(line.substr(0, line.find(' ')));
     if (!Arrow(s, "\x1b[B")) break;
   }
-  EXPECT_TRUE(shown.count("NOTES.TXT") == 1 && shown.count("INBOX/") == 1) << s.Seen();
+  EXPECT_EQ(shown, (std::set<std::string>{"INBOX/", "NOTES.TXT"})) << s.Seen();
+}
+
+TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) {
+  Session& s = S();
+  ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+  ASSERT_TRUE(s.Record()) << s.Seen();
+  ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
+  ASSERT_TRUE(s.Stop()) << s.Seen();
+  ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("SELECT FOLDER")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(Until("\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+  ASSERT_TRUE(Until("\r", 0, "BACKUP TYPE:")) << s.Seen();
+  ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  ADD_FAILURE() << ServedTree(Served());
 }
 
 }  // namespace
