@@ -47,8 +47,12 @@ class PyFtpServer {
     fs::remove(portFile);
     int in[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;
-    std::vector<std::string> args = {"/usr/bin/python3", MORVU_SOURCE_DIR "/tests/e2e/ftp_drive_server.py",
-                                     root, std::to_string(kFtpPort), portFile, user};
+    std::vector<std::string> args = {"/usr/bin/python3",
+                                     MORVU_SOURCE_DIR "/tests/e2e/ftp_drive_server.py",
+                                     root,
+                                     std::to_string(kFtpPort),
+                                     portFile,
+                                     user};
     if (rate > 0) args.push_back(std::to_string(rate));
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -83,15 +87,6 @@ class PyFtpServer {
   int input = -1;
 };
 
-// The recorder's own listing of a folder of the server's: names as the
-// server holds them.
-std::set<std::string> Names(std::string const& folder) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (auto const& e : fs::directory_iterator(folder, ec)) names.insert(e.path().filename());
-  return names;
-}
-
 // Every file below a folder (none of the mounts below it followed).
 std::vector<std::string> FilesBelow(std::string const& folder) {
   std::vector<std::string> files;
@@ -107,7 +102,6 @@ std::vector<std::string> FilesBelow(std::string const& folder) {
   return files;
 }
 
-
 // ENTER on every question until the first row shows `done`.
 bool RunTo(Session& s, std::string const& done, Clock::duration bound = seconds(120)) {
   return WaitUntil(
@@ -119,8 +113,11 @@ bool RunTo(Session& s, std::string const& done, Clock::duration bound = seconds(
         // colon ("BACKUP TYPE:"): ENTER takes the option it offers first.
         // A run's progress is titled by one word ("BACKUP:").
         std::string const title = top.substr(0, top.find_last_not_of(' ') + 1);
-        bool const question =
-            !title.empty() && title.back() == ':' && title.find(' ') != std::string::npos;
+        // "EXPORT:   TRACKS" asks which tracks: a title with words after
+        // its colon.
+        size_t const colon = title.find(':');
+        bool const question = colon != std::string::npos &&
+                              (colon + 1 < title.size() || title.find(' ') != std::string::npos);
         if (second.find("PROCEED?") == 0 || question)
           answer = "\r";
         else if (top.find("ERASE") == 0 || top.find("OVERWRITE") == 0)
@@ -136,9 +133,26 @@ bool RunTo(Session& s, std::string const& done, Clock::duration bound = seconds(
 std::string ServedTree(std::string const& folder) {
   std::string out;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    out += it->path().string() + (it->is_regular_file() ? " " + std::to_string(it->file_size()) : "/") + "\n";
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    out += it->path().string() +
+           (it->is_regular_file() ? " " + std::to_string(it->file_size()) : "/") + "\n";
   return out;
+}
+
+// Whether a file holds the text anywhere (read in pieces: the machine's
+// disk images are large and sparse).
+bool FileHolds(std::string const& path, std::string const& text) {
+  std::ifstream in(path, std::ios::binary);
+  std::string carry;
+  std::vector<char> piece(1 << 20);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    std::string const window = carry + std::string(piece.data(), static_cast<size_t>(in.gcount()));
+    if (window.find(text) != std::string::npos) return true;
+    carry = window.substr(window.size() > text.size() ? window.size() - text.size() : 0);
+  }
+  return false;
 }
 
 class NetworkDriveTest : public ::testing::Test {
@@ -150,18 +164,17 @@ class NetworkDriveTest : public ::testing::Test {
     w.machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null", "2G"));
     w.served = w.machine.temp + "/served";
     fs::create_directories(w.served + "/INBOX");
-    // A known wave file for the import: 0.25 s of a ramp, 24-bit stereo.
+    // A wave file among the server's own: 0.25 s of noise, 24-bit stereo.
     std::vector<int32_t> ramp(12000 * 2);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int32_t>((i * 2654435761u) << 8);
     SF_INFO info{};
     info.samplerate = 48000;
     info.channels = 2;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    if (SNDFILE* f = sf_open((w.served + "/INBOX/RAMP.WAV").c_str(), SFM_WRITE, &info)) {
+    if (SNDFILE* f = sf_open((w.served + "/RAMP.WAV").c_str(), SFM_WRITE, &info)) {
       sf_writef_int(f, ramp.data(), 12000);
       sf_close(f);
     }
-    w.ramp = ReadWav24(w.served + "/INBOX/RAMP.WAV");
     std::ofstream(w.served + "/NOTES.TXT") << "session notes\n";
     w.up = w.server.Start(w.served, kUser, kPassword);
     if (!w.up) return;
@@ -186,9 +199,9 @@ class NetworkDriveTest : public ::testing::Test {
     shared = nullptr;
   }
   void SetUp() override {
-    ASSERT_TRUE(shared != nullptr && shared->up) << (shared && shared->session
-                                                         ? shared->session->program.Output()
-                                                         : std::string("no server"));
+    ASSERT_TRUE(shared != nullptr && shared->up)
+        << (shared && shared->session ? shared->session->program.Output()
+                                      : std::string("no server"));
     ASSERT_TRUE(BackToMain()) << S().Seen();
   }
 
@@ -225,6 +238,17 @@ class NetworkDriveTest : public ::testing::Test {
     }
     return s.panel.Line(1).rfind(letter, 0) == 0;
   }
+  // A picker's cursor moved down to the entry that shows `name`.
+  static bool Down(std::string const& name) {
+    Session& s = S();
+    return WaitUntil(
+        [&] {
+          if (s.panel.Line(1).find(name) != std::string::npos) return true;
+          Arrow(s, "\x1b[B");
+          return s.panel.Line(1).find(name) != std::string::npos;
+        },
+        seconds(20));
+  }
   // After an operation's step onto drive N: the login when it is asked
   // (counted), until `next` shows on the first row.
   static bool PastLogin(std::string const& next, Clock::duration bound = seconds(60)) {
@@ -238,12 +262,49 @@ class NetworkDriveTest : public ::testing::Test {
             s.program.Type(std::string(kUser) + "\r");
             s.panel.WaitLineHas(0, "USER PASSWORD:", seconds(10));
             s.program.Type(std::string(kPassword) + "\r");
-            WaitUntil([&] { return s.panel.Line(0).rfind("USER PASSWORD:", 0) != 0; },
-                      seconds(30));
+            WaitUntil([&] { return s.panel.Line(0).rfind("USER PASSWORD:", 0) != 0; }, seconds(30));
+          }
+          // The folder picker on the server's top folder, where the
+          // operation goes: taken once it has stayed a moment (it may go
+          // on by itself as it opens).
+          auto picker = [&] { return s.panel.Line(0).rfind("SELECT FOLDER:", 0) == 0; };
+          if (picker() && next.rfind("SELECT", 0) != 0 &&
+              !WaitUntil([&] { return !picker(); }, seconds(3))) {
+            s.program.Type("\r");
+            WaitUntil([&] { return s.panel.Line(0).rfind("SELECT FOLDER:", 0) != 0; }, seconds(5));
           }
           return s.panel.Line(0).find(next) != std::string::npos;
         },
         bound);
+  }
+
+  // The audio files of the recorder's disk, each read by libsndfile after
+  // mtools copied it out.
+  static std::vector<std::vector<int32_t>> Takes() {
+    std::string const audio = shared->machine.Path("disks/audio0.img");
+    std::string const scratch = shared->machine.Path("take.wav");
+    std::vector<std::vector<int32_t>> out;
+    for (std::string const& file : AudioFiles(audio)) {
+      EXPECT_EQ(RunTool({"mcopy", "-o", "-i", MtoolsImage(audio), file, scratch}).status, 0);
+      out.push_back(ReadWav24(scratch));
+    }
+    return out;
+  }
+  // Each of `wanted` is the start of a file of its own among `files` (a
+  // copy carries a region's whole clusters, so it may hold more).
+  static bool EachHeldByOne(std::vector<std::vector<int32_t>> const& wanted,
+                            std::vector<std::vector<int32_t>> files) {
+    for (auto const& samples : wanted) {
+      bool found = false;
+      for (auto& copy : files)
+        if (!found && !samples.empty() && copy.size() >= samples.size() &&
+            std::equal(samples.begin(), samples.end(), copy.begin())) {
+          found = true;
+          copy.clear();
+        }
+      if (!found) return false;
+    }
+    return true;
   }
 
   struct Shared {
@@ -251,7 +312,6 @@ class NetworkDriveTest : public ::testing::Test {
     std::string served;
     PyFtpServer server;
     std::unique_ptr<Session> session;
-    std::vector<int32_t> ramp;
     bool up = false;
     int loginsAsked = 0;
   };
@@ -284,7 +344,7 @@ TEST_F(NetworkDriveTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) {
     if (line[0] != '<') shown.insert(line.substr(0, line.find(' ')));
     if (!Arrow(s, "\x1b[B")) break;
   }
-  EXPECT_EQ(shown, (std::set<std::string>{"INBOX/", "NOTES.TXT"})) << s.Seen();
+  EXPECT_TRUE(shown.count("NOTES.TXT") == 1 && shown.count("RAMP.WAV") == 1) << s.Seen();
 }
 
 TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) {
@@ -298,13 +358,152 @@ TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) {
   ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
   ASSERT_TRUE(ToDrive("N:")) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("SELECT FOLDER")) << s.Seen() << s.program.Output();
-  ASSERT_TRUE(Until("\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(PastLogin("BACKUP PROJ:")) << s.Seen() << s.program.Output();
   ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
   ASSERT_TRUE(Until("\r", 0, "BACKUP TYPE:")) << s.Seen();
   ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
   ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
-  ADD_FAILURE() << ServedTree(Served());
+
+  // The set in the server's folder: its catalogue and one wave file a
+  // take, each holding the take's samples from its start.
+  std::string const set = Served("UNTITLED_01-24_BWAV");
+  for (char const* file : {"MORVU System Files/DSET.TXT", "MORVU System Files/MAP.TXT",
+                           "MORVU System Files/PROJ001-UNTITLED.TXT"})
+    EXPECT_TRUE(fs::is_regular_file(set + "/" + file)) << file << "\n" << ServedTree(Served());
+  std::vector<std::vector<int32_t>> const takes = Takes();
+  ASSERT_EQ(takes.size(), 2u);
+  std::vector<std::vector<int32_t>> backedUp;
+  for (auto const& e : fs::directory_iterator(set + "/Audio Files"))
+    backedUp.push_back(ReadWav24(e.path()));
+  EXPECT_TRUE(EachHeldByOne(takes, backedUp)) << ServedTree(Served());
+  std::string const catalogue = ReadAll(set + "/MORVU System Files/DSET.TXT");
+  for (char const* record : {"BEGIN=DataSet", "BEGIN=TrackConfig", "BEGIN=Project"})
+    EXPECT_NE(catalogue.find(record), std::string::npos) << record;
+
+  // Restored from the server: two new files beside the takes, the same
+  // samples again.
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("SELECT")) << s.Seen() << s.program.Output();
+  EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
+  ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
+  ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
+        Arrow(s, "\x1b[A");
+        return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
+      },
+      seconds(20)))
+      << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  std::vector<std::vector<int32_t>> const after = Takes();
+  ASSERT_EQ(after.size(), 4u);
+  std::vector<std::vector<int32_t>> restored;
+  for (auto const& file : after)
+    if (std::find(takes.begin(), takes.end(), file) == takes.end()) restored.push_back(file);
+  EXPECT_TRUE(EachHeldByOne(takes, restored));
+}
+
+TEST_F(NetworkDriveTest, TakesAreExportedToTheServer) {
+  Session& s = S();
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
+  ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
+  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("EXPORT")) << s.Seen() << s.program.Output();
+  // The tracks to export are chosen on their keys, then the questions
+  // after them answered.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (s.panel.Line(0).find("EXPORT COMPLETE") != std::string::npos) return true;
+        if (s.panel.Line(0) == "EXPORT:   TRACKS") {
+          s.Arm(1, 2);
+          s.program.Type("\r");
+          WaitUntil([&] { return s.panel.Line(0) != "EXPORT:   TRACKS"; }, seconds(5));
+        }
+        return RunTo(s, "EXPORT COMPLETE", seconds(1)) ||
+               s.panel.Line(0).find("EXPORT COMPLETE") != std::string::npos;
+      },
+      seconds(120)))
+      << s.Seen() << s.program.Output();
+  ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  // Each exported file in the server's folder is a take's audio.
+  std::vector<std::vector<int32_t>> exported;
+  for (char const* name : {"T01-00h00m00s00f00.WAV", "T02-00h00m00s00f00.WAV"}) {
+    SF_INFO info{};
+    exported.push_back(ReadWav24(Served("UNTITLED_EXPORT/Audio Files/") + name, &info));
+    EXPECT_EQ(info.samplerate, 48000) << name;
+    EXPECT_EQ(info.channels, 1) << name;
+    EXPECT_GE(info.frames, 2 * 48000) << name;
+  }
+  EXPECT_TRUE(EachHeldByOne(exported, Takes())) << ServedTree(Served());
+}
+
+// The server killed in the middle of a backup and started again: the
+// backup fails and says so, and the next operation on the drive works.
+TEST_F(NetworkDriveTest, AServerKilledInABackupAndStartedAgainLeavesTheDriveUsable) {
+  Session& s = S();
+  // Slowed down, so that the kill comes while the takes are on their way.
+  shared->server.Kill();
+  ASSERT_TRUE(shared->server.Start(shared->served, kUser, kPassword, 100000));
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("BACKUP PROJ:")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(RunTo(s, "BACKUP:")) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(1, "FILES", seconds(30))) << s.Seen() << s.program.Output();
+  shared->server.Kill();
+  // The run ends, whatever it says, and never as complete.
+  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(0).rfind("BACKUP:", 0) != 0; }, seconds(120)))
+      << s.Seen() << s.program.Output();
+  EXPECT_EQ(s.panel.Line(0).find("COMPLETE"), std::string::npos) << s.Seen();
+  ASSERT_TRUE(BackToMain()) << s.Seen();
+
+  ASSERT_TRUE(shared->server.Start(shared->served, kUser, kPassword));
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
+  EXPECT_TRUE(Down("NOTES.TXT")) << s.Seen();
+}
+
+// The password is in no process's command line while the drive is
+// mounted, in no log and in no file of the machine; the user name is in
+// no file but the debug log (the mount tool's command line has it).
+TEST_F(NetworkDriveTest, TheLoginIsNeverInTheClear) {
+  Session& s = S();
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
+  EXPECT_EQ(shared->loginsAsked, 1) << "one login for the whole session";
+  bool sawMount = false;
+  for (auto const& e : fs::directory_iterator("/proc")) {
+    std::string const name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string const cmdline = ReadAll(e.path().string() + "/cmdline");
+    sawMount = sawMount || cmdline.find("remfold_mount") != std::string::npos;
+    EXPECT_EQ(cmdline.find(kPassword), std::string::npos) << name << ": " << cmdline;
+  }
+  EXPECT_TRUE(sawMount) << "the mount tool runs while the drive is mounted";
+  EXPECT_EQ(s.program.Output().find(kPassword), std::string::npos);
+  for (std::string const& file : FilesBelow(shared->machine.temp)) {
+    if (file.rfind(shared->served, 0) == 0) continue;
+    EXPECT_FALSE(FileHolds(file, kPassword)) << file;
+    if (file.find("Debug Logs") == std::string::npos) {
+      EXPECT_FALSE(FileHolds(file, kUser)) << file;
+    }
+  }
 }
 
 }  // namespace
