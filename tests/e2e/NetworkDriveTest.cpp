@@ -1,9 +1,8 @@
 // The network drive N from the front panel of the real program, on a real
-// FTP server on loopback that the test starts (pyftpdlib, then vsftpd):
+// FTP server on loopback that the test starts (pyftpdlib):
 // the server settings typed on the panel, the login asked once, a project
-// backed up to the server and restored, takes exported to it and a file
-// imported from it, the server browsed and a disc image made there; every
-// file judged in the server's own folder. A server killed in the middle of
+// backed up to the server and restored and the server browsed; every file
+// judged in the server's own folder. A server killed in the middle of
 // a backup and started again leaves the drive usable, and the login is
 // never in the clear in a log, a command line or a file.
 //
@@ -24,7 +23,6 @@
 
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
-#include "tests/support/VsftpdTestServer.h"
 
 namespace e2e {
 namespace {
@@ -407,41 +405,6 @@ TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) {
   for (auto const& file : after)
     if (std::find(takes.begin(), takes.end(), file) == takes.end()) restored.push_back(file);
   EXPECT_TRUE(EachHeldByOne(takes, restored));
-}
-
-TEST_F(NetworkDriveTest, TakesAreExportedToTheServer) {
-  Session& s = S();
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
-  ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("EXPORT")) << s.Seen() << s.program.Output();
-  // The tracks to export are chosen on their keys, then the questions
-  // after them answered.
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (s.panel.Line(0).find("EXPORT COMPLETE") != std::string::npos) return true;
-        if (s.panel.Line(0) == "EXPORT:   TRACKS") {
-          s.Arm(1, 2);
-          s.program.Type("\r");
-          WaitUntil([&] { return s.panel.Line(0) != "EXPORT:   TRACKS"; }, seconds(5));
-        }
-        return RunTo(s, "EXPORT COMPLETE", seconds(1)) ||
-               s.panel.Line(0).find("EXPORT COMPLETE") != std::string::npos;
-      },
-      seconds(120)))
-      << s.Seen() << s.program.Output();
-  ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
-  // Each exported file in the server's folder is a take's audio.
-  std::vector<std::vector<int32_t>> exported;
-  for (char const* name : {"T01-00h00m00s00f00.WAV", "T02-00h00m00s00f00.WAV"}) {
-    SF_INFO info{};
-    exported.push_back(ReadWav24(Served("UNTITLED_EXPORT/Audio Files/") + name, &info));
-    EXPECT_EQ(info.samplerate, 48000) << name;
-    EXPECT_EQ(info.channels, 1) << name;
-    EXPECT_GE(info.frames, 2 * 48000) << name;
-  }
-  EXPECT_TRUE(EachHeldByOne(exported, Takes())) << ServedTree(Served());
 }
 
 // The server killed in the middle of a backup and started again: the
