@@ -197,6 +197,12 @@ class NetworkDriveTest : public ::testing::Test {
     shared = nullptr;
   }
   void SetUp() override {
+    // Port 21 is bound by root, and only in a network of the test's own
+    // would the recorder not dial another server on it.
+    if (shared != nullptr && !shared->up && !shared->session &&
+        (geteuid() != 0 || std::getenv("MORVU_IN_OWN_NETWORK") == nullptr))
+      GTEST_SKIP() << "the FTP port 21 needs root in a network of the test's own "
+                      "(scripts/own-network)";
     ASSERT_TRUE(shared != nullptr && shared->up)
         << (shared && shared->session ? shared->session->program.Output()
                                       : std::string("no server"));
