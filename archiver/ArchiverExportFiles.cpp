@@ -118,6 +118,9 @@ int ArchiverTask::MediumMakeDir(std::string const& path) {
 
 int ArchiverTask::MediumRemove(std::string const& path) {
   int const id = Archiver::Device();
+  // A file the FTP connection wrote is one the mount's listing may not
+  // know yet: it goes over the same connection.
+  if (FtpMedium()) return RemoveRemoteFile(path.c_str(), false);
   if (FileSystem::IsSCSI(id))
     return archiveVolume != nullptr ? archiveVolume->RemoveFile(path.c_str()) : ERR_NO_VOLUME;
   if (!HostDevice(id))
@@ -136,6 +139,8 @@ int ArchiverTask::MediumRename(std::string const& path, std::string const& folde
   // An earlier file of the name is replaced, as a file opened for writing
   // under it would be.
   std::string const target = folder + "/" + name;
+  // Over the FTP connection that wrote it, as the removal.
+  if (FtpMedium()) return ReplaceRemoteFile(path.c_str(), target.c_str());
   if (MediumExists(target)) MediumRemove(target);
   int const id = Archiver::Device();
   if (FileSystem::IsSCSI(id))

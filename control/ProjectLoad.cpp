@@ -240,11 +240,15 @@ namespace {
 // the start, as they were when saved; the login is never saved, so the
 // first mount still asks for it. A live record already set is kept.
 void ServerFromPrefs(Prefs const* prefs) {
-  if (prefs == nullptr || prefs->NetworkServerConfiguredFlag() == 0 || theFileSystem == nullptr)
-    return;
+  if (prefs == nullptr || theFileSystem == nullptr) return;
   ::NetVolume* volume = theFileSystem->NetVolume(0);
   if (volume == nullptr || volume->Server()->ValidDataFlag() != 0) return;
   NetServer* server = volume->Server();
+  // The protocol has a default of its own (FTP): on a machine whose server
+  // was never set up, the server chain follows it too (it went on as CIFS,
+  // and its save switched the preference to CIFS).
+  server->Protocol(prefs->NetworkTransferProtocolFlag());
+  if (prefs->NetworkServerConfiguredFlag() == 0) return;
   std::string address = prefs->NetworkServerIP(), group = prefs->NetworkClientWorkgroup(),
               name = prefs->NetworkServerName(), share = prefs->NetworkServerShare();
   server->Protocol(prefs->NetworkTransferProtocolFlag());
@@ -278,11 +282,13 @@ int Controller::LoadPrefs() {
   }
   if (status == 0 || status == ERR_FILE_NOT_FOUND) {
     Printf("Default preferences assumed.");
+    ServerFromPrefs(thePrefs);
     return ERR_FILE_NOT_FOUND;
   }
   Printf("Can't load %c:%s [%s]. Default preferences assumed.", v->DriveLetter(), txt,
          ErrorText(status));
   thePrefs->Reset();
+  ServerFromPrefs(thePrefs);
   // The damaged file stays until the user has been told.
   prefsDamage.store(1);
   return 0;

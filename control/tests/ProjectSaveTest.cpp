@@ -439,6 +439,22 @@ TEST_F(ProjectSave, SavedServerSettingsAreTheNetworkDrivesAfterAStart) {
   EXPECT_STREQ(live->ServerUserName(), "eng");
 }
 
+// A server never set up still follows the protocol preference (FTP by
+// default): the settings chain went on as CIFS and its save stored CIFS.
+TEST_F(ProjectSave, AServerNeverSetUpTakesTheProtocolPreference) {
+  ASSERT_NE(theFileSystem->NetVolume(0), nullptr);
+  ::Prefs* prefs = controller->Prefs();
+  ASSERT_EQ(prefs->NetworkServerConfiguredFlag(), 0);
+  ASSERT_EQ(prefs->NetworkTransferProtocolFlag(), 1);
+  ASSERT_EQ(controller->SavePrefs(1), 0);
+  NetServer* live = theFileSystem->NetVolume(0)->Server();
+  *live = NetServer();  // as after a start
+  ASSERT_EQ(live->Protocol(), 0);
+  ASSERT_EQ(controller->LoadPrefs(), 0);
+  EXPECT_EQ(live->Protocol(), 1);
+  EXPECT_EQ(live->ValidDataFlag(), 0) << "nothing else is taken from settings never made";
+}
+
 }  // namespace
 
 }  // namespace project_save_test
