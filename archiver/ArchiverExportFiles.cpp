@@ -22,6 +22,7 @@
 #include "RTXTime.h"
 #include "archiver/ArchiverSettings.h"
 #include "archiver/ArchiverTask.h"
+#include "archiver/ArchiverSoundIO.h"
 #include "archiver/PitchShift.h"
 #include "control/inc/Controller.h"
 #include "file/filelib/audio/DirMatch.h"
@@ -497,8 +498,10 @@ int ArchiverTask::PitchCorrect(std::string const& path) {
     Printf("Export: pitch correction needs a host folder");
     return ERR_FILE_WRITE;
   }
+  int const converter =
+      archiver::ConverterType(ThePrefs() != nullptr ? ThePrefs()->RateConvertMode() : 0);
   int const status =
-      archiver::PitchShiftWaveFile(platform::SystemPaths::ToHost(path), PitchChange());
+      archiver::PitchShiftWaveFile(platform::SystemPaths::ToHost(path), PitchChange(), converter);
   if (status != 0)
     Printf("Export: pitch correction of %s rc %d [%s]", lastFileName.c_str(), status,
            ErrorText(status));

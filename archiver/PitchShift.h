@@ -12,12 +12,14 @@ namespace archiver {
 double PitchRatio(int hundredthsOfCent);
 
 // One channel shifted by the ratio: stretched in time by it (overlapping
-// frames joined where they match), then read back at its speed; the result
-// has the input's length.
-std::vector<double> PitchShift(std::vector<double> const& input, double ratio, int window);
+// frames joined where they match), then resampled back to the input's
+// length by the rate converter of that type (a libsamplerate converter).
+std::vector<float> PitchShift(std::vector<float> const& input, double ratio, int window,
+                              int converter);
 
-// Shifts the 16- or 24-bit PCM data of a RIFF WAVE file in place; 0, or a
-// program-wide status code when the file cannot be read or written.
-int PitchShiftWaveFile(std::string const& hostPath, int hundredthsOfCent);
+// Shifts the PCM data of a sound file in place, its header and other
+// chunks untouched; 0, or a program-wide status code when the file cannot
+// be read or written.
+int PitchShiftWaveFile(std::string const& hostPath, int hundredthsOfCent, int converter);
 
 }  // namespace archiver

@@ -118,7 +118,9 @@ bool NeedsLocalConversion(Dialog const* step) {
 // The tracks step that the range and fill lead to.
 int TracksStep(Dialog* step) {
   int const pop = step->PopLevels() + 1;
-  if (P()->ExportType() != 0)
+  if (MORVU_stationFlag != 0)
+    Push(new ExportSelectedDialog(pop));
+  else if (P()->ExportType() != 0)
     Push(new ExportStereoTracksDialog(pop));
   else
     Push(new ExportTracksDialog(1, pop, 0, 0));
@@ -513,6 +515,76 @@ int ExportNameDialog::Accept() {
   FileSystem::StripBlanks(name, static_cast<int>(std::strlen(name)));
   theController->ArchiveFileName(name[0] != 0 ? name : "UNTITLED");
   Push(new ExportDialog("EXPORT:", PopLevels() + 1));
+  return Continue();
+}
+
+// ---- the station's steps ------------------------------------------------------------------
+
+void ExportSelectedDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "SELECT PROJ:xxx"));
+  number = new DefinedProjectIDField(1, 12, 0, 3);
+  number->FuncPtr(static_cast<FieldCallback>(&ExportSelectedDialog::ShowName));
+  AddField(number);
+}
+
+void ExportSelectedDialog::Initialize() {
+  FieldDialog::Initialize();
+  ProjectArray* projects = theController->System()->Projects();
+  if (projects != nullptr) projects->ResetSelected();
+  if (ArchiverTask* task = Task())
+    if (::DataSet* set = task->WorkingDataSet()) set->Projects()->ResetSelected();
+  ShowName(static_cast<int>(number->Value()));
+}
+
+void ExportSelectedDialog::Refresh() {
+  FieldDialog::Refresh();
+  ShowName(static_cast<int>(number->Value()));
+}
+
+void ExportSelectedDialog::ShowName(int n) {
+  if (theDisplay == nullptr) return;
+  ProjectArray* projects = theController->System()->Projects();
+  Project const* p = projects != nullptr && n >= 1 && n <= 999 ? projects->GetProject(n) : nullptr;
+  char const* name = "UNUSED";
+  if (p != nullptr && p->IsDefined()) {
+    name = "UNTITLED";
+    for (char const* c = p->Name(); c != nullptr && *c != 0; c++)
+      if (*c != ' ') {
+        name = p->Name();
+        break;
+      }
+  }
+  char line[24];
+  std::snprintf(line, sizeof line, "%-16.16s", name);
+  theDisplay->Lcd()->WriteString(0, 1, line, 1);
+}
+
+int ExportSelectedDialog::Accept() {
+  P()->CurProject(static_cast<int>(number->Value()));
+  theController->DirtyState(4);
+  if (theQD6 != nullptr)
+    theArchiver->ArchiveTracks(
+        theController->Physical2LogicalMask(theQD6->InstalledStorageTracksMask()));
+  int const device = theArchiver->Device();
+  if (!FileSystem::IsSCSI(device) || theFileSystem->ValidExportMedia(device)) {
+    SendBackupMode(0);
+    Push(new ExportNameDialog(PopLevels() + 1));
+  } else {
+    Push(new ExportInvalidMediaDialog(PopLevels() + 1));
+  }
+  return Continue();
+}
+
+char* ExportInvalidMediaDialog::FormatString() {
+  static char text[] = "INCORRECT MEDIA:\n&CANCEL &FORMAT";
+  return text;
+}
+
+int ExportInvalidMediaDialog::Accept() {
+  if (Value() == 0) return Cancel();
+  SendBackupMode(1);
+  theController->DirtyState(4);
+  Push(new ExportNameDialog(PopLevels() + 1));
   return Continue();
 }
 

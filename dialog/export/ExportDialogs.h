@@ -18,6 +18,7 @@ class CDList;
 #include "dialog/frame/SelectionDialog.h"
 
 class CRA2424ProjectData;
+class NumericField;
 class ProjectNameField;
 class ScrollingStaticField;
 class StaticField;
@@ -121,6 +122,31 @@ class ExportNameDialog : public FieldDialog {
   ProjectNameField* text = nullptr;
   // The field's first text, which it reads when it is initialised.
   char project[20] = {};
+};
+
+// The station's export of one whole project: its number chosen here, all
+// its installed storage tracks exported.
+class ExportSelectedDialog : public FieldDialog {
+ public:
+  explicit ExportSelectedDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void Initialize() override;
+  void AddFields() override;
+  void Refresh() override;
+  int Accept() override;
+
+ private:
+  void ShowName(int project);
+  NumericField* number = nullptr;
+};
+
+// The station's export to a SCSI medium that holds no valid export format:
+// FORMAT overwrites it.
+class ExportInvalidMediaDialog : public SelectionDialog {
+ public:
+  explicit ExportInvalidMediaDialog(int popLevels) : SelectionDialog(popLevels, 488, 0) {}
+  char* FormatString() override;
+  int InitialValue() override { return 0; }
+  int Accept() override;
 };
 
 // The export's progress: marks and sizes the export, checks the room,

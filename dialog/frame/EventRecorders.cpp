@@ -944,12 +944,14 @@ int MacroManager::SaveMacrosAs(char const* name, int id) {
   NamedPath(name, id, path);
   Printf("Trying to save macros to: %s", path);
   FileVolume* volume = VolumeOrSystem(id);
-  if (volume != nullptr && FileSystem::IsFloppy(id) && !volume->IsMounted()) volume->Mount(0);
+  bool const floppy = volume != nullptr && FileSystem::IsFloppy(id);
+  if (floppy && !volume->IsMounted()) volume->Mount(0);
   std::unique_ptr<TextFileStream> stream(
       volume != nullptr ? new (std::nothrow) TextFileStream(volume, path, kFileVersion, 1)
                         : nullptr);
   if (!stream) {
     Printf("Controller::SaveMacros:NULL FILE!");
+    if (floppy && volume->IsMounted()) volume->Unmount(0);
     return ERR_FILE_NOT_FOUND;
   }
   int status = stream->Open();
@@ -959,12 +961,17 @@ int MacroManager::SaveMacrosAs(char const* name, int id) {
     status = SaveMacros(stream.get());
     if (status == 0) Printf("Saved %c:%s", volume->DriveLetter(), path);
   }
-  int const closed = stream->Close();
+  int closed = stream->Close();
   if (closed != 0) Printf("Controller::SaveMacros:Couldn't close file! %s\n", ErrorText(closed));
+  // The unmount puts the file onto the floppy: a disk that cannot take it
+  // has not saved it.
+  if (floppy && status == 0 && closed == 0 && volume->IsMounted() && volume->Unmount(0) != 0)
+    closed = ERR_DISK_FULL;
   if (status != 0 || closed != 0) {
     Printf("Problem saving %s.  Deleting it.", path);
     volume->RemoveFile(path);
   }
+  if (floppy && volume->IsMounted()) volume->Unmount(0);
   return status != 0 ? status : closed;
 }
 

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "ErrorCodes.h"
+#include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/tests/WizardFixture.h"
+#include "engine/QD6.h"
 #include "iface/Grafix.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
@@ -230,6 +232,59 @@ TEST_F(ExportWizard, ARangeWithoutAudioOrMarksExportsNothing) {
     EXPECT_TRUE(OnMain()) << Screen();
     EXPECT_EQ(archiver->State(), Archiver::kIdle);
     EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS/SONG_EXPORT")));
+  }
+}
+
+testsupport::AtEachTestEnd const restoreStation([] { MORVU_stationFlag = 0; });
+
+// With the station switch on, the track step is the choice of a whole
+// project: all its installed storage tracks, and FORMAT to overwrite a SCSI
+// medium that holds no export format.
+TEST_F(ExportWizard, TheStationExportsAWholeProjectChosenByNumber) {
+  Project(2, 4000);
+  // Project 7 is the song; 3 is defined without a name, 5 is not defined.
+  controller->System()->Projects()->GetProject(7)->Timestamp();
+  controller->System()->Projects()->GetProject(3)->Name("    ");
+  controller->System()->Projects()->GetProject(3)->Timestamp();
+  controller->Prefs()->CurProject(7);
+  MORVU_stationFlag = 1;
+  ChannelMaskTemplate<LogicalChannelMaskType> const installed =
+      controller->Physical2LogicalMask(engine->InstalledStorageTracksMask());
+  ASSERT_FALSE(installed.IsZero());
+  struct Case {
+    int device;   // the archiver's device at the project step (4 holds no medium); -1 as left
+    char choice;  // at "INCORRECT MEDIA:"
+    int backupMode;
+  } const cases[] = {{-1, 0, 0}, {4, 'F', 1}, {4, 'C', -1}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.device);
+    controller->Prefs()->BackupMode(7);
+    archiver->ArchiveTracks(ChannelMaskTemplate<LogicalChannelMaskType>());
+    ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W'));
+    ASSERT_TRUE(ScreenIs("SELECT PROJ:007 |SONG            ")) << Screen();
+    Key(Buttons::DOWN);
+    EXPECT_TRUE(ScreenIs("SELECT PROJ:003 |UNTITLED        ")) << Screen();
+    Key(Buttons::UP);
+    ASSERT_TRUE(ScreenIs("SELECT PROJ:007 |SONG            ")) << Screen();
+    if (c.device >= 0) archiver->Device(c.device);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(controller->Prefs()->CurProject(), 7);
+    EXPECT_EQ(archiver->ArchiveTracks(), installed);
+    if (c.device >= 0) {
+      ASSERT_TRUE(ScreenIs("INCORRECT MEDIA:|CANCEL FORMAT   ")) << Screen();
+      Choose(c.choice);
+      Key(Buttons::ENTER);
+    }
+    if (c.backupMode < 0) {
+      // CANCEL ends the export as the CANCEL key does, the mode untouched.
+      EXPECT_TRUE(OnMain()) << Screen();
+      EXPECT_EQ(controller->Prefs()->BackupMode(), 7);
+    } else {
+      EXPECT_EQ(Row0().substr(0, 12), "EXPORT NAME:") << Screen();
+      EXPECT_EQ(controller->Prefs()->BackupMode(), c.backupMode);
+    }
+    for (int i = 0; i < 20 && !OnMain(); i++) Key(Buttons::CANCEL);
+    ASSERT_TRUE(OnMain()) << Screen();
   }
 }
 

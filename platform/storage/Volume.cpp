@@ -67,13 +67,16 @@ dev_t dev_for_path(const char* path) {
 }
 
 status_t fs_mount_volume(const char* where, const char* device, const char* fsName, uint32 flags) {
-  (void)fsName;
   (void)flags;
   if (where == nullptr || where[0] != '/') return B_BAD_VALUE;
   if (device != nullptr && device[0] != '\0') {
-    // Mounting a device needs privileges this program does not have. The
-    // empty folder made to mount it on must not pass for a volume itself,
-    // not even once every volume folder is mounted again.
+    // A file system of ours reads the device itself; any other would need
+    // privileges this program does not have. The empty folder made to
+    // mount it on must not pass for a volume itself, not even once every
+    // volume folder is mounted again.
+    status_t const status =
+        platform::VolumeTable::MountDevice(where, device, fsName != nullptr ? fsName : "");
+    if (status != B_UNSUPPORTED) return status;
     std::string host = platform::HostPaths::Map(where);
     std::error_code ec;
     if (std::filesystem::is_directory(host, ec) && std::filesystem::is_empty(host, ec))

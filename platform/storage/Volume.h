@@ -54,11 +54,13 @@ dev_t next_dev(int32* cookie);
 // path is on none.
 dev_t dev_for_path(const char* path);
 
-// Mounting. On this host the only volumes that can be mounted and unmounted
-// are the machine root's volume folders (the folder stays; an unmounted one is
-// just no longer listed). Anything else answers B_UNSUPPORTED (no device
-// mounts without privileges), the boot volume B_NOT_ALLOWED, an unknown mount
-// point B_ENTRY_NOT_FOUND. `where` is a system path ("/Archive").
+// Mounting. On this host the volumes that can be mounted and unmounted are
+// the machine root's volume folders (the folder stays; an unmounted one is
+// just no longer listed) and the devices of a file system of ours (the
+// floppy's "dos", VolumeTable::MountDevice). Anything else answers
+// B_UNSUPPORTED (no device mounts without privileges), the boot volume
+// B_NOT_ALLOWED, an unknown mount point B_ENTRY_NOT_FOUND. `where` is a
+// system path ("/Archive").
 status_t fs_mount_volume(const char* where, const char* device, const char* fsName, uint32 flags);
 status_t fs_unmount_volume(const char* where, uint32 flags);
 

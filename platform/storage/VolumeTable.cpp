@@ -27,6 +27,21 @@ dev_t gNextNumber = VolumeTable::kBootDevice + 1;
 std::set<std::string> gUnmounted;  // volume folders unmounted by this process
 std::set<std::string> gSetAside;   // empty mount points of device mounts that failed
 
+struct DeviceMount {
+  VolumeRecord record;
+  std::string fsName;
+  bool madeFolder = false;  // the mount point was made by the mount
+};
+struct AutoMount {
+  std::string where, fsName;
+};
+std::map<std::string, VolumeTable::DeviceFileSystem> gFileSystems;
+std::map<std::string, DeviceMount> gDeviceMounts;  // system mount point -> mount
+std::map<std::string, AutoMount> gAutoMounts;      // device -> where it mounts itself
+// Device mounts and unmounts run programs and copy files: one at a time,
+// and without the table's lock, which only guards the maps.
+std::recursive_mutex gDeviceLock;
+
 struct MountEntry {
   std::string root;        // the part of the source file system mounted
   std::string mountPoint;  // host path
@@ -302,7 +317,9 @@ std::vector<VolumeRecord> ListLocked() {
     it = std::binary_search(names.begin(), names.end(), *it) ? std::next(it) : gSetAside.erase(it);
   std::vector<VolumeRecord> hostOnes;
   for (const auto& folder : names) {
-    if (gUnmounted.count(folder) || gSetAside.count(folder) || IsSystemName(folder)) continue;
+    if (gUnmounted.count(folder) || gSetAside.count(folder) || IsSystemName(folder) ||
+        gDeviceMounts.count("/" + folder))
+      continue;
     VolumeRecord r;
     r.hostRoot = volumesDir + "/" + folder;
     r.systemRoot = "/" + folder;
@@ -329,6 +346,12 @@ std::vector<VolumeRecord> ListLocked() {
     }
     r.device = NumberFor(folder);
     (r.host ? hostOnes : out).push_back(std::move(r));
+  }
+  for (const auto& [where, mount] : gDeviceMounts) {
+    VolumeRecord r = mount.record;
+    auto fs = gFileSystems.find(mount.fsName);
+    if (fs != gFileSystems.end() && fs->second.freeBytes) r.freeBytes = fs->second.freeBytes(r);
+    out.push_back(std::move(r));
   }
   for (auto& r : hostOnes) out.push_back(std::move(r));
   return out;
@@ -366,12 +389,16 @@ status_t VolumeTable::Find(dev_t device, VolumeRecord* record) {
 status_t VolumeTable::FindForPath(std::string_view systemPath, VolumeRecord* record) {
   std::string path = HostPaths::Normalize(systemPath);
   if (path.empty() || path[0] != '/') return B_BAD_VALUE;
-  for (auto& r : Mounted()) {
-    if (!UnderDir(path, r.systemRoot)) continue;
-    if (record != nullptr) *record = std::move(r);
-    return B_OK;
-  }
-  return B_ENTRY_NOT_FOUND;
+  // A device mounted in a folder of another volume holds what lies below it.
+  std::vector<VolumeRecord> all = Mounted();
+  VolumeRecord* best = nullptr;
+  for (auto& r : all)
+    if (UnderDir(path, r.systemRoot) &&
+        (best == nullptr || r.systemRoot.size() > best->systemRoot.size()))
+      best = &r;
+  if (best == nullptr) return B_ENTRY_NOT_FOUND;
+  if (record != nullptr) *record = std::move(*best);
+  return B_OK;
 }
 
 status_t VolumeTable::Mount(std::string_view where) {
@@ -392,6 +419,7 @@ status_t VolumeTable::Mount(std::string_view where) {
 status_t VolumeTable::Unmount(std::string_view where) {
   std::string path = HostPaths::Normalize(where);
   if (path == "/boot") return B_NOT_ALLOWED;
+  if (status_t const device = UnmountDevice(path); device != B_ENTRY_NOT_FOUND) return device;
   std::string folder = FolderOf(path);
   if (folder.empty() || folder[0] == '.') return B_BAD_VALUE;
   std::lock_guard<std::mutex> lock(gLock);
@@ -407,8 +435,131 @@ status_t VolumeTable::Unmount(std::string_view where) {
 }
 
 void VolumeTable::MountAll() {
+  std::map<std::string, AutoMount> automatic;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    gUnmounted.clear();
+    automatic = gAutoMounts;
+  }
+  for (const auto& [device, mount] : automatic)
+    if (DeviceMountPoint(device).empty()) MountDevice(mount.where, device, mount.fsName);
+}
+
+void VolumeTable::AddFileSystem(const std::string& name, DeviceFileSystem fileSystem) {
   std::lock_guard<std::mutex> lock(gLock);
-  gUnmounted.clear();
+  gFileSystems[name] = std::move(fileSystem);
+}
+
+namespace {
+// The folder that holds a mount point ("volumes" for "/floppy"): made when
+// missing, as listing the volumes makes it.
+std::string VolumesDirFor(const std::string& host) { return host.substr(0, host.rfind('/')); }
+}  // namespace
+
+status_t VolumeTable::MountDevice(std::string_view where, const std::string& device,
+                                  const std::string& fsName) {
+  std::string const path = HostPaths::Normalize(where);
+  if (path.empty() || path[0] != '/' || path == "/boot" || path == "/dev" || UnderDir(path, "/dev"))
+    return B_BAD_VALUE;
+  std::lock_guard<std::recursive_mutex> serial(gDeviceLock);
+  DeviceFileSystem fs;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    auto it = gFileSystems.find(fsName);
+    if (it == gFileSystems.end() || !it->second.mount) return B_UNSUPPORTED;
+    fs = it->second;
+    if (gDeviceMounts.count(path)) return B_BUSY;
+    for (const auto& [at, mount] : gDeviceMounts)
+      if (mount.record.devicePath == device) return B_BUSY;
+  }
+  std::string const host = HostPaths::Map(path);
+  bool made = false;
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return B_BAD_VALUE;
+    DIR* dir = opendir(host.c_str());
+    if (dir == nullptr) return B_PERMISSION_DENIED;
+    bool empty = true;
+    while (dirent* e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) empty = false;
+    closedir(dir);
+    if (!empty) return B_BUSY;
+  } else {
+    mkdir(VolumesDirFor(host).c_str(), 0755);
+    if (mkdir(host.c_str(), 0777) != 0) return B_ENTRY_NOT_FOUND;
+    made = true;
+  }
+  VolumeRecord r;
+  r.systemRoot = path;
+  r.hostRoot = host;
+  r.devicePath = device;
+  r.fsName = fsName;
+  r.removable = true;
+  status_t const status = fs.mount(device, host, &r);
+  if (status != B_OK) {
+    if (made) rmdir(host.c_str());
+    return status;
+  }
+  if (stat(host.c_str(), &st) == 0) r.rootInode = st.st_ino;
+  if (r.blockSize <= 0) r.blockSize = 512;
+  std::lock_guard<std::mutex> lock(gLock);
+  r.device = NumberFor(path);  // folder names never begin with '/'
+  gDeviceMounts[path] = DeviceMount{r, fsName, made};
+  return B_OK;
+}
+
+status_t VolumeTable::UnmountDevice(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> serial(gDeviceLock);
+  DeviceMount mount;
+  DeviceFileSystem fs;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    auto it = gDeviceMounts.find(path);
+    if (it == gDeviceMounts.end()) return B_ENTRY_NOT_FOUND;
+    mount = it->second;
+    auto f = gFileSystems.find(mount.fsName);
+    if (f != gFileSystems.end()) fs = f->second;
+  }
+  if (fs.unmount) {
+    // A medium that cannot take the files back stays mounted: they are kept.
+    if (status_t const status = fs.unmount(mount.record); status != B_OK) return status;
+  }
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    gDeviceMounts.erase(path);
+  }
+  if (mount.madeFolder) rmdir(mount.record.hostRoot.c_str());
+  return B_OK;
+}
+
+std::string VolumeTable::DeviceMountPoint(const std::string& device) {
+  std::lock_guard<std::mutex> lock(gLock);
+  for (const auto& [at, mount] : gDeviceMounts)
+    if (mount.record.devicePath == device) return at;
+  return {};
+}
+
+void VolumeTable::AddAutoMount(const std::string& device, const std::string& where,
+                               const std::string& fsName) {
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    gAutoMounts[device] = AutoMount{HostPaths::Normalize(where), fsName};
+  }
+  MountDevice(where, device, fsName);
+}
+
+void VolumeTable::RemoveAutoMount(const std::string& device) {
+  std::lock_guard<std::recursive_mutex> serial(gDeviceLock);
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    gAutoMounts.erase(device);
+  }
+  for (std::string at = DeviceMountPoint(device); !at.empty(); at = DeviceMountPoint(device))
+    if (UnmountDevice(at) != B_OK) {
+      // The files cannot go back onto the medium: they stay in the folder.
+      std::lock_guard<std::mutex> lock(gLock);
+      gDeviceMounts.erase(at);
+    }
 }
 
 void VolumeTable::SetAside(std::string_view where) {
@@ -423,6 +574,8 @@ void VolumeTable::SetAside(std::string_view where) {
 
 void VolumeTable::ResetForTest() {
   std::lock_guard<std::mutex> lock(gLock);
+  gDeviceMounts.clear();
+  gAutoMounts.clear();
   gNumbers.clear();
   gUnmounted.clear();
   gSetAside.clear();

@@ -34,6 +34,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,38 @@ class VolumeTable {
   // volume (MountAll included) until Mount names it or it goes away. A
   // folder already listed as a volume stays one.
   static void SetAside(std::string_view where);
+
+  // File systems of devices, by their short name ("dos"): a mount brings the
+  // device's files into the mount point's host folder and fills the
+  // record's name, capacity and flags; an unmount puts the folder's files
+  // back onto the device (the folder is then emptied); free bytes are
+  // counted from the folder. Each returns a platform status.
+  struct DeviceFileSystem {
+    std::function<status_t(const std::string& device, const std::string& hostFolder,
+                           VolumeRecord* record)>
+        mount;
+    std::function<status_t(const VolumeRecord& record)> unmount;
+    std::function<int64_t(const VolumeRecord& record)> freeBytes;
+  };
+  static void AddFileSystem(const std::string& name, DeviceFileSystem fileSystem);
+  // Mounts a device with a file system at a system path ("/floppy", or a
+  // folder of the boot volume such as "/boot/floppy"), which must be an
+  // empty folder or missing (then made, and removed again at the unmount).
+  // B_BUSY when the device or the mount point is mounted already,
+  // B_UNSUPPORTED for a file system not added, else the file system's
+  // status.
+  static status_t MountDevice(std::string_view where, const std::string& device,
+                              const std::string& fsName);
+  // The mount point of a mounted device, empty when it is not mounted.
+  static std::string DeviceMountPoint(const std::string& device);
+  // A device mounted again by MountAll wherever it is not mounted (a
+  // removable medium the system mounts by itself); RemoveAutoMount forgets
+  // it and unmounts it from every mount point.
+  static void AddAutoMount(const std::string& device, const std::string& where,
+                           const std::string& fsName);
+  static void RemoveAutoMount(const std::string& device);
+  // B_ENTRY_NOT_FOUND when no device is mounted at the system path.
+  static status_t UnmountDevice(const std::string& where);
 
   // Tests: forget numbers and unmount marks.
   static void ResetForTest();

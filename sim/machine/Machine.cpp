@@ -22,6 +22,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/machine/MidiLine.h"
+#include "sim/machine/FloppyDrive.h"
 #include "sim/machine/SystemDisk.h"
 #include "sim/panel/Panel.h"
 #include "sim/scsi/AudioCdTarget.h"
@@ -77,6 +78,7 @@ std::set<unsigned> gBlankDisks;  // disk images that held no data at Build
 bool gBoards = false;            // installed by Build, so Teardown removes them
 bool gSyncCard = false;
 bool gSystemDisk = false;
+bool gFloppy = false;
 std::string gNetworkAddress = "*";
 // The panel and the serial device list it was put in front of.
 std::unique_ptr<Panel> gPanel;
@@ -300,6 +302,22 @@ bool ParseIdeLine(std::string const& key, std::string const& value, MachineConfi
   return true;
 }
 
+bool ParseFloppyLine(std::string const& key, std::string const& value, MachineConfig* config,
+                     std::string* why) {
+  if (key != "drive") return *why = "unknown key \"" + key + "\"", false;
+  MachineConfig::Floppy& floppy = config->floppy;
+  if (value == "none") {
+    floppy = MachineConfig::Floppy{};
+    return true;
+  }
+  if (value.rfind("floppy:", 0) != 0 || value.size() == 7)
+    return *why = "drive takes floppy:IMAGE or none", false;
+  if (!ImagePath(value.substr(7), &floppy.image))
+    return *why = "image \"" + value.substr(7) + "\" lies outside the machine root", false;
+  floppy.drive = true;
+  return true;
+}
+
 bool ParseDeviceLine(std::string const& section, std::string const& key, std::string const& value,
                      MachineConfig* config, std::string* why) {
   long n = 0;
@@ -441,6 +459,12 @@ std::string MachineConfig::DefaultText() {
          "[ide]\n"
          "master = system:system0.img,2G\n"
          "\n"
+         "# A floppy drive holding a 1.44 MB disk: drive = floppy:IMAGE (made\n"
+         "# empty when missing; mtools reads and writes it while the recorder is\n"
+         "# not running) | none.\n"
+         "# [floppy]\n"
+         "# drive = floppy:floppy.img\n"
+         "\n"
          "# The boards' audio:\n"
          "#   input  = silence | counter[:OFFSET] | tone:FREQ,DB | loop:out.N | wav:FILE\n"
          "#   output = null | capture | wav:FILE\n"
@@ -474,7 +498,7 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
       section = Trim(line.substr(1, line.size() - 2));
       if (section != "scsi" && section != "board" && section != "sync" && section != "panel" &&
           section != "audio" && section != "ide" && section != "midi" && section != "sony" &&
-          section != "network" && section != "link")
+          section != "network" && section != "link" && section != "floppy")
         return fail("unknown section [" + section + "]");
       // A section names its device; its keys change the defaults.
       if (!seen.insert(section).second) continue;
@@ -533,6 +557,11 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
     if (section == "ide") {
       std::string why;
       if (!ParseIdeLine(key, value, &result, &why)) return fail(why);
+      continue;
+    }
+    if (section == "floppy") {
+      std::string why;
+      if (!ParseFloppyLine(key, value, &result, &why)) return fail(why);
       continue;
     }
     if (section != "scsi") {
@@ -696,6 +725,11 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     std::string why;
     if (!InstallSystemDisk(config.ide.image, config.ide.size, &why)) return fail(why, B_ERROR);
     gSystemDisk = true;
+  }
+  if (config.floppy.drive) {
+    std::string why;
+    if (!InstallFloppyDrive(config.floppy.image, &why)) return fail(why, B_ERROR);
+    gFloppy = true;
   }
   std::string const drivers = platform::HostPaths::Root() + "/home/morvu/drivers";
   if (config.board.cards > 0) {
@@ -882,7 +916,8 @@ void Machine::Teardown() {
   gMidi.reset();  // before the card whose line it is
   if (gSyncCard) spc::RemoveSyncCard();
   if (gSystemDisk) RemoveSystemDisk();
-  gBoards = gSyncCard = gSystemDisk = false;
+  if (gFloppy) RemoveFloppyDrive();
+  gBoards = gSyncCard = gSystemDisk = gFloppy = false;
   gNetworkAddress = "*";
   gPanel.reset();
   if (gPortsSaved) {

@@ -95,6 +95,13 @@ struct MachineConfig {
     long long size = 0;
   } ide;
 
+  // The floppy drive ([floppy]): drive = floppy:IMAGE (a 1.44 MB medium,
+  // made empty when missing), or none (also when the section is absent).
+  struct Floppy {
+    bool drive = false;
+    std::string image;  // host path of the image
+  } floppy;
+
   // The network link's own IPv4 address ([network] address = 127.0.0.2):
   // "*" (the default) takes every address of the host.
   struct Network {

@@ -16,6 +16,7 @@
 #include "platform/storage/DiskSetup.h"
 #include "platform/storage/HostPaths.h"
 #include "platform/storage/VolumeTable.h"
+#include "sim/machine/ImageDevice.h"
 
 namespace sim {
 
@@ -133,45 +134,6 @@ bool ReadLayout(int fd, SystemDiskLayout* layout) {
   layout->archiveBytes = partitions[1].blocks * kSector;
   return true;
 }
-
-// The whole disk, or a window of it for a partition.
-class ImageDevice : public platform::DeviceHandler {
- public:
-  ImageDevice(std::shared_ptr<int> image, off_t offset, off_t bytes)
-      : image(std::move(image)), offset(offset), bytes(bytes) {}
-
-  ssize_t Read(platform::DeviceFile&, off_t pos, void* buffer, size_t length) override {
-    if (pos < 0) return B_BAD_VALUE;
-    if (pos >= bytes) return 0;
-    length = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(length), bytes - pos));
-    ssize_t const got = ::pread(*image, buffer, length, offset + pos);
-    return got < 0 ? static_cast<ssize_t>(B_IO_ERROR) : got;
-  }
-  ssize_t Write(platform::DeviceFile&, off_t pos, void const* buffer, size_t length) override {
-    if (pos < 0) return B_BAD_VALUE;
-    if (pos >= bytes) return B_DEVICE_FULL;
-    length = static_cast<size_t>(std::min<off_t>(static_cast<off_t>(length), bytes - pos));
-    ssize_t const put = ::pwrite(*image, buffer, length, offset + pos);
-    return put < 0 ? static_cast<ssize_t>(B_IO_ERROR) : put;
-  }
-  status_t Control(platform::DeviceFile&, uint32 op, void* data, size_t length) override {
-    if (op == B_RESCAN_DRIVERS) return B_OK;
-    if (op != B_GET_GEOMETRY || data == nullptr || length < sizeof(device_geometry))
-      return B_BAD_VALUE;
-    device_geometry g{};
-    g.bytes_per_sector = kSector;
-    g.sectors_per_track = 1;
-    g.head_count = 1;
-    g.cylinder_count = static_cast<uint32>(bytes / kSector);
-    g.device_type = B_DISK;
-    std::memcpy(data, &g, sizeof g);
-    return B_OK;
-  }
-
- private:
-  std::shared_ptr<int> image;
-  off_t offset, bytes;
-};
 
 std::mutex gPathsLock;
 std::vector<std::string> gPaths;

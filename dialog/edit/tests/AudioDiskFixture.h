@@ -313,6 +313,15 @@ class AudioDiskTest : public DialogTest {
     for (int i = 0; i < 400 && Row0() != row0; i++) DialogTicks(1);
     EXPECT_EQ(Row0(), row0);
   }
+  // Dialog ticks until the screen reads both rows: mounting and unmounting
+  // the floppy give the drive time to settle.
+  void Shown(std::string row0, std::string row1) {
+    row0.resize(16, ' ');
+    row1.resize(16, ' ');
+    for (int i = 0; i < 400 && (Plain(Row0(), row0) != row0 || Plain(Row1(), row1) != row1); i++)
+      DialogTicks(1);
+    Screen(row0, row1);
+  }
   void Type(std::string const& text) {
     for (char c : text)
       Key(c == ' '               ? static_cast<unsigned>(Buttons::SPACE)

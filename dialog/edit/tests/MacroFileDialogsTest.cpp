@@ -12,6 +12,7 @@
 #include "MorvuSwitches.h"
 #include "dialog/edit/MacroFileDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/edit/tests/FloppyFixture.h"
 #include "dialog/frame/EventRecorders.h"
 #include "dialog/settings/MacroVolumeDialogs.h"
 #include "file/filelib/records/FileBuffer.h"
@@ -199,6 +200,59 @@ TEST_F(MacroFilesTest, ADamagedFileIsRefusedAndTheKeysStayAsTheyWere) {
     EXPECT_TRUE(OnMain());
     EXPECT_EQ(Of(macros->Get(2)), recorded);
   }
+}
+
+// FLOPPY: the set is saved onto the floppy disk, where mtools finds it,
+// loaded back from it and deleted from it.
+TEST_F(MacroFilesTest, TheFloppyChoiceSavesLoadsAndDeletesOnTheFloppyDisk) {
+  floppytest::Floppy floppy(machine.root);
+  ASSERT_NO_FATAL_FAILURE(floppy.Insert());
+  RecordMacro3();
+  Events const recorded = Of(macros->Get(2));
+  Key(Buttons::CANCEL);
+  Key(Buttons::CANCEL);
+  auto onFloppy = [&](Dialog* choice, char const* title) {
+    ASSERT_TRUE(OnMain());
+    Show(choice);
+    Screen(title, "FLOPPY HARD SCSI");
+    Key(Letter('F'));
+    Key(Buttons::ENTER);
+  };
+  ASSERT_NO_FATAL_FAILURE(onFloppy(new SelectMacroSaveDialog(0), "SAVE TO:"));
+  ASSERT_EQ(typeid(*manager->CurDialog()), typeid(MacroSaveDialog));
+  EXPECT_EQ(static_cast<MacroSaveDialog*>(manager->CurDialog())->VolumeId(), 10);
+  Screen("NAME THE MACRO:", "UNTITLED");
+  Type("MY MIX");
+  Key(Buttons::ENTER);
+  Shown("  MACROS SAVED", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  // On the disk once the screen says so: the save gave the floppy back.
+  EXPECT_FALSE(theFileSystem->Volume(10)->IsMounted());
+  floppy.Eject();
+  EXPECT_EQ(floppy.Names(), "::/my_mix.MAC\n");
+  EXPECT_NE(floppy.Get("my_mix.MAC").find("VersionNumber=00000003"), std::string::npos);
+  ASSERT_NO_FATAL_FAILURE(floppy.Insert());
+
+  macros->Get(2).PurgeMacro();
+  ASSERT_NO_FATAL_FAILURE(onFloppy(new SelectMacroLoadDialog(0), "LOAD FROM:"));
+  Shown("LOAD MACROS:", "my_mix.MAC");
+  Key(Buttons::ENTER);
+  Shown(" MACROS LOADED", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  EXPECT_EQ(Of(macros->Get(2)), recorded);
+
+  ASSERT_NO_FATAL_FAILURE(onFloppy(new SelectMacroDeleteDialog(0), "DELETE FROM:"));
+  Shown("DELETE MACROS:", "my_mix.MAC");
+  Key(Buttons::ENTER);
+  Shown(" MACROS DELETED ", "PRESS ANY BUTTON");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  EXPECT_TRUE(OnMain());
+  EXPECT_FALSE(theFileSystem->Volume(10)->IsMounted());
+  floppy.Eject();
+  EXPECT_EQ(floppy.Names(), "");
 }
 
 TEST_F(MacroFilesTest, NamesAreCleanedAsStored) {

@@ -1,7 +1,7 @@
 // Tracker modules built here byte by byte from the format's published
 // layout (title, 15 or 31 sample headers, song length, order table, tag,
-// patterns of 64 rows, sample data last), put on the boot drive (there is
-// no floppy drive to mount here) and rendered from the gain step: the
+// patterns of 64 rows, sample data last), put on the boot drive (or with
+// mtools on the simulated floppy disk) and rendered from the gain step: the
 // channel and sample counts each tag gives, the track files with the
 // samples, volumes, speed and pattern break the rows ask for, and modules
 // that do not fit the layout refused untouched.
@@ -19,6 +19,7 @@
 
 #include "dialog/edit/ModImportDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/edit/tests/FloppyFixture.h"
 
 namespace mod_import_test {
 namespace {
@@ -109,8 +110,7 @@ class ModImportTest : public AudioDiskTest {
                                     static_cast<unsigned char>(b[2 * i + 1]) << 8);
     return out;
   }
-  // The gain step over a module of the boot drive: this machine has no
-  // floppy drive to mount.
+  // The gain step over a module of the boot drive.
   void Choose(std::string const& name) {
     Show(new ModConvertDialog(name.c_str(), 0, FileSystem::kBootID));
   }
@@ -186,6 +186,40 @@ TEST_F(ModImportTest, ChannelsRenderOntoTheirTracksAsTheRowsSay) {
   EXPECT_EQ(three[960], 768);
   EXPECT_EQ(ModFile::VolumeToScalar[64], 32768);
   EXPECT_EQ(ModFile::VolumeToScalar[1], 513);
+}
+
+// The import's own road: the module chosen among the floppy's files, read
+// from the floppy and rendered; the floppy is given back unchanged.
+TEST_F(ModImportTest, AModuleOnTheFloppyIsChosenThereAndRendered) {
+  floppytest::Floppy floppy(machine.root);
+  ASSERT_NO_FATAL_FAILURE(floppy.Insert());
+  floppy.Eject();
+  Module m;
+  m.samples = {Constant(127, 1000)};
+  m.Put(0, 0, 0, 1, 428, 0);
+  floppy.Put({{"NOTES.TXT", "no module"}, {"SONG.MOD", m.Bytes()}});
+  std::ifstream in(floppy.Image(), std::ios::binary);
+  std::string const before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_NO_FATAL_FAILURE(floppy.Insert());
+
+  // Pushed from a task of its own: the chooser mounts the floppy, which
+  // waits for the drive on the clock.
+  OnTask([this] { manager->PushDialog(new ImportModDialog(0)); });
+  Shown("SELECT MOD FILE", "SONG.MOD");
+  Key(Buttons::ENTER);
+  Shown("4 CHAN 31 SAMPLS", "   75% GAIN");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  ASSERT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(disk->newFiles, (std::vector<int>{0, 1, 2, 3}));
+  std::vector<int16_t> const one = Track(0x100);
+  ASSERT_EQ(one.size(), 64u * 6 * 960);
+  EXPECT_EQ(one[0], 32512 * 75 / 100);
+  EXPECT_FALSE(theFileSystem->Volume(FileSystem::kFloppyID)->IsMounted());
+  floppy.Eject();
+  std::ifstream again(floppy.Image(), std::ios::binary);
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)),
+                          std::istreambuf_iterator<char>()) == before);
 }
 
 TEST_F(ModImportTest, ModulesThatDoNotFitTheLayoutAreRefused) {

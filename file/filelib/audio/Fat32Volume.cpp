@@ -1,14 +1,20 @@
 #include "file/filelib/audio/Fat32Volume.h"
 
-#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <new>
 #include <vector>
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "RTXTask.h"
 #include "RTXTime.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/records/CFileManagementData.h"
@@ -25,6 +31,7 @@
 #include "platform/storage/Entry.h"
 #include "platform/storage/SystemPaths.h"
 #include "platform/storage/Volume.h"
+#include "platform/storage/VolumeRoster.h"
 
 int MORVU_maxFileSize = 0;
 
@@ -40,7 +47,53 @@ std::string DefaultHostRoot(int id) {
   }
 }
 
+constexpr char const* kFloppyDevice = "/dev/disk/floppy/raw";
+constexpr off_t kFloppyBytes = 1457664;
+constexpr int kFloppyTicks = 72;  // the drive's settling after a mount or an unmount
+
+// A mount point for the floppy: the base folder when it can be made or is
+// empty, else the first of base1, base2 ... that can be.
+std::string FloppyMountFolder(char const* base) {
+  for (int n = 0; n < 100; n++) {
+    std::string const point = n == 0 ? base : base + std::to_string(n);
+    std::string const host = platform::SystemPaths::ToHost(point);
+    if (::mkdir(host.c_str(), 0777) == 0) return point;
+    struct stat st {};
+    std::error_code ec;
+    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+        std::filesystem::is_empty(host, ec))
+      return point;
+  }
+  return {};
+}
+
 }  // namespace
+
+// A mount of the floppy that the host made by itself is given up, so the
+// medium has one mount only: any removable volume of the floppy's size.
+void Fat32Volume::ReleaseHostFloppy() {
+  BVolumeRoster roster;
+  BVolume volume;
+  while (roster.GetNextVolume(&volume) == B_OK) {
+    if (!volume.IsRemovable() || volume.Capacity() != kFloppyBytes) continue;
+    BDirectory rootDir;
+    BEntry entry;
+    if (volume.GetRootDirectory(&rootDir) != B_OK || rootDir.GetEntry(&entry) != B_OK) continue;
+    std::string const point = entry.SystemPath();
+    if (point.empty() || point == floppyMountPoint) continue;
+    Printf("Floppy was mounted by BeOS.  Trying to unmount...");
+    ::sync();
+    RTXTask::Sleep(kFloppyTicks);
+    if (fs_unmount_volume(point.c_str(), 0) != B_OK) {
+      Printf("Unable to unmount: >%s<", point.c_str());
+    } else {
+      Printf("Unmounted: %s", point.c_str());
+      RTXTask::Sleep(kFloppyTicks);
+      floppyMounted = false;
+    }
+    return;
+  }
+}
 
 Fat32Volume::Fat32Volume(int id, int) : FileVolume(id) {
   match.UseLongName(1);
@@ -203,9 +256,20 @@ int Fat32Volume::Mount(int force) {
     mountCount = 0;
   }
   if (FileSystem::IsFloppy(volumeID)) {
-    // The floppy is mounted by the platform's "dos" file system; this
-    // platform has no floppy drive to mount.
-    return floppyMounted ? 0 : -1;
+    // The floppy is mounted by the platform's "dos" file system; the
+    // volume reads nothing of it itself.
+    if (!floppyMounted) ReleaseHostFloppy();
+    if (!floppyMounted) {
+      std::string const point = FloppyMountFolder("/boot/floppy");
+      if (point.empty()) return -1;
+      std::snprintf(floppyMountPoint, sizeof floppyMountPoint, "%s", point.c_str());
+      hostRoot = point;
+      if (fs_mount_volume(floppyMountPoint, kFloppyDevice, "dos", 0) != B_OK) return -1;
+      Printf("mount floppy to %s", floppyMountPoint);
+      RTXTask::Sleep(kFloppyTicks);
+      floppyMounted = true;
+    }
+    return 0;
   }
   int status = 0;
   if (mountCount == 0) status = MountSCSI();
@@ -509,6 +573,18 @@ int Fat32Volume::TransferSystem(FileImage const* images) {
 
 int Fat32Volume::Unmount(int force) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (FileSystem::IsFloppy(volumeID) && floppyMounted) {
+    // The unmount writes the files back: one the disk cannot take keeps
+    // the floppy mounted with them.
+    ::sync();
+    RTXTask::Sleep(kFloppyTicks);
+    if (fs_unmount_volume(floppyMountPoint, 0) != B_OK) {
+      Printf("unmount floppy %s fails", floppyMountPoint);
+      return -1;
+    }
+    RTXTask::Sleep(kFloppyTicks);
+    floppyMounted = false;
+  }
   if (force)
     mountCount = 0;
   else if (mountCount > 0)
@@ -541,7 +617,9 @@ int Fat32Volume::Unmount(int force) {
 void Fat32Volume::UnmountFloppy() {
   if (!FileSystem::IsFloppy(volumeID)) return;
   ++mediumChangeCount;
-  floppyMounted = false;
+  // The platform's mount goes; the mount count stays as it was.
+  ++mountCount;
+  Unmount(0);
 }
 
 int Fat32Volume::Update(int force) {
@@ -591,6 +669,11 @@ int Fat32Volume::GetCapacity() {
 }
 
 long long Fat32Volume::FreeBytes() {
+  if (FileSystem::IsFloppy(volumeID)) {
+    if (!floppyMounted) return -1;
+    BVolume volume(dev_for_path(floppyMountPoint));
+    return volume.InitCheck() == B_OK ? volume.FreeBytes() : -1;
+  }
   if (IsHostDrive()) {
     if (beDevice < 0) return -1;
     BVolume volume(static_cast<dev_t>(beDevice));

@@ -275,6 +275,7 @@ class Fat32Volume : public FileVolume {
   int beDevice = -1;     // platform device number of the bound host volume
   bool floppyMounted = false;
   char floppyMountPoint[256] = "/boot/floppy";
+  void ReleaseHostFloppy();
   long long capacity = -1;
   int32_t audioDirMatch = 1;
   CGenDListIterator fileListIter;
