@@ -358,11 +358,16 @@ namespace {
 // region one span.
 using FakeList = std::vector<WaveSpan*>;
 FakeList* clipboardLists[48] = {};
+// The file every fake region names; like the song's, they bind no object.
+unsigned long namedFile = 0;
 
 void InstallFakeLists() {
   QD6::waveHooks.span = [](Region const* r, WaveSpan* out) {
     *out = *reinterpret_cast<WaveSpan const*>(r);
     return true;
+  };
+  QD6::waveHooks.openFile = [](Region const*) -> AudioFile* {
+    return namedFile != 0 && theQD6 != nullptr ? theQD6->GetFile(FileID(namedFile)) : nullptr;
   };
   QD6::waveHooks.listCount = [](RegionList* l) {
     return static_cast<int>(reinterpret_cast<FakeList*>(l)->size());
@@ -386,14 +391,14 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
   Boot({0});
   InstallFakeLists();
   unsigned long const a = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0}), Cluster({0})});
-  std::unique_ptr<AudioFile> f = Open(a);
   std::vector<unsigned long> const ca = Chain(a);
-  // Track 2 plays the file's first three clusters from time zero.
+  // Track 2 plays the file's first three clusters from time zero; the
+  // region names its file and binds no file object, as an edit leaves it.
+  namedFile = a;
   WaveSpan r;
   r.start = SampleNumber::ZeroBias();
   r.fileOffset = SampleNumber(0);
   r.length = SampleNumber(3 * kSpc);
-  r.file = f.get();
   FakeList song{&r};
   engine->SetRegionList(2, reinterpret_cast<RegionList*>(&song));
   for (int i = 0; i < 200; ++i)
@@ -457,6 +462,8 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
   waveFormCache.MakeInactive();
   EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 0);
   engine->SetRegionList(2, nullptr);
+  namedFile = 0;
+  EXPECT_FALSE(log->Has("No AudioFile")) << log->Text();
 }
 
 }  // namespace real_qd6_b_waves_test
