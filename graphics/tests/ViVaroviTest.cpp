@@ -356,7 +356,8 @@ TEST_F(RendererTest, EachModelTakesItsOwnSkinAndTheSkinPageCarriesTheVersion) {
 
 // The stand-in skin labels the right column's fields (the shipped skin
 // carries them in its picture); the values drawn over it, in both layouts,
-// cover none of the labels' ink.
+// cover none of the labels' ink, nor do the meters of the tracks beyond
+// the meter area's 24.
 TEST_F(RendererTest, TheStatusPanelsValuesLeaveTheSkinsLabelsWhole) {
   for (int resolution : {1, 0}) {
     bool const large = resolution == 1;
@@ -371,6 +372,12 @@ TEST_F(RendererTest, TheStatusPanelsValuesLeaveTheSkinsLabelsWhole) {
     }
     Start(resolution);
     Show();
+    // Every track's meter and lamp, as the meter refresh draws them for
+    // all the layout's tracks (between passes: the thread waits).
+    for (int t = 0; t < 48; ++t) {
+      view->DrawMeter(t);
+      view->DrawLight(t);
+    }
     auto skin = LoadBitmap((GrafSkin::Folder() + GrafSkin::SkinName(large, false)).c_str());
     ASSERT_NE(skin, nullptr);
     int const W = view->ScreenWidth();
