@@ -33,8 +33,8 @@ RegionList* ClipList(int track) {
   return QD6::waveHooks.clipboardList != nullptr ? QD6::waveHooks.clipboardList(track) : nullptr;
 }
 
-// Whether a region's file holds the queued cluster id within the region's
-// cluster count, walking from the file's first audio cluster.
+// Whether a region's file holds the queued cluster id within the
+// region's clusters, walking from the file's first audio cluster.
 bool Holds(WaveSpan const& r, unsigned long id) {
   AudioFile* const f = r.file;
   if (f == nullptr || f->Volume() == nullptr) return false;
@@ -42,12 +42,12 @@ bool Holds(WaveSpan const& r, unsigned long id) {
   long long const spc = static_cast<long long>(f->Volume()->SamplesPerCluster());
   if (spc <= 0) return false;
   long long const fo = r.fileOffset.Sample();
-  long long const n = (fo + r.length.Sample() - 1) / spc - fo / spc + 1;
+  // The region's first and last clusters of the file.
+  long long const first = fo / spc, last = (fo + r.length.Sample() - 1) / spc;
   unsigned long const want = id & 0x0FFFFFFF;
   unsigned long c = f->FirstAudioCluster();
-  for (long long i = 0; i < n; ++i) {
-    if (f->IsValidCluster(c) == 0) continue;
-    if (c == want) return true;
+  for (long long i = 0; i <= last && c != 0 && f->IsValidCluster(c) != 0; ++i) {
+    if (i >= first && c == want) return true;
     c = f->NextCluster(c, 1);
   }
   return false;
