@@ -176,22 +176,22 @@ int AddWaveEntries(QD6WaveStore& store, WaveSpan const& R, int track, int fill, 
   return 0;
 }
 
-bool SpanOf(Region* region, WaveSpan* out) {
+}  // namespace
+
+bool WaveSpanOf(Region* region, WaveSpan* out) {
   return region != nullptr && QD6::waveHooks.span != nullptr && QD6::waveHooks.span(region, out);
 }
 
 // The span with its audio file: a region of the song binds no file object,
 // so the engine opens the one its identifier names.
-bool FileSpanOf(Region* region, WaveSpan* out) {
-  if (!SpanOf(region, out)) return false;
+bool WaveFileSpanOf(Region* region, WaveSpan* out) {
+  if (!WaveSpanOf(region, out)) return false;
   if (out->file == nullptr && QD6::waveHooks.openFile != nullptr) {
     out->opened.reset(QD6::waveHooks.openFile(region));
     out->file = out->opened.get();
   }
   return true;
 }
-
-}  // namespace
 
 int QD6::AddSaveWaveEntry(WaveSpan const& region, int track, int fill, int, int fromClipboard) {
   return AddWaveEntries(WaveStore(), region, track, fill, fromClipboard, false);
@@ -203,13 +203,13 @@ int QD6::AddReadWaveEntry(WaveSpan const& region, int track, int fill, int, int 
 
 int QD6::AddSaveWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard) {
   WaveSpan s;
-  if (!FileSpanOf(region, &s)) s = WaveSpan();
+  if (!WaveFileSpanOf(region, &s)) s = WaveSpan();
   return AddSaveWaveEntry(s, track, fill, unused, fromClipboard);
 }
 
 int QD6::AddReadWaveEntry(Region* region, int track, int fill, int unused, int fromClipboard) {
   WaveSpan s;
-  if (!FileSpanOf(region, &s)) s = WaveSpan();
+  if (!WaveFileSpanOf(region, &s)) s = WaveSpan();
   return AddReadWaveEntry(s, track, fill, unused, fromClipboard);
 }
 
@@ -312,7 +312,7 @@ void QD6::CheckWaveIntegrity(int track) {
   bool open = false, any = false;
   for (int i = 0; i < n; ++i) {
     WaveSpan s;
-    if (!SpanOf(waveHooks.listRegion(list, i), &s)) continue;
+    if (!WaveSpanOf(waveHooks.listRegion(list, i), &s)) continue;
     if (!any) listStart = s.start;
     listEnd = s.End();
     any = true;
@@ -360,8 +360,8 @@ int QD6::BulkWaveEntries(int track, ::RegionList* list) {
     if (r != nullptr) AddReadWaveEntry(r, track, 0, 0, 0);
   }
   WaveSpan first, last;
-  if (n > 0 && SpanOf(waveHooks.listRegion(list, 0), &first) &&
-      SpanOf(waveHooks.listRegion(list, n - 1), &last)) {
+  if (n > 0 && WaveSpanOf(waveHooks.listRegion(list, 0), &first) &&
+      WaveSpanOf(waveHooks.listRegion(list, n - 1), &last)) {
     SampleNumber end = last.start;
     end += last.length.Sample();
     waveFormCache.ResetLastAudibleIndex(track, end);
@@ -384,7 +384,7 @@ void QD6::AddNewWaveRegion(WaveSpan const& region, int track, int flag) {
 void QD6::AddNewWaveRegion(Region* region, int track, int flag) {
   if (!waveFormCache.Active()) return;
   WaveSpan s;
-  if (FileSpanOf(region, &s)) AddNewWaveRegion(s, track, flag);
+  if (WaveFileSpanOf(region, &s)) AddNewWaveRegion(s, track, flag);
 }
 
 void QD6::GenerateWaveEntries() {

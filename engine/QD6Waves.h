@@ -128,6 +128,11 @@ struct QD6WaveHooks {
   int (*sampleRate)() = nullptr;
 };
 
+// A region's span through the hooks; WaveFileSpanOf also opens the audio file
+// the region names when none is bound (the song's regions bind none).
+bool WaveSpanOf(Region* region, WaveSpan* out);
+bool WaveFileSpanOf(Region* region, WaveSpan* out);
+
 // One cluster of a flattened file as the overview sees it: the file its
 // audio came from (0: silence), its cluster, and its kind (0 untouched, 2
 // the front cluster, others whole).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "RTXDebug.h"
@@ -19,10 +20,6 @@ constexpr int kTracks = WaveFormCache::kTracks;
 
 int BlockBytes() { return static_cast<int>(waveFormCache.WaveBytesPerCluster()); }
 
-bool SpanOf(Region* region, WaveSpan* out) {
-  return region != nullptr && QD6::waveHooks.span != nullptr && QD6::waveHooks.span(region, out);
-}
-
 int Count(RegionList* list) {
   return list != nullptr && QD6::waveHooks.listCount != nullptr ? QD6::waveHooks.listCount(list)
                                                                 : 0;
@@ -36,8 +33,8 @@ RegionList* ClipList(int track) {
   return QD6::waveHooks.clipboardList != nullptr ? QD6::waveHooks.clipboardList(track) : nullptr;
 }
 
-// Whether a region's file holds the queued cluster id within the region's
-// cluster count, walking from the file's first audio cluster.
+// Whether a region's file holds the queued cluster id within the
+// region's clusters, walking from the file's first audio cluster.
 bool Holds(WaveSpan const& r, unsigned long id) {
   AudioFile* const f = r.file;
   if (f == nullptr || f->Volume() == nullptr) return false;
@@ -45,22 +42,36 @@ bool Holds(WaveSpan const& r, unsigned long id) {
   long long const spc = static_cast<long long>(f->Volume()->SamplesPerCluster());
   if (spc <= 0) return false;
   long long const fo = r.fileOffset.Sample();
-  long long const n = (fo + r.length.Sample() - 1) / spc - fo / spc + 1;
+  // The region's first and last clusters of the file.
+  long long const first = fo / spc, last = (fo + r.length.Sample() - 1) / spc;
   unsigned long const want = id & 0x0FFFFFFF;
   unsigned long c = f->FirstAudioCluster();
-  for (long long i = 0; i < n; ++i) {
-    if (f->IsValidCluster(c) == 0) continue;
-    if (c == want) return true;
+  for (long long i = 0; i <= last && c != 0 && f->IsValidCluster(c) != 0; ++i) {
+    if (i >= first && c == want) return true;
     c = f->NextCluster(c, 1);
   }
   return false;
 }
 
-// The first region of a list that holds the id; its span in out.
-bool FindIn(RegionList* list, unsigned long id, WaveSpan* out) {
+// The spans of a list's regions with their audio files, each file opened
+// once for all the queued ids.
+std::vector<WaveSpan> FileSpans(RegionList* list) {
+  std::vector<WaveSpan> out;
   int const n = Count(list);
-  for (int i = 0; i < n; ++i)
-    if (SpanOf(At(list, i), out) && Holds(*out, id)) return true;
+  for (int i = 0; i < n; ++i) {
+    WaveSpan s;
+    if (WaveFileSpanOf(At(list, i), &s) && s.file != nullptr) out.push_back(std::move(s));
+  }
+  return out;
+}
+
+// The first span that holds the id, in out.
+bool FindIn(std::vector<WaveSpan> const& spans, unsigned long id, WaveSpan* out) {
+  for (WaveSpan const& s : spans)
+    if (Holds(s, id)) {
+      *out = s;
+      return true;
+    }
   return false;
 }
 
@@ -75,7 +86,7 @@ void SizeClipboard(int track, RegionList* list) {
   long long const w = BlockBytes();
   long long spc = 0;
   WaveSpan first;
-  if (Count(list) > 0 && SpanOf(At(list, 0), &first) && first.file != nullptr &&
+  if (Count(list) > 0 && WaveFileSpanOf(At(list, 0), &first) && first.file != nullptr &&
       first.file->Volume() != nullptr)
     spc = static_cast<long long>(first.file->Volume()->SamplesPerCluster());
   long long const length =
@@ -97,24 +108,27 @@ int QD6::BufferWaveClusterData(int reverseClip) {
     for (int t = 0; t < kTracks; ++t) {
       ::RegionList* const list = ClipList(t);
       int const n = Count(list);
-      for (int i = 0; i < n; ++i) {
-        WaveSpan s;
-        if (SpanOf(At(list, i), &s)) AddSaveWaveEntry(s, t, 1, 0, 1);
-      }
+      for (int i = 0; i < n; ++i)
+        if (Region* r = At(list, i)) AddSaveWaveEntry(r, t, 1, 0, 1);
     }
-  } else {
+  } else if (!store.clusters.isEmpty()) {
+    std::vector<std::vector<WaveSpan>> song(kTracks), clip(kTracks);
+    for (int t = 0; t < kTracks; ++t) {
+      song[size_t(t)] = FileSpans(RegionList(t));
+      clip[size_t(t)] = FileSpans(ClipList(t));
+    }
     for (WaveClusterID* id = store.clusters.peekHead(); id != nullptr;
          id = store.clusters.next(id)) {
       if (id->Saved() != 0) continue;
       WaveSpan s;
       bool done = false;
       for (int t = 0; t < kTracks && !done; ++t)
-        if (FindIn(RegionList(t), id->ID(), &s)) {
+        if (FindIn(song[size_t(t)], id->ID(), &s)) {
           AddSaveWaveEntry(s, t, 1, 0, 0);
           done = true;
         }
       for (int t = 0; t < kTracks && !done; ++t)
-        if (FindIn(ClipList(t), id->ID(), &s)) {
+        if (FindIn(clip[size_t(t)], id->ID(), &s)) {
           AddSaveWaveEntry(s, t, 1, 0, 1);
           done = true;
         }
@@ -129,13 +143,17 @@ int QD6::SaveTrackWaveClusterData(int track) {
   QD6WaveStore& store = WaveStore();
   int n = 0;
   WaveClusterID* id = store.clusters.peekHead();
+  std::vector<WaveSpan> const song =
+      id != nullptr ? FileSpans(RegionList(track)) : std::vector<WaveSpan>();
+  std::vector<WaveSpan> const clip =
+      id != nullptr ? FileSpans(ClipList(track)) : std::vector<WaveSpan>();
   while (id != nullptr) {
     WaveClusterID* const next = store.clusters.next(id);
     WaveSpan s;
     int fromClipboard = -1;
-    if (FindIn(RegionList(track), id->ID(), &s))
+    if (FindIn(song, id->ID(), &s))
       fromClipboard = 0;
-    else if (FindIn(ClipList(track), id->ID(), &s))
+    else if (FindIn(clip, id->ID(), &s))
       fromClipboard = 1;
     if (fromClipboard >= 0) {
       AddSaveWaveEntry(s, track, 1, 0, fromClipboard);
@@ -285,7 +303,7 @@ int QD6::SaveFlattenedWaveEntries(WaveFlattenBlock const* blocks, int count, Fil
 
 int QD6::GetFirstRegionFillOffset(Region* region) {
   WaveSpan s;
-  if (!SpanOf(region, &s) || s.file == nullptr || s.file->Volume() == nullptr) return 0;
+  if (!WaveFileSpanOf(region, &s) || s.file == nullptr || s.file->Volume() == nullptr) return 0;
   FileVolume* const volume = s.file->Volume();
   int const w = BlockBytes();
   char path[32];
@@ -304,7 +322,7 @@ int QD6::GetFirstRegionFillOffset(Region* region) {
 int QD6::CheckClusterForFFs(Region* region, int track, unsigned long, unsigned long k) {
   if (!waveFormCache.Active()) return 0;
   WaveSpan s;
-  if (!SpanOf(region, &s) || s.file == nullptr || s.file->Volume() == nullptr) return 0;
+  if (!WaveFileSpanOf(region, &s) || s.file == nullptr || s.file->Volume() == nullptr) return 0;
   long long const spc = static_cast<long long>(s.file->Volume()->SamplesPerCluster());
   int const b = static_cast<int>(WaveFormCache::SampleToIndex(spc, 0)) + 1;
   std::vector<unsigned char> bytes(static_cast<size_t>(b));

@@ -627,6 +627,9 @@ Point ViVarovi::LedPoint(int track, int led) const {
 
 void ViVarovi::DrawLED(int track, int led, int colour) {
   Point const p = LedPoint(track, led);
+  // The area holds 24 meters; the layout's further tracks have none on
+  // the screen, and their LEDs would land on the status boxes beside it.
+  if (p.x < meterArea.x0 || p.x + ledWidth > meterArea.x1) return;
   direct->DrawRect(p.x, p.y, p.x + ledWidth - 1, p.y + 1, colour);
 }
 

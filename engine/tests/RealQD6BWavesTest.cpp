@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -358,11 +359,18 @@ namespace {
 // region one span.
 using FakeList = std::vector<WaveSpan*>;
 FakeList* clipboardLists[48] = {};
+// The file each fake region names; like the song's, they bind no object.
+std::map<Region const*, unsigned long> namedFiles;
 
 void InstallFakeLists() {
   QD6::waveHooks.span = [](Region const* r, WaveSpan* out) {
     *out = *reinterpret_cast<WaveSpan const*>(r);
     return true;
+  };
+  QD6::waveHooks.openFile = [](Region const* r) -> AudioFile* {
+    auto const named = namedFiles.find(r);
+    return named != namedFiles.end() && theQD6 != nullptr ? theQD6->GetFile(FileID(named->second))
+                                                          : nullptr;
   };
   QD6::waveHooks.listCount = [](RegionList* l) {
     return static_cast<int>(reinterpret_cast<FakeList*>(l)->size());
@@ -386,14 +394,14 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
   Boot({0});
   InstallFakeLists();
   unsigned long const a = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0}), Cluster({0})});
-  std::unique_ptr<AudioFile> f = Open(a);
   std::vector<unsigned long> const ca = Chain(a);
-  // Track 2 plays the file's first three clusters from time zero.
+  // Track 2 plays the file's first three clusters from time zero; the
+  // region names its file and binds no file object, as an edit leaves it.
   WaveSpan r;
   r.start = SampleNumber::ZeroBias();
   r.fileOffset = SampleNumber(0);
   r.length = SampleNumber(3 * kSpc);
-  r.file = f.get();
+  namedFiles[reinterpret_cast<Region*>(&r)] = a;
   FakeList song{&r};
   engine->SetRegionList(2, reinterpret_cast<RegionList*>(&song));
   for (int i = 0; i < 200; ++i)
@@ -410,6 +418,23 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
     for (int i = 0; i < kW; ++i)
       EXPECT_EQ(static_cast<unsigned char>(Block(file, ca[k])[i]), 10 + (k * kW + i) % 7) << k;
   EXPECT_EQ(Block(file, ca[3]), Block(before, ca[3]));
+  // Track 5 plays only the second cluster of another file (an edit's
+  // render leaves such regions behind its crossfade): that cluster is found.
+  unsigned long const b = WriteAudio(0, {Cluster({0}), Cluster({0})});
+  std::vector<unsigned long> const cb = Chain(b);
+  WaveSpan tail;
+  tail.start = SampleNumber::ZeroBias();
+  tail.fileOffset = SampleNumber(kSpc + 100);
+  tail.length = SampleNumber(kSpc - 100);
+  namedFiles[reinterpret_cast<Region*>(&tail)] = b;
+  FakeList other{&tail};
+  engine->SetRegionList(5, reinterpret_cast<RegionList*>(&other));
+  for (int i = 0; i < kW; ++i) *waveFormCache.TrackWaveData(5, i) = 77;
+  engine->AddNewWaveCluster(static_cast<int>(cb[1]));
+  ASSERT_EQ(engine->SaveWaveEntries(1), 0);
+  EXPECT_EQ(Block(ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW"), cb[1]).substr(1, 20),
+            std::string(20, '\x4D'));
+  engine->SetRegionList(5, nullptr);
   // A project change reloads the track from the file.
   waveFormCache.Reset(2);
   ASSERT_EQ(engine->GetWaveData(), 0);
@@ -457,6 +482,8 @@ TEST_F(RealQD6BWavesTest, EditedClustersClipboardAndFlattenedFilesKeepTheirOverv
   waveFormCache.MakeInactive();
   EXPECT_EQ(engine->CheckClusterForFFs(reinterpret_cast<Region*>(&r), 2, 0, 1), 0);
   engine->SetRegionList(2, nullptr);
+  namedFiles.clear();
+  EXPECT_FALSE(log->Has("No AudioFile")) << log->Text();
 }
 
 }  // namespace real_qd6_b_waves_test

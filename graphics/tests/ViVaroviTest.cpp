@@ -354,6 +354,52 @@ TEST_F(RendererTest, EachModelTakesItsOwnSkinAndTheSkinPageCarriesTheVersion) {
   MORVU_bootDateTime = savedDate;
 }
 
+// The stand-in skin labels the right column's fields (the shipped skin
+// carries them in its picture); the values drawn over it, in both layouts,
+// cover none of the labels' ink, nor do the meters of the tracks beyond
+// the meter area's 24.
+TEST_F(RendererTest, TheStatusPanelsValuesLeaveTheSkinsLabelsWhole) {
+  for (int resolution : {1, 0}) {
+    bool const large = resolution == 1;
+    SCOPED_TRACE(large ? "1024 x 768" : "800 x 600");
+    for (bool vModel : {false, true}) {
+      auto other = LoadBitmap((GrafSkin::Folder() + GrafSkin::SkinName(large, vModel)).c_str());
+      ASSERT_NE(other, nullptr);
+      int ink = 0;
+      for (int y = 0; y < 320; ++y)
+        for (int x = other->width - 194; x < other->width; ++x) ink += other->At(x, y) == 250;
+      EXPECT_GT(ink, 1500) << "no labels in " << GrafSkin::SkinName(large, vModel);
+    }
+    Start(resolution);
+    Show();
+    // Every track's meter and lamp, as the meter refresh draws them for
+    // all the layout's tracks (between passes: the thread waits).
+    for (int t = 0; t < 48; ++t) {
+      view->DrawMeter(t);
+      view->DrawLight(t);
+    }
+    auto skin = LoadBitmap((GrafSkin::Folder() + GrafSkin::SkinName(large, false)).c_str());
+    ASSERT_NE(skin, nullptr);
+    int const W = view->ScreenWidth();
+    ASSERT_EQ(skin->width, W);
+    int label = 0, covered = 0, drawn = 0;
+    for (int y = 0; y < 320; ++y)
+      for (int x = W - 194; x < W; ++x) {
+        int const was = skin->At(x, y), got = Pixel(x, y);
+        if (was == 250) {
+          ++label;
+          covered += got != was;
+        } else {
+          drawn += got != was;
+        }
+      }
+    EXPECT_GT(label, 1500);
+    EXPECT_EQ(covered, 0) << "values drawn over the labels";
+    EXPECT_GT(drawn, 300) << "the values are drawn";
+    Stop();
+  }
+}
+
 }  // namespace
 
 }  // namespace vi_varovi_test

@@ -107,6 +107,42 @@ bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite
   return !ec;
 }
 
+void Glyph(Picture& p, int x, int top, int w, int h, int base, int code, bool bold, int size,
+           uint8_t colour);
+
+// The right column's labels, each beside the value it names, clear of the
+// value fields and lamps the display draws over the background: where the
+// box starts, x in the column, the field row (15 rows apart) and the text.
+struct Label {
+  int boxTop, x, row;
+  char const* text;
+};
+constexpr Label kLabels[] = {
+    {0, 6, 0, "RATE"},         {0, 106, 0, "kHz"},       {0, 160, 0, "BIT"},
+    {0, 6, 1, "TC"},           {0, 106, 1, "IN"},        {0, 6, 2, "EXT SYNC"},
+    {0, 78, 2, "SRC"},         {0, 6, 3, "CHASE"},       {0, 78, 3, "REF"},
+    {0, 6, 4, "OFFSET"},       {80, 32, 0, "VARISPEED"}, {80, 132, 0, "%"},
+    {80, 32, 1, "CYCLE"},      {80, 108, 1, "AUTO IN"},  {80, 32, 2, "PUNCH"},
+    {80, 108, 2, "AUTO PLAY"}, {80, 32, 3, "PRE-ROLL"},  {80, 114, 3, "SEC"},
+    {80, 32, 4, "POST-ROLL"},  {80, 114, 4, "SEC"},      {160, 6, 0, "XFADE"},
+    {160, 136, 0, "MS"},       {160, 6, 1, "UNDO"},      {160, 6, 2, "UNDO LEVELS"},
+    {210, 6, 0, "LINK"},       {210, 6, 1, "START"},     {210, 6, 2, "IN"},
+    {210, 6, 3, "REF"},        {210, 6, 4, "OUT"},       {210, 6, 5, "RANGE"},
+    {210, 6, 6, "MODE"},
+};
+constexpr int kLabelCell = 6;
+constexpr uint8_t kLabelInk = 250;
+
+void DrawLabels(Picture& p) {
+  int const column = p.width - 194;
+  for (Label const& l : kLabels) {
+    int const top = l.boxTop + l.row * 15 + 4;
+    for (int i = 0; l.text[i] != '\0'; ++i)
+      Glyph(p, column + l.x + i * kLabelCell, top, kLabelCell, 10, 8, l.text[i], false, 10,
+            kLabelInk);
+  }
+}
+
 // The whole screen's background: dark panels, the track region and the
 // boxes of the right column lighter, laid out as the display lays them.
 Picture Background(int W, int H) {
@@ -125,6 +161,7 @@ Picture Background(int W, int H) {
   box(0, 0, A, 158);
   box(0, 159, A, H - 159 - 47);
   box(0, H - 45, A, 44);
+  DrawLabels(p);
   return p;
 }
 

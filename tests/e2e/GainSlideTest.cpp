@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <regex>
 
 #include "Includes/SampleNumber.h"
@@ -133,8 +134,29 @@ TEST_F(GainSlideTest, MinusSixDecibelsHalvesTheToneInTheRangeOnly) {
     range = Logged(s.program.Output(), "GAIN");
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
+    EXPECT_EQ(s.program.Output().find("No AudioFile"), std::string::npos) << s.program.Output();
   }
   ASSERT_GE(range.first, 0) << "no gain change was logged";
+  // The rendered clusters' overview is saved: the disk's overview file
+  // holds the take's level and, for the two seconds of the range, a lower
+  // one (255 is the empty byte).
+  {
+    std::string const bytes =
+        OverviewBytes(machine.Path("disks/audio0.img"), machine.Path("w.raw"));
+    std::map<int, int> levels;
+    for (char c : bytes)
+      if (static_cast<unsigned char>(c) != 0xFF) ++levels[static_cast<unsigned char>(c)];
+    int take = 0, most = 0;
+    for (auto const& [level, n] : levels)
+      if (level > 0 && n > most) take = level, most = n;
+    int lower = 0;
+    for (auto const& [level, n] : levels)
+      if (level > 0 && level < take - 2) lower += n;
+    std::string shown;
+    for (auto const& [level, n] : levels)
+      shown += std::to_string(level) + ":" + std::to_string(n) + " ";
+    EXPECT_GE(lower, 2 * kRate / 512 * 9 / 10) << shown;
+  }
   std::vector<int32_t> const v = PlayBack(6);
   ASSERT_GE(v.size(), static_cast<size_t>(5 * kRate));
   // Away from the crossfades at the ends of the range.

@@ -254,6 +254,19 @@ inline std::vector<std::pair<std::string, long long>> AudioFileLengths(std::stri
   return lengths;
 }
 
+// The bytes of the volume's waveform overview files, one after the other,
+// each copied out with mtools to `scratch`.
+inline std::string OverviewBytes(std::string const& image, std::string const& scratch) {
+  std::string bytes;
+  for (std::string const& line : Lines(ListVolume(image).out)) {
+    if (line.rfind("::/WAVEFORM/", 0) != 0 || line.back() == '/') continue;
+    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), line, scratch}).status != 0) continue;
+    std::ifstream in(scratch, std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(in), {});
+  }
+  return bytes;
+}
+
 // The channel files a wav: output wrote, by channel ("out.N.wav" anywhere
 // under the root).
 inline std::string OutputChannel(std::string const& boot, int channel) {

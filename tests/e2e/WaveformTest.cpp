@@ -26,22 +26,13 @@ class WaveformTest : public ::testing::Test {
   void TearDown() override { machine.Remove(); }
   std::string Image() const { return machine.Path("disks/audio0.img"); }
   // The level bytes of the disk's overview files that hold a loud level
-  // (a -6 dB tone is about level 230; 255 is the empty byte), each file
-  // copied out with mtools.
+  // (a -6 dB tone is about level 230; 255 is the empty byte).
   long long LevelBytes() {
-    long long levels = 0;
-    std::string const scratch = machine.Path("wave.raw");
-    for (std::string const& line : Lines(ListVolume(Image()).out)) {
-      if (line.rfind("::/WAVEFORM/", 0) != 0 || line.back() == '/') continue;
-      if (RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), line, scratch}).status != 0) continue;
-      std::ifstream in(scratch, std::ios::binary);
-      std::string const bytes((std::istreambuf_iterator<char>(in)), {});
-      levels += std::count_if(bytes.begin(), bytes.end(), [](char c) {
-        auto const level = static_cast<unsigned char>(c);
-        return level >= 200 && level < 0xFF;
-      });
-    }
-    return levels;
+    std::string const bytes = OverviewBytes(Image(), machine.Path("wave.raw"));
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) {
+      auto const level = static_cast<unsigned char>(c);
+      return level >= 200 && level < 0xFF;
+    });
   }
 
   testsupport::TempMachineRoot machine;
