@@ -18,6 +18,7 @@
 
 #include "ErrorCodes.h"
 #include "archiver/tests/AudioVolumeFixture.h"
+#include "archiver/tests/PeakFrequency.h"
 #include "control/inc/ProjectFiles.h"
 #include "iface/BackgroundTaskManager.h"
 #include "model/NPEData.h"
@@ -381,25 +382,6 @@ TEST_F(ArchiverExportTest, GapsAreFilesOfTheirOwnOrSilenceByTheLinearMode) {
               a.substr(2000) + std::string(4000, '\0') + b + std::string(4000, '\0'));
 }
 
-// The strongest frequency of the samples between 0.2 and 0.8 of their
-// length, searched in 1 Hz steps over the band.
-double PeakFrequency(std::vector<double> const& x, double rate, double low, double high) {
-  size_t const from = x.size() / 5, to = x.size() * 4 / 5;
-  double best = 0, bestPower = -1;
-  for (double f = low; f <= high; f += 1.0) {
-    double const w = 2 * std::cos(2 * M_PI * f / rate);
-    double s1 = 0, s2 = 0;
-    for (size_t i = from; i < to; i++) {
-      double const s0 = x[i] + w * s1 - s2;
-      s2 = s1;
-      s1 = s0;
-    }
-    double const power = s1 * s1 + s2 * s2 - w * s1 * s2;
-    if (power > bestPower) bestPower = power, best = f;
-  }
-  return best;
-}
-
 // The pitch chain's export: event 33 of the background task manager with
 // no copy-list entry runs the archiver's export set up for it, and each
 // file comes out moved by the edit record's pitch change, its length kept.
@@ -445,7 +427,7 @@ TEST_F(ArchiverExportTest, ThePitchExportRunsAsABackgroundTaskAtThePitchAsked) {
     EXPECT_EQ(sf_read_double(f, x.data(), info.frames), info.frames);
     sf_close(f);
     double const want = 1000.0 * std::pow(2.0, c.change / 120000.0);
-    EXPECT_NEAR(PeakFrequency(x, rate, c.low, c.high), want, 2.0);
+    EXPECT_NEAR(archivertest::PeakFrequency(x, rate, c.low, c.high), want, 2.0);
     // The level stays: the two taps' windows sum to one.
     double sum = 0;
     for (size_t i = x.size() / 5; i < x.size() * 4 / 5; i++) sum += x[i] * x[i];

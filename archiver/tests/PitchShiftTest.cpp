@@ -16,6 +16,7 @@
 #include "ErrorCodes.h"
 #include "archiver/PitchShift.h"
 #include "archiver/tests/ArchiverFixture.h"
+#include "archiver/tests/PeakFrequency.h"
 
 namespace pitch_shift_test {
 namespace {
@@ -23,25 +24,6 @@ namespace {
 std::string Bytes(std::string const& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The strongest frequency between low and high, in 1 Hz steps, over the
-// middle of the channel.
-double Peak(std::vector<double> const& x, double rate, double low, double high) {
-  size_t const from = x.size() / 5, to = x.size() * 4 / 5;
-  double best = 0, bestPower = -1;
-  for (double f = low; f <= high; f += 1.0) {
-    double const w = 2 * std::cos(2 * M_PI * f / rate);
-    double s1 = 0, s2 = 0;
-    for (size_t i = from; i < to; i++) {
-      double const s0 = x[i] + w * s1 - s2;
-      s2 = s1;
-      s1 = s0;
-    }
-    double const power = s1 * s1 + s2 * s2 - w * s1 * s2;
-    if (power > bestPower) bestPower = power, best = f;
-  }
-  return best;
 }
 
 class PitchShiftTest : public ::testing::Test {
@@ -114,9 +96,11 @@ TEST_F(PitchShiftTest, TheFileKeepsItsLengthAndHeaderAndMovesInPitch) {
     EXPECT_EQ(info.frames, frames);
     EXPECT_EQ(info.samplerate, c.rate);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | c.format);
-    EXPECT_NEAR(Peak(left, c.rate, 880 * ratio - 100, 880 * ratio + 100), 880 * ratio, 2.0);
+    EXPECT_NEAR(archivertest::PeakFrequency(left, c.rate, 880 * ratio - 100, 880 * ratio + 100),
+                880 * ratio, 2.0);
     std::vector<double> const right = Channel(path, 1, &info);
-    EXPECT_NEAR(Peak(right, c.rate, 440 * ratio - 60, 440 * ratio + 60), 440 * ratio, 2.0);
+    EXPECT_NEAR(archivertest::PeakFrequency(right, c.rate, 440 * ratio - 60, 440 * ratio + 60),
+                440 * ratio, 2.0);
     // The level stays.
     double sum = 0;
     for (size_t i = left.size() / 5; i < left.size() * 4 / 5; i++) sum += left[i] * left[i];

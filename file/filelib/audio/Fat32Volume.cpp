@@ -1,8 +1,5 @@
 #include "file/filelib/audio/Fat32Volume.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +24,7 @@
 #include "file/scsi/SCSICommand.h"
 #include "file/filelib/audio/RecordFileSize.h"
 #include "file/scsi/SCSI.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/SystemPaths.h"
@@ -57,12 +55,9 @@ std::string FloppyMountFolder(char const* base) {
   for (int n = 0; n < 100; n++) {
     std::string const point = n == 0 ? base : base + std::to_string(n);
     std::string const host = platform::SystemPaths::ToHost(point);
-    if (::mkdir(host.c_str(), 0777) == 0) return point;
-    struct stat st {};
+    if (platform::files::MakeFolder(host, 0777) == 0) return point;
     std::error_code ec;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-        std::filesystem::is_empty(host, ec))
-      return point;
+    if (platform::files::IsFolder(host) && std::filesystem::is_empty(host, ec)) return point;
   }
   return {};
 }
@@ -82,7 +77,7 @@ void Fat32Volume::ReleaseHostFloppy() {
     std::string const point = entry.SystemPath();
     if (point.empty() || point == floppyMountPoint) continue;
     Printf("Floppy was mounted by BeOS.  Trying to unmount...");
-    ::sync();
+    platform::files::SyncAll();
     RTXTask::Sleep(kFloppyTicks);
     if (fs_unmount_volume(point.c_str(), 0) != B_OK) {
       Printf("Unable to unmount: >%s<", point.c_str());
@@ -576,7 +571,7 @@ int Fat32Volume::Unmount(int force) {
   if (FileSystem::IsFloppy(volumeID) && floppyMounted) {
     // The unmount writes the files back: one the disk cannot take keeps
     // the floppy mounted with them.
-    ::sync();
+    platform::files::SyncAll();
     RTXTask::Sleep(kFloppyTicks);
     if (fs_unmount_volume(floppyMountPoint, 0) != B_OK) {
       Printf("unmount floppy %s fails", floppyMountPoint);
