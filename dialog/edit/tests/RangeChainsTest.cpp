@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "archiver/ArchiverTask.h"
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/tests/TakeFixture.h"
+#include "iface/BackgroundTaskManager.h"
+#include "platform/kernel/OS.h"
+#include "platform/storage/VolumeRoster.h"
 
 namespace range_chains_test {
 using namespace edittest;
@@ -48,6 +52,14 @@ class RangeChainsTest : public TakeTest {
   }
   // Digits typed into a time field: frames first, like a calculator.
   void Time(std::string const& digits) { Type(digits); }
+  // MODIFY on the pitch edit of `level` over 2 s to 5 s of track 1 (a
+  // refusal leaves the swapped parameters where they are).
+  void ModifyPitch(int level) {
+    Song()->UndoNPE(level)->FromStart(At(2));
+    Song()->UndoNPE(level)->FromEnd(At(5));
+    Song()->UndoNPE(level)->FromTracksLogical(Tracks({1}));
+    Key(kModify);
+  }
   GainEngine* gains = nullptr;
 };
 
@@ -417,11 +429,7 @@ TEST_F(RangeChainsTest, PitchChangeOpensItsLevelAndZeroIsRefused) {
   Song()->UndoOperation(level, 13);
   Song()->UndoFlag(level, 0);
   auto toDelta = [&] {
-    // (A refusal leaves the swapped parameters where they are.)
-    Song()->UndoNPE(level)->FromStart(At(2));
-    Song()->UndoNPE(level)->FromEnd(At(5));
-    Song()->UndoNPE(level)->FromTracksLogical(Tracks({1}));
-    Key(kModify);
+    ModifyPitch(level);
     for (int step = 0; step < 4; step++) Key(Buttons::ENTER);
     Screen("PITCH CORRECTION", "  +000.00 cents ");
   };
@@ -444,6 +452,89 @@ TEST_F(RangeChainsTest, PitchChangeOpensItsLevelAndZeroIsRefused) {
   EXPECT_EQ(Commands("PreEdit"), 1);
   EXPECT_EQ(Commands("PostEdit"), 1);
   EXPECT_EQ(Song()->UndoOperation(Song()->UndoLevel()), 13);
+}
+
+// The pitch chain's screens as MODIFY walks them, the change typed within
+// +-999.00 cents, and the export it hands the background task manager:
+// one event 33 over the archiver set up for the marked range of the edit
+// tracks. The cancel keys on the way queue nothing.
+TEST_F(RangeChainsTest, PitchChainQueuesTheExportOfTheTypedChange) {
+  ArchiverTask archiver;
+  ASSERT_EQ(archiver.Schedule(), B_OK);
+  BackgroundTaskManager tasks;  // not running: what it is sent stays queued
+  port_id const queue = find_port("Queue::Message");
+  ASSERT_GE(queue, 0);
+  int const level = Song()->UndoLevel();
+  Song()->UndoOperation(level, 13);
+  Song()->UndoFlag(level, 0);
+  auto toTracks = [&] {
+    ModifyPitch(level);
+    Screen("PITCH:     XFADE", "   0005 mSec    ");
+    Key(Buttons::ENTER);
+    Screen("PITCH:        IN", "00:00:02:00.00  ");
+    Key(Buttons::ENTER);
+    Screen("PITCH:       OUT", "00:00:05:00.00  ");
+    Key(Buttons::ENTER);
+    Screen("PITCH    :TRACKS", "ALL    TRACK ARM");
+  };
+  // The PITCH key leaves the tracks step, CANCEL the change step.
+  toTracks();
+  Key(518);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  toTracks();
+  Key(Buttons::ENTER);
+  Screen("PITCH CORRECTION", "  +000.00 cents ");
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(port_count(queue), 0);
+  EXPECT_EQ(Commands("PreEdit"), 0);
+
+  controller->Prefs()->ExportType(1);
+  controller->ArchiveWriteMode(0);
+  toTracks();
+  Key(Buttons::ENTER);
+  // A digit that would pass 999.00 cents either way is not taken.
+  Type("99901");
+  Screen("PITCH CORRECTION", "  +099.90 cents ");
+  Type("0");
+  Screen("PITCH CORRECTION", "  +999.00 cents ");
+  Key(Buttons::MINUS);
+  Type("999001");
+  Screen("PITCH CORRECTION", "  -999.00 cents ");
+  int const dirty = Commands("DirtyState");
+  Key(Buttons::ENTER);
+  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  ASSERT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(SystemNPE()->PitchChange(), -99900);
+  EXPECT_EQ(Commands("PreEdit"), 1);
+  EXPECT_EQ(Commands("PostEdit"), 1);
+  EXPECT_EQ(Song()->UndoOperation(Song()->UndoLevel()), 13);
+  EXPECT_EQ(archiver.WaveFormat(), 1);
+  EXPECT_EQ(archiver.LinearMode(), 1);
+  EXPECT_EQ(archiver.TimeRange(), Archiver::kMarkRange);
+  EXPECT_EQ(archiver.ArchiveTracks(), Tracks({1}));
+  EXPECT_EQ(controller->ArchiveWriteMode(), 1);
+  EXPECT_EQ(controller->Prefs()->ExportType(), 0);
+  EXPECT_GT(Commands("DirtyState"), dirty);
+  BVolumeRoster roster;
+  BVolume boot;
+  ASSERT_EQ(roster.GetBootVolume(&boot), B_OK);
+  EXPECT_EQ(archiver.Device(), 12);
+  EXPECT_EQ(archiver.BeOSDevice(), static_cast<int>(boot.Device()));
+  char line[64];
+  std::snprintf(line, sizeof line, "Export to device c (%x)", static_cast<unsigned>(boot.Device()));
+  EXPECT_NE(log->Text().find(line), std::string::npos) << log->Text();
+  std::snprintf(line, sizeof line, "Total: %08x blocks marked",
+                static_cast<unsigned>(archiver.TotalBlockCount()));
+  EXPECT_NE(log->Text().find(line), std::string::npos) << log->Text();
+  EXPECT_EQ(BackgroundTaskManager::Status(), BackgroundTaskManager::kIdle);
+  // Exactly one event: the export, with no parameter.
+  ASSERT_EQ(port_count(queue), 1);
+  RTXMessage message{};
+  int32 code = 0;
+  ASSERT_GE(read_port_etc(queue, &code, &message, sizeof message, B_RELATIVE_TIMEOUT, 0), 0);
+  EXPECT_EQ(message.word[0] >> 16, BackgroundTaskManager::kExport);
+  EXPECT_EQ(message.word[1], 0u);
 }
 
 }  // namespace range_chains_test
