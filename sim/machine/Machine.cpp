@@ -130,9 +130,11 @@ bool ParseFault(std::string const& text, ScsiFault* fault) {
     fault->kind = kind == "full" ? ScsiFault::kFull : ScsiFault::kMediumError;
     if (f.size() < 2 || f.size() > 3) return false;
     std::vector<std::string> range = Split(f[1], '-');
+    // An empty range ("full::3") splits into nothing.
+    if (range.empty() || range.size() > 2) return false;
     long long const first = MachineConfig::ParseSize(range[0]);
     long long const last = range.size() == 2 ? MachineConfig::ParseSize(range[1]) : first;
-    if (range.size() > 2 || first < 0 || last < first) return false;
+    if (first < 0 || last < first) return false;
     fault->first = static_cast<unsigned long long>(first);
     fault->last = static_cast<unsigned long long>(last);
     return f.size() < 3 || ParseCount(f[2], &fault->count);
