@@ -108,7 +108,13 @@ bool ImagePath(std::string const& name, std::string* path) {
     root += "/disks";
   }
   if (relative.empty()) return false;
-  return platform::HostPaths::Resolve(root, relative, path) == B_OK;
+  // A name that comes back to the folder itself ("/boot/x/..") names no
+  // image, as "/boot" does not.
+  std::string resolved;
+  if (platform::HostPaths::Resolve(root, relative, &resolved) != B_OK || resolved == root)
+    return false;
+  *path = resolved;
+  return true;
 }
 
 bool ParseCount(std::string const& text, int* count) {
