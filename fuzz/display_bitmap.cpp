@@ -1,8 +1,9 @@
 // Feeds bytes to the display's BMP reader as the contents of a skin or
 // splash picture (a custom splash is the user's own file): whatever it
-// accepts has the size it claims and a size the display can hold. A
-// run-length picture, or one of a depth the reader leaves blank, can hold
-// more pixels than the file has bytes, so that is no fault.
+// accepts has the size it claims (one byte a pixel, four for a 24-bit
+// file) and a size the display can hold. A run-length picture, or one of a
+// depth the reader leaves blank, can hold more pixels than the file has
+// bytes, so that is no fault.
 #include <cstdlib>
 #include <vector>
 
@@ -17,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     return 0;
   }
   if (bmp->width <= 0 || bmp->height <= 0 || bmp->width > kMaxBitmapSide ||
-      bmp->height > kMaxBitmapSide ||
-      bmp->pixels.size() != static_cast<size_t>(bmp->width) * static_cast<size_t>(bmp->height))
+      bmp->height > kMaxBitmapSide || (bmp->bitsPerPixel != 8 && bmp->bitsPerPixel != 32) ||
+      bmp->pixels.size() != static_cast<size_t>(bmp->width) * static_cast<size_t>(bmp->height) *
+                                static_cast<size_t>(bmp->bitsPerPixel / 8))
     std::abort();
   unsigned sum = 0;
   for (uint8_t p : bmp->pixels) sum += p;  // every pixel readable

@@ -433,8 +433,12 @@ int FlatMap::Import(FileStream* stream) {
     int id = 0;
     char name[32] = {};
     status = stream->ReadHeader("FileMap");
-    if (status == 0) status = stream->Read(&id, "FileID", 0);
+    if (status == 0) status = stream->Read(&id, "FileID", -1);
     if (status == 0) status = stream->Read(name, sizeof name, "FileName", "");
+    // A missing record reads as defaults: the entries end there, whatever
+    // FileCount claims (a damaged count would add empty names for ever).
+    if (status == 0 && id == -1 && name[0] == '\0') break;
+    if (id == -1) id = 0;
     if (status == 0) status = AddFile(name, id);
   }
   return status;

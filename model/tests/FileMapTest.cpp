@@ -190,6 +190,18 @@ TEST_F(FileMapTest, FlatMapNumbersAndFilesItsNames) {
   EXPECT_EQ(back.GetEntryCount(), 4);
   EXPECT_EQ(back.LookupFileID("C.WAV"), 3);
   EXPECT_EQ(back.GetLastFileID(), 4);
+
+  // A count beyond the entries the map holds, and another record after
+  // them: the entries end with the last FileMap record.
+  PutHostFile("BAD.TXT",
+              "BEGIN=VersionRecord\r\nVersionNumber=00000001\r\nEND=VersionRecord\r\n"
+              "BEGIN=FileList\r\nFileCount=00100000\r\nEND=FileList\r\n"
+              "BEGIN=FileMap\r\nFileID=00000007\r\nFileName=E.WAV\r\nEND=FileMap\r\n"
+              "BEGIN=Other\r\nName=x\r\nEND=Other\r\n");
+  FlatMap bad;
+  ASSERT_EQ(Load<TextFileStream>("BAD.TXT", 1, [&](FileStream* f) { return bad.Import(f); }), 0);
+  EXPECT_EQ(bad.GetEntryCount(), 1);
+  EXPECT_STREQ(bad.LookupFileName(7), "E.WAV");
 }
 
 }  // namespace

@@ -352,7 +352,9 @@ void HTTPListener::Impl::Work() {
     Connection* c = nullptr;
     {
       std::lock_guard<std::mutex> g(lock);
-      auto const it = open.find(ev.data.u64);
+      // epoll_event is packed: its key is copied out, never bound by reference.
+      uint64_t const key = ev.data.u64;
+      auto const it = open.find(key);
       if (it == open.end()) continue;  // closed meanwhile
       c = it->second.get();
       if (c->busy) {

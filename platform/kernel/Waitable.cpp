@@ -56,7 +56,9 @@ class Watcher {
       }
       std::lock_guard<std::mutex> lk(m);
       for (int i = 0; i < n; ++i) {
-        auto it = waiters.find(events[i].data.u64);
+        // epoll_event is packed: its key is copied out, never bound by reference.
+        uint64_t const key = events[i].data.u64;
+        auto it = waiters.find(key);
         if (it == waiters.end()) continue;  // that wait is already over
         it->second->ready = true;
         it->second->cond.NotifyAll();

@@ -113,7 +113,13 @@ bool ImagePath(std::string const& name, std::string* path) {
     root += "/disks";
   }
   if (relative.empty()) return false;
-  return platform::HostPaths::Resolve(root, relative, path) == B_OK;
+  // A name that comes back to the folder itself ("/boot/x/..") names no
+  // image, as "/boot" does not.
+  std::string resolved;
+  if (platform::HostPaths::Resolve(root, relative, &resolved) != B_OK || resolved == root)
+    return false;
+  *path = resolved;
+  return true;
 }
 
 bool ParseCount(std::string const& text, int* count) {
@@ -135,9 +141,11 @@ bool ParseFault(std::string const& text, ScsiFault* fault) {
     fault->kind = kind == "full" ? ScsiFault::kFull : ScsiFault::kMediumError;
     if (f.size() < 2 || f.size() > 3) return false;
     std::vector<std::string> range = Split(f[1], '-');
+    // An empty range ("full::3") splits into nothing.
+    if (range.empty() || range.size() > 2) return false;
     long long const first = MachineConfig::ParseSize(range[0]);
     long long const last = range.size() == 2 ? MachineConfig::ParseSize(range[1]) : first;
-    if (range.size() > 2 || first < 0 || last < first) return false;
+    if (first < 0 || last < first) return false;
     fault->first = static_cast<unsigned long long>(first);
     fault->last = static_cast<unsigned long long>(last);
     return f.size() < 3 || ParseCount(f[2], &fault->count);

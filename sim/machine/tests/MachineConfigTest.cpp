@@ -159,6 +159,9 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
       {"id8 = audiocd:blank,60\n", false, "audiocd takes"},
       {"id2 = disk:a.img,1G,fault=melt\n", false, "fault"},
       {"id2 = disk:a.img,1G,fault=\n", false, "fault"},
+      {"id2 = disk:a.img,1G,fault=full::3\n", false, "fault"},  // no sectors named
+      {"id2 = disk:/boot/x/..,1G\n", false, "machine root"},    // the root itself
+      {"id2 = disk:a.img,1G,fault=medium:\n", false, "fault"},
       {"id2 = disk:a.img,1G,fault=hostfull:6M:2\n", true, ""},
       {"id2 = disk:a.img,1G,fault=hostfull:lots\n", false, "fault"},
       {"id2 = disk:a.img,1G\nid2 = disk:b.img,1G\n", false, "twice"},
