@@ -55,6 +55,7 @@ class RangeChainsTest : public TakeTest {
   // MODIFY on the pitch edit of `level` over 2 s to 5 s of track 1 (a
   // refusal leaves the swapped parameters where they are).
   void ModifyPitch(int level) {
+    SystemNPE()->EditXfadeTime(5);  // what an earlier test of the program may have left
     Song()->UndoNPE(level)->FromStart(At(2));
     Song()->UndoNPE(level)->FromEnd(At(5));
     Song()->UndoNPE(level)->FromTracksLogical(Tracks({1}));
