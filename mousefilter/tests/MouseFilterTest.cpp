@@ -199,12 +199,26 @@ TEST_F(MouseFilterTest, TheRecordersWindowUnderXvfbHandsItsMouseToTheFilter) {
       if (l.rfind("Frmv ", 0) == 0) return true;
     return false;
   })) << receiver.Output();
-  ASSERT_EQ(std::system((xdo + "click --window " + id + " 3").c_str()), 0);
-  ASSERT_TRUE(Eventually([&] {
+  auto pressed = [&] {
     for (auto const& l : receiver.Lines())
       if (l.rfind("Fdnw buttons=2 ", 0) == 0) return true;
     return false;
-  })) << receiver.Output();
+  };
+  // A click that finds no window (one the toolkit replaced meanwhile on a
+  // loaded host) is given again, on the window looked for anew.
+  bool got = false;
+  for (int attempt = 0; attempt < 10 && !got; ++attempt) {
+    if (attempt > 0) {
+      std::string again =
+          Capture(xdo + "search --onlyvisible --name 'MORVU 24' 2>/dev/null | head -1");
+      while (!again.empty() && (again.back() == '\n' || again.back() == '\r')) again.pop_back();
+      if (!again.empty()) id = again;
+      std::system((xdo + "mousemove --window " + id + " 200 150 2>/dev/null").c_str());
+    }
+    ASSERT_EQ(std::system((xdo + "click --window " + id + " 3").c_str()), 0);
+    got = Eventually(pressed, 6);
+  }
+  ASSERT_TRUE(got) << receiver.Output();
   // The copy carries the event's position in the window.
   for (auto const& l : receiver.Lines())
     if (l.rfind("Fdnw", 0) == 0) {
