@@ -9,6 +9,7 @@
 // The recorder dials the FTP port 21; the sessions run in a network of
 // their own (scripts/own-network), where the test may bind it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 
 #include <algorithm>
@@ -16,11 +17,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "MorvuTestPaths.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -153,6 +156,36 @@ bool FileHolds(std::string const& path, std::string const& text) {
   return false;
 }
 
+// The remfold_server the recorder's mount started stays up after the
+// recorder (it serves every mount of the machine): asked to quit, and
+// stopped if it has not gone within a few seconds.
+void StopFileSystemServers(std::string const& root) {
+  RunTool(
+      {"env", "MORVU_BOOT=" + root, std::string(MORVU_BINARY_DIR) + "/app/remfold_quit_server"});
+  auto servers = [&] {
+    std::vector<pid_t> found;
+    for (auto const& e :
+         fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+      std::string const name = e.path().filename().string();
+      if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+      std::ifstream comm(e.path() / "comm");
+      std::string command;
+      std::getline(comm, command);
+      if (command != "remfold_server") continue;
+      std::ifstream environ(e.path() / "environ", std::ios::binary);
+      std::string const all((std::istreambuf_iterator<char>(environ)), {});
+      std::string const boot = "MORVU_BOOT=" + root;
+      size_t at = all.find(boot);
+      if (at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
+          (at + boot.size() == all.size() || all[at + boot.size()] == '\0'))
+        found.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return found;
+  };
+  if (WaitUntil([&] { return servers().empty(); }, seconds(5))) return;
+  for (pid_t pid : servers()) ::kill(pid, SIGKILL);
+}
+
 class NetworkDriveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -191,6 +224,7 @@ class NetworkDriveTest : public ::testing::Test {
     std::string const mountPoint = w.machine.Path("mnt");
     RunTool({"fusermount3", "-u", "-z", mountPoint});
     ::umount2(mountPoint.c_str(), MNT_DETACH);
+    StopFileSystemServers(w.machine.root);
     w.server.Kill();
     w.machine.Remove();
     delete shared;
