@@ -226,6 +226,8 @@ function(morvu_library name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY MORVU_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY MORVU_DEPS_${name} ${A_DEPS})
+  set_property(GLOBAL PROPERTY MORVU_DIRS_${name} ${A_DIRS})
+  set_property(GLOBAL PROPERTY MORVU_INCLUDES_${name} ${A_INCLUDES})
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
     morvu_use_pch(${name}_tests TEST)
@@ -320,6 +322,57 @@ function(_morvu_visit node path)
   set_property(GLOBAL PROPERTY MORVU_VISIT_${node} done)
 endfunction()
 
+# A library's folders, plain-name folders and declared libraries (an
+# INTERFACE library named stands for its members), for the check that
+# refuses an include of a library the including one does not declare.
+function(_morvu_declared_of node out)
+  _morvu_deps_of(${node} deps)
+  set(all "")
+  foreach(d IN LISTS deps)
+    if(d MATCHES "::")
+      continue()
+    endif()
+    list(APPEND all ${d})
+    get_target_property(type ${d} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      _morvu_declared_of(${d} inner)
+      list(APPEND all ${inner})
+    endif()
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+function(_morvu_check_declared)
+  set(views "set(MORVU_VIEW_LIBS ${ARGN})\n")
+  foreach(l IN LISTS ARGN)
+    get_property(dirs GLOBAL PROPERTY MORVU_DIRS_${l})
+    get_property(plain GLOBAL PROPERTY MORVU_INCLUDES_${l})
+    _morvu_declared_of(${l} deps)
+    string(APPEND views "set(MORVU_VIEW_DIRS_${l} ${dirs})\n"
+      "set(MORVU_VIEW_INCLUDES_${l} ${plain})\nset(MORVU_VIEW_DEPS_${l} ${deps})\n")
+  endforeach()
+  set(file ${PROJECT_BINARY_DIR}/library-views.cmake)
+  file(WRITE ${file} "${views}")
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckDeclaredIncludes.cmake)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTREE=${PROJECT_SOURCE_DIR} -DLIBRARIES=${file}
+    -P ${script} RESULT_VARIABLE rc ERROR_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${text}")
+  endif()
+  # Again at test time, for an include added since the configuration; the
+  # second test shows the check refusing a fixture that reaches past its DEPS.
+  if(MORVU_BUILD_TESTS)
+    add_test(NAME declared_includes COMMAND ${CMAKE_COMMAND} -DTREE=${PROJECT_SOURCE_DIR}
+      -DLIBRARIES=${file} -P ${script})
+    set(fixture ${PROJECT_SOURCE_DIR}/tests/support/declared-includes)
+    add_test(NAME declared_includes_refused COMMAND ${CMAKE_COMMAND} -DTREE=${fixture}
+      -DLIBRARIES=${fixture}/libraries.cmake -P ${script})
+    set_tests_properties(declared_includes_refused PROPERTIES
+      PASS_REGULAR_EXPRESSION "top/Top\\.cpp: #include \"Plain\\.h\": top does not declare low.*top/Top\\.cpp: #include \"low/Low\\.h\": top does not declare low.*do not declare:.*top: low"
+      FAIL_REGULAR_EXPRESSION "TopTest|Mid\\.h|vector|Top\\.h|mid:")
+  endif()
+endfunction()
+
 function(morvu_check_acyclic)
   get_property(libs GLOBAL PROPERTY MORVU_LIBRARIES)
   foreach(l IN LISTS libs)
@@ -336,6 +389,7 @@ function(morvu_check_acyclic)
     string(APPEND graph "${l}: ${text}\n")
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/library-graph.txt "${graph}")
+  _morvu_check_declared(${libs})
   if(MORVU_BUILD_TESTS)
     add_test(NAME layer_table COMMAND ${CMAKE_COMMAND}
       -DGRAPH=${PROJECT_BINARY_DIR}/library-graph.txt
