@@ -68,12 +68,7 @@ if(NOT morvu_check_build)
     file/ra2424/tests/NavigationTest.cpp
     remfold/server/tests/RemfoldTest.cpp)
 endif()
-if(MORVU_PCH)
-  list(TRANSFORM MORVU_PCH_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
-  # Kept out of the unity batches too, which start from the headers.
-  set_source_files_properties(${MORVU_PCH_SKIP} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
-    SKIP_UNITY_BUILD_INCLUSION ON)
-endif()
+list(TRANSFORM MORVU_PCH_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
 
 # morvu_use_pch(<target> LIB|TEST)
 function(morvu_use_pch target kind)
@@ -96,10 +91,62 @@ endfunction()
 # (helpers of the same name in unnamed namespaces, host headers that
 # disagree) compile on their own: cmake/UnitySkip.cmake.
 include(${PROJECT_SOURCE_DIR}/cmake/UnitySkip.cmake)
-if(MORVU_UNITY)
-  list(TRANSFORM MORVU_UNITY_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
-  set_source_files_properties(${MORVU_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-endif()
+list(TRANSFORM MORVU_UNITY_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)
+
+# A file's properties hold in the folder whose CMakeLists.txt sets them, so
+# every folder that declares a target marks the files above as its own
+# (the PCH ones kept out of the unity batches too, which start from the
+# headers), and at its end fits its tests to the build (_morvu_fit_tests).
+function(morvu_folder)
+  get_property(done DIRECTORY PROPERTY MORVU_FOLDER)
+  if(done)
+    return()
+  endif()
+  set_property(DIRECTORY PROPERTY MORVU_FOLDER TRUE)
+  if(MORVU_PCH)
+    set_source_files_properties(${MORVU_PCH_SKIP} PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+      SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  if(MORVU_UNITY)
+    set_source_files_properties(${MORVU_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+  cmake_language(DEFER CALL _morvu_fit_tests)
+endfunction()
+
+# A folder's tests run at the top of the build folder, wherever they are
+# declared. A sanitizer makes the programs several times slower (the thread
+# sanitizer most): the time limits, which only catch a hang, grow with it,
+# so that a long unit program on a loaded host is not cut off. An
+# address-sanitizer build's tests pass over the leaks the system's own
+# libraries (SDL2, D-Bus, Mesa) keep until the process ends; the list names
+# those libraries only, so a leak of ours is still reported.
+function(_morvu_fit_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  if(NOT tests)
+    return()
+  endif()
+  if(NOT CMAKE_CURRENT_BINARY_DIR STREQUAL PROJECT_BINARY_DIR)
+    set_tests_properties(${tests} PROPERTIES WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  endif()
+  if(MORVU_SANITIZE)
+    set(slowdown 2)
+    if(MORVU_SANITIZE MATCHES "thread")
+      set(slowdown 5)
+    endif()
+    foreach(t IN LISTS tests)
+      get_property(limit TEST ${t} PROPERTY TIMEOUT)
+      if(limit)
+        math(EXPR limit "${limit} * ${slowdown}")
+        set_property(TEST ${t} PROPERTY TIMEOUT ${limit})
+      endif()
+    endforeach()
+  endif()
+  if(MORVU_SANITIZE MATCHES "address")
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+  endif()
+endfunction()
+morvu_folder()
 
 # morvu_program_pch(<target>): a benchmark's files (C++ only) start from
 # the libraries' precompiled headers, which need the libraries' -fPIC (a
@@ -203,6 +250,7 @@ set(MORVU_OWN_NETWORK ${PROJECT_SOURCE_DIR}/scripts/own-network)
 # entries run through MORVU_OWN_NETWORK as the RUN_ONCE entry does.
 function(morvu_library name)
   cmake_parse_arguments(A "OWN_NETWORK" "SHARDS" "DIRS;INCLUDES;DEPS;TEST_DEPS;RUN_ONCE" ${ARGN})
+  morvu_folder()
   set(srcs)
   set(tests)
   foreach(d IN LISTS A_DIRS)
@@ -226,6 +274,8 @@ function(morvu_library name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY MORVU_LIBRARIES ${name})
   set_property(GLOBAL PROPERTY MORVU_DEPS_${name} ${A_DEPS})
+  set_property(GLOBAL PROPERTY MORVU_DIRS_${name} ${A_DIRS})
+  set_property(GLOBAL PROPERTY MORVU_INCLUDES_${name} ${A_INCLUDES})
   if(tests AND MORVU_BUILD_TESTS)
     add_executable(${name}_tests ${tests})
     morvu_use_pch(${name}_tests TEST)
@@ -271,6 +321,7 @@ endfunction()
 # morvu_program(<target> SOURCES <file>... DEPS <target>... [OUTPUT_DIR <dir>])
 function(morvu_program name)
   cmake_parse_arguments(A "" "OUTPUT_DIR" "SOURCES;DEPS" ${ARGN})
+  morvu_folder()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   if(A_OUTPUT_DIR)
@@ -320,6 +371,57 @@ function(_morvu_visit node path)
   set_property(GLOBAL PROPERTY MORVU_VISIT_${node} done)
 endfunction()
 
+# A library's folders, plain-name folders and declared libraries (an
+# INTERFACE library named stands for its members), for the check that
+# refuses an include of a library the including one does not declare.
+function(_morvu_declared_of node out)
+  _morvu_deps_of(${node} deps)
+  set(all "")
+  foreach(d IN LISTS deps)
+    if(d MATCHES "::")
+      continue()
+    endif()
+    list(APPEND all ${d})
+    get_target_property(type ${d} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      _morvu_declared_of(${d} inner)
+      list(APPEND all ${inner})
+    endif()
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+function(_morvu_check_declared)
+  set(views "set(MORVU_VIEW_LIBS ${ARGN})\n")
+  foreach(l IN LISTS ARGN)
+    get_property(dirs GLOBAL PROPERTY MORVU_DIRS_${l})
+    get_property(plain GLOBAL PROPERTY MORVU_INCLUDES_${l})
+    _morvu_declared_of(${l} deps)
+    string(APPEND views "set(MORVU_VIEW_DIRS_${l} ${dirs})\n"
+      "set(MORVU_VIEW_INCLUDES_${l} ${plain})\nset(MORVU_VIEW_DEPS_${l} ${deps})\n")
+  endforeach()
+  set(file ${PROJECT_BINARY_DIR}/library-views.cmake)
+  file(WRITE ${file} "${views}")
+  set(script ${PROJECT_SOURCE_DIR}/cmake/CheckDeclaredIncludes.cmake)
+  execute_process(COMMAND ${CMAKE_COMMAND} -DTREE=${PROJECT_SOURCE_DIR} -DLIBRARIES=${file}
+    -P ${script} RESULT_VARIABLE rc ERROR_VARIABLE text)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${text}")
+  endif()
+  # Again at test time, for an include added since the configuration; the
+  # second test shows the check refusing a fixture that reaches past its DEPS.
+  if(MORVU_BUILD_TESTS)
+    add_test(NAME declared_includes COMMAND ${CMAKE_COMMAND} -DTREE=${PROJECT_SOURCE_DIR}
+      -DLIBRARIES=${file} -P ${script})
+    set(fixture ${PROJECT_SOURCE_DIR}/tests/support/declared-includes)
+    add_test(NAME declared_includes_refused COMMAND ${CMAKE_COMMAND} -DTREE=${fixture}
+      -DLIBRARIES=${fixture}/libraries.cmake -P ${script})
+    set_tests_properties(declared_includes_refused PROPERTIES
+      PASS_REGULAR_EXPRESSION "top/Top\\.cpp: #include \"Plain\\.h\": top does not declare low.*top/Top\\.cpp: #include \"low/Low\\.h\": top does not declare low.*do not declare:.*top: low"
+      FAIL_REGULAR_EXPRESSION "TopTest|Mid\\.h|vector|Top\\.h|mid:")
+  endif()
+endfunction()
+
 function(morvu_check_acyclic)
   get_property(libs GLOBAL PROPERTY MORVU_LIBRARIES)
   foreach(l IN LISTS libs)
@@ -336,6 +438,7 @@ function(morvu_check_acyclic)
     string(APPEND graph "${l}: ${text}\n")
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/library-graph.txt "${graph}")
+  _morvu_check_declared(${libs})
   if(MORVU_BUILD_TESTS)
     add_test(NAME layer_table COMMAND ${CMAKE_COMMAND}
       -DGRAPH=${PROJECT_BINARY_DIR}/library-graph.txt

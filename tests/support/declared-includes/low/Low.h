@@ -1,0 +1,2 @@
+// A header of the lowest library.
+#pragma once

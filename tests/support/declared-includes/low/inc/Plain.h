@@ -1,0 +1,2 @@
+// A header of the lowest library, reached by plain name.
+#pragma once

@@ -1,0 +1,2 @@
+// The top library's own header.
+#pragma once

@@ -1,0 +1,2 @@
+// Tests are not held to their library's declarations.
+#include "low/Low.h"
