@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/wait.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "platform/kernel/Clock.h"
+#include "tests/support/Stacks.h"
 
 extern char** environ;
 
@@ -120,25 +119,11 @@ class HangWatch : public ::testing::EmptyTestEventListener {
         fprintf(stderr, "*** %s still runs after %lld s; its threads:\n", name.c_str(),
                 static_cast<long long>(limit_.count()));
         fflush(stderr);
-        ShowStacks();
+        ShowStacks(getpid());
         abort();
       }
     }
   }
-  // The debugger's view of every thread, where the host has one.
-  static void ShowStacks() {
-    char const* const gdb = "/usr/bin/gdb";
-    if (access(gdb, X_OK) != 0) return;
-    std::string const pid = std::to_string(getpid());
-    pid_t const child = fork();
-    if (child == 0) {
-      dup2(2, 1);
-      execl(gdb, gdb, "-p", pid.c_str(), "-batch", "-nx", "-ex", "thread apply all bt", nullptr);
-      _exit(127);
-    }
-    if (child > 0) waitpid(child, nullptr, 0);
-  }
-
   std::mutex lock_;
   std::condition_variable changed_;
   std::string name_;
