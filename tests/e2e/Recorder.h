@@ -7,6 +7,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -34,6 +35,7 @@
 #include "platform/kernel/OS.h"
 #include "sim/panel/Panel.h"
 #include "tests/support/ChildEnvironment.h"
+#include "tests/support/Stacks.h"
 #include "MorvuTestPaths.h"
 
 namespace e2e {
@@ -106,7 +108,15 @@ class Program {
     }
   }
   ~Program() {
-    if (pid > 0 && !ended) Kill();
+    if (pid > 0 && !ended) {
+      // A test that failed while the program still ran: where it stood.
+      if (::testing::Test::HasFailure()) {
+        fprintf(stderr, "*** the recorder (pid %d) still ran at the failure; its threads:\n",
+                static_cast<int>(pid));
+        testsupport::ShowStacks(pid);
+      }
+      Kill();
+    }
     if (input >= 0) ::close(input);
     if (reader.joinable()) reader.join();
     if (logReader.joinable()) logReader.join();

@@ -50,9 +50,17 @@ TEST_F(WaveformTest, ATakesOverviewIsSavedAtStopAndReadBackAtTheNextStart) {
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_FALSE(s.program.Saw(kNoFile)) << s.program.Output();
   }
-  // Four seconds of a steady tone on two tracks: 375 level bytes a track
-  // at least, each of the same level.
-  EXPECT_GE(LevelBytes(), 2 * 4 * 48000 / 512);
+  // At least four seconds of a steady tone on two tracks, and a level byte
+  // for every whole 512-sample block of each take: the overview saved at
+  // stop covers the take to its end.
+  auto const takes = AudioFileLengths(Image(), machine.Path("take.wav"));
+  ASSERT_EQ(takes.size(), 2u);
+  long long blocks = 0;
+  for (auto const& [file, frames] : takes) {
+    ASSERT_GE(frames, 4 * 48000) << file;
+    blocks += frames / 512;
+  }
+  EXPECT_GE(LevelBytes(), blocks - 2 * 2) << "whole blocks of the two takes: " << blocks;
   Session s(machine.root);
   ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
   ASSERT_TRUE(s.program.WaitFor("***Loaded project 1", seconds(5))) << s.program.Output();

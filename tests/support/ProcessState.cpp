@@ -6,11 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/Clock.h"
+#include "tests/support/Stacks.h"
 
 extern char** environ;
 
@@ -67,6 +73,66 @@ class ProcessState : public ::testing::EmptyTestEventListener {
   mode_t mode_ = 022;
 };
 
+// A test that hangs names itself and shows where its threads wait, then
+// ends the program: else ctest's bound kills it without a word (its brief
+// output names only failures). The bound is below ctest's 300 s for one
+// program; MORVU_TEST_HANG_SECONDS sets another.
+class HangWatch : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestProgramStart(::testing::UnitTest const&) override {
+    char const* bound = getenv("MORVU_TEST_HANG_SECONDS");
+    if (bound != nullptr && atoi(bound) > 0) limit_ = std::chrono::seconds(atoi(bound));
+    watcher_ = std::thread([this] { Watch(); });
+  }
+  void OnTestStart(::testing::TestInfo const& test) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    name_ = std::string(test.test_suite_name()) + "." + test.name();
+    started_ = std::chrono::steady_clock::now();
+    changed_.notify_all();
+  }
+  void OnTestEnd(::testing::TestInfo const&) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    name_.clear();
+    changed_.notify_all();
+  }
+  void OnTestProgramEnd(::testing::UnitTest const&) override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ending_ = true;
+      changed_.notify_all();
+    }
+    if (watcher_.joinable()) watcher_.join();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!ending_) {
+      if (name_.empty()) {
+        changed_.wait(hold);
+        continue;
+      }
+      std::string const name = name_;
+      auto const deadline = started_ + limit_;
+      if (changed_.wait_until(hold, deadline) == std::cv_status::timeout && name_ == name &&
+          std::chrono::steady_clock::now() >= deadline) {
+        fprintf(stderr, "*** %s still runs after %lld s; its threads:\n", name.c_str(),
+                static_cast<long long>(limit_.count()));
+        fflush(stderr);
+        ShowStacks(getpid());
+        abort();
+      }
+    }
+  }
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::string name_;
+  std::chrono::steady_clock::time_point started_;
+  std::chrono::seconds limit_{240};
+  bool ending_ = false;
+  std::thread watcher_;
+};
+
 }  // namespace
 
 AtEachTestEnd::AtEachTestEnd(std::function<void()> restore) {
@@ -78,5 +144,6 @@ AtEachTestEnd::AtEachTestEnd(std::function<void()> restore) {
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::ProcessState);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::HangWatch);
   return RUN_ALL_TESTS();
 }
