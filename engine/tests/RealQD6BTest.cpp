@@ -22,7 +22,7 @@
 #include "engine/tests/PoolVolume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "rembus/Display.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
