@@ -29,11 +29,7 @@ void Audio::Shutdown() {
 
 void Audio::InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists, MoreClustsFn moreClusts,
                                      RecClustFn recClust, ErrorFn error) {
-  doneFn = done;
-  moreListsFn = moreLists;
-  moreClustsFn = moreClusts;
-  recClustFn = recClust;
-  errorFn = error;
+  BoardCallbacks::Install({done, moreLists, moreClusts, recClust, error});
 }
 
 SampleNumber Audio::CueBoundary(SampleNumber sample, int) const { return sample; }

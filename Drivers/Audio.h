@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ChannelMask.h"
+#include "Drivers/BoardCallbacks.h"
 #include "SampleNumber.h"
 
 class Playlist;
@@ -14,11 +15,11 @@ class Playlist;
 class Audio {
  public:
   using Mask = ChannelMaskTemplate<PhysicalChannelMaskType>;
-  using DoneFn = void (*)(unsigned char code);
-  using MoreListsFn = void (*)(unsigned char track, unsigned char forward);
-  using MoreClustsFn = void (*)(unsigned char group);
-  using RecClustFn = void (*)(unsigned char track, Playlist* entry);
-  using ErrorFn = void (*)(unsigned char code);
+  using DoneFn = BoardCallbacks::DoneFn;
+  using MoreListsFn = BoardCallbacks::MoreListsFn;
+  using MoreClustsFn = BoardCallbacks::MoreClustersFn;
+  using RecClustFn = BoardCallbacks::RecordedFn;
+  using ErrorFn = BoardCallbacks::ErrorFn;
 
   // The new device becomes theAudio.
   Audio();
@@ -31,8 +32,8 @@ class Audio {
   virtual int Initialize() { return status; }
   // Ends the clock chip, then the board driver, each when it exists.
   virtual void Shutdown();
-  // The engine's five callbacks; they run on the task that calls
-  // ReadCommandBuffer.
+  // Installs the one set of the engine's five callbacks (BoardCallbacks);
+  // the board's run on the task that calls ReadCommandBuffer.
   virtual void InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists, MoreClustsFn moreClusts,
                                         RecClustFn recClust, ErrorFn error);
   virtual int NumTracks() const { return 24; }
@@ -256,11 +257,6 @@ class Audio {
 
  protected:
   int32_t status = 0;  // the first failing bring-up status
-  DoneFn doneFn = nullptr;
-  MoreListsFn moreListsFn = nullptr;
-  MoreClustsFn moreClustsFn = nullptr;
-  RecClustFn recClustFn = nullptr;
-  ErrorFn errorFn = nullptr;
 
  private:
   int sampleSize = 16;

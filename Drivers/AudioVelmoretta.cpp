@@ -51,18 +51,6 @@ auto OnChip(decltype(std::declval<F>()(std::declval<Kelchip&>())) fallback, F f)
 
 }  // namespace
 
-void AudioVelmoretta::InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists,
-                                               MoreClustsFn moreClusters, RecClustFn recorded,
-                                               ErrorFn error) {
-  doneFn = done;
-  moreListsFn = moreLists;
-  moreClustsFn = moreClusters;
-  recClustFn = recorded;
-  errorFn = error;
-  if (theJR37 != nullptr)
-    theJR37->InstallCallbackFunctions(done, moreLists, moreClusters, recorded, error);
-}
-
 int AudioVelmoretta::NumTracks() const {
   return OnBoard(0, [](T31& t) { return t.NumTracks(); });
 }

@@ -13,11 +13,6 @@ class AudioVelmoretta : public Audio {
  public:
   AudioVelmoretta() = default;
 
-  // Kept here and handed to the board driver, which calls them while it
-  // drains the board's messages.
-  void InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists, MoreClustsFn moreClusters,
-                                RecClustFn recorded, ErrorFn error) override;
-
   int NumTracks() const override;
   bool SettlesAtOnce() const override;
   int IsTrackValid(int track) const override;
@@ -103,11 +98,4 @@ class AudioVelmoretta : public Audio {
   int ReadHardwareVersion(int space) override;
   int ProgramHardware(int space, char const* path) override;
   int ProgramHardwareStatus(int space) override;
-
- private:
-  DoneFn doneFn = nullptr;
-  MoreListsFn moreListsFn = nullptr;
-  MoreClustsFn moreClustersFn = nullptr;
-  RecClustFn recordedFn = nullptr;
-  ErrorFn errorFn = nullptr;
 };

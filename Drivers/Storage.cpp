@@ -135,11 +135,7 @@ void Storage::Shutdown() {
 void Storage::InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists,
                                        MoreClustersFn moreClusters, RecordedFn recorded,
                                        ErrorFn error) {
-  doneFn = done;
-  moreListsFn = moreLists;
-  moreClustersFn = moreClusters;
-  recordedFn = recorded;
-  errorFn = error;
+  BoardCallbacks::Install({done, moreLists, moreClusters, recorded, error});
 }
 
 void Storage::Dump(unsigned long flags) {

@@ -14,6 +14,7 @@
 
 #include "ChannelMask.h"
 #include "ClusterID.h"
+#include "Drivers/BoardCallbacks.h"
 #include "Munge.h"
 #include "Playlist.h"
 #include "SampleNumber.h"
@@ -24,11 +25,11 @@ class StorageDevice;
 class Storage {
  public:
   typedef ChannelMaskTemplate<PhysicalChannelMaskType> Mask;
-  typedef void (*DoneFn)(unsigned char track);
-  typedef void (*MoreListsFn)(unsigned char track, unsigned char forward);
-  typedef void (*MoreClustersFn)(unsigned char disk);
-  typedef void (*RecordedFn)(unsigned char track, Playlist* entry);
-  typedef void (*ErrorFn)(unsigned char code);
+  using DoneFn = BoardCallbacks::DoneFn;
+  using MoreListsFn = BoardCallbacks::MoreListsFn;
+  using MoreClustersFn = BoardCallbacks::MoreClustersFn;
+  using RecordedFn = BoardCallbacks::RecordedFn;
+  using ErrorFn = BoardCallbacks::ErrorFn;
 
   static constexpr int kDevices = 16;
   static constexpr int kTracks = 24;
@@ -64,6 +65,7 @@ class Storage {
   // up (or is not needed); the board status.
   int Initialize();
   void Shutdown();
+  // Installs the one set of the engine's callbacks (BoardCallbacks).
   void InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists, MoreClustersFn moreClusters,
                                 RecordedFn recorded, ErrorFn error);
   void Dump(unsigned long flags);
@@ -232,11 +234,6 @@ class Storage {
   std::atomic<int> pending{0};
   int punchOuts = 0;
   int silentRequests = 0;
-  DoneFn doneFn = nullptr;
-  MoreListsFn moreListsFn = nullptr;
-  MoreClustersFn moreClustersFn = nullptr;
-  RecordedFn recordedFn = nullptr;
-  ErrorFn errorFn = nullptr;
 
   RTXQueue* queue = nullptr;
   int32_t thread = -1;

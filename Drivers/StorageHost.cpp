@@ -89,8 +89,8 @@ void Storage::ThreadLoop() {
       if (m.word[0] != 0) {
         if (status == 0)
           Report(track, trackState[track].reports[buffer]);
-        else if (errorFn != nullptr)
-          errorFn(static_cast<unsigned char>(status));
+        else
+          BoardCallbacks::Error(static_cast<unsigned char>(status));
       }
     } else if (m.word[1] == kRead) {
       ReadCluster(track, buffer, &cluster);
@@ -99,7 +99,7 @@ void Storage::ThreadLoop() {
 }
 
 void Storage::Report(int track, Playlist entry) {
-  if (recordedFn != nullptr) recordedFn(static_cast<unsigned char>(track), &entry);
+  BoardCallbacks::Recorded(static_cast<unsigned char>(track), &entry);
 }
 
 int Storage::MorePlaylists(unsigned char track, Playlist const* entries, int first) {
@@ -198,7 +198,7 @@ int Storage::ReadRequest(int track, int buffer, unsigned char flags) {
   t.step = newStep;
   if (half != old.half) {
     if (track == 0) Printf("ReadRequest More Lists requested (track %d)\n", track);
-    if (moreListsFn != nullptr) moreListsFn(static_cast<unsigned char>(track), reverse ? 0 : 1);
+    BoardCallbacks::MoreLists(static_cast<unsigned char>(track), reverse ? 0 : 1);
   }
   return status;
 }
@@ -286,7 +286,7 @@ int Storage::WriteRequest(int track, int buffer, unsigned char flags, unsigned l
   }
   if (bufferState[disk].half != old.half) {
     Printf("WriteRequest More Clusters requested\n");
-    if (moreClustersFn != nullptr) moreClustersFn(static_cast<unsigned char>(disk));
+    BoardCallbacks::MoreClusters(static_cast<unsigned char>(disk));
   }
   return status;
 }

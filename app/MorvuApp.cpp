@@ -35,7 +35,7 @@
 #include "VersionStamp.h"
 #include "app/CDPlayer.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "app/DesktopWindow.h"
 #include "app/DesktopWindowFrame.h"
 #include "app/FirstUseDisks.h"
@@ -54,6 +54,7 @@
 #include "engine/QD6.h"
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
+#include "engine/WaveFormCache.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/hfs/HFSVolume.h"
 #include "file/ra2424/OsThread.h"
@@ -223,6 +224,7 @@ void Startup(int, char const**) {
   FileSystem::Init();
   M_hardwareUp = RealQD6B::Init() != 0;
   Grafix::Init();
+  waveFormCache.Configure(24, MORVU_grafixResolution == 1 ? 1 : 0);
   OpenSerialPorts();
 }
 

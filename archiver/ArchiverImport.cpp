@@ -36,7 +36,7 @@
 #include "file/scsi/SCSI.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "iface/Grafix.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/DataSet.h"
 #include "model/NPEData.h"

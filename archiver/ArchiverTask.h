@@ -19,7 +19,7 @@
 #include "RTXTask.h"
 #include "archiver/ImportFileData.h"
 #include "archiver/TapeCatalog.h"
-#include "iface/CWaveClusterData.h"
+#include "file/filelib/records/CWaveClusterData.h"
 #include "file/filelib/records/ProgressReporter.h"
 #include "file/filelib/records/TarHeader.h"
 #include "FileID.h"

@@ -24,7 +24,7 @@
 #include "engine/QD6.h"
 #include "graphics/ViVarovi.h"
 #include "iface/Grafix.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"
@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
       waveFormCache.SetWaveAmp(static_cast<int>((i * 131 + t * 977) % 32000), i, t);
   }
   Grafix::Init();
+  waveFormCache.Configure(24, MORVU_grafixResolution == 1 ? 1 : 0);
   ViVarovi::Install();
   Grafix::Create(0);
   ViVarovi* const view = theViVarovi;

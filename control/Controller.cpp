@@ -9,7 +9,7 @@
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXSemaphore.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditUndo.h"

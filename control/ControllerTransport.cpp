@@ -22,7 +22,7 @@
 #include "iface/Grafix.h"
 #include "iface/MorvuLinkBlock.h"
 #include "iface/SonyTransport.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "iface/Grafix.h"
 #include "control/inc/SongLock.h"
 #include "iface/MorvuLink.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/ControllerHooks.h"
 #include "model/NPEData.h"

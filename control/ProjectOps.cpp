@@ -11,7 +11,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/ProjectFiles.h"

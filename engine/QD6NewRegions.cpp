@@ -4,7 +4,7 @@
 
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "engine/QD6.h"
 
 namespace {

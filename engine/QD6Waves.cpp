@@ -12,7 +12,7 @@
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileVolume.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 QD6WaveHooks QD6::waveHooks;
 

@@ -5,13 +5,14 @@
 #include <ctime>
 
 #include "Drivers/Audio.h"
+#include "Drivers/BoardCallbacks.h"
 #include "Drivers/Storage.h"
 #include "Drivers/Synchronize.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RTXDebug.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "rembus/Display.h"
 #include "RTXEvent.h"
 #include "RTXSystem.h"
@@ -104,12 +105,12 @@ int RealQD6B::InitHardware() {
   auto keep = [&result](int status) {
     if (result == 0) result = status;
   };
+  // Once, for the board driver and the storage engine's host path alike.
+  BoardCallbacks::Install({RouteDone, RouteMoreLists, RouteMoreClusts, RouteRecClust, RouteError});
   if (theStorage == nullptr) Storage::Create(0);
   if (theStorage == nullptr) AssertFailedLine("theStorage", __FILE__, __LINE__, 0);
   if (theStorage != nullptr) {
     keep(theStorage->Initialize());
-    theStorage->InstallCallbackFunctions(RouteDone, RouteMoreLists, RouteMoreClusts, RouteRecClust,
-                                         RouteError);
   } else {
     keep(ERR_NO_MEMORY);
   }
@@ -118,8 +119,6 @@ int RealQD6B::InitHardware() {
   if (theAudio != nullptr) {
     keep(theAudio->Initialize());
     theAudio->SetPlaybackTracks(24, 0, PhysMask::AllTracks());
-    theAudio->InstallCallbackFunctions(RouteDone, RouteMoreLists, RouteMoreClusts, RouteRecClust,
-                                       RouteError);
   } else {
     keep(ERR_NO_MEMORY);
   }
@@ -144,6 +143,7 @@ int RealQD6B::Quit() {
     theStorage->Shutdown();
     delete theStorage;
   }
+  BoardCallbacks::Install({});
   if (theFileSystem != nullptr) theFileSystem->UnMountAllHostVolumes();
   return 0;
 }

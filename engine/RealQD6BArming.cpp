@@ -12,7 +12,7 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "engine/RealQD6B.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "iface/MorvuLink.h"
 
 namespace {

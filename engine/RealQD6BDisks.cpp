@@ -27,7 +27,7 @@
 #include "file/scsi/SCSI.h"
 #include "file/scsi/SCSICommand.h"
 #include "iface/Grafix.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 RealQD6B::DiskPrefs RealQD6B::diskPrefs;
 

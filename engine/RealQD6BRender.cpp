@@ -14,7 +14,7 @@
 #include "engine/RealQD6B.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/records/FileSystem.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 RealQD6B::RenderHooks RealQD6B::renderHooks;
 

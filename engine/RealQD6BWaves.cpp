@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RTXDebug.h"
-#include "iface/CWaveClusterData.h"
+#include "file/filelib/records/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirEntry.h"
@@ -19,7 +19,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 extern int32_t MORVU_ioDebugFlag;
 

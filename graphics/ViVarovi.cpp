@@ -18,7 +18,7 @@
 #include "platform/gui/SkinGlyphs.h"
 #include "graphics/GrafSkin.h"
 #include "iface/MorvuLink.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/Song.h"

@@ -5,7 +5,6 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "iface/WaveFormCache.h"
 #include "platform/kernel/OS.h"
 
 Grafix* theGrafix = nullptr;
@@ -53,7 +52,6 @@ Grafix::~Grafix() {
 
 Grafix* Grafix::Init() {
   Grafix* display = theGrafix != nullptr ? theGrafix : new Grafix;
-  waveFormCache.Configure(24, MORVU_grafixResolution == 1 ? 1 : 0);
   if (MORVU_grafixResolution == 0) RTXTextDebug::debugOnScreenVisibleLines = 32;
   if (display->drawHeld == 0 && display->GetDrawSem() != 0) display->drawHeld = 1;
   return display;

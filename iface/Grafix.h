@@ -113,8 +113,8 @@ class Grafix {
   Grafix(Grafix const&) = delete;
   Grafix& operator=(Grafix const&) = delete;
 
-  // Start-up: the facade and the waveform cache, the draw lock taken by the
-  // calling thread until it calls PutDrawSem.
+  // Start-up: the facade, the draw lock taken by the calling thread until it
+  // calls PutDrawSem.
   static Grafix* Init();
   // The renderer (graphics mode only), made by the factory graphics/ installs.
   static Grafix* Create(int unused);

@@ -26,7 +26,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/scsi/SCSI.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "iface/DVDStatus.h"
 #include "iface/MIDIControl.h"
 #include "iface/SonyTransport.h"

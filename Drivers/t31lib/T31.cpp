@@ -104,11 +104,7 @@ int T31::Control(int board, unsigned long code, void* buffer, int size) {
 
 void T31::InstallCallbackFunctions(DoneFn done, MoreListsFn moreLists, MoreClustersFn moreClusters,
                                    RecordedFn recorded, ErrorFn error) {
-  doneFn = done;
-  moreListsFn = moreLists;
-  moreClustersFn = moreClusters;
-  recordedFn = recorded;
-  errorFn = error;
+  BoardCallbacks::Install({done, moreLists, moreClusters, recorded, error});
 }
 
 void T31::InitCopyBufferClusters(ClusterID const* clusters, int count) {
@@ -507,7 +503,7 @@ int T31::ReadCommandBuffer() {
         break;
       }
       if (message[0] != 0) {
-        if (errorFn) errorFn(ERR_HOST_TOO_SLOW);
+        BoardCallbacks::Error(ERR_HOST_TOO_SLOW);
         Printf("***%d messages lost\n", static_cast<int>(message[0]));
       }
       int const count = static_cast<int>(message[1] > 10 ? 10 : message[1]);
@@ -529,52 +525,46 @@ void T31::HandleMessage(int board, uint32_t const* w, int count) {
       int& pending = pendingDone[param - 64];
       if (pending == 0) pending = (1 << boardCount) - 1;
       pending &= ~(1 << board);
-      if (pending == 0 && doneFn) doneFn(static_cast<unsigned char>(param));
+      if (pending == 0) BoardCallbacks::Done(static_cast<unsigned char>(param));
       return;
     }
     case kMsgMorePlaylists:
-      if (moreListsFn)
-        moreListsFn(static_cast<unsigned char>(((param & 0x7F) + base) % 256),
-                    (param & 0x80) ? 0 : 1);
+      BoardCallbacks::MoreLists(static_cast<unsigned char>(((param & 0x7F) + base) % 256),
+                                (param & 0x80) ? 0 : 1);
       return;
-    case kMsgMoreClusters:
-      if (moreClustersFn) moreClustersFn(static_cast<unsigned char>(param));
-      return;
+    case kMsgMoreClusters: BoardCallbacks::MoreClusters(static_cast<unsigned char>(param)); return;
     case kMsgRecorded: {
       uint32_t const in = word(3), out = word(4);
       Playlist entry(ClusterIDHiLo(word(2), word(1)), in & 0x7FFFFF, out & 0x7FFFFF);
       entry.InFade(in & 0x800000);
       entry.OutFade(out & 0x800000);
       entry.PunchOut((out & 0x7FFFFF) == 0x7FFFFF);
-      if (recordedFn) recordedFn(static_cast<unsigned char>(param + base), &entry);
+      BoardCallbacks::Recorded(static_cast<unsigned char>(param + base), &entry);
       return;
     }
     case kMsgRecordedSilence: {
       Playlist entry(ClusterID(), word(2), word(1));
-      if (recordedFn) recordedFn(static_cast<unsigned char>(param + base), &entry);
+      BoardCallbacks::Recorded(static_cast<unsigned char>(param + base), &entry);
       return;
     }
     case kMsgError:
-      if (errorFn)
-        errorFn(static_cast<unsigned char>(param == 1 ? static_cast<uint32_t>(ERR_SCSI)
-                                           : param == 2
-                                               ? static_cast<uint32_t>(ERR_SCSI_CHECK_CONDITION)
-                                               : param));
+      BoardCallbacks::Error(
+          static_cast<unsigned char>(param == 1   ? static_cast<uint32_t>(ERR_SCSI)
+                                     : param == 2 ? static_cast<uint32_t>(ERR_SCSI_CHECK_CONDITION)
+                                                  : param));
       return;
     case kMsgDebug: Printf("T31 DEBUG: %04lx\n", static_cast<unsigned long>(word(1))); return;
     case kMsgPunchOut: {
       Playlist entry(ClusterID(), 0, word(1) & 0x7FFFFF);
       entry.OutFade(word(1) & 0x800000);
       entry.PunchOut(1);
-      if (recordedFn) recordedFn(static_cast<unsigned char>(param + base), &entry);
+      BoardCallbacks::Recorded(static_cast<unsigned char>(param + base), &entry);
       return;
     }
-    case kMsgFault:
-      if (errorFn) errorFn(kBoardFault);
-      return;
+    case kMsgFault: BoardCallbacks::Error(kBoardFault); return;
     default:
       Printf("T31 ERROR: Unknown message %06lx\n", static_cast<unsigned long>(w[0]));
-      if (errorFn) errorFn(ERR_UNKNOWN);
+      BoardCallbacks::Error(ERR_UNKNOWN);
       return;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "ChannelMask.h"
 #include "ClusterID.h"
+#include "Drivers/BoardCallbacks.h"
 #include "Munge.h"
 #include "Playlist.h"
 #include "RTXSemaphore.h"
@@ -90,11 +91,11 @@ class T31 {
     kMsgFault = 77,
   };
 
-  typedef void (*DoneFn)(unsigned char code);
-  typedef void (*MoreListsFn)(unsigned char track, unsigned char forward);
-  typedef void (*MoreClustersFn)(unsigned char group);
-  typedef void (*RecordedFn)(unsigned char track, Playlist* entry);
-  typedef void (*ErrorFn)(unsigned char code);
+  using DoneFn = BoardCallbacks::DoneFn;
+  using MoreListsFn = BoardCallbacks::MoreListsFn;
+  using MoreClustersFn = BoardCallbacks::MoreClustersFn;
+  using RecordedFn = BoardCallbacks::RecordedFn;
+  using ErrorFn = BoardCallbacks::ErrorFn;
 
   static T31* Create();
   ~T31();
@@ -297,11 +298,6 @@ class T31 {
   SampleNumber thresholdSamples[BaseChannelMask::kTracks];
   SampleNumber candidateSamples[BaseChannelMask::kTracks];
   unsigned long lastLevels[BaseChannelMask::kTracks] = {};
-  DoneFn doneFn = nullptr;
-  MoreListsFn moreListsFn = nullptr;
-  MoreClustersFn moreClustersFn = nullptr;
-  RecordedFn recordedFn = nullptr;
-  ErrorFn errorFn = nullptr;
 };
 
 extern T31* theJR37;

@@ -5,6 +5,7 @@
 #include "Drivers/Audio.h"
 #include "Drivers/Kelchip.h"
 #include "Drivers/t31lib/T31.h"
+#include "Drivers/tests/BoardCallbacksRestore.h"
 #include "Playlist.h"
 
 namespace {

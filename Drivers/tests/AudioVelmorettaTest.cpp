@@ -12,6 +12,7 @@
 
 #include "Drivers/Kelchip.h"
 #include "Drivers/Storage.h"
+#include "Drivers/tests/BoardCallbacksRestore.h"
 #include "Drivers/StorageDevice.h"
 #include "Drivers/t31lib/T31.h"
 #include "TestLog.h"

@@ -17,6 +17,7 @@
 
 #include "Drivers/StorageDevice.h"
 #include "Drivers/t31lib/T31.h"
+#include "Drivers/tests/BoardCallbacksRestore.h"
 #include "TestLog.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"

@@ -11,7 +11,7 @@
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/QD6.h"
-#include "iface/tests/WaveCacheRestore.h"
+#include "engine/tests/WaveCacheRestore.h"
 #include "sim/clock/ClockDriver.h"
 
 namespace controltest {

@@ -15,7 +15,7 @@
 #include "MorvuSwitches.h"
 #include "EditUndo.h"
 #include "FadeFileFixture.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
 #include "model/ControllerHooks.h"

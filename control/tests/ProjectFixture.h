@@ -23,7 +23,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "iface/Grafix.h"
-#include "iface/tests/WaveCacheRestore.h"
+#include "engine/tests/WaveCacheRestore.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/RegionList.h"

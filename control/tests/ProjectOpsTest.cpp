@@ -2,7 +2,7 @@
 // mount, unmount and shut-down, on the FAT image of the fixture.
 #include <gtest/gtest.h>
 
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include "MorvuSwitches.h"
 #include "control/tests/ProjectFixture.h"
 #include "iface/tests/GrafixRecorder.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
 #include "model/Song.h"

@@ -4,7 +4,7 @@
 // is written.
 #include <filesystem>
 
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "control/tests/RecordStreamFixture.h"
 
 namespace rstest {

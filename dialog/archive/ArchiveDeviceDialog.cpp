@@ -23,7 +23,7 @@
 #include "file/scsi/SCSI.h"
 #include "file/scsi/SCSICommand.h"
 #include "iface/Archiver.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "iface/DVDStatus.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Errors.h"

@@ -29,7 +29,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "iface/DVDStatus.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"

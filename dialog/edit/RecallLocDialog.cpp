@@ -12,7 +12,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "engine/QD6.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"
 #include "model/Region.h"

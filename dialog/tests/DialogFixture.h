@@ -14,7 +14,7 @@
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
-#include "iface/tests/WaveCacheRestore.h"
+#include "engine/tests/WaveCacheRestore.h"
 
 namespace dialogtest {
 

@@ -22,7 +22,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/tests/FatTools.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 namespace {
 

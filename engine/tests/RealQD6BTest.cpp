@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Drivers/AudioVelmoretta.h"
+#include "Drivers/BoardCallbacks.h"
 #include "Drivers/SMPTE.h"
 #include "Drivers/Storage.h"
 #include "Drivers/Synchronize.h"
@@ -22,7 +23,7 @@
 #include "engine/tests/PoolVolume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "rembus/Display.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
@@ -225,6 +226,31 @@ TEST_F(RealQD6BTest, BoardCallbacks) {
   EXPECT_TRUE(Logged("SCSI ERROR ID"));
   engine->Error(0x0E + 0x20);
   EXPECT_TRUE(Logged("DSP ERROR: [2eH:00H]"));
+}
+
+// The engine's callbacks are installed once, for every device: a recorded
+// cluster the board reports reaches the record streams once, and after the
+// engine's end no report reaches anything.
+TEST_F(RealQD6BTest, ARecordedClusterReachesTheRecordStreamsOnce) {
+  ASSERT_EQ(Boot(1), 1);
+  static std::vector<std::pair<int, uint32_t>> heardClusters;
+  heardClusters.clear();
+  QD6::RecordStreamHooks hooks;
+  hooks.recClust = [](int track, Playlist* entry) {
+    heardClusters.emplace_back(track, static_cast<uint32_t>(entry->Cluster().ID()));
+  };
+  QD6::RecordStreams(hooks);
+  sim::t31::InstalledBoard(0)->PostMessage({68u << 16 | 2, 0x000123, 0x10, 0x10, 0x400});
+  ASSERT_EQ(theAudio->ReadCommandBuffer(), 0);
+  EXPECT_EQ(heardClusters, (std::vector<std::pair<int, uint32_t>>{{2, 0x10000123u}}));
+
+  theQD6 = nullptr;
+  delete engine;
+  engine = nullptr;
+  RealQD6B::Quit();
+  EXPECT_EQ(BoardCallbacks::Installed().recorded, nullptr);
+  EXPECT_EQ(BoardCallbacks::Installed().done, nullptr);
+  QD6::RecordStreams(QD6::RecordStreamHooks());
 }
 
 TEST_F(RealQD6BTest, CueGoAndPauseOnTheBoard) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "iface/CWaveClusterData.h"
+#include "file/filelib/records/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineDiskTest.h"
 #include "file/filelib/audio/AudioFile.h"
@@ -23,7 +23,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "sim/machine/Machine.h"
 
 namespace real_qd6_b_waves_test {

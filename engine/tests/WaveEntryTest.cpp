@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/QD6Waves.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 namespace wave_entry_test {
 

@@ -20,7 +20,7 @@
 #include "graphics/GrafSkin.h"
 #include "graphics/ViVarovi.h"
 #include "iface/Grafix.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "sim/skin/Skin.h"

@@ -11,7 +11,7 @@
 #include "dialog/edit/RecoverProjectDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "file/filelib/records/COrphanFileData.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "model/Project.h"
 #include "model/System.h"
 

@@ -8,7 +8,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXTime.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/FAT.h"

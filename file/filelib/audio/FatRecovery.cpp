@@ -20,7 +20,7 @@
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXTime.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/BwavHeaderInfo.h"
 #include "file/filelib/audio/BootSector.h"

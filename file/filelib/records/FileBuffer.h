@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "ZString.h"
-#include "iface/WaveFormCache.h"
+#include "file/filelib/records/WaveLevel.h"
 
 class BeDirEntry;
 class DirEntry;

@@ -20,7 +20,7 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/audio/BwavHeaderInfo.h"

@@ -12,7 +12,7 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 #include "file/filelib/tests/FatFixture.h"
 
 namespace {

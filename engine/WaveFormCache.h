@@ -12,14 +12,7 @@
 #include "ChannelMask.h"
 #include "CByteArray.h"
 #include "SampleNumber.h"
-
-// The first and last sample magnitude of one waveform level.
-struct MinMaxWave {
-  int32_t min;
-  int32_t max;
-  // The magnitudes the level covers.
-  int32_t Count() const { return max - min + 1; }
-};
+#include "file/filelib/records/WaveLevel.h"
 
 class WaveFormCache {
  public:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 
 #include <algorithm>
 #include <array>

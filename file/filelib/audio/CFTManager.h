@@ -1,9 +1,9 @@
 // The crash-recovery task "CFT:CFTManager": other tasks post the changes of
 // a volume's allocation table to it without waiting, and once a second it
 // has the copies of the open volumes written to the system disk. The copies
-// themselves (tables, folders) belong to the file system above this
-// library, which installs the Volumes it acts through; the controller
-// installs whether a play or record volume is open.
+// themselves (tables, folders) are the audio volumes' (FatRecovery.cpp),
+// which install the Volumes the task acts through (the tests their own);
+// the controller above installs whether a play or record volume is open.
 //
 // Messages are 16 bytes: the type in the second 16-bit word, then three
 // 32-bit parameters.

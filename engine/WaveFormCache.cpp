@@ -1,4 +1,4 @@
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 
 #include <algorithm>
 #include <cmath>

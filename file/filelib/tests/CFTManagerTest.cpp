@@ -2,7 +2,7 @@
 // kept per volume and record list while a play or record volume is open,
 // and appended to the lists' files only when the second's table copy was
 // written.
-#include "iface/CFTManager.h"
+#include "file/filelib/audio/CFTManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "iface/CWaveClusterData.h"
+#include "file/filelib/records/CWaveClusterData.h"
 
 CWaveClusterData::CWaveClusterData(int sd, int td, unsigned long sf, unsigned long tf,
                                    unsigned long sc, unsigned long tc, unsigned long ci,

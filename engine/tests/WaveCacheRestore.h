@@ -5,7 +5,7 @@
 
 #include "MorvuSwitches.h"
 #include "RTXSystem.h"
-#include "iface/WaveFormCache.h"
+#include "engine/WaveFormCache.h"
 #include "tests/support/ProcessState.h"
 
 namespace testsupport {
