@@ -7,7 +7,6 @@
 #pragma once
 
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
@@ -110,7 +109,7 @@ class Program {
   ~Program() {
     if (pid > 0 && !ended) {
       // A test that failed while the program still ran: where it stood.
-      if (::testing::Test::HasFailure()) {
+      if (testsupport::currentTestFailed && testsupport::currentTestFailed()) {
         fprintf(stderr, "*** the recorder (pid %d) still ran at the failure; its threads:\n",
                 static_cast<int>(pid));
         testsupport::ShowStacks(pid);

@@ -143,6 +143,7 @@ AtEachTestEnd::AtEachTestEnd(std::function<void()> restore) {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
+  testsupport::currentTestFailed = [] { return ::testing::Test::HasFailure(); };
   ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::ProcessState);
   ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::HangWatch);
   return RUN_ALL_TESTS();

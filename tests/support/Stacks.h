@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 namespace testsupport {
+
+// Whether the running test has failed: set by the test programs' main, so
+// that a header shared with the benchmarks needs no test framework.
+inline std::function<bool()> currentTestFailed;
 
 // Nothing where the host has no debugger.
 inline void ShowStacks(pid_t pid) {
