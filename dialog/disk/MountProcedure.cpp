@@ -37,8 +37,6 @@
 #include "model/System.h"
 #include "dialog/frame/Shorthands.h"
 
-char const* DIALOG_mountName = "MOUNT";
-
 namespace {
 
 // Program-wide statuses the procedure tells apart.
@@ -431,16 +429,6 @@ int MountProcedure_UnmountForRecovery(Dialog* dialog) {
 }
 
 // ---- the network link's commands ----------------------------------------------------------
-
-bool MountProcedure_RefuseWhileRunning(char const* operation) {
-  if (theController == nullptr || theController->State() == 0) return false;
-  char line[24];
-  std::snprintf(line, sizeof line, "CAN'T %s", operation);
-  Printf("%s: the transport runs", line);
-  if (theDialogManager != nullptr)
-    theDialogManager->PushDialog(new MessageDialog(line, "PLAY OR RECORD  ", 0));
-  return true;
-}
 
 int MountProcedure_LinkMount() {
   if (theQD6 != nullptr && theQD6->MountedFlag() != 0) {

@@ -11,7 +11,7 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/DialogSwitches.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "engine/QD6.h"
 #include "model/NPEData.h"

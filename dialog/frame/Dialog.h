@@ -129,6 +129,13 @@ class Dialog {
   int32_t rewindCountdown = 0;
 };
 
+// The LCD word the mount texts are built from: "MOUNT".
+extern char const* DIALOG_mountName;
+
+// Whether the transport runs, so that a disk may not be mounted or
+// unmounted now; shows "CAN'T <op>" over "PLAY OR RECORD  " when it does.
+bool MountProcedure_RefuseWhileRunning(char const* operation);
+
 // Draws both LCD rows itself.
 class TwoLineDialog : public Dialog {
  public:

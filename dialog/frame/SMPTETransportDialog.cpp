@@ -1,14 +1,13 @@
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 
 #include "ChannelMask.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
-#include "dialog/edit/TimeEntryDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
-#include "dialog/edit/RecallLocDialog.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/WheelCounter.h"
 #include "engine/QD6.h"
 #include "rembus/Display.h"
@@ -132,16 +131,22 @@ int SMPTETransportDialog::ButtonPress(unsigned code) {
       return Accept();
     case kRecallLoc:
       ResetTransport();
-      Push(new RecallLocDialog(0, recallTitle, 0));
+      {
+        ScreenCall call;
+        call.title = recallTitle;
+        MAINDIAL_PushScreen(MainScreen::kRecallLoc, call);
+      }
       active = 1;
       return Continue();
     case Buttons::PLUS:
     case Buttons::MINUS:
       ResetTransport();
-      if (code == Buttons::PLUS)
-        Push(new AddTimeDialog(GetSample(), 0, 0));
-      else
-        Push(new SubtractTimeDialog(GetSample(), 0, 0));
+      {
+        ScreenCall call;
+        call.at = GetSample();
+        MAINDIAL_PushScreen(
+            code == Buttons::PLUS ? MainScreen::kAddTime : MainScreen::kSubtractTime, call);
+      }
       active = 1;
       return Continue();
     case Buttons::MENUESC_FP:
