@@ -20,9 +20,6 @@ int MountProcedure_LinkUnmount();
 // POWER" on the panel for good.
 int MountProcedure_LinkShutdown();
 
-// Whether a volume's open mark is the one this unit writes while it records.
-bool MountProcedure_IsThisUnitsMark(char const* mark);
-
 // An unclosed disk left unmounted without saving state; the recovery
 // copies stay, so that a later mount can still rebuild the take from them.
 // The unmount status (0 when nothing was mounted).

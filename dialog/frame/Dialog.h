@@ -83,8 +83,9 @@ class Dialog {
   int ConfirmCC(Dialog* ticked, char const* line1, char const* line2, int answer,
                 char const* option0, char const* option1) const;
 
-  // The mount procedure (dialog/disk/MountProcedure.cpp): the one way the
-  // panel mounts and unmounts the audio disks, run on whichever dialog asks.
+  // The mount procedure: the one way the panel mounts and unmounts the
+  // audio disks, run on whichever dialog asks (the network link's commands
+  // run it on a bare dialog, dialog/disk/MountProcedure.h).
   // CommonMount's mode: 0 from a dialog, 1 after a disk-configuration
   // change, 2 the MOUNT key or the network link; it returns the mount
   // status. CommonAfterMount's type: 0 a dialog that closes when done, 1
@@ -135,6 +136,9 @@ extern char const* DIALOG_mountName;
 // Whether the transport runs, so that a disk may not be mounted or
 // unmounted now; shows "CAN'T <op>" over "PLAY OR RECORD  " when it does.
 bool MountProcedure_RefuseWhileRunning(char const* operation);
+
+// Whether a volume's open mark is the one this unit writes while it records.
+bool MountProcedure_IsThisUnitsMark(char const* mark);
 
 // Draws both LCD rows itself.
 class TwoLineDialog : public Dialog {

@@ -27,10 +27,6 @@ constexpr unsigned kShuttle = 150;
 constexpr unsigned kJog = 151;
 constexpr unsigned kSoloLamps = 236;
 
-void Lamp(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
-
 }  // namespace
 
 SMPTETransportDialog::SMPTETransportDialog(char const* title, char const* recall, int popLevels,
@@ -219,11 +215,11 @@ void SMPTETransportDialog::Blink() {
   blinkPhase = blinkPhase != 0 ? 0 : 1;
   Controller* c = theController;
   if (c == nullptr || c->TrackSoloFlag() == 0) return;
-  Lamp(kTrackSolo, blinkPhase);
+  Light(kTrackSolo, blinkPhase);
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     int const on = c->Solo(t) != 0 ? blinkPhase : 0;
-    Lamp(static_cast<unsigned>(t + 1), on);
-    Lamp(kSoloLamps + static_cast<unsigned>(t), on);
+    Light(static_cast<unsigned>(t + 1), on);
+    Light(kSoloLamps + static_cast<unsigned>(t), on);
   }
 }
 
