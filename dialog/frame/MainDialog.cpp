@@ -136,7 +136,8 @@ void PushMenu(MenuList* menu) {
   Push(new MenuDialog(menu, 0, 0));
 }
 
-void Open(MainScreen screen, unsigned key = 0, int mode = 0, SampleNumber at = SampleNumber(0)) {
+void OpenScreen(MainScreen screen, unsigned key = 0, int mode = 0,
+                SampleNumber at = SampleNumber(0)) {
   ScreenCall call;
   call.key = key;
   call.mode = mode;
@@ -147,7 +148,7 @@ void Open(MainScreen screen, unsigned key = 0, int mode = 0, SampleNumber at = S
 // Edits are refused while the disks run as a mirrored pair.
 void PushEdit(MainScreen screen) {
   if (MORVU_allowEditsFlag != 0)
-    Open(screen, 0, 1);
+    OpenScreen(screen, 0, 1);
   else
     Push(new MessageDialog("   CAN'T EDIT   ", "  IN DUAL DISK  ", 0));
 }
@@ -307,13 +308,13 @@ void MainDialog::TrackSolo(int kp4Manly) {
   if (kp4Manly == 0 && (Shifted() || theController->ZoomTrackSoloFlag() != 0)) {
     theController->ZoomTrackSolo(theController->ZoomTrackSoloFlag() == 0 ? 1 : 0, -1);
     if (theController->ZoomTrackSoloFlag() != 0 && theController->ZoomSoloMask().IsZero())
-      Open(MainScreen::kTrackSolo);
+      OpenScreen(MainScreen::kTrackSolo);
     return;
   }
   if (theController->ZoomTrackSoloFlag() != 0) return;
   theController->TrackSolo(theController->TrackSoloFlag() == 0 ? 1 : 0, -1);
   if (theController->TrackSoloFlag() != 0 && theController->SoloMask().IsZero())
-    Open(MainScreen::kTrackSolo);
+    OpenScreen(MainScreen::kTrackSolo);
 }
 
 int MainDialog::Keys(unsigned code) {
@@ -323,28 +324,28 @@ int MainDialog::Keys(unsigned code) {
     case Buttons::MENUESC_FP: menuPending = 1; break;
 
     // Screens.
-    case kMarkLoc: Open(MainScreen::kMarkLoc, kMarkLoc, 0); break;
+    case kMarkLoc: OpenScreen(MainScreen::kMarkLoc, kMarkLoc, 0); break;
     case kRecallLoc:
-      if (!Chasing()) Open(MainScreen::kRecallLoc, 0, 1);
+      if (!Chasing()) OpenScreen(MainScreen::kRecallLoc, 0, 1);
       break;
     case kExtSyncFP:
     case kExtSync:
-      Open(MainScreen::kSyncSource);
+      OpenScreen(MainScreen::kSyncSource);
       theController->LostSyncFlag(0);
       break;
     case kVariSpeed:
       if (MORVU_soundMasterFlag != 0)
-        Open(MainScreen::kSoundMasterVariSpeed);
+        OpenScreen(MainScreen::kSoundMasterVariSpeed);
       else
-        Open(MainScreen::kVariSpeed);
+        OpenScreen(MainScreen::kVariSpeed);
       break;
-    case kEditLoc: Open(MainScreen::kChangeLoc); break;
-    case kUndo: Open(MainScreen::kUndo); break;
-    case kModify: Open(MainScreen::kModifyEdit); break;
+    case kEditLoc: OpenScreen(MainScreen::kChangeLoc); break;
+    case kUndo: OpenScreen(MainScreen::kUndo); break;
+    case kModify: OpenScreen(MainScreen::kModifyEdit); break;
     case kErase: PushEdit(MainScreen::kEraseFromTracks); break;
     case kSlide:
       if (MORVU_slipFlag != 0)
-        Open(MainScreen::kSlide, 0, 1);
+        OpenScreen(MainScreen::kSlide, 0, 1);
       else
         PushEdit(MainScreen::kSlideFromTracks);
       break;
@@ -353,95 +354,95 @@ int MainDialog::Keys(unsigned code) {
     case kCopy: PushEdit(MainScreen::kCopyFromTracks); break;
     case kPaste: PushEdit(MainScreen::kPasteToTracks); break;
     case kMove: PushEdit(MainScreen::kMoveFromTracks); break;
-    case kPrePost: Open(MainScreen::kPrePost); break;
-    case kMarkIn: Open(MainScreen::kMarkLoc, kMarkIn, 1); break;
+    case kPrePost: OpenScreen(MainScreen::kPrePost); break;
+    case kMarkIn: OpenScreen(MainScreen::kMarkLoc, kMarkIn, 1); break;
     case kMarkOut:
       if (Held(kPullup))
-        Open(MainScreen::kLFOAMarker);
+        OpenScreen(MainScreen::kLFOAMarker);
       else
-        Open(MainScreen::kMarkLoc, kMarkOut, 2);
+        OpenScreen(MainScreen::kMarkLoc, kMarkOut, 2);
       break;
     case kMarkRef:
       if (theController->SyncMarkTriggerWaitingFlag() != 0)
         theController->SyncMarkTriggerWaitingFlag(0);
       else
-        Open(MainScreen::kMarkLoc, kMarkRef, 3);
+        OpenScreen(MainScreen::kMarkLoc, kMarkRef, 3);
       break;
     case kEnterTime:
-      if (!Chasing()) Open(MainScreen::kEnterTime, 0, 1);
+      if (!Chasing()) OpenScreen(MainScreen::kEnterTime, 0, 1);
       break;
-    case kProject: Open(MainScreen::kGotoProject, 0, 1); break;
-    case kDigitalIO: Open(MainScreen::kDigitalInput); break;
-    case kBackup: Open(MainScreen::kBackupTo); break;
-    case kListen: Open(MainScreen::kListen); break;
-    case kOffset: Open(MainScreen::kSyncOffset); break;
+    case kProject: OpenScreen(MainScreen::kGotoProject, 0, 1); break;
+    case kDigitalIO: OpenScreen(MainScreen::kDigitalInput); break;
+    case kBackup: OpenScreen(MainScreen::kBackupTo); break;
+    case kListen: OpenScreen(MainScreen::kListen); break;
+    case kOffset: OpenScreen(MainScreen::kSyncOffset); break;
     case Buttons::MENUPREV:
       if (menu != nullptr) PushMenu(menu);
       break;
     case kLetterB:
-      if (Shifted()) Open(MainScreen::kBrowser);
+      if (Shifted()) OpenScreen(MainScreen::kBrowser);
       break;
-    case kLetterE: Open(MainScreen::kEnableDiskID); break;
+    case kLetterE: OpenScreen(MainScreen::kEnableDiskID); break;
     case kLetterH:
     case Buttons::HELP:
-    case Buttons::FIND: Open(MainScreen::kHelp, code, code == Buttons::FIND ? 1 : 0); break;
+    case Buttons::FIND: OpenScreen(MainScreen::kHelp, code, code == Buttons::FIND ? 1 : 0); break;
     case kLetterL:
-    case kMvLink: Open(MainScreen::kMorvuLinkMaster); break;
-    case kLetterM: Open(MainScreen::kMuteTracks); break;
+    case kMvLink: OpenScreen(MainScreen::kMorvuLinkMaster); break;
+    case kLetterM: OpenScreen(MainScreen::kMuteTracks); break;
     case kLetterN:
-    case kNameTrack: Open(MainScreen::kTrackName); break;
+    case kNameTrack: OpenScreen(MainScreen::kTrackName); break;
     case Buttons::LETTER_S:
       if (Held(Buttons::SHIFT) && theController->ScreenSaverLock() == 0)
         theController->ScreenSaverLock(1);
       else
-        Open(MainScreen::kMorvuLinkSolo);
+        OpenScreen(MainScreen::kMorvuLinkSolo);
       break;
     case kHash:
       if (Held(Buttons::SHIFT)) Push(new OptionDialog(0));
       break;
-    case kLinkCancel: Open(MainScreen::kMorvuLinkCancel); break;
-    case kSlip: Open(MainScreen::kSlip); break;
+    case kLinkCancel: OpenScreen(MainScreen::kMorvuLinkCancel); break;
+    case kSlip: OpenScreen(MainScreen::kSlip); break;
     case kInsertSpace: PushEdit(MainScreen::kInsertFromTracks); break;
-    case kRestore: Open(MainScreen::kRestoreFrom); break;
-    case kScanSCSI: Open(MainScreen::kScanSCSI); break;
-    case kNewProj: Open(MainScreen::kNewProject); break;
-    case kCopyProj: Open(MainScreen::kCopyLocalProject); break;
-    case kDelProj: Open(MainScreen::kDeleteProject); break;
-    case kNameProj: Open(MainScreen::kNameProject); break;
+    case kRestore: OpenScreen(MainScreen::kRestoreFrom); break;
+    case kScanSCSI: OpenScreen(MainScreen::kScanSCSI); break;
+    case kNewProj: OpenScreen(MainScreen::kNewProject); break;
+    case kCopyProj: OpenScreen(MainScreen::kCopyLocalProject); break;
+    case kDelProj: OpenScreen(MainScreen::kDeleteProject); break;
+    case kNameProj: OpenScreen(MainScreen::kNameProject); break;
     case kProjNotes:
       if (!Shifted())
-        Open(MainScreen::kProjNotesMenu);
+        OpenScreen(MainScreen::kProjNotesMenu);
       else if (theQD6 == nullptr || theQD6->MountedFlag() == 0)
         Push(new MessageDialog("NO DISKS MOUNTED", "PRESS ANY BUTTON", 0));
       else
-        Open(MainScreen::kDiskNotesMenu);
+        OpenScreen(MainScreen::kDiskNotesMenu);
       break;
-    case kDisplay: Open(MainScreen::kDisplayMode); break;
+    case kDisplay: OpenScreen(MainScreen::kDisplayMode); break;
     case kMount: return Mount();
     case kUnmount: return Unmount();
-    case kRedo: Open(MainScreen::kRedo); break;
-    case kCalc: Open(MainScreen::kTimeCalc); break;
-    case kMvLinkSolo: Open(MainScreen::kMorvuLinkSolo); break;
+    case kRedo: OpenScreen(MainScreen::kRedo); break;
+    case kCalc: OpenScreen(MainScreen::kTimeCalc); break;
+    case kMvLinkSolo: OpenScreen(MainScreen::kMorvuLinkSolo); break;
     case kReverse: PushEdit(MainScreen::kReverseClipboard); break;
     case kExport:
       if (prefs != nullptr) prefs->ExportRange(4);
       theController->DriveSelectMode(0);
       theController->DirtyState(4);
-      Open(MainScreen::kExportMenu);
+      OpenScreen(MainScreen::kExportMenu);
       break;
     case kImport:
     case kImportClip:
       if (prefs != nullptr) prefs->ImportDestination(code == kImport ? 0 : 1);
       theController->DirtyState(4);
-      Open(MainScreen::kImportFrom);
+      OpenScreen(MainScreen::kImportFrom);
       break;
     case kGain:
     case kPitch: PushEdit(MainScreen::kGainFromTracks); break;
     case kDigitalRouting:
       if (ioMenu != nullptr) Push(new MenuDialog(ioMenu, 0, 0));
       break;
-    case kTimecodeFormat: Open(MainScreen::kTimecodeFormat); break;
-    case kMachineControl: Open(MainScreen::kMachineControl); break;
+    case kTimecodeFormat: OpenScreen(MainScreen::kTimecodeFormat); break;
+    case kMachineControl: OpenScreen(MainScreen::kMachineControl); break;
 
     // Direct actions.
     case Buttons::UP:
@@ -481,11 +482,11 @@ int MainDialog::Keys(unsigned code) {
       break;
     case Buttons::MINUS:
       if (!Held(Buttons::LETTER_Z) && !Held(kLetterV) && !Chasing())
-        Open(MainScreen::kSubtractTime, 0, 1, theController->CurSample());
+        OpenScreen(MainScreen::kSubtractTime, 0, 1, theController->CurSample());
       break;
     case Buttons::PLUS:
       if (!Held(Buttons::LETTER_Z) && !Held(kLetterV) && !Chasing())
-        Open(MainScreen::kAddTime, 0, 1, theController->CurSample());
+        OpenScreen(MainScreen::kAddTime, 0, 1, theController->CurSample());
       break;
     case kShuttle: {
       BlinkOpBlock busy(this);
@@ -512,7 +513,7 @@ int MainDialog::Keys(unsigned code) {
     case kZoomSolo:
       theController->ZoomTrackSolo(theController->ZoomTrackSoloFlag() == 0 ? 1 : 0, -1);
       if (theController->ZoomTrackSoloFlag() != 0 && theController->ZoomSoloMask().IsZero())
-        Open(MainScreen::kTrackSolo);
+        OpenScreen(MainScreen::kTrackSolo);
       break;
 
     // Procedures.
@@ -558,7 +559,7 @@ void MainDialog::Chase() {
 
 void MainDialog::Cancel102() {
   if (Held(Buttons::SHIFT)) theController->ResetPeaks();
-  if (theMorvuLink != nullptr && theMorvuLink->IsSlave()) Open(MainScreen::kMorvuLinkCancel);
+  if (theMorvuLink != nullptr && theMorvuLink->IsSlave()) OpenScreen(MainScreen::kMorvuLinkCancel);
   // The background-task LCD of the graphics display has no display yet.
 }
 
@@ -681,7 +682,7 @@ void MainDialog::Alerts() {
   }
   if (netCheckPending != 0) {
     netCheckPending = 0;
-    Open(MainScreen::kNetworkUpdated);
+    OpenScreen(MainScreen::kNetworkUpdated);
   }
   if (nicCheckPending != 0) {
     nicCheckPending = 0;
@@ -710,7 +711,7 @@ void MainDialog::Alerts() {
       std::snprintf(line1, sizeof line1, "LOST %s", DIALOG_linkName);
       Push(new MessageDialog(line1, line2, 0));
     }
-    if (theMorvuLink->ConfigureSlavesFlag() != 0) Open(MainScreen::kMorvuLinkSlave);
+    if (theMorvuLink->ConfigureSlavesFlag() != 0) OpenScreen(MainScreen::kMorvuLinkSlave);
     if (theMorvuLink->DisableMorvuLinkFlag() != 0) {
       theMorvuLink->DisableMorvuLinkFlag(0);
       Push(new MessageTimeoutDialog(DIALOG_linkName, "DISABLED", 0, 40));
@@ -762,7 +763,7 @@ int MainDialog::Mount() {
   }
   ::Prefs* prefs = Preferences();
   if (theController->DiskConfig() == 4 && prefs != nullptr && prefs->SingleDiskConfigID() >= 0)
-    Open(MainScreen::kSelectDisk);
+    OpenScreen(MainScreen::kSelectDisk);
   return Continue();
 }
 
