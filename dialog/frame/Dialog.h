@@ -41,7 +41,7 @@ class Dialog {
   // The audio files this dialog's IsOrphanFile accepts, with their project
   // and track from their headers, into the file system's orphan list (only
   // project *project's when that is non-zero; *project then names theirs).
-  // 0 or the first error of adding. In dialog/disk.
+  // 0 or the first error of adding (dialog/frame/OrphanFileList.cpp).
   int BuildOrphanFileList(int* project);
 
   int Continue() const { return 0; }
