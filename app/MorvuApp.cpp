@@ -45,11 +45,12 @@
 #include "control/inc/ControllerBusy.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
+#include "dialog/DialogFamilies.h"
 #include "dialog/disk/MountProcedure.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
 #include "iface/MorvuEvent.h"
-#include "dialog/frame/MorvuSystem.h"
+#include "dialog/system/MorvuSystem.h"
 #include "dialog/system/SystemCheckDialog.h"
 #include "engine/QD6.h"
 #include "engine/QD6IO.h"
@@ -487,6 +488,7 @@ void MorvuApp::CreateTasks() {
   // makes its own engine without boards.
   if (M_hardwareUp && theQD6 == nullptr) theQD6 = new RealQD6B;
   controller = new Controller;
+  DIALOG_RegisterFamilies();
   dialogManager = new DialogManager;
   // The archiver task; its settings are what the backup, export and
   // template screens share.

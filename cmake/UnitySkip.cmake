@@ -38,6 +38,7 @@ set(MORVU_UNITY_SKIP
   dialog/edit/ProjNotesDialogs.cpp
   dialog/edit/ProjectDialogs.cpp
   dialog/edit/ProjectSettingsDialogs.cpp
+  dialog/edit/SlipDialog.cpp
   dialog/edit/TransportDialogs.cpp
   dialog/export/ImportDialogs.cpp
   dialog/export/TemplateDialogs.cpp
@@ -47,6 +48,7 @@ set(MORVU_UNITY_SKIP
   dialog/settings/DigitalIODialogs.cpp
   dialog/settings/LinkDialogs.cpp
   dialog/settings/PrefsDialogs.cpp
+  dialog/settings/RoutingDialogs.cpp
   dialog/settings/SyncDialogs.cpp
   dialog/system/NetworkDialogs.cpp
   dialog/tests/EditChainsTest.cpp

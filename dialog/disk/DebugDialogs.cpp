@@ -10,11 +10,14 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/DiskDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
@@ -29,6 +32,7 @@
 #include "iface/BackgroundTaskManager.h"
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
+#include "model/Region.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -745,4 +749,16 @@ int SendDebugDescDialog::Succeeded() {
                 theController->ZipFileName(), ".ZIP");
   theDialogManager->PushDialog(new GetEmailInfoDialog(request, PopLevels() + 1));
   return Continue();
+}
+
+Dialog* FreeRamMenuItem::NewDialog() const {
+  unsigned long const bytes = RTXMemory::AvailableMemory();
+  Printf("%dK free memory", static_cast<int>(bytes / 1024));
+  char size[32] = {};
+  FileSystem::SizeString(size, static_cast<long long>(bytes));
+  char line0[32];
+  char line1[32];
+  std::snprintf(line0, sizeof line0, "FREE RAM:  %.20s", size);
+  std::snprintf(line1, sizeof line1, "# REGIONS: %5.5d", Region::GlobalCount());
+  return new MessageDialog(line0, line1, PopLevels());
 }

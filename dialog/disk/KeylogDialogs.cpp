@@ -1,8 +1,10 @@
 #include "dialog/disk/KeylogDialogs.h"
 
 #include "RTXDebug.h"
+#include "dialog/disk/DiskDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/EventRecorders.h"
+#include "dialog/frame/MenuList.h"
 
 int KeylogEnableDialog::InitialValue() {
   return theKeylogManager != nullptr && theKeylogManager->Active() != 0 ? 1 : 0;
@@ -39,4 +41,9 @@ int SaveKeylogDialog::SaveAs(char const* name) {
   }
   if (result != 0) Printf("SaveKeylogDialog did not save keylog!\n");
   return result;
+}
+
+int KeylogMenuItem::Accept() {
+  if (List() != nullptr) List()->LastMenuIndex(0);
+  return MenuListMenuItem::Accept();
 }

@@ -5,10 +5,8 @@
 
 #include <cstdint>
 
-class Dialog;
+#include "dialog/frame/Dialog.h"
 
-// The LCD word the mount texts are built from: "MOUNT".
-extern char const* DIALOG_mountName;
 // MORVU_forceStartupProject (MorvuSwitches.h): a project to load once after
 // the next mount in place of the current one.
 
@@ -21,13 +19,6 @@ int MountProcedure_LinkUnmount();
 // Saves the state and unmounts, then leaves "YOU MAY SAFELY" / "TURN OFF
 // POWER" on the panel for good.
 int MountProcedure_LinkShutdown();
-
-// Whether the transport runs, so that a disk may not be mounted or
-// unmounted now; shows "CAN'T <op>" over "PLAY OR RECORD  " when it does.
-bool MountProcedure_RefuseWhileRunning(char const* operation);
-
-// Whether a volume's open mark is the one this unit writes while it records.
-bool MountProcedure_IsThisUnitsMark(char const* mark);
 
 // An unclosed disk left unmounted without saving state; the recovery
 // copies stay, so that a later mount can still rebuild the take from them.

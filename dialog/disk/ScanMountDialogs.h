@@ -6,15 +6,16 @@
 
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/SpecialFields.h"
 
-class ScanSCSIDialog : public FieldDialog {
+class ScanSCSIDialog : public FieldDialog, public ScanDetailOwner {
  public:
   static constexpr unsigned kScanSCSIKey = 412;  // the same key closes it
   explicit ScanSCSIDialog(int popLevels) : FieldDialog(popLevels, kScanSCSIKey, 0) {}
   void Initialize() override;
   void AddFields() override;
   // The id's details on both rows, for the id and detail fields' values.
-  virtual void ShowDetail();
+  void ShowDetail() override;
 
  private:
   struct Device {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dialog/edit/RecallLocDialog.h"
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class LocateIDField;

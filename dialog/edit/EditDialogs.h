@@ -7,7 +7,7 @@
 #include "ChannelMask.h"
 #include "SampleNumber.h"
 #include "dialog/frame/FieldDialog.h"
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class Controller;

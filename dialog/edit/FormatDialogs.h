@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SampleNumber.h"
-#include "dialog/edit/SMPTEDialog.h"
+#include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"

@@ -7,12 +7,13 @@
 
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/SpecialFields.h"
 #include "dialog/frame/ValueField.h"
 
 class NumericField;
 class StaticField;
 
-class VariSpeedDialog : public FieldDialog {
+class VariSpeedDialog : public FieldDialog, public VariSpeedFactorOwner {
  public:
   static constexpr int kFactorField = 1;
   static constexpr int kUnitsField = 2;
@@ -25,9 +26,9 @@ class VariSpeedDialog : public FieldDialog {
   void AddFields() override;
 
   // The factor the converter-rate class allows while the transport rolls.
-  int LimitFactor(int factor) const;
+  int LimitFactor(int factor) const override;
   // Applied only while live; varispeed switched on when off or forced.
-  void SetFactor(int factor, int force);
+  void SetFactor(int factor, int force) override;
   // Units 1 cents, else hundredths of a percent; the speed is kept.
   void SetUnits(int units);
   // The field's range from the engine's varispeed range, and its layout.

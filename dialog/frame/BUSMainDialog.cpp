@@ -4,17 +4,15 @@
 
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
-#include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainDialog.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuDialog.h"
 #include "dialog/frame/MenuItem.h"
 #include "dialog/frame/MenuList.h"
-#include "dialog/settings/SettingsDialogs.h"
+#include "dialog/frame/MenuTree.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "engine/QD6.h"
@@ -62,40 +60,17 @@ void BUSMainDialog::InitMenu() {
   expert = new HiddenMenuItems(MORVU_expertFlag, 30);
   M_ExpertItems = expert;
 
-  top->AddItem(new MountFilesystemMenuItem("MOUNT"));
-  top->AddItem(new BackupMenuItem("BACKUP"));
-  expert->Add(top, new SalvageBackupMenuItem("RECOVER BACKUPS"));
-  top->AddItem(new RestoreMenuItem("RESTORE"));
-  top->AddItem(new ExportMenuItem("EXPORT"));
-  top->AddItem(new ImportMenuItem("IMPORT"));
-  top->AddItem(new ShowDiskSpaceMenuItem("SHOW DISK SPACE"));
-  top->AddItem(new DeleteProjectMenuItem("DELETE PROJECT"));
-  top->AddItem(new ReclaimSpaceMenuItem("RECLAIM SPACE"));
-  top->AddItem(new EraseAllMenuItem("ERASE ALL DISKS"));
-  top->AddItem(new ScanSCSIMenuItem("SCAN SCSI BUS"));
-  top->AddItem(new MenuListMenuItem("DISK MENU", d));
-  top->AddItem(new MenuListMenuItem("PREFS MENU", p));
-  top->AddItem(new ConfigureDebugMenuItem("CONFIGURE DEBUG"));
-  top->AddItem(new SaveDebugMenuItem("SAVE DEBUG"));
-  top->AddItem(new SystemVersionMenuItem("SYSTEM INFO"));
-  top->AddItem(new UpdateSoftwareMenuItem("UPDATE SOFTWARE"));
-  top->AddItem(new InstallPreviousMenuItem("INSTALL PREV VER"));
-  top->AddItem(new ShutdownMenuItem("SHUTDOWN"));
-
-  d->AddItem(new InitDiskMenuItem("INIT DISK"));
-  d->AddItem(new CheckDiskMenuItem("CHECK DISK"));
-  d->AddItem(new RepairDiskMenuItem("REPAIR DISK"));
-  d->AddItem(new VerifyDisksMenuItem("VERIFY DISKS"));
-  d->AddItem(new CopyDisksMenuItem("CLONE MORVU DISK"));
-  d->AddItem(new ConfigureDisksMenuItem("DISK MODE"));
-  expert->Add(d, new ShowDefectListMenuItem("SHOW DEFECT LIST"));
-
-  p->AddItem(new ShowBackupSizeMenuItem("SHOW SIZE"));
-  p->AddItem(new ExportFileFormatMenuItem("EXPORT FORMAT"));
-  p->AddItem(new FillSilenceMenuItem("FILL SILENCE"));
-  p->AddItem(new ResampleAudioQualityMenuItem("REFORMAT QUALITY"));
-  p->AddItem(new WriteVerifyDVDMenuItem("WRITE VERIFY"));
-  expert->Add(p, new FileNameFormatMenuItem("FILE NAME FORMAT"));
+  MenuList* lists[static_cast<int>(MenuListId::kNone)] = {};
+  lists[static_cast<int>(MenuListId::kStationMain)] = top;
+  lists[static_cast<int>(MenuListId::kStationDisk)] = d;
+  lists[static_cast<int>(MenuListId::kStationPrefs)] = p;
+  using enum MenuListId;
+  static MenuEntry const submenus[] = {
+      {kStationMain, 12, "DISK MENU", MakeSubmenuItem<MenuListMenuItem>, nullptr, kStationDisk},
+      {kStationMain, 13, "PREFS MENU", MakeSubmenuItem<MenuListMenuItem>, nullptr, kStationPrefs},
+  };
+  MAINDIAL_AddMenuEntries(submenus);
+  MAINDIAL_FillMenus(lists, kStationMain, kStationPrefs);
 }
 
 void BUSMainDialog::AddFields() {
@@ -147,19 +122,19 @@ unsigned BUSMainDialog::Swap(unsigned code) {
 int BUSMainDialog::ButtonPress(unsigned button) {
   button = Swap(button);
   switch (button) {
-    case kBackup: theDialogManager->PushDialog(new BackupToDialog(0)); break;
+    case kBackup: MAINDIAL_PushScreen(MainScreen::kBackupTo, {}); break;
     case Buttons::CANCEL: return Continue();
     case kHash:
       if (theDialogManager->IsButtonPressed(Buttons::SHIFT) != 0)
         theDialogManager->PushDialog(new OptionDialog(0));
       return Continue();
     case kMount:
-      if (!Mounted()) theDialogManager->PushDialog(new MountFilesystemDialog(0));
+      if (!Mounted()) MAINDIAL_PushScreen(MainScreen::kMountFilesystem, {});
       break;
-    case kRestore: theDialogManager->PushDialog(new RestoreFromDialog(0)); break;
-    case kScanSCSI: theDialogManager->PushDialog(new ScanSCSIDialog(0)); break;
+    case kRestore: MAINDIAL_PushScreen(MainScreen::kRestoreFrom, {}); break;
+    case kScanSCSI: MAINDIAL_PushScreen(MainScreen::kScanSCSI, {}); break;
     case kUnmount:
-      if (Mounted()) theDialogManager->PushDialog(new MountFilesystemDialog(0));
+      if (Mounted()) MAINDIAL_PushScreen(MainScreen::kMountFilesystem, {});
       break;
     default: break;
   }

@@ -1,19 +1,33 @@
 #include "dialog/frame/Dialog.h"
 
 #include <cstdio>
+#include <cstring>
+#include <functional>
 
+#include "ContCommand.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
+#include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ProjectErrors.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/DialogSwitches.h"
+#include "dialog/frame/HiddenMenuItems.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "engine/QD6.h"
+#include "file/filelib/audio/BootSector.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
+#include "file/scsi/SCSI.h"
+#include "file/filelib/audio/CFTManager.h"
+#include "iface/DVDStatus.h"
+#include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -345,4 +359,404 @@ void CursorDialog::Finish() {
 void OneLineDialog::Initialize() {
   Dialog::Initialize();
   UpdateMask(row == 1 ? 2 : 1, 0);
+}
+
+// ---- the mount procedure ---------------------------------------------------------------
+// How every screen mounts and unmounts the audio disks. The disk work is
+// the controller's (its synchronous commands); this side asks the
+// questions, shows the messages, checks the save volume's record-recovery
+// state and the disk configuration, and loads and checks the start-up
+// project.
+
+char const* DIALOG_mountName = "MOUNT";
+
+namespace {
+
+// Program-wide statuses the procedure tells apart.
+constexpr int kWrongOpSys = 2;
+constexpr int kProjectLoadError = 7;
+constexpr int kWrongSlot = 10;
+
+constexpr int kAskDiskMode = 0x80;
+constexpr int kMirrorIdMask = 0x7F;
+constexpr int kSlots = 8;
+constexpr int kScsiIds = 10;
+// The system volume must hold 4 bytes a cluster (and 3 more) plus 32 MiB
+// for the recovery copies.
+constexpr long long kRecoveryReserve = 0x2000000;
+constexpr unsigned kDirtySystem = 2;
+
+constexpr int32_t kNoMedia = static_cast<int32_t>(0x8000A003u);
+constexpr int32_t kMediaChanged = static_cast<int32_t>(0x8000A00Du);
+
+FileVolume* SaveVolume() { return theQD6 != nullptr ? theQD6->SaveVolume() : nullptr; }
+
+int OnController(char const* name, std::function<int()> step) {
+  if (theController == nullptr) return 0;
+  ContFunctionCommand command(name, std::move(step));
+  return theController->SendCommand(&command, 0);
+}
+
+// The undo levels and the clipboard belong to the disks they were made on.
+void ResetUndoAndClipboard() {
+  OnController("ResetUndoAndClipboard", [] {
+    ::System* system = theController->System();
+    if (system != nullptr && system->Clip() != nullptr) system->Clip()->Reset(SampleNumber(0));
+    if (system != nullptr && system->NPE() != nullptr) system->NPE()->Reset(0);
+    return 0;
+  });
+  theController->DirtyState(kDirtySystem);
+}
+
+bool RecordRecoveryOn() { return MORVU_useCFTFlag != 0; }
+
+unsigned long VolumeNumber(FileVolume* volume) {
+  if (volume == nullptr || volume->BootSector() == nullptr) return 0;
+  return volume->BootSector()->VolumeNumber();
+}
+
+// The configuration check: a new save volume starts on project 1, and a
+// changed disk set drops the undo levels and the clipboard.
+void CheckConfiguration(FileVolume* save) {
+  bool newSave = false, changed = false;
+  OnController("CheckDiskConfiguration", [save, &newSave, &changed] {
+    Prefs* prefs = theController->Prefs();
+    if (save->BootSector() != nullptr && VolumeNumber(save) != prefs->LastSaveID()) {
+      prefs->LastSaveID(VolumeNumber(save));
+      prefs->CurProject(1);
+      newSave = true;
+    }
+    for (int n = 0; n < kSlots; ++n) {
+      unsigned long const now = VolumeNumber(theQD6->Volume(n));
+      unsigned long const was = prefs->LastVolumeID(n);
+      if (now == was) continue;
+      Printf("ID=%d Config Change! LastID=%08lxH CurID=%08lxH", n, was, now);
+      prefs->LastVolumeID(n, now);
+      changed = true;
+    }
+    return 0;
+  });
+  if (newSave || changed) theController->DirtyState(kDirtyPrefs);
+  if (!changed) return;
+  Printf("Last booted configuration has changed. Resetting undo + clipboard state");
+  ResetUndoAndClipboard();
+}
+
+}  // namespace
+
+// ---- mounting -----------------------------------------------------------------------------
+
+int Dialog::CommonMount(int mode) {
+  if (theController == nullptr) return ERR_UNKNOWN;
+  Prefs* const prefs = ThePrefs();
+  if (mode != 1 && prefs != nullptr && (prefs->DualDiskMirrorID() & kAskDiskMode) != 0) {
+    if (Confirm("CONFIG DISKS AS:", "", 0, "SINGLE", "DUAL") == 1) {
+      if (Confirm("ARE DISKS EXACT ", "COPIES? ", 0, "NO", "YES") == 0 ||
+          Confirm("ARE YOU SURE?", 0, "NO", "YES") == 0) {
+        SCSI::Scan();
+        return 0;
+      }
+      if (theFileSystem != nullptr) {
+        theFileSystem->SetMirrorParameters(prefs->SingleDiskConfigID(),
+                                           prefs->DualDiskMirrorID() & kMirrorIdMask);
+        theFileSystem->MirrorActive(1);
+      }
+      MORVU_allowEditsFlag = 0;
+      MAINDIAL_EnableEdits();
+    } else {
+      prefs->DualDiskMirrorID(prefs->DualDiskMirrorID() & ~kAskDiskMode);
+      theController->DirtyState(kDirtyPrefs);
+    }
+  }
+  char text[24];
+  std::snprintf(text, sizeof text, "    %sING    ", DIALOG_mountName);
+  int status = 0;
+  {
+    BlinkOpBlock busy(this, text);
+    status = theController->Mount(mode != 1 ? 1 : 0);
+    if (mode == 1) ResetUndoAndClipboard();
+  }
+  if (status == 0 && (theController->ConvertMask() & 3) == 3 &&
+      Confirm("RECLAIM UNUSED", "SPACE? ", 0, "NO", "YES") == 0)
+    theController->ConvertMask(1);
+  if (status == 0) {
+    BlinkOpBlock busy(this, " CONVERTING SYS ");
+    status = theController->ConvertAll(&busy);
+  }
+  return status;
+}
+
+namespace {
+
+// Records the mount read (the preferences before it) that were damaged and
+// replaced by defaults: each told before anything is saved over it.
+void TellDamagedRecords() {
+  struct Damage {
+    int (Controller::*found)() const;
+    void (Controller::*told)();
+    char const* line0;
+    char const* line1;
+  } const damages[] = {
+      {&Controller::PrefsDamage, &Controller::PrefsDamageTold, "PREFS DAMAGED", "DEFAULTS USED"},
+      {&Controller::SystemDamage, &Controller::SystemDamageTold, "SYSTEM DAMAGED", "DEFAULTS USED"},
+  };
+  for (Damage const& d : damages) {
+    if ((theController->*d.found)() == 0) continue;
+    Printf("Told: %s, %s", d.line0, d.line1);
+    theDialogManager->PushDialog(new MessageDialog(d.line0, d.line1, 0));
+    theDialogManager->ProcessDialog();
+    (theController->*d.told)();
+  }
+}
+
+}  // namespace
+
+int Dialog::CommonAfterMount(int status, int type, int prevConfig, int handleCFT) {
+  bool closeParents = type != 2;
+  int const next = closeParents ? PopLevels() + 1 : 0;
+  auto done = [&] { return closeParents ? Complete() : Continue(); };
+
+  // A link's mount has no one to tell: the damaged files stay as they are.
+  if (type != 3 && theDialogManager != nullptr) TellDamagedRecords();
+
+  if (RAMCheck(status, DIALOG_mountName, 1) != 0) return type == 3 ? status : Continue();
+  if (status == kWrongOpSys) {
+    if (type == 3) return status;
+    return Message("WRONG OP SYS S/W", nullptr, closeParents);
+  }
+  if (status == kWrongSlot) {
+    if (type == 3) return status;
+    int const id = theQD6 != nullptr ? theQD6->WrongDiskID() : -1;
+    SCSIDevice* device = id >= 0 ? SCSI::Device(static_cast<unsigned>(id)) : nullptr;
+    char line0[24], line1[24];
+    if (device != nullptr && device->IsDisk() && device->RemovableFlag() != 0) {
+      std::snprintf(line0, sizeof line0, "MEDIA IN WRONG");
+      std::snprintf(line1, sizeof line1, "DRIVE, ID:%d", id);
+    } else {
+      std::snprintf(line0, sizeof line0, "DISK %d IN WRONG", id);
+      std::snprintf(line1, sizeof line1, "SLOT.PRESS A KEY");
+    }
+    return Message(line0, line1, closeParents);
+  }
+  if (status != 0) {
+    if (type == 1) {
+      if (Confirm("CAN'T CONFIGURE", "RESELECT? ", 1, "NO", "YES") == 1) {
+        theController->DiskConfig(prevConfig);
+        return 1;
+      }
+    }
+    Printf("Mount failed [%s]", ErrorText(status));
+    if (type == 3) return status;
+    char line[24];
+    std::snprintf(line, sizeof line, "CAN'T %s DISKS", DIALOG_mountName);
+    if (Confirm(line, "RESELECT? ", 1, "NO", "YES") == 1) {
+      MAINDIAL_PushScreen(MainScreen::kSelectDisk, {next});
+      return Continue();
+    }
+    return done();
+  }
+
+  // The save volume's record-recovery state.
+  bool closed = true;
+  bool rebuildTake = false;
+  unsigned long clusters = 0;
+  FileVolume* const save = SaveVolume();
+  if (save != nullptr) {
+    char mark[40] = {};
+    closed = save->ClosedForCFT(mark);
+    Printf("CFT: Audio volume has MORVU serial number '%s'", mark);
+    if (save->BootSector() != nullptr) clusters = save->BootSector()->NumClusters();
+    bool const ours = MountProcedure_IsThisUnitsMark(mark);
+    if (!closed) {
+      Printf("CFT: Audio volume not closed");
+      // Another unit's copies of the disk are older than what is on it: the
+      // mark stays for the unit that recorded.
+      if (RecordRecoveryOn() && ours && save->AudioDirMatch() != 0) {
+        Printf("CFT: Audio dir matches so ignore open flag and close disk");
+        save->CloseForCFT();
+        Printf("CFT: Mount closing the volume");
+        closed = true;
+        // The disk holds the takes whole; the project may still lack the last.
+        rebuildTake = true;
+      }
+    }
+    if (!closed && handleCFT == 0) {
+      if (!ours) {
+        Printf("CFT: Audio volume was recording on '%s', its mark stays", mark);
+      } else if (RecordRecoveryOn()) {
+        // Mounting "loses the audio" only where the copies cannot rebuild it.
+        bool const restored = OnController("RecoverUnclosedSaveVolume", [] {
+                                return theController->RecoverUnclosedSaveVolume() ? 1 : 0;
+                              }) != 0;
+        if (restored) {
+          Printf("CFT: The take is rebuilt from the recovery copies");
+          rebuildTake = true;
+        } else {
+          save->CloseForCFT();
+          Printf("CFT: Mount closing the volume");
+        }
+      } else {
+        save->CloseForCFT();
+        Printf("CFT: Mount closing the volume");
+      }
+      closed = true;
+    }
+  }
+  if (type == 0) Printf("CFT: bVolClosed->%d bHandleCFT->%d", closed ? 1 : 0, handleCFT);
+  if (!closed && handleCFT == 1 && type != 3) {
+    // Pushed to close alone: the caller closes after the loop, as it must
+    // not be deleted while this handler runs.
+    MAINDIAL_PushScreen(MainScreen::kDiskNotClosed, {});
+    theDialogManager->ProcessDialog();
+    return done();
+  }
+  if (RecordRecoveryOn()) {
+    long long free = 0;
+    if (theFileSystem != nullptr) {
+      FileVolume* system = theFileSystem->Volume(theFileSystem->GetSystemDeviceID());
+      if (system != nullptr) free = system->FreeBytes();
+    }
+    long long const needed = (static_cast<long long>(clusters) + 3) * 4 + kRecoveryReserve;
+    if (clusters != 0 && needed > free && handleCFT == 1 && type != 3) {
+      MAINDIAL_PushScreen(MainScreen::kRecordRecoverLowSpace, {});
+      theDialogManager->ProcessDialog();
+      return done();
+    }
+    Printf("CFT is enabled");
+    theDialogManager->PushDialog(new MessageDialog("RECORD RECOVERY", "ENABLED!", 0));
+    theDialogManager->ProcessDialog();
+  } else {
+    Printf("CFT is disabled");
+  }
+  Printf("System diagnostics: OK");
+  if (type == 1) {
+    Message("DISKS CONFIGURED", nullptr, closeParents);
+    closeParents = false;
+  }
+  if (save != nullptr && save->IsMounted()) CheckConfiguration(save);
+
+  // The start-up project.
+  Prefs* const prefs = ThePrefs();
+  int project = prefs != nullptr ? prefs->CurProject() : 1;
+  if (MORVU_forceStartupProject != 0) {
+    project = MORVU_forceStartupProject;
+    MORVU_forceStartupProject = 0;
+    Printf("FORCE Project %d to load after mount!", project);
+  }
+  {
+    BlinkOpBlock busy(this, "");
+    status = theController->GotoProject(project, nullptr);
+  }
+  if (status != 0) {
+    if (type == 3) return status;
+    if (status == kWrongOpSys) return Message("WRONG OP SYS S/W", nullptr, closeParents);
+    MAINDIAL_PushScreen(MainScreen::kGotoProject, {closeParents ? next : 0});
+    return Message("CAN'T LOAD PROJ", "SELECT ANOTHER", 0);
+  }
+  if (rebuildTake && save != nullptr) {
+    int const volumeId = save->VolumeID();
+    int const added = OnController("RecoverPartialRegions", [volumeId] {
+      return theController->RecoverPartialRegions(volumeId);
+    });
+    if (added > 0) Printf("CFT: %d recorded region(s) put back on their tracks", added);
+  }
+
+  // The loaded project, checked in a scratch copy.
+  int const current = prefs != nullptr ? prefs->CurProject() : project;
+  ProjectErrors errors;
+  {
+    BlinkOpBlock busy(this, "");
+    theController->RepairProject(0, current, &errors, &busy);
+  }
+  if (errors.TotalErrors(0) != 0) {
+    if (type == 3) return kProjectLoadError;
+    // From the main dialog the follow-ups close alone.
+    if (Confirm("PROJ HAS ERRORS", "VIEW?", 1, "NO", "YES") == 1) {
+      MAINDIAL_PushScreen(MainScreen::kCheckPlaylists, {closeParents ? next : 0, 0, current});
+      return Continue();
+    }
+    return Message("CHECK PROJECT", "TO FIX ERRORS", closeParents);
+  }
+  int const empty = theController->EmptyProjectCount();
+  int const unknown = theController->UnknownProjectCount();
+  if (empty != 0)
+    Printf("%d EMPTY %s%s", empty, "PROJ", empty > 1 ? "S" : "");
+  else if (unknown != 0)
+    Printf("%d UNKNOWN %s%s", unknown, "PROJ", unknown > 1 ? "S" : "");
+  if (RecordRecoveryOn() && theRecoveryManager != nullptr) theRecoveryManager->Resume(true);
+  if (type == 3) return 0;
+  return done();
+}
+
+// ---- unmounting ---------------------------------------------------------------------------
+
+int Dialog::CommonUnmount(int portable, int unmountArg, int mode) {
+  if (theController == nullptr) return ERR_UNKNOWN;
+  char text[24];
+  std::snprintf(text, sizeof text, "   UN%sING   ", DIALOG_mountName);
+  BlinkOpBlock busy(this, text);
+  int status = 0;
+  if (mode == 4) {
+    RTXSystem::SyncCommand();
+    theController->Stop();
+    status = theController->Unmount(0, 0);
+  } else {
+    status = theController->Shutdown(&busy, portable, 0, unmountArg);
+  }
+  if (RecordRecoveryOn() && theRecoveryManager != nullptr) theRecoveryManager->Suspend(false);
+  return status;
+}
+
+int Dialog::CommonAfterUnmount(int status, int type, int bwavWarning) {
+  if (bwavWarning == 1) {
+    theDialogManager->PushDialog(new MessageDialog("DON'T USE A BWAV", "DISK PRE-3.35   ", 0));
+    theDialogManager->ProcessDialog();
+  }
+  int const closeParents = type != 2 ? 1 : 0;
+  char line[24];
+  if (status != 0) {
+    Printf("Unmount failed [%s]", ErrorText(status));
+    std::snprintf(line, sizeof line, "CAN'T UN%s", DIALOG_mountName);
+  } else {
+    std::snprintf(line, sizeof line, "DISKS UN%sED", DIALOG_mountName);
+  }
+  return Message(line, nullptr, closeParents);
+}
+
+int Dialog::CommonEject() {
+  for (unsigned id = 0; id < kScsiIds; ++id) {
+    SCSIDevice* device = SCSI::Device(id);
+    if (device != nullptr && device->IsDisk() && device->RemovableFlag() != 0) device->Eject(1);
+  }
+  return 0;
+}
+
+int Dialog::CommonAfterEject(int) { return Continue(); }
+
+void Dialog::ShowDVDStatus() {
+  switch (DVD_status) {
+    case kNoMedia: Printf("Multi drive is busy with NO_MEDIA status"); break;
+    case kNotReady: Printf("Multi drive is loading"); break;
+    case kMediaChanged: Printf("Multi drive is busy with MEDIA_CHANGED status"); break;
+    case kDoorOpen: Printf("Multi drive is busy with DOOR_OPEN status"); break;
+    default: Printf("Multi drive is busy with status %x", static_cast<unsigned>(DVD_status)); break;
+  }
+}
+
+// ---- helpers of the follow-up dialogs -----------------------------------------------------
+
+bool MountProcedure_IsThisUnitsMark(char const* mark) {
+  // Without an identifier the recorder marks its disks "MORVU".
+  char const* const unit = MORVU_unitIdentifier[0] != '\0' ? MORVU_unitIdentifier : "MORVU";
+  return mark != nullptr && std::strncmp(mark, unit, 32) == 0;
+}
+
+bool MountProcedure_RefuseWhileRunning(char const* operation) {
+  if (theController == nullptr || theController->State() == 0) return false;
+  char line[24];
+  std::snprintf(line, sizeof line, "CAN'T %s", operation);
+  Printf("%s: the transport runs", line);
+  if (theDialogManager != nullptr)
+    theDialogManager->PushDialog(new MessageDialog(line, "PLAY OR RECORD  ", 0));
+  return true;
 }

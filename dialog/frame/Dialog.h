@@ -41,7 +41,7 @@ class Dialog {
   // The audio files this dialog's IsOrphanFile accepts, with their project
   // and track from their headers, into the file system's orphan list (only
   // project *project's when that is non-zero; *project then names theirs).
-  // 0 or the first error of adding. In dialog/disk.
+  // 0 or the first error of adding (dialog/frame/OrphanFileList.cpp).
   int BuildOrphanFileList(int* project);
 
   int Continue() const { return 0; }
@@ -83,8 +83,9 @@ class Dialog {
   int ConfirmCC(Dialog* ticked, char const* line1, char const* line2, int answer,
                 char const* option0, char const* option1) const;
 
-  // The mount procedure (dialog/disk/MountProcedure.cpp): the one way the
-  // panel mounts and unmounts the audio disks, run on whichever dialog asks.
+  // The mount procedure: the one way the panel mounts and unmounts the
+  // audio disks, run on whichever dialog asks (the network link's commands
+  // run it on a bare dialog, dialog/disk/MountProcedure.h).
   // CommonMount's mode: 0 from a dialog, 1 after a disk-configuration
   // change, 2 the MOUNT key or the network link; it returns the mount
   // status. CommonAfterMount's type: 0 a dialog that closes when done, 1
@@ -128,6 +129,16 @@ class Dialog {
   int32_t playCountdown = 0;
   int32_t rewindCountdown = 0;
 };
+
+// The LCD word the mount texts are built from: "MOUNT".
+extern char const* DIALOG_mountName;
+
+// Whether the transport runs, so that a disk may not be mounted or
+// unmounted now; shows "CAN'T <op>" over "PLAY OR RECORD  " when it does.
+bool MountProcedure_RefuseWhileRunning(char const* operation);
+
+// Whether a volume's open mark is the one this unit writes while it records.
+bool MountProcedure_IsThisUnitsMark(char const* mark);
 
 // Draws both LCD rows itself.
 class TwoLineDialog : public Dialog {

@@ -17,9 +17,8 @@
 #include "dialog/frame/DialogSwitches.h"
 #include "dialog/frame/EventRecorders.h"
 #include "dialog/frame/MainDialog.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/system/SystemCheckDialog.h"
-#include "dialog/system/SystemDialogs.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
 #include "rembus/Display.h"
@@ -170,7 +169,7 @@ void DialogManager::Initialize() {
   tickTimer = new DialogTickTimer(timerQueue, tick, wake);
   tickTimer->Schedule();
   NewMainDialog();
-  PushDialog(new SystemCheckDialog(0));
+  if (Dialog* check = MAINDIAL_NewScreen(MainScreen::kSystemCheck, {})) PushDialog(check);
   mainDialog.load()->Refresh();
 }
 
@@ -250,7 +249,7 @@ int DialogManager::Press(unsigned code) {
   if (IsButtonPressed(Buttons::TRACK1) && IsButtonPressed(Buttons::TRACK2) &&
       (IsButtonPressed(Buttons::REWIND) || IsButtonPressed(Buttons::REWIND_FP)) &&
       (IsButtonPressed(Buttons::FASTFWD) || IsButtonPressed(Buttons::FASTFWD_FP)))
-    PushDialog(new ShutdownDialog(0));
+    if (Dialog* question = MAINDIAL_NewScreen(MainScreen::kShutdown, {})) PushDialog(question);
   HandleTrackDebug(code);
   // Any key ends the full screen's saver.
   if (theGrafix != nullptr) theGrafix->ResetSaver();

@@ -8,22 +8,14 @@
 #include "RTXDebug.h"
 #include "iface/DVDStatus.h"
 #include "control/inc/Controller.h"
-#include "dialog/edit/TimeEntryDialogs.h"
-#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/DialogSwitches.h"
-#include "dialog/disk/DiskDialogs.h"
-#include "dialog/disk/MountProcedure.h"
-#include "dialog/edit/EditLocateDialogs.h"
-#include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/HiddenMenuItems.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuDialog.h"
 #include "dialog/frame/MenuList.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/edit/RecallLocDialog.h"
-#include "dialog/settings/SettingsDialogs.h"
-#include "dialog/system/SystemDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -144,14 +136,21 @@ void PushMenu(MenuList* menu) {
   Push(new MenuDialog(menu, 0, 0));
 }
 
+void OpenScreen(MainScreen screen, unsigned key = 0, int mode = 0,
+                SampleNumber at = SampleNumber(0)) {
+  ScreenCall call;
+  call.key = key;
+  call.mode = mode;
+  call.at = at;
+  MAINDIAL_PushScreen(screen, call);
+}
+
 // Edits are refused while the disks run as a mirrored pair.
-void PushEdit(Dialog* dialog) {
-  if (MORVU_allowEditsFlag != 0) {
-    Push(dialog);
-  } else {
-    delete dialog;
+void PushEdit(MainScreen screen) {
+  if (MORVU_allowEditsFlag != 0)
+    OpenScreen(screen, 0, 1);
+  else
     Push(new MessageDialog("   CAN'T EDIT   ", "  IN DUAL DISK  ", 0));
-  }
 }
 
 void LocateBefore(SampleNumber at) {
@@ -309,13 +308,13 @@ void MainDialog::TrackSolo(int kp4Manly) {
   if (kp4Manly == 0 && (Shifted() || theController->ZoomTrackSoloFlag() != 0)) {
     theController->ZoomTrackSolo(theController->ZoomTrackSoloFlag() == 0 ? 1 : 0, -1);
     if (theController->ZoomTrackSoloFlag() != 0 && theController->ZoomSoloMask().IsZero())
-      Push(new TrackSoloDialog(0));
+      OpenScreen(MainScreen::kTrackSolo);
     return;
   }
   if (theController->ZoomTrackSoloFlag() != 0) return;
   theController->TrackSolo(theController->TrackSoloFlag() == 0 ? 1 : 0, -1);
   if (theController->TrackSoloFlag() != 0 && theController->SoloMask().IsZero())
-    Push(new TrackSoloDialog(0));
+    OpenScreen(MainScreen::kTrackSolo);
 }
 
 int MainDialog::Keys(unsigned code) {
@@ -325,132 +324,125 @@ int MainDialog::Keys(unsigned code) {
     case Buttons::MENUESC_FP: menuPending = 1; break;
 
     // Screens.
-    case kMarkLoc: Push(new MarkLocDialog(kMarkLoc, 0, 0)); break;
+    case kMarkLoc: OpenScreen(MainScreen::kMarkLoc, kMarkLoc, 0); break;
     case kRecallLoc:
-      if (!Chasing()) Push(new RecallLocDialog(1, nullptr, 0));
+      if (!Chasing()) OpenScreen(MainScreen::kRecallLoc, 0, 1);
       break;
     case kExtSyncFP:
     case kExtSync:
-      Push(new SyncSourceDialog(0, 0));
+      OpenScreen(MainScreen::kSyncSource);
       theController->LostSyncFlag(0);
       break;
     case kVariSpeed:
       if (MORVU_soundMasterFlag != 0)
-        Push(new SoundMasterVariSpeedDialog(0));
+        OpenScreen(MainScreen::kSoundMasterVariSpeed);
       else
-        Push(NewVariSpeedDialog(0));
+        OpenScreen(MainScreen::kVariSpeed);
       break;
-    case kEditLoc: Push(new ChangeLocDialog(0)); break;
-    case kUndo: Push(new UndoDialog(0)); break;
-    case kModify: Push(ModifyEditDialog::NewDialog(0)); break;
-    case kErase: PushEdit(new EraseFromTracksDialog(1, 0)); break;
+    case kEditLoc: OpenScreen(MainScreen::kChangeLoc); break;
+    case kUndo: OpenScreen(MainScreen::kUndo); break;
+    case kModify: OpenScreen(MainScreen::kModifyEdit); break;
+    case kErase: PushEdit(MainScreen::kEraseFromTracks); break;
     case kSlide:
       if (MORVU_slipFlag != 0)
-        Push(new SlideDialog(1, 0));
+        OpenScreen(MainScreen::kSlide, 0, 1);
       else
-        PushEdit(new SlideFromTracksDialog(1, 0));
+        PushEdit(MainScreen::kSlideFromTracks);
       break;
-    case kLoop: PushEdit(new LoopFromTracksDialog(1, 0)); break;
-    case kCut: PushEdit(new CutFromTracksDialog(1, 0)); break;
-    case kCopy: PushEdit(new CopyFromTracksDialog(1, 0)); break;
-    case kPaste: PushEdit(new PasteToTracksDialog(1, 0)); break;
-    case kMove: PushEdit(new MoveFromTracksDialog(1, 0)); break;
-    case kPrePost: Push(new PrePostDialog(0)); break;
-    case kMarkIn: Push(new MarkLocDialog(kMarkIn, 1, 0)); break;
+    case kLoop: PushEdit(MainScreen::kLoopFromTracks); break;
+    case kCut: PushEdit(MainScreen::kCutFromTracks); break;
+    case kCopy: PushEdit(MainScreen::kCopyFromTracks); break;
+    case kPaste: PushEdit(MainScreen::kPasteToTracks); break;
+    case kMove: PushEdit(MainScreen::kMoveFromTracks); break;
+    case kPrePost: OpenScreen(MainScreen::kPrePost); break;
+    case kMarkIn: OpenScreen(MainScreen::kMarkLoc, kMarkIn, 1); break;
     case kMarkOut:
       if (Held(kPullup))
-        Push(new LFOAMarkerDialog(0));
+        OpenScreen(MainScreen::kLFOAMarker);
       else
-        Push(new MarkLocDialog(kMarkOut, 2, 0));
+        OpenScreen(MainScreen::kMarkLoc, kMarkOut, 2);
       break;
     case kMarkRef:
       if (theController->SyncMarkTriggerWaitingFlag() != 0)
         theController->SyncMarkTriggerWaitingFlag(0);
       else
-        Push(new MarkLocDialog(kMarkRef, 3, 0));
+        OpenScreen(MainScreen::kMarkLoc, kMarkRef, 3);
       break;
     case kEnterTime:
-      if (!Chasing()) Push(new EnterTimeDialog(1, 0));
+      if (!Chasing()) OpenScreen(MainScreen::kEnterTime, 0, 1);
       break;
-    case kProject: Push(new GotoProjectDialog(1, 0)); break;
-    case kDigitalIO: Push(new DigitalInputDialog(0)); break;
-    case kBackup: Push(new BackupToDialog(0)); break;
-    case kListen: Push(new ListenDialog(0)); break;
-    case kOffset: Push(new SyncOffsetDialog(0)); break;
+    case kProject: OpenScreen(MainScreen::kGotoProject, 0, 1); break;
+    case kDigitalIO: OpenScreen(MainScreen::kDigitalInput); break;
+    case kBackup: OpenScreen(MainScreen::kBackupTo); break;
+    case kListen: OpenScreen(MainScreen::kListen); break;
+    case kOffset: OpenScreen(MainScreen::kSyncOffset); break;
     case Buttons::MENUPREV:
       if (menu != nullptr) PushMenu(menu);
       break;
     case kLetterB:
-      if (Shifted()) Push(new BrowserDialog(0));
+      if (Shifted()) OpenScreen(MainScreen::kBrowser);
       break;
-    case kLetterE: Push(new EnableDiskIDDialog(0)); break;
+    case kLetterE: OpenScreen(MainScreen::kEnableDiskID); break;
     case kLetterH:
     case Buttons::HELP:
-    case Buttons::FIND:
-      if (MORVU_HelpInstalled()) {
-        Push(new HelpDialog(code == Buttons::FIND ? 1 : 0, 0));
-      } else {
-        Printf("No Help!! - Check install");
-        Push(new NoHelpDialog(0));
-      }
-      break;
+    case Buttons::FIND: OpenScreen(MainScreen::kHelp, code, code == Buttons::FIND ? 1 : 0); break;
     case kLetterL:
-    case kMvLink: Push(new MorvuLinkMasterDialog(0)); break;
-    case kLetterM: Push(new MuteTracksDialog(0)); break;
+    case kMvLink: OpenScreen(MainScreen::kMorvuLinkMaster); break;
+    case kLetterM: OpenScreen(MainScreen::kMuteTracks); break;
     case kLetterN:
-    case kNameTrack: Push(new TrackNameDialog(0)); break;
+    case kNameTrack: OpenScreen(MainScreen::kTrackName); break;
     case Buttons::LETTER_S:
       if (Held(Buttons::SHIFT) && theController->ScreenSaverLock() == 0)
         theController->ScreenSaverLock(1);
       else
-        Push(new MorvuLinkSoloDialog(0));
+        OpenScreen(MainScreen::kMorvuLinkSolo);
       break;
     case kHash:
       if (Held(Buttons::SHIFT)) Push(new OptionDialog(0));
       break;
-    case kLinkCancel: Push(new MorvuLinkCancelDialog(0)); break;
-    case kSlip: Push(new SlipDialog(0)); break;
-    case kInsertSpace: PushEdit(new InsertFromTracksDialog(1, 0)); break;
-    case kRestore: Push(new RestoreFromDialog(0)); break;
-    case kScanSCSI: Push(new ScanSCSIDialog(0)); break;
-    case kNewProj: Push(M_NewProjectDialog(0)); break;
-    case kCopyProj: Push(new CopyLocalProjectDialog(0)); break;
-    case kDelProj: Push(new DeleteProjectDialog(0)); break;
-    case kNameProj: Push(new NameProjectDialog(0)); break;
+    case kLinkCancel: OpenScreen(MainScreen::kMorvuLinkCancel); break;
+    case kSlip: OpenScreen(MainScreen::kSlip); break;
+    case kInsertSpace: PushEdit(MainScreen::kInsertFromTracks); break;
+    case kRestore: OpenScreen(MainScreen::kRestoreFrom); break;
+    case kScanSCSI: OpenScreen(MainScreen::kScanSCSI); break;
+    case kNewProj: OpenScreen(MainScreen::kNewProject); break;
+    case kCopyProj: OpenScreen(MainScreen::kCopyLocalProject); break;
+    case kDelProj: OpenScreen(MainScreen::kDeleteProject); break;
+    case kNameProj: OpenScreen(MainScreen::kNameProject); break;
     case kProjNotes:
       if (!Shifted())
-        Push(new ProjNotesMenuDialog(0));
+        OpenScreen(MainScreen::kProjNotesMenu);
       else if (theQD6 == nullptr || theQD6->MountedFlag() == 0)
         Push(new MessageDialog("NO DISKS MOUNTED", "PRESS ANY BUTTON", 0));
       else
-        Push(new DiskNotesMenuDialog(0));
+        OpenScreen(MainScreen::kDiskNotesMenu);
       break;
-    case kDisplay: Push(new DisplayModeDialog(0)); break;
+    case kDisplay: OpenScreen(MainScreen::kDisplayMode); break;
     case kMount: return Mount();
     case kUnmount: return Unmount();
-    case kRedo: Push(new RedoDialog(0)); break;
-    case kCalc: Push(new TimeCalcDialog(0)); break;
-    case kMvLinkSolo: Push(new MorvuLinkSoloDialog(0)); break;
-    case kReverse: PushEdit(new ReverseClipboardDialog(0)); break;
+    case kRedo: OpenScreen(MainScreen::kRedo); break;
+    case kCalc: OpenScreen(MainScreen::kTimeCalc); break;
+    case kMvLinkSolo: OpenScreen(MainScreen::kMorvuLinkSolo); break;
+    case kReverse: PushEdit(MainScreen::kReverseClipboard); break;
     case kExport:
       if (prefs != nullptr) prefs->ExportRange(4);
       theController->DriveSelectMode(0);
       theController->DirtyState(4);
-      Push(new ExportMenuDialog(0));
+      OpenScreen(MainScreen::kExportMenu);
       break;
     case kImport:
     case kImportClip:
       if (prefs != nullptr) prefs->ImportDestination(code == kImport ? 0 : 1);
       theController->DirtyState(4);
-      Push(new ImportFromDialog(0));
+      OpenScreen(MainScreen::kImportFrom);
       break;
     case kGain:
-    case kPitch: PushEdit(new GainFromTracksDialog(1, 0)); break;
+    case kPitch: PushEdit(MainScreen::kGainFromTracks); break;
     case kDigitalRouting:
       if (ioMenu != nullptr) Push(new MenuDialog(ioMenu, 0, 0));
       break;
-    case kTimecodeFormat: Push(new TimecodeFormatDialog(0)); break;
-    case kMachineControl: Push(new MachineControlDialog(0)); break;
+    case kTimecodeFormat: OpenScreen(MainScreen::kTimecodeFormat); break;
+    case kMachineControl: OpenScreen(MainScreen::kMachineControl); break;
 
     // Direct actions.
     case Buttons::UP:
@@ -490,11 +482,11 @@ int MainDialog::Keys(unsigned code) {
       break;
     case Buttons::MINUS:
       if (!Held(Buttons::LETTER_Z) && !Held(kLetterV) && !Chasing())
-        Push(new SubtractTimeDialog(theController->CurSample(), 1, 0));
+        OpenScreen(MainScreen::kSubtractTime, 0, 1, theController->CurSample());
       break;
     case Buttons::PLUS:
       if (!Held(Buttons::LETTER_Z) && !Held(kLetterV) && !Chasing())
-        Push(new AddTimeDialog(theController->CurSample(), 1, 0));
+        OpenScreen(MainScreen::kAddTime, 0, 1, theController->CurSample());
       break;
     case kShuttle: {
       BlinkOpBlock busy(this);
@@ -521,7 +513,7 @@ int MainDialog::Keys(unsigned code) {
     case kZoomSolo:
       theController->ZoomTrackSolo(theController->ZoomTrackSoloFlag() == 0 ? 1 : 0, -1);
       if (theController->ZoomTrackSoloFlag() != 0 && theController->ZoomSoloMask().IsZero())
-        Push(new TrackSoloDialog(0));
+        OpenScreen(MainScreen::kTrackSolo);
       break;
 
     // Procedures.
@@ -567,7 +559,7 @@ void MainDialog::Chase() {
 
 void MainDialog::Cancel102() {
   if (Held(Buttons::SHIFT)) theController->ResetPeaks();
-  if (theMorvuLink != nullptr && theMorvuLink->IsSlave()) Push(new MorvuLinkCancelDialog(0));
+  if (theMorvuLink != nullptr && theMorvuLink->IsSlave()) OpenScreen(MainScreen::kMorvuLinkCancel);
   // The background-task LCD of the graphics display has no display yet.
 }
 
@@ -690,8 +682,7 @@ void MainDialog::Alerts() {
   }
   if (netCheckPending != 0) {
     netCheckPending = 0;
-    if (MORVU_NetworkingHasChanged())
-      Push(new LoopForeverDialog("NETWORK UPDATED", "REBOOT MORVU", 0));
+    OpenScreen(MainScreen::kNetworkUpdated);
   }
   if (nicCheckPending != 0) {
     nicCheckPending = 0;
@@ -720,7 +711,7 @@ void MainDialog::Alerts() {
       std::snprintf(line1, sizeof line1, "LOST %s", DIALOG_linkName);
       Push(new MessageDialog(line1, line2, 0));
     }
-    if (theMorvuLink->ConfigureSlavesFlag() != 0) Push(new MorvuLinkSlaveDialog(0));
+    if (theMorvuLink->ConfigureSlavesFlag() != 0) OpenScreen(MainScreen::kMorvuLinkSlave);
     if (theMorvuLink->DisableMorvuLinkFlag() != 0) {
       theMorvuLink->DisableMorvuLinkFlag(0);
       Push(new MessageTimeoutDialog(DIALOG_linkName, "DISABLED", 0, 40));
@@ -772,7 +763,7 @@ int MainDialog::Mount() {
   }
   ::Prefs* prefs = Preferences();
   if (theController->DiskConfig() == 4 && prefs != nullptr && prefs->SingleDiskConfigID() >= 0)
-    Push(new SelectDiskDialog(0));
+    OpenScreen(MainScreen::kSelectDisk);
   return Continue();
 }
 

@@ -6,8 +6,6 @@
 #include "ChannelMask.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/Buttons.h"
-#include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/VariSpeedDialog.h"
 #include "dialog/frame/WheelCounter.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -44,7 +42,7 @@ VariSpeedFactorField::VariSpeedFactorField(int id, int column, int row, int widt
     : NumericField(id, column, row, width, value, minimum, maximum, format, 0) {}
 
 void VariSpeedFactorField::SetValue(long v) {
-  auto* dialog = dynamic_cast<VariSpeedDialog*>(owner);
+  auto* dialog = dynamic_cast<VariSpeedFactorOwner*>(owner);
   if (dialog != nullptr) v = dialog->LimitFactor(static_cast<int>(v));
   NumericField::SetValue(v);
   if (dialog != nullptr) dialog->SetFactor(static_cast<int>(Value()), 0);
@@ -55,7 +53,7 @@ void VariSpeedFactorField::SetValue(long v) {
 namespace {
 
 void ShowScanDetail(Dialog* owner) {
-  if (auto* scan = dynamic_cast<ScanSCSIDialog*>(owner)) scan->ShowDetail();
+  if (auto* scan = dynamic_cast<ScanDetailOwner*>(owner)) scan->ShowDetail();
 }
 
 }  // namespace

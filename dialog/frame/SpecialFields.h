@@ -6,6 +6,21 @@
 
 #include "dialog/frame/NumericField.h"
 
+// What the varispeed factor field asks of the screen it sits on.
+class VariSpeedFactorOwner {
+ public:
+  virtual ~VariSpeedFactorOwner() = default;
+  virtual int LimitFactor(int factor) const = 0;
+  virtual void SetFactor(int factor, int force) = 0;
+};
+
+// What the bus scan's fields ask of the screen they sit on.
+class ScanDetailOwner {
+ public:
+  virtual ~ScanDetailOwner() = default;
+  virtual void ShowDetail() = 0;
+};
+
 // Of a varispeed dialog: each value is limited and applied by it.
 class VariSpeedFactorField : public NumericField {
  public:

@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "dialog/archive/FileManagement.h"
-#include "dialog/edit/SMPTEDialog.h"
+#include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiTrackSelectDialog.h"
 #include "dialog/frame/SelectionDialog.h"

@@ -1,9 +1,12 @@
 #include "dialog/settings/SettingsDialogs.h"
 
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditLocateDialogs.h"
 
 Dialog* DigitalInTracksMenuItem::NewDialog() const {
   Controller::LogMask tracks;
   if (theController != nullptr) tracks = theController->ValidAudioTracks();
   return new DigitalInTracksDialog(tracks, PopLevels());
 }
+
+Dialog* VariSpeedMenuItem::NewDialog() const { return NewVariSpeedDialog(PopLevels()); }

@@ -15,7 +15,7 @@
 #include "Drivers/t31lib/T31.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "dialog/frame/MorvuSystem.h"
+#include "dialog/system/MorvuSystem.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "file/filelib/records/FileSystem.h"

@@ -10,7 +10,7 @@
 #include "RTXDebug.h"
 #include "dialog/frame/DialogSwitches.h"
 #include "dialog/frame/EventRecorders.h"
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"

@@ -7,8 +7,8 @@
 
 #include "ScriptFixture.h"
 #include "control/inc/Controller.h"
-#include "dialog/edit/SMPTEDialog.h"
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTEDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 

@@ -6,7 +6,6 @@
 #include "CDList.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "RTXSystem.h"
 #include "iface/BackgroundTaskManager.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/DialogManager.h"
@@ -24,7 +23,6 @@
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
-#include "model/Region.h"
 #include "model/System.h"
 
 namespace {
@@ -233,23 +231,4 @@ Dialog* M_NewProjectDialog(int popLevels) {
   CDList<CFileManagementData>* list = Template_ProjectList(explorer);
   if (list == nullptr) return new CreateProjectDialog(1, popLevels);
   return new SelectProjectTemplateDialog(*list, explorer, popLevels);
-}
-
-Dialog* VariSpeedMenuItem::NewDialog() const { return NewVariSpeedDialog(PopLevels()); }
-
-Dialog* FreeRamMenuItem::NewDialog() const {
-  unsigned long const bytes = RTXMemory::AvailableMemory();
-  Printf("%dK free memory", static_cast<int>(bytes / 1024));
-  char size[32] = {};
-  FileSystem::SizeString(size, static_cast<long long>(bytes));
-  char line0[32];
-  char line1[32];
-  std::snprintf(line0, sizeof line0, "FREE RAM:  %.20s", size);
-  std::snprintf(line1, sizeof line1, "# REGIONS: %5.5d", Region::GlobalCount());
-  return new MessageDialog(line0, line1, PopLevels());
-}
-
-int KeylogMenuItem::Accept() {
-  if (List() != nullptr) List()->LastMenuIndex(0);
-  return MenuListMenuItem::Accept();
 }

@@ -1,4 +1,4 @@
-#include "dialog/frame/MorvuSystem.h"
+#include "dialog/system/MorvuSystem.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,14 +1,13 @@
-#include "dialog/edit/SMPTETransportDialog.h"
+#include "dialog/frame/SMPTETransportDialog.h"
 
 #include "ChannelMask.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
-#include "dialog/edit/TimeEntryDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
-#include "dialog/edit/RecallLocDialog.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/WheelCounter.h"
 #include "engine/QD6.h"
 #include "rembus/Display.h"
@@ -27,10 +26,6 @@ constexpr unsigned kRecallLoc = 66;
 constexpr unsigned kShuttle = 150;
 constexpr unsigned kJog = 151;
 constexpr unsigned kSoloLamps = 236;
-
-void Lamp(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 }  // namespace
 
@@ -132,16 +127,22 @@ int SMPTETransportDialog::ButtonPress(unsigned code) {
       return Accept();
     case kRecallLoc:
       ResetTransport();
-      Push(new RecallLocDialog(0, recallTitle, 0));
+      {
+        ScreenCall call;
+        call.title = recallTitle;
+        MAINDIAL_PushScreen(MainScreen::kRecallLoc, call);
+      }
       active = 1;
       return Continue();
     case Buttons::PLUS:
     case Buttons::MINUS:
       ResetTransport();
-      if (code == Buttons::PLUS)
-        Push(new AddTimeDialog(GetSample(), 0, 0));
-      else
-        Push(new SubtractTimeDialog(GetSample(), 0, 0));
+      {
+        ScreenCall call;
+        call.at = GetSample();
+        MAINDIAL_PushScreen(
+            code == Buttons::PLUS ? MainScreen::kAddTime : MainScreen::kSubtractTime, call);
+      }
       active = 1;
       return Continue();
     case Buttons::MENUESC_FP:
@@ -214,11 +215,11 @@ void SMPTETransportDialog::Blink() {
   blinkPhase = blinkPhase != 0 ? 0 : 1;
   Controller* c = theController;
   if (c == nullptr || c->TrackSoloFlag() == 0) return;
-  Lamp(kTrackSolo, blinkPhase);
+  Light(kTrackSolo, blinkPhase);
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     int const on = c->Solo(t) != 0 ? blinkPhase : 0;
-    Lamp(static_cast<unsigned>(t + 1), on);
-    Lamp(kSoloLamps + static_cast<unsigned>(t), on);
+    Light(static_cast<unsigned>(t + 1), on);
+    Light(kSoloLamps + static_cast<unsigned>(t), on);
   }
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "SampleNumber.h"
-#include "dialog/edit/SMPTEDialog.h"
+#include "dialog/frame/SMPTEDialog.h"
 
 class SMPTETransportDialog : public SMPTEDialog {
  public:

@@ -1,4 +1,4 @@
-#include "dialog/edit/SMPTEDialog.h"
+#include "dialog/frame/SMPTEDialog.h"
 
 #include "control/inc/Controller.h"
 #include "dialog/frame/Buttons.h"

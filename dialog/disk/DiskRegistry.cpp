@@ -1,0 +1,116 @@
+#include "dialog/disk/DiskRegistry.h"
+
+#include "dialog/disk/DiskConfigDialogs.h"
+#include "dialog/disk/DiskDialogs.h"
+#include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskNotesDialogs.h"
+#include "dialog/disk/PlaylistCheckDialogs.h"
+#include "dialog/disk/ScanMountDialogs.h"
+#include "dialog/disk/UnclosedDiskDialogs.h"
+#include "dialog/frame/HiddenMenuItems.h"
+#include "dialog/frame/MainScreens.h"
+#include "dialog/frame/MenuTree.h"
+
+void DiskDialogs_Register() {
+  MAINDIAL_RegisterScreen(MainScreen::kScanSCSI, [](ScreenCall const& c) -> Dialog* {
+    return new ScanSCSIDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kMountFilesystem, [](ScreenCall const& c) -> Dialog* {
+    return new MountFilesystemDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kEnableDiskID, [](ScreenCall const& c) -> Dialog* {
+    return new EnableDiskIDDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kDiskNotesMenu, [](ScreenCall const& c) -> Dialog* {
+    return new DiskNotesMenuDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kSelectDisk, [](ScreenCall const& c) -> Dialog* {
+    return new SelectDiskDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kDiskNotClosed, [](ScreenCall const& c) -> Dialog* {
+    return new DiskNotClosedDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kRecordRecoverLowSpace, [](ScreenCall const& c) -> Dialog* {
+    return new RecordRecoverLowSpaceDialog("RECORD RECOVERY", "SPACE TOO LOW!", c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kCheckPlaylists, [](ScreenCall const& c) -> Dialog* {
+    return new CheckPlaylistsDialog(c.mode, c.popLevels);
+  });
+  using enum MenuListId;
+  static MenuEntry const entries[] = {
+      {kSys, 4, "TOTRIS - COOL!", MakeMenuItem<TetrisMenuItem>, &M_GamesItems},
+      {kSys, 5, "PING - WAY COOL!", MakeMenuItem<PongMenuItem>, &M_GamesItems},
+      {kDisk, 1, "MOUNT / UNMOUNT", MakeMenuItem<MountFilesystemMenuItem>},
+      {kDisk, 6, "INIT DISK", MakeMenuItem<InitDiskMenuItem>},
+      {kDisk, 9, "SEAMLESS 64K", MakeMenuItem<Seamless64kMenuItem>},
+      {kDisk, 10, "CLONE MORVU DISK", MakeMenuItem<CopyDisksMenuItem>},
+      {kDisk, 12, "ENABLE DISK ID", MakeMenuItem<EnableDiskIDMenuItem>},
+      {kAes, 1, "SAMPLE RATE IN", MakeMenuItem<AESInputSampleRateMenuItem>},
+      {kAes, 2, "EMPHASIS IN", MakeMenuItem<AESInputEmphasisMenuItem>},
+      {kAes, 3, "EMPHASIS OUT", MakeMenuItem<AESOutputEmphasisMenuItem>},
+      {kAes, 4, "MULTI-CHNL TYPE", MakeMenuItem<AESMultiCardTypeMenuItem>},
+      {kAdat, 1, "ADAT IN CLOCK", MakeMenuItem<ADATInRefSourceMenuItem>},
+      {kAdat, 2, "ADAT IN WIDTH", MakeMenuItem<ADATInPulseWidthMenuItem>},
+      {kAdat, 3, "ADAT IN SMPL PT", MakeMenuItem<ADATInSamplingMenuItem>},
+      {kAdat, 4, "ADAT OUT WIDTH", MakeMenuItem<ADATOutPulseWidthMenuItem>},
+      {kAdat, 5, "ADAT OUT USERBIT", MakeMenuItem<ADATOutUserBitMenuItem>},
+      {kAdat, 6, "FACTORY DEFAULTS", MakeMenuItem<ADATFactoryDefaultMenuItem>},
+      {kTdif, 1, "IN SAMPLE POINT", MakeMenuItem<TdifInputSamplePointMenuItem>},
+      {kTdif, 2, "SAMPLE RATE IN", MakeMenuItem<TdifInputSampleRateMenuItem>},
+      {kTdif, 3, "EMPHASIS IN", MakeMenuItem<TdifInputEmphasisMenuItem>},
+      {kTdif, 4, "EMPHASIS OUT", MakeMenuItem<TdifOutputEmphasisMenuItem>},
+      {kTdif, 5, "CARD TYPE", MakeMenuItem<TdifCardTypeMenuItem>},
+      {kMadi, 1, "SAMPLE RATE IN", MakeMenuItem<MADIInputSampleRateMenuItem>},
+      {kMadi, 2, "EMPHASIS IN", MakeMenuItem<MADIInputEmphasisMenuItem>},
+      {kMadi, 3, "EMPHASIS OUT", MakeMenuItem<MADIOutputEmphasisMenuItem>},
+      {kMadi, 4, "LEGACY MODE(96K)", MakeMenuItem<MADILegacy96kHzMenuItem>},
+      {kMadi, 5, "INTERLACE (48CH)", MakeMenuItem<MADIInterlaceMenuItem>},
+      {kMadi, 6, "COAX/OPTICAL IN", MakeMenuItem<MADIOpticalIOMenuItem>},
+      {kDiag, 1, "SCAN SCSI BUS", MakeMenuItem<ScanSCSIMenuItem>},
+      {kDiag, 2, "INIT DISK", MakeMenuItem<InitDiskMenuItem>},
+      {kDiag, 3, "CHECK DISK", MakeMenuItem<CheckDiskMenuItem>},
+      {kDiag, 4, "REPAIR DISK", MakeMenuItem<RepairDiskMenuItem>},
+      {kDiag, 5, "CHECK PROJECT", MakeMenuItem<CheckProjectMenuItem>},
+      {kDiag, 7, "REALTIME ERRORS", MakeMenuItem<RealtimeErrorMenuItem>},
+      {kDiag, 8, "VERIFY DISKS", MakeMenuItem<VerifyDisksMenuItem>},
+      {kDiag, 9, "SHOW AUDIO LEVEL", MakeMenuItem<AudioInMeasureMenuItem>},
+      {kDiag, 11, "CONFIGURE DEBUG", MakeMenuItem<ConfigureDebugMenuItem>},
+      {kDiag, 12, "SAVE DEBUG", MakeMenuItem<SaveDebugMenuItem>},
+      {kDiag, 13, "EMAIL DEBUG", MakeMenuItem<SendDebugMenuItem>},
+      {kDiag, 15, "FACTORY SETTINGS", MakeMenuItem<FactorySettingsMenuItem>},
+      {kDiag, 17, "IN KELCHIP", MakeMenuItem<InHC11MenuItem>, &M_DebugItems},
+      {kDiag, 18, "OUT KELCHIP", MakeMenuItem<OutHC11MenuItem>, &M_DebugItems},
+      {kDiag, 19, "READ HN5 REG", MakeMenuItem<ReadHN5MenuItem>, &M_DebugItems},
+      {kDiag, 20, "WRITE HN5 REG", MakeMenuItem<WriteHN5MenuItem>, &M_DebugItems},
+      {kDiag, 21, "READ VELMORETTA", MakeMenuItem<ReadVelmorettaMenuItem>, &M_DebugItems},
+      {kDiag, 22, "WRITE VELMORETTA", MakeMenuItem<WriteVelmorettaMenuItem>, &M_DebugItems},
+      {kDiag, 23, "METER TEST", MakeMenuItem<MeterTestMenuItem>, &M_DebugItems},
+      {kDiag, 24, "KEY TEST", MakeMenuItem<KeyTestMenuItem>, &M_DebugItems},
+      {kDiag, 25, "LED TEST", MakeMenuItem<LedTestMenuItem>, &M_DebugItems},
+      {kDiag, 26, "KEYLOG MENU", MakeSubmenuItem<KeylogMenuItem>, &M_DebugItems, kKeylog},
+      {kKeylog, 1, "ENABLE/DISABLE", MakeMenuItem<KeylogEnableMenuItem>},
+      {kKeylog, 2, "NEW KEYLOG", MakeMenuItem<NewKeylogMenuItem>},
+      {kKeylog, 3, "SAVE KEYLOG", MakeMenuItem<SaveKeylogMenuItem>},
+      {kKeylog, 4, "DUMP KEYLOG", MakeMenuItem<DumpKeylogMenuItem>, &M_DebugItems},
+      {kExpert, 4, "RECORD FILE SIZE", MakeMenuItem<RecordFileSizeMenuItem>},
+      {kExpert, 5, "SEAMLESS TRACKS", MakeMenuItem<SeamlessTracksMenuItem>},
+      {kExpert, 6, "STRESS TEST MODE", MakeMenuItem<StressTestMenuItem>},
+      {kExpert, 7, "SHOW FREE RAM", MakeMenuItem<FreeRamMenuItem>},
+      {kExpert, 8, "SAVE SCREEN", MakeMenuItem<SaveScreenMenuItem>},
+      {kExpert, 9, "SHOW DEFECT LIST", MakeMenuItem<ShowDefectListMenuItem>},
+      {kExpert, 11, "BACKUP OPTIMIZER", MakeMenuItem<TapeOptimizationMenuItem>},
+      {kExpert, 12, "SYNCHRONOUS SCSI", MakeMenuItem<SynchronousSCSIMenuItem>},
+      {kExpert, 18, "FORMAT DISK", MakeMenuItem<FormatDiskMenuItem>, &M_DebugItems},
+      {kStationMain, 1, "MOUNT", MakeMenuItem<MountFilesystemMenuItem>},
+      {kStationMain, 11, "SCAN SCSI BUS", MakeMenuItem<ScanSCSIMenuItem>},
+      {kStationMain, 14, "CONFIGURE DEBUG", MakeMenuItem<ConfigureDebugMenuItem>},
+      {kStationMain, 15, "SAVE DEBUG", MakeMenuItem<SaveDebugMenuItem>},
+      {kStationDisk, 1, "INIT DISK", MakeMenuItem<InitDiskMenuItem>},
+      {kStationDisk, 2, "CHECK DISK", MakeMenuItem<CheckDiskMenuItem>},
+      {kStationDisk, 3, "REPAIR DISK", MakeMenuItem<RepairDiskMenuItem>},
+      {kStationDisk, 4, "VERIFY DISKS", MakeMenuItem<VerifyDisksMenuItem>},
+      {kStationDisk, 5, "CLONE MORVU DISK", MakeMenuItem<CopyDisksMenuItem>},
+      {kStationDisk, 7, "SHOW DEFECT LIST", MakeMenuItem<ShowDefectListMenuItem>, &M_ExpertItems},
+  };
+  MAINDIAL_AddMenuEntries(entries);
+}

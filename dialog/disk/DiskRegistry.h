@@ -1,0 +1,5 @@
+// Registers the disk and diagnostics screens and menu entries with the dialog
+// framework; called once at start-up, before the first main dialog.
+#pragma once
+
+void DiskDialogs_Register();

@@ -1,0 +1,195 @@
+#include "dialog/edit/EditRegistry.h"
+
+#include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/edit/RecallLocDialog.h"
+#include "dialog/edit/TimeEntryDialogs.h"
+#include "dialog/frame/HiddenMenuItems.h"
+#include "dialog/frame/MainScreens.h"
+#include "dialog/frame/MenuTree.h"
+
+void EditDialogs_Register() {
+  MAINDIAL_RegisterScreen(MainScreen::kMarkLoc, [](ScreenCall const& c) -> Dialog* {
+    return new MarkLocDialog(c.key, c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kRecallLoc, [](ScreenCall const& c) -> Dialog* {
+    return new RecallLocDialog(c.mode, c.title, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kSoundMasterVariSpeed, [](ScreenCall const& c) -> Dialog* {
+    return new SoundMasterVariSpeedDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kVariSpeed, [](ScreenCall const& c) -> Dialog* {
+    return NewVariSpeedDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kChangeLoc, [](ScreenCall const& c) -> Dialog* {
+    return new ChangeLocDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kUndo, [](ScreenCall const& c) -> Dialog* {
+    return new UndoDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kRedo, [](ScreenCall const& c) -> Dialog* {
+    return new RedoDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kModifyEdit, [](ScreenCall const& c) -> Dialog* {
+    return ModifyEditDialog::NewDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kEraseFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new EraseFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kSlide, [](ScreenCall const& c) -> Dialog* {
+    return new SlideDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kSlideFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new SlideFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kLoopFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new LoopFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kCutFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new CutFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kCopyFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new CopyFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kPasteToTracks, [](ScreenCall const& c) -> Dialog* {
+    return new PasteToTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kMoveFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new MoveFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kInsertFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new InsertFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kGainFromTracks, [](ScreenCall const& c) -> Dialog* {
+    return new GainFromTracksDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kReverseClipboard, [](ScreenCall const& c) -> Dialog* {
+    return new ReverseClipboardDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kPrePost, [](ScreenCall const& c) -> Dialog* {
+    return new PrePostDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kLFOAMarker, [](ScreenCall const& c) -> Dialog* {
+    return new LFOAMarkerDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kEnterTime, [](ScreenCall const& c) -> Dialog* {
+    return new EnterTimeDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kAddTime, [](ScreenCall const& c) -> Dialog* {
+    return new AddTimeDialog(c.at, c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kSubtractTime, [](ScreenCall const& c) -> Dialog* {
+    return new SubtractTimeDialog(c.at, c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kTimeCalc, [](ScreenCall const& c) -> Dialog* {
+    return new TimeCalcDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kGotoProject, [](ScreenCall const& c) -> Dialog* {
+    return new GotoProjectDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kNewProject, [](ScreenCall const& c) -> Dialog* {
+    return M_NewProjectDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kCopyLocalProject, [](ScreenCall const& c) -> Dialog* {
+    return new CopyLocalProjectDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kDeleteProject, [](ScreenCall const& c) -> Dialog* {
+    return new DeleteProjectDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kNameProject, [](ScreenCall const& c) -> Dialog* {
+    return new NameProjectDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kProjNotesMenu, [](ScreenCall const& c) -> Dialog* {
+    return new ProjNotesMenuDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kDisplayMode, [](ScreenCall const& c) -> Dialog* {
+    return new DisplayModeDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kTrackName, [](ScreenCall const& c) -> Dialog* {
+    return new TrackNameDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kTrackSolo, [](ScreenCall const& c) -> Dialog* {
+    return new TrackSoloDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kMuteTracks, [](ScreenCall const& c) -> Dialog* {
+    return new MuteTracksDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kListen, [](ScreenCall const& c) -> Dialog* {
+    return new ListenDialog(c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kSlip, [](ScreenCall const& c) -> Dialog* {
+    return new SlipDialog(c.popLevels);
+  });
+  using enum MenuListId;
+  static MenuEntry const entries[] = {
+      {kDisk, 3, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
+      {kDisk, 5, "ERASE ALL AUDIO", MakeMenuItem<EraseAllMenuItem>},
+      {kDisk, 11, "DISK NOTES", MakeMenuItem<DiskNotesMenuItem>},
+      {kFile, 1, "BACKUP", MakeMenuItem<BackupMenuItem>},
+      {kFile, 2, "RESTORE", MakeMenuItem<RestoreMenuItem>},
+      {kFile, 3, "EXPORT", MakeMenuItem<ExportMenuItem>},
+      {kFile, 4, "IMPORT", MakeMenuItem<ImportMenuItem>},
+      {kFile, 5, "FLATTEN PROJECTS", MakeMenuItem<FlattenFileMenuItem>},
+      {kFile, 6, "FILE MANAGEMENT", MakeMenuItem<FileManagementMenuItem>},
+      {kFile, 7, "MAKE DVDCD IMAGE", MakeMenuItem<MakeImageMenuItem>},
+      {kFile, 8, "BURN DATA CD/DVD", MakeMenuItem<BurnDVDCDMenuItem>},
+      {kFile, 9, "BURN AUDIO CD", MakeMenuItem<BurnAudioCDMenuItem>},
+      {kFile, 10, "FINALIZE CD", MakeMenuItem<FinalizeCDMenuItem>},
+      {kFile, 11, "DEL IMG FILE", MakeMenuItem<DeleteImageFileMenuItem>},
+      {kProj, 1, "GOTO PROJECT", MakeMenuItem<GotoProjectMenuItem>},
+      {kProj, 2, "NEW PROJECT", MakeMenuItem<CreateProjectMenuItem>},
+      {kProj, 3, "COPY PROJECT", MakeMenuItem<CopyProjectMenuItem>},
+      {kProj, 4, "DELETE PROJECT", MakeMenuItem<DeleteProjectMenuItem>},
+      {kProj, 5, "NAME PROJECT", MakeMenuItem<NameProjectMenuItem>},
+      {kProj, 6, "RENUMBER PROJECT", MakeMenuItem<RenumberProjectMenuItem>},
+      {kProj, 7, "SAMPLE RATE", MakeMenuItem<ProjectSampleRateMenuItem>},
+      {kProj, 8, "BIT RESOLUTION", MakeMenuItem<ProjectAudioFormatMenuItem>},
+      {kProj, 11, "START TIME", MakeMenuItem<StartTimeMenuItem>},
+      {kProj, 12, "SYNC OFFSET", MakeMenuItem<SyncOffsetMenuItem>},
+      {kProj, 13, "DISPLAY MODE", MakeMenuItem<DisplayModeMenuItem>},
+      {kProj, 14, "MIDI TEMPO MAP", MakeMenuItem<MidiTempoMapMenuItem>},
+      {kProj, 16, "UNDO LEVEL", MakeMenuItem<UndoLevelsMenuItem>},
+      {kProj, 18, "WAVE NOISE FLOOR", MakeMenuItem<ProjectWaveNoiseFloorMenuItem>},
+      {kProj, 19, "NAME TRACK", MakeMenuItem<TrackNameMenuItem>},
+      {kProj, 20, "RENUMBER LOCATES", MakeMenuItem<RenumberAllMenuItem>},
+      {kProj, 21, "REBUILD WAVES", MakeMenuItem<RebuildWavesMenuItem>},
+      {kProj, 23, "PROJECT NOTES", MakeMenuItem<ProjNotesMenuItem>},
+      {kProjPrefs, 2, "NEW PROJ NUMBER", MakeMenuItem<NewProjectNumberMenuItem>},
+      {kTemplate, 1, "MAKE TEMPLATE", MakeMenuItem<MakeProjectTemplateMenuItem>},
+      {kTemplate, 2, "IMPORT TEMPLATE", MakeMenuItem<ImportProjectTemplatesMenuItem>},
+      {kTemplate, 3, "EXPORT TEMPLATE", MakeMenuItem<ExportProjectTemplatesMenuItem>},
+      {kTemplate, 4, "DELETE TEMPLATE", MakeMenuItem<DeleteProjectTemplatesMenuItem>},
+      {kEdit, 1, "UNDO EDIT", MakeMenuItem<UndoMenuItem>},
+      {kEdit, 2, "REDO EDIT", MakeMenuItem<RedoMenuItem>},
+      {kEdit, 3, "MODIFY EDIT", MakeMenuItem<ModifyEditMenuItem>},
+      {kEdit, 4, "CUT", MakeMenuItem<CutMenuItem>, &M_EditItems},
+      {kEdit, 5, "COPY", MakeMenuItem<CopyMenuItem>, &M_EditItems},
+      {kEdit, 6, "PASTE", MakeMenuItem<PasteMenuItem>, &M_EditItems},
+      {kEdit, 7, "MOVE", MakeMenuItem<MoveMenuItem>, &M_EditItems},
+      {kEdit, 8, "ERASE", MakeMenuItem<EraseMenuItem>, &M_EditItems},
+      {kEdit, 9, "LOOP", MakeMenuItem<LoopMenuItem>, &M_EditItems},
+      {kEdit, 10, "SLIDE", MakeMenuItem<SlideMenuItem>, &M_EditItems},
+      {kEdit, 11, "INSERT SILENCE", MakeMenuItem<InsertMenuItem>, &M_EditItems},
+      {kEdit, 12, "REVERSE", MakeMenuItem<ReverseMenuItem>, &M_EditItems},
+      {kEdit, 13, "GAIN/FADE", MakeMenuItem<GainChangeMenuItem>, &M_EditItems},
+      {kEdit, 14, "LISTEN", MakeMenuItem<ListenMenuItem>},
+      {kEdit, 15, "EDIT XFADE TIME", MakeMenuItem<EditXfadeMenuItem>},
+      {kEdit, 16, "REC XFADE TIME", MakeMenuItem<PunchXfadeMenuItem>},
+      {kEdit, 17, "CROSSFADE TYPE", MakeMenuItem<XfadeTypeMenuItem>},
+      {kEdit, 18, "MUTE TRACKS", MakeMenuItem<MuteMenuItem>},
+      {kEdit, 19, "RECORD SAFE", MakeMenuItem<RecSafeMenuItem>},
+      {kDiag, 6, "SET STARTUP PROJ", MakeMenuItem<ForceStartupProjectMenuItem>},
+      {kExpert, 1, "DISABLE WAVES", MakeMenuItem<DisableWaveformsMenuItem>},
+      {kExpert, 2, "RECOVER AUDIO", MakeMenuItem<RecoverAudioMenuItem>},
+      {kExpert, 3, "RECOVER PROJECT", MakeMenuItem<RecoverProjectMenuItem>},
+      {kExpert, 10, "RECOVER BACKUPS", MakeMenuItem<SalvageBackupMenuItem>},
+      {kStationMain, 2, "BACKUP", MakeMenuItem<BackupMenuItem>},
+      {kStationMain, 3, "RECOVER BACKUPS", MakeMenuItem<SalvageBackupMenuItem>, &M_ExpertItems},
+      {kStationMain, 4, "RESTORE", MakeMenuItem<RestoreMenuItem>},
+      {kStationMain, 5, "EXPORT", MakeMenuItem<ExportMenuItem>},
+      {kStationMain, 6, "IMPORT", MakeMenuItem<ImportMenuItem>},
+      {kStationMain, 8, "DELETE PROJECT", MakeMenuItem<DeleteProjectMenuItem>},
+      {kStationMain, 9, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
+      {kStationMain, 10, "ERASE ALL DISKS", MakeMenuItem<EraseAllMenuItem>},
+  };
+  MAINDIAL_AddMenuEntries(entries);
+}

@@ -1,0 +1,5 @@
+// Registers the export and import screens and menu entries with the dialog
+// framework; called once at start-up, before the first main dialog.
+#pragma once
+
+void ExportDialogs_Register();

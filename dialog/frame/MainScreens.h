@@ -1,0 +1,102 @@
+// The screens the framework opens without knowing them: the main dialog's
+// keys, the dialog manager's start-up and shut-down screens and the station
+// screen's keys. Each family registers the makers of its own screens at
+// start-up; the framework asks for a screen by its name here.
+#pragma once
+
+#include "SampleNumber.h"
+
+class Dialog;
+
+enum class MainScreen {
+  kSystemCheck,
+  kShutdown,
+  kNetworkUpdated,
+  kMarkLoc,
+  kRecallLoc,
+  kSyncSource,
+  kSoundMasterVariSpeed,
+  kVariSpeed,
+  kChangeLoc,
+  kUndo,
+  kRedo,
+  kModifyEdit,
+  kEraseFromTracks,
+  kSlide,
+  kSlideFromTracks,
+  kLoopFromTracks,
+  kCutFromTracks,
+  kCopyFromTracks,
+  kPasteToTracks,
+  kMoveFromTracks,
+  kInsertFromTracks,
+  kGainFromTracks,
+  kReverseClipboard,
+  kPrePost,
+  kLFOAMarker,
+  kEnterTime,
+  kAddTime,
+  kSubtractTime,
+  kTimeCalc,
+  kGotoProject,
+  kNewProject,
+  kCopyLocalProject,
+  kDeleteProject,
+  kNameProject,
+  kProjNotesMenu,
+  kDisplayMode,
+  kTrackName,
+  kTrackSolo,
+  kMuteTracks,
+  kListen,
+  kSlip,
+  kDigitalInput,
+  kSyncOffset,
+  kTimecodeFormat,
+  kMachineControl,
+  kBrowser,
+  kHelp,
+  kMorvuLinkMaster,
+  kMorvuLinkSolo,
+  kMorvuLinkCancel,
+  kMorvuLinkSlave,
+  kBackupTo,
+  kRestoreFrom,
+  kExportMenu,
+  kImportFrom,
+  kScanSCSI,
+  kMountFilesystem,
+  kEnableDiskID,
+  kDiskNotesMenu,
+  kSelectDisk,
+  kDiskNotClosed,
+  kRecordRecoverLowSpace,
+  kCheckPlaylists,
+  kCount
+};
+
+// What a screen is opened with, as its constructor takes it; each maker
+// reads the members its screen needs.
+struct ScreenCall {
+  int popLevels = 0;
+  // The key that asked for the screen, 0 for none.
+  unsigned key = 0;
+  // The screen's first constructor argument where it takes a number.
+  int mode = 0;
+  // A position the screen starts from.
+  SampleNumber at{0};
+  // A title the screen shows.
+  char const* title = nullptr;
+};
+
+using ScreenMaker = Dialog* (*)(ScreenCall const& call);
+
+// A later registration of the same screen replaces the earlier one.
+void MAINDIAL_RegisterScreen(MainScreen screen, ScreenMaker make);
+
+// The new screen; null when its maker declines (the screen has nothing to
+// show) or no family registered it (logged).
+Dialog* MAINDIAL_NewScreen(MainScreen screen, ScreenCall const& call);
+
+// Pushes the new screen on the dialog manager, if there is one.
+void MAINDIAL_PushScreen(MainScreen screen, ScreenCall const& call);

@@ -1,0 +1,5 @@
+// Registers the settings screens and menu entries with the dialog
+// framework; called once at start-up, before the first main dialog.
+#pragma once
+
+void SettingsDialogs_Register();
