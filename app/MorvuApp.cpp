@@ -25,7 +25,7 @@
 #include "ContCommand.h"
 #include "archiver/ArchiverTask.h"
 #include "Controller.h"
-#include "Drivers/RTXUART.h"
+#include "Drivers/uart/RTXUART.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXCommPort.h"

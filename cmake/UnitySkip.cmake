@@ -13,7 +13,7 @@
 # product headers that cannot stand in one file together, or two fixtures
 # whose names clash.
 set(MORVU_UNITY_SKIP
-  Drivers/StorageSCSI.cpp
+  Drivers/storage/StorageSCSI.cpp
   Drivers/t31lib/t31play.cpp
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp

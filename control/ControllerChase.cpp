@@ -3,8 +3,8 @@
 // jog and slipping.
 #include <cstdlib>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerBusy.h"

@@ -1,5 +1,5 @@
 // Locate, cycle, snippet play and the next and previous locate point.
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"

@@ -1,6 +1,6 @@
 // The punch and edit marks (reserved locate points of the song), the
 // automatic marks of a recording pass, pre-roll, post-roll and snap.
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"

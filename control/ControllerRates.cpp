@@ -1,9 +1,9 @@
 // The sample rate, the audio format and the timecode rate, and the rate
 // arithmetic the transport uses. Each project setting goes to the linked
 // recorders first and is then applied inside a link command scope.
-#include "Drivers/AdatParameters.h"
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/AdatParameters.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"

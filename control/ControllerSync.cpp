@@ -1,8 +1,8 @@
 // The sync, timecode and audio I/O settings: each is kept in the
 // preferences or the song and handed to the engine; the shared ones go to
 // the link first.
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXTask.h"
 #include "control/inc/Controller.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXDebug.h"
 #include "RTXTask.h"
 #include "control/inc/Controller.h"

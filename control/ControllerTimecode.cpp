@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"

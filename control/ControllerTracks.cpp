@@ -1,6 +1,6 @@
 // The logical and physical track spaces: at high sample rates one logical
 // track takes 2 or 4 of the engine's channels.
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "control/inc/ControllerLink.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"

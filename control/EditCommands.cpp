@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "EditGrid.h"
 #include "EditUndo.h"
 #include "Fade.h"

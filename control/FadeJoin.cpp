@@ -1,7 +1,7 @@
 // Where the two sides of a join start, and how large each fade cluster is.
 #include <cstdint>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "EditGrid.h"
 #include "Fade.h"
 #include "FadeStream.h"

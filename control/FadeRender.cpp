@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <new>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "EditGrid.h"
 #include "ErrorCodes.h"
 #include "Fade.h"

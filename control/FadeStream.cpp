@@ -1,6 +1,6 @@
 #include "FadeStream.h"
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "EditGrid.h"
 #include "ErrorCodes.h"
 #include "Fade.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <new>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"

@@ -2,7 +2,7 @@
 // with everything saved, and moving all audio of the project in time.
 #include <cstdio>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"

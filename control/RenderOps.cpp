@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "EditGrid.h"
 #include "Fade.h"
 #include "MorvuSwitches.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "EditGrid.h"
 #include "engine/QD6.h"
 #include "iface/MorvuLink.h"

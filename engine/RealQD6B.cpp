@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Storage.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
+#include "Drivers/sync/Synchronize.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "Playlist.h"
@@ -16,7 +16,7 @@
 #include "RTXEvent.h"
 #include "RTXSystem.h"
 #include "RTXTime.h"
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXTask.h"
 #include "engine/SyncSlaveJR37.h"
 #include "file/filelib/records/FileSystem.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/tests/ArchiverFixture.h"
 #include "control/tests/AudioFileEngine.h"

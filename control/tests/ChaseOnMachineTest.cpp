@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "Drivers/SyncMaster.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SyncMaster.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXTimer.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"

@@ -7,7 +7,7 @@
 
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "iface/Grafix.h"
 #include "iface/tests/GrafixRecorder.h"
 #include "model/RegionList.h"

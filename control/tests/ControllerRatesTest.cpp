@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Drivers/AdatParameters.h"
+#include "Drivers/sync/AdatParameters.h"
 #include "LinkDoubles.h"
 #include "TransportFixture.h"
 #include "model/SampleCounter.h"

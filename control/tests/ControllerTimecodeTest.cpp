@@ -3,7 +3,7 @@
 // digital input's rate and format, and the link alignment measurement.
 #include <gtest/gtest.h>
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXSystem.h"
 #include "TransportFixture.h"
 #include "engine/RealQD6B.h"

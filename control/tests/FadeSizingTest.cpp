@@ -3,7 +3,7 @@
 // list's minimum piece is then 864 samples.
 #include <gtest/gtest.h>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "Fade.h"
 #include "FadeStream.h"
 #include "RTXDebug.h"

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "control/inc/ContCommand.h"
 #include "control/tests/ControllerChaseMachine.h"
 #include "model/Song.h"

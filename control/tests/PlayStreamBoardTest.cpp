@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "control/tests/BoardDrivers.h"
-#include "Drivers/AudioVelmoretta.h"
-#include "Drivers/Storage.h"
+#include "Drivers/audio/AudioVelmoretta.h"
+#include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
 #include "PlayStream.h"
 #include "engine/RealQD6B.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
 #include "RTXTask.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
 #include "control/tests/BoardDrivers.h"
 #include "control/tests/RecordStreamFixture.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Storage.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
 #include "control/tests/PassHost.h"
 #include "control/tests/RecordStreamBoardFixture.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RecordStream.h"

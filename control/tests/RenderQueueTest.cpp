@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Storage.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/tests/T31Fixture.h"
 #include "Fade.h"
 #include "engine/QD6.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "XfadeTimes.h"
 #include "engine/QD6.h"
 #include "iface/MorvuLink.h"

@@ -2,7 +2,7 @@
 // below it, and the hidden groups.
 #include <new>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/DialogSwitches.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SyncProcInterface.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SyncProcInterface.h"
+#include "Drivers/sync/Synchronize.h"
 #include "ScriptFixture.h"
 #include "dialog/settings/CardDialogs.h"
 #include "model/Prefs.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "TakeFixture.h"
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "MorvuSwitches.h"
 #include "XfadeTimes.h"
 #include "dialog/edit/EditDialogs.h"

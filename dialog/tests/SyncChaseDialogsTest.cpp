@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "Drivers/SyncMaster.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SyncMaster.h"
+#include "Drivers/sync/Synchronize.h"
 #include "control/inc/ContCommand.h"
 #include "control/inc/Controller.h"
 #include "control/tests/ControllerChaseMachine.h"
@@ -26,7 +26,7 @@
 #include "dialog/settings/SyncDialogs.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
-#include "Drivers/RTXUART.h"
+#include "Drivers/uart/RTXUART.h"
 #include "iface/MIDIControl.h"
 #include "iface/MorvuEvent.h"
 #include "midi/MIDIReceiver.h"

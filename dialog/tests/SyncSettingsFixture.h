@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SyncProcInterface.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SyncProcInterface.h"
+#include "Drivers/sync/Synchronize.h"
 #include "ScriptFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
