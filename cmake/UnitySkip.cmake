@@ -69,9 +69,9 @@ set(MORVU_UNITY_SKIP
   file/filelib/records/MoDirExplorer.cpp
   file/hfs/HPlusTables.cpp
   file/ra2424/TimeCode.cpp
-  file/ra2424/tests/MorvuVolumeTest.cpp
-  file/ra2424/tests/ProjectVolumesTest.cpp
-  file/ra2424/tests/TapeConvertTest.cpp
+  file/ra2424/volumes/tests/MorvuVolumeTest.cpp
+  file/ra2424/volumes/tests/ProjectVolumesTest.cpp
+  file/ra2424/tracks/tests/TapeConvertTest.cpp
   file/ra2424/tests/TimeCodeTest.cpp
   link/MorvuLinkTask.cpp
   midi/MIDITransmitter.cpp
