@@ -20,13 +20,15 @@ set(MORVU_UNITY_SKIP
   app/LcdCopy.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
-  control/EditUndo.cpp
-  control/FadeJoin.cpp
-  control/FadeRender.cpp
-  control/FadeStream.cpp
-  control/ImportListen.cpp
-  control/PlayStream.cpp
-  control/RenderOps.cpp
+  control/controller/ControllerWind.cpp
+  control/edit/EditUndo.cpp
+  control/edit/FadeJoin.cpp
+  control/edit/FadeRender.cpp
+  control/edit/FadeStream.cpp
+  control/edit/ImportListen.cpp
+  control/edit/PunchIn.cpp
+  control/engine/PlayStream.cpp
+  control/edit/RenderOps.cpp
   dialog/archive/ArchiveDeviceDialog.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/FileManagement.cpp

@@ -19,7 +19,7 @@
 #include "RTXTimer.h"
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
-#include "control/tests/ControllerChaseMachine.h"
+#include "control/controller/tests/ControllerChaseMachine.h"
 #include "engine/tests/ChaseMachine.h"
 #include "midi/MIDITransmitter.h"
 #include "midi/tests/MidiFixture.h"
