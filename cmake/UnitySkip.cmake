@@ -51,7 +51,8 @@ set(MORVU_UNITY_SKIP
   dialog/settings/PrefsDialogs.cpp
   dialog/settings/SyncDialogs.cpp
   dialog/system/NetworkDialogs.cpp
-  dialog/tests/EditChainsTest.cpp
+  dialog/edit/tests/EditChainsTest.cpp
+  dialog/edit/tests/RealTimeScreensTest.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6WavesEdit.cpp
   engine/RealQD6BArming.cpp

@@ -14,7 +14,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/sync/Synchronize.h"
-#include "ScriptFixture.h"
+#include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "platform/kernel/Clock.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "DialogFixture.h"
+#include "dialog/tests/DialogFixture.h"
 #include "dialog/edit/ChangeLocDialogs.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/RecallLocDialog.h"

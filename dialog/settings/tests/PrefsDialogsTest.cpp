@@ -13,7 +13,7 @@
 
 #include "MorvuSwitches.h"
 #include "RTXTime.h"
-#include "ScriptFixture.h"
+#include "dialog/tests/ScriptFixture.h"
 #include "TPreferences.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/edit/MacroFileDialogs.h"

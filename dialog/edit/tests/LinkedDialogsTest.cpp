@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "DialogFixture.h"
+#include "dialog/tests/DialogFixture.h"
 #include "RTXCommPort.h"
 #include "RTXQueue.h"
 #include "dialog/edit/ChangeLocDialogs.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "DialogFixture.h"
+#include "dialog/tests/DialogFixture.h"
 #include "MorvuSwitches.h"
 #include "XfadeTimes.h"
 #include "dialog/frame/HiddenMenuItems.h"

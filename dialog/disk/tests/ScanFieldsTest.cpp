@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptFixture.h"
+#include "dialog/tests/ScriptFixture.h"
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/frame/SpecialFields.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ScriptFixture.h"
+#include "dialog/tests/ScriptFixture.h"
 #include "control/inc/Controller.h"
 #include "dialog/edit/SMPTEDialog.h"
 #include "dialog/edit/SMPTETransportDialog.h"

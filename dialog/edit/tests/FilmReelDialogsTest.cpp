@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "DialogFixture.h"
+#include "dialog/tests/DialogFixture.h"
 #include "SongDefaults.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/FilmReelDialogs.h"

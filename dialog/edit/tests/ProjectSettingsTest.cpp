@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "DialogFixture.h"
+#include "dialog/tests/DialogFixture.h"
 #include "SongDefaults.h"
 #include "MorvuSwitches.h"
 #include "dialog/edit/FormatDialogs.h"

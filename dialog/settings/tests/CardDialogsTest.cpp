@@ -12,7 +12,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/sync/Synchronize.h"
-#include "ScriptFixture.h"
+#include "dialog/tests/ScriptFixture.h"
 #include "dialog/settings/CardDialogs.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Clock.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "DialogFixture.h"
+#include "dialog/tests/DialogFixture.h"
 #include "MorvuSwitches.h"
 #include "dialog/edit/EditDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
