@@ -13,7 +13,7 @@
 #include <new>
 #include <string>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

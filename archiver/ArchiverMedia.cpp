@@ -14,7 +14,7 @@
 #include "archiver/ArchiverTask.h"
 #include "archiver/ArchiverSettings.h"
 #include "control/inc/Controller.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "engine/QD6.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/records/FileBuffer.h"

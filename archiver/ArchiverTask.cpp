@@ -16,7 +16,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"

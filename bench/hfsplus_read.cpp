@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "RTXSemaphore.h"
 #include "file/hfs/HPlus.h"
 #include "file/hfs/HfsPlusFormat.h"

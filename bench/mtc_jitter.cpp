@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/RTXUART.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/uart/RTXUART.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "bench/BenchRuntime.h"

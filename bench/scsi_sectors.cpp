@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "RTXSemaphore.h"
 #include "file/scsi/SCSI.h"
 #include "sim/machine/Machine.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
 #include "RTXSemaphore.h"

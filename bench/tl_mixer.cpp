@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
-#include "file/ra2424/MixHandler.h"
-#include "file/ra2424/SoundData.h"
-#include "file/ra2424/SoundEvent.h"
-#include "file/ra2424/tests/EventListTrack.h"
+#include "file/ra2424/editlists/MixHandler.h"
+#include "file/ra2424/editlists/SoundData.h"
+#include "file/ra2424/editlists/SoundEvent.h"
+#include "file/ra2424/editlists/tests/EventListTrack.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
-#include "file/ra2424/EventListHandler.h"
-#include "file/ra2424/SoundData.h"
-#include "file/ra2424/SoundEventListPlus.h"
-#include "file/ra2424/TrackManager.h"
-#include "file/ra2424/TrackObj.h"
-#include "file/ra2424/tests/ProjectFolderVolume.h"
+#include "file/ra2424/tracks/EventListHandler.h"
+#include "file/ra2424/editlists/SoundData.h"
+#include "file/ra2424/editlists/SoundEventListPlus.h"
+#include "file/ra2424/tracks/TrackManager.h"
+#include "file/ra2424/tracks/TrackObj.h"
+#include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
 #include "platform/kernel/Clock.h"
 
 namespace {

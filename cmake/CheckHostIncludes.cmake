@@ -16,7 +16,7 @@ set(mapper "#[ \t]*include[ \t]*\"platform/storage/HostPaths\\.h\"")
 set(bundle "#[ \t]*include[ \t]*\"platform/kernel/Host[A-Za-z]+Calls\\.h\"")
 # The runtime's socket class, the FTP library, the network link, remfold's
 # programs and FTP client, and the track library's standard volume.
-set(host_calls "^(Utilities/RTXSocket\\.cpp|file/ftp/.*|netlink/NetworkLinkTask\\.cpp|remfold/(ftp/FtpClient\\.cpp|main/remfold_mount\\.cpp|mount/FuseBridge\\.cpp)|file/ra2424/StandardVolume\\.cpp)$")
+set(host_calls "^(Utilities/RTXSocket\\.cpp|file/ftp/.*|netlink/NetworkLinkTask\\.cpp|remfold/(ftp/FtpClient\\.cpp|main/remfold_mount\\.cpp|mount/FuseBridge\\.cpp)|file/ra2424/volumes/StandardVolume\\.cpp)$")
 file(GLOB tops RELATIVE ${TREE} ${TREE}/*)
 set(found "")
 foreach(top IN LISTS tops)

@@ -64,8 +64,8 @@ if(NOT morvu_check_build)
     file/filelib/tests/ExplorerDataSetTest.cpp
     file/filelib/tests/FileImageTest.cpp
     file/filelib/tests/VolumeManagerTest.cpp
-    file/ra2424/tests/MacWrapTest.cpp
-    file/ra2424/tests/NavigationTest.cpp
+    file/ra2424/volumes/tests/MacWrapTest.cpp
+    file/ra2424/editlists/tests/NavigationTest.cpp
     remfold/server/tests/RemfoldTest.cpp)
 endif()
 list(TRANSFORM MORVU_PCH_SKIP PREPEND ${PROJECT_SOURCE_DIR}/)

@@ -13,20 +13,22 @@
 # product headers that cannot stand in one file together, or two fixtures
 # whose names clash.
 set(MORVU_UNITY_SKIP
-  Drivers/StorageSCSI.cpp
+  Drivers/storage/StorageSCSI.cpp
   Drivers/t31lib/t31play.cpp
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp
   app/LcdCopy.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
-  control/EditUndo.cpp
-  control/FadeJoin.cpp
-  control/FadeRender.cpp
-  control/FadeStream.cpp
-  control/ImportListen.cpp
-  control/PlayStream.cpp
-  control/RenderOps.cpp
+  control/controller/ControllerWind.cpp
+  control/edit/EditUndo.cpp
+  control/edit/FadeJoin.cpp
+  control/edit/FadeRender.cpp
+  control/edit/FadeStream.cpp
+  control/edit/ImportListen.cpp
+  control/edit/PunchIn.cpp
+  control/engine/PlayStream.cpp
+  control/edit/RenderOps.cpp
   dialog/archive/ArchiveDeviceDialog.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/FileManagement.cpp
@@ -51,7 +53,8 @@ set(MORVU_UNITY_SKIP
   dialog/settings/RoutingDialogs.cpp
   dialog/settings/SyncDialogs.cpp
   dialog/system/NetworkDialogs.cpp
-  dialog/tests/EditChainsTest.cpp
+  dialog/edit/tests/EditChainsTest.cpp
+  dialog/edit/tests/RealTimeScreensTest.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6WavesEdit.cpp
   engine/RealQD6BArming.cpp
@@ -71,9 +74,9 @@ set(MORVU_UNITY_SKIP
   file/filelib/records/MoDirExplorer.cpp
   file/hfs/HPlusTables.cpp
   file/ra2424/TimeCode.cpp
-  file/ra2424/tests/MorvuVolumeTest.cpp
-  file/ra2424/tests/ProjectVolumesTest.cpp
-  file/ra2424/tests/TapeConvertTest.cpp
+  file/ra2424/volumes/tests/MorvuVolumeTest.cpp
+  file/ra2424/volumes/tests/ProjectVolumesTest.cpp
+  file/ra2424/tracks/tests/TapeConvertTest.cpp
   file/ra2424/tests/TimeCodeTest.cpp
   link/MorvuLinkTask.cpp
   midi/MIDITransmitter.cpp

@@ -1,8 +1,8 @@
 #include "engine/QD6.h"
 
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "file/filelib/records/FileSystem.h"

@@ -1,7 +1,7 @@
 // Arming, monitoring and punching as the engine keeps them: the current arm
 // and monitor masks, the pending automatic punch-in and punch-out, and
 // muting the monitoring while the hardware is reconfigured.
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "RTXTask.h"
 #include "engine/QD6.h"

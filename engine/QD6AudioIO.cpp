@@ -2,8 +2,8 @@
 // digital-format, routing, level and digital-I/O settings passed on to the
 // synchroniser and the audio board.
 #include "ChannelMask.h"
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXTask.h"
 #include "engine/QD6.h"

@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 

@@ -1,9 +1,9 @@
 // The timecode output: started on a frame edge a few frames ahead of the
 // play position so the generator runs steadily when the audio gets there,
 // and stopped, or left showing a still time.
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "engine/QD6.h"
 
 QD6IOHooks QD6::ioHooks;

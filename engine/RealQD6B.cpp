@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
+#include "Drivers/sync/Synchronize.h"
 #include "Drivers/BoardCallbacks.h"
-#include "Drivers/Storage.h"
-#include "Drivers/Synchronize.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "Playlist.h"
@@ -17,7 +17,7 @@
 #include "RTXEvent.h"
 #include "RTXSystem.h"
 #include "RTXTime.h"
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXTask.h"
 #include "engine/SyncSlaveJR37.h"
 #include "file/filelib/records/FileSystem.h"

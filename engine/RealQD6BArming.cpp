@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <atomic>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Storage.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

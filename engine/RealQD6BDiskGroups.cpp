@@ -1,6 +1,6 @@
 // The hardware engine's disk groups: which tracks each group records, the
 // volume it records to, and how much recording time is left on it.
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "engine/RealQD6B.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Storage.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

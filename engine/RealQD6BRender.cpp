@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "Playlist.h"
 #include "RTXDebug.h"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "ChannelMask.h"
-#include "Drivers/Audio.h"
-#include "Drivers/Storage.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "engine/QD6IO.h"

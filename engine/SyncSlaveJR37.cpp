@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"

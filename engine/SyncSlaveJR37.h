@@ -4,7 +4,7 @@
 // owns it.
 #pragma once
 
-#include "Drivers/SyncSlave.h"
+#include "Drivers/sync/SyncSlave.h"
 #include "SampleNumber.h"
 
 class RealQD6B;

@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "Controller.h"
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"

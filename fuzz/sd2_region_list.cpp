@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "file/ra2424/SD2RegionList.h"
+#include "file/ra2424/volumes/SD2RegionList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   SD2RegionList list(data, size);

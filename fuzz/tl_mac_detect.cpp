@@ -13,8 +13,8 @@
 
 #include "file/hfs/HPlus.h"
 #include "file/hfs/HfsPlusFormat.h"
-#include "file/ra2424/MacFileList.h"
-#include "file/ra2424/MacWrap.h"
+#include "file/ra2424/volumes/MacFileList.h"
+#include "file/ra2424/volumes/MacWrap.h"
 #include "file/scsi/ScsiManager.h"
 #include "fuzz/ImageDisk.h"
 

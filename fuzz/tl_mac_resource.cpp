@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "file/ra2424/MacResource.h"
-#include "file/ra2424/SD2RegionList.h"
+#include "file/ra2424/volumes/MacResource.h"
+#include "file/ra2424/volumes/SD2RegionList.h"
 
 namespace {
 class MemoryForkManager : public MacResourceManager {

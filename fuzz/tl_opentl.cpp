@@ -12,11 +12,11 @@
 #include <fstream>
 #include <string>
 
-#include "file/ra2424/DataSet.h"
+#include "file/ra2424/volumes/DataSet.h"
 #include "fuzz/FuzzTemp.h"
-#include "file/ra2424/TLEDLWriter.h"
-#include "file/ra2424/TimeLineEventListReader.h"
-#include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/tracks/TLEDLWriter.h"
+#include "file/ra2424/tracks/TimeLineEventListReader.h"
+#include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "file/ra2424/DataSet.h"
-#include "file/ra2424/SoundData.h"
-#include "file/ra2424/VolumeManager.h"
-#include "file/ra2424/WaveReader.h"
+#include "file/ra2424/volumes/DataSet.h"
+#include "file/ra2424/editlists/SoundData.h"
+#include "file/ra2424/volumes/VolumeManager.h"
+#include "file/ra2424/editlists/WaveReader.h"
 
 namespace {
 VolumeManager* Manager() {

@@ -16,7 +16,7 @@
 #include "control/inc/Controller.h"
 #include "engine/QD6.h"
 #include "engine/RealQD6B.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "graphics/DirectScreen.h"
 #include "graphics/GrafStat.h"
 #include "graphics/ViVarovi.h"

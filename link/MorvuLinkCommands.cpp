@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Controller.h"
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "Controller.h"
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

@@ -5,8 +5,8 @@
 #include <functional>
 #include <utility>
 
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "control/inc/ContCommand.h"
 #include "control/inc/Controller.h"

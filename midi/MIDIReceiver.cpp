@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "Drivers/MIDIParser.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/midi/MIDIParser.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "model/CounterHelpers.h"
 #include "model/SampleCounter.h"
 

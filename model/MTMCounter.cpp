@@ -1,7 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "model/CounterHelpers.h"
 #include "model/SampleCounter.h"
 

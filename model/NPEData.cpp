@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "file/filelib/records/FileStream.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "ChannelMask.h"
-#include "Drivers/AdatParameters.h"
+#include "Drivers/sync/AdatParameters.h"
 
 class FileStream;
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "CPlex.h"
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "ErrorCodes.h"
 #include "engine/QD6.h"
 #include "RTXDebug.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
 #include "RTXTime.h"

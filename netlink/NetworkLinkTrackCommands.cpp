@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"

@@ -1,6 +1,6 @@
 #include "rembus/RemoteBusTransmitter.h"
 
-#include "Drivers/SyncProcInterface.h"
+#include "Drivers/sync/SyncProcInterface.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "platform/kernel/OS.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "RTXTimer.h"

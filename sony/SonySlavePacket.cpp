@@ -3,7 +3,7 @@
 // on the receiving task.
 #include <cstring>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

@@ -1,5 +1,5 @@
 // Board configuration commands, Kelchip and debug register access.
-#include "Drivers/Kelchip.h"
+#include "Drivers/sync/Kelchip.h"
 #include "RTXDebug.h"
 #include "T31.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/KelchipDivider.h"
+#include "Drivers/sync/KelchipDivider.h"
 
 namespace {
 
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(out, "// Written by KelchipTableGen at build time; do not edit.\n");
-  std::fprintf(out, "#include \"Drivers/KelchipDivider.h\"\n\n");
+  std::fprintf(out, "#include \"Drivers/sync/KelchipDivider.h\"\n\n");
 
   std::fprintf(out, "KelchipCommonSetting const commonSettings[] = {\n");
   // The first record keeps its setting as the chip has always had it (an

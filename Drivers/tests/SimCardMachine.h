@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "Drivers/Kelchip.h"
+#include "Drivers/sync/Kelchip.h"
 #include "Drivers/tests/TestLog.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "app/CDPlayer.h"
 #include "archiver/tests/ArchiverFixture.h"
 #include "file/filelib/tests/VolumeFixture.h"

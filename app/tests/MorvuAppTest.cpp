@@ -13,7 +13,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "RTXTimer.h"
-#include "Drivers/RTXUART.h"
+#include "Drivers/uart/RTXUART.h"
 #include "app/MorvuApp.h"
 #include "engine/QD6.h"
 #include "platform/kernel/Clock.h"

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/tests/ArchiverFixture.h"
-#include "control/tests/AudioFileEngine.h"
+#include "control/project/tests/AudioFileEngine.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/DataSet.h"

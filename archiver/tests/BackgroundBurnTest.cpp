@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "archiver/tests/ArchiverFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/CFileManagementData.h"

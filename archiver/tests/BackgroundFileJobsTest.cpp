@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "archiver/BackgroundReporter.h"
 #include "archiver/tests/ArchiverFixture.h"

@@ -2,7 +2,7 @@
 // edit engine's arithmetic uses them on plain sample counts.
 #pragma once
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "file/filelib/records/FileSystem.h"
 
 class AudioFile;

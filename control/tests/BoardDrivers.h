@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
 #include "sim/t31/Board.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXTimer.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"

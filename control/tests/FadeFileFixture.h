@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "control/tests/BoardDrivers.h"
-#include "Drivers/Audio.h"
-#include "Drivers/Storage.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
 #include "Fade.h"
 #include "engine/QD6.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "CDList.h"
-#include "Drivers/SMPTEIn.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SMPTEIn.h"
+#include "Drivers/sync/Synchronize.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"

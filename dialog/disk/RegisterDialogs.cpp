@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"

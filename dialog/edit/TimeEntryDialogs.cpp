@@ -1,6 +1,6 @@
 #include "dialog/edit/TimeEntryDialogs.h"
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"

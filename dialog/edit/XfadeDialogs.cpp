@@ -2,7 +2,7 @@
 // and the EDIT menu's settings of the edit crossfade, the record crossfades
 // and the crossfade type.
 #include "Controller.h"
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "dialog/edit/EditDialogs.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"

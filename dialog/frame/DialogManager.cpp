@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Drivers/SMPTEIn.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SMPTEIn.h"
+#include "Drivers/sync/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXEvent.h"

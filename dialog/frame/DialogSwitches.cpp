@@ -9,8 +9,8 @@ int32_t MORVU_soundMasterFlag = 0;
 
 // The options whose switches live below the front panel but above the
 // runtime: bound here, where all of them are seen, before anything parses.
-#include "Drivers/SyncProcInterface.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SyncProcInterface.h"
+#include "Drivers/sync/Synchronize.h"
 #include "Drivers/t31lib/T31.h"
 #include "control/inc/Fade.h"
 #include "dialog/frame/EventRecorders.h"

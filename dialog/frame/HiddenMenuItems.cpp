@@ -1,6 +1,6 @@
 #include "dialog/frame/HiddenMenuItems.h"
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "dialog/frame/DialogSwitches.h"
 #include "dialog/frame/MenuItem.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "iface/DVDStatus.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Controller.h"
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "archiver/ArchiverTask.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"

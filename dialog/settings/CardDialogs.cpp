@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"

@@ -3,7 +3,7 @@
 // firmware update.
 #pragma once
 
-#include "Drivers/AdatParameters.h"
+#include "Drivers/sync/AdatParameters.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/MultiSelectionDialog.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"

@@ -1,6 +1,6 @@
 #include "dialog/settings/SettingsRegistry.h"
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuTree.h"

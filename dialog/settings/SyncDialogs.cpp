@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Controller.h"
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/BusyIndicators.h"

@@ -10,8 +10,8 @@
 #endif
 
 #include "Controller.h"
-#include "Drivers/Audio.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Synchronize.h"
 #include "Drivers/t31lib/T31.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "DialogFixture.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "iface/DVDStatus.h"

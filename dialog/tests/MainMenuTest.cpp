@@ -8,7 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "MorvuSwitches.h"
 #include "dialog/frame/DialogSwitches.h"
 #include "dialog/frame/HiddenMenuItems.h"

@@ -16,7 +16,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "MorvuSwitches.h"
 #include "ScriptFixture.h"
 #include "iface/BackgroundTaskManager.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXCommPort.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"

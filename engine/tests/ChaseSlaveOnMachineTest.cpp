@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-#include "Drivers/SyncMaster.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SyncMaster.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXTask.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "platform/kernel/Clock.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/QD6.h"

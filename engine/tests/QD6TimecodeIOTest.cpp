@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Audio.h"
-#include "Drivers/Kelchip.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/Kelchip.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "Drivers/tests/SimCardMachine.h"
 #include "engine/QD6.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "Playlist.h"
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"

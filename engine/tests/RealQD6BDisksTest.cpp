@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "MorvuSwitches.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineDiskTest.h"

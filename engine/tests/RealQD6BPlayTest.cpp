@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXSystem.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"

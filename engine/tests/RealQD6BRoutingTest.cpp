@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/records/FileSystem.h"

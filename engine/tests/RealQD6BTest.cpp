@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/AudioVelmoretta.h"
+#include "Drivers/audio/AudioVelmoretta.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/storage/Storage.h"
+#include "Drivers/sync/Synchronize.h"
 #include "Drivers/BoardCallbacks.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/Storage.h"
-#include "Drivers/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RTXSystem.h"

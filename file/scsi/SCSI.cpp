@@ -10,7 +10,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "file/scsi/ScsiText.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"

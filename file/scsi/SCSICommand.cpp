@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"

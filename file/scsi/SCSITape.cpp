@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ErrorCodes.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "RTXDebug.h"
 #include "file/scsi/SCSI.h"
 #include "file/scsi/ScsiText.h"

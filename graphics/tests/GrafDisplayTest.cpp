@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "RTXDebug.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/Synchronize.h"
 #include "control/inc/Controller.h"
 #include "graphics/GrafStat.h"
 #include "graphics/tests/RendererFixture.h"

@@ -3,7 +3,7 @@
 // with the malformed input a MIDI line brings.
 #include <gtest/gtest.h>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "MidiFixture.h"
 #include "RTXTimer.h"
 #include "model/Prefs.h"

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/SMPTE.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXTimer.h"
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
-#include "control/tests/ControllerChaseMachine.h"
+#include "control/controller/tests/ControllerChaseMachine.h"
 #include "engine/tests/ChaseMachine.h"
 #include "midi/MIDITransmitter.h"
 #include "midi/tests/MidiFixture.h"

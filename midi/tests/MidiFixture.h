@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/RTXUART.h"
+#include "Drivers/uart/RTXUART.h"
 #include "control/tests/TransportFixture.h"
 #include "midi/MIDIMachineControl.h"
 #include "midi/MIDIReceiver.h"

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "Drivers/RTXUART.h"
-#include "Drivers/SMPTE.h"
-#include "Drivers/SyncMaster.h"
-#include "Drivers/Synchronize.h"
-#include "Drivers/SyncProcInterface.h"
+#include "Drivers/uart/RTXUART.h"
+#include "Drivers/sync/SMPTE.h"
+#include "Drivers/sync/SyncMaster.h"
+#include "Drivers/sync/Synchronize.h"
+#include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/tests/SimCardMachine.h"
 #include "MidiFixture.h"
 #include "Utilities/tests/RTXCommPortFixture.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "model/ControllerHooks.h"
 #include "model/NPEData.h"
 #include "model/tests/ModelFixture.h"

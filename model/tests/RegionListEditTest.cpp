@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "model/Region.h"

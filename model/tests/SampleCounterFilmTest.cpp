@@ -3,7 +3,7 @@
 // formats, frame and position round trips, lengths and running counts.
 #include <cstdlib>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "model/tests/SampleCounterFixture.h"
 
 namespace sample_counter_film_test {

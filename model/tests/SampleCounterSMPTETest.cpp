@@ -3,8 +3,8 @@
 // snapping to frames.
 #include <cstdlib>
 
-#include "Drivers/Audio.h"
-#include "Drivers/SMPTE.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXDebug.h"
 #include "model/tests/ModelFixture.h"
 #include "model/tests/SampleCounterFixture.h"

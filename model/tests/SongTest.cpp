@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "model/FileMap.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <ctime>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXTime.h"
 #include "control/inc/ControllerBusy.h"
 #include "model/Prefs.h"

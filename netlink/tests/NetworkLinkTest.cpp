@@ -3,7 +3,7 @@
 // codes, acceptance and bad input, the grant holder's rule, and batches.
 #include <gtest/gtest.h>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "MorvuSwitches.h"
 #include "iface/Archiver.h"
 #include "model/LocatePoint.h"

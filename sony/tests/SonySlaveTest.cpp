@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "Drivers/SMPTE.h"
+#include "Drivers/sync/SMPTE.h"
 #include "RTXTimer.h"
 #include "model/Prefs.h"
 #include "model/Song.h"

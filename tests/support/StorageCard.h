@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "RTXSemaphore.h"
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"

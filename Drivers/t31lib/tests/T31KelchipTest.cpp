@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Drivers/Kelchip.h"
+#include "Drivers/sync/Kelchip.h"
 #include "Drivers/t31lib/tests/T31Fixture.h"
 #include "RTXDebug.h"
 #include "sim/spc/ClockChip.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "control/inc/ControllerBusy.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/BurnDialogs.h"

@@ -17,8 +17,8 @@
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/tests/ScriptFixture.h"
-#include "Drivers/SMPTEIn.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SMPTEIn.h"
+#include "Drivers/sync/Synchronize.h"
 #include "file/filelib/records/FileSystem.h"
 #include "tests/support/ProcessState.h"
 

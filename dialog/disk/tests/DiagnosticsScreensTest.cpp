@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/SMPTEIn.h"
-#include "Drivers/Synchronize.h"
+#include "Drivers/sync/SMPTEIn.h"
+#include "Drivers/sync/Synchronize.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "dialog/disk/DebugDialogs.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dialog/disk/DiskDialogs.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "iface/DVDStatus.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "Drivers/Audio.h"
-#include "Drivers/AudioVelmoretta.h"
+#include "Drivers/audio/Audio.h"
+#include "Drivers/audio/AudioVelmoretta.h"
 #include "Drivers/t31lib/T31.h"
 #include "dialog/disk/RegisterDialogs.h"
 #include "dialog/frame/Buttons.h"

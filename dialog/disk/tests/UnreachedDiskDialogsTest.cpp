@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "dialog/disk/DiskIdDialogs.h"
 #include "dialog/disk/DiskOptionDialogs.h"
 #include "dialog/frame/Buttons.h"

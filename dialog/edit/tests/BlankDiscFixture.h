@@ -13,7 +13,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/tests/DialogFixture.h"

@@ -10,7 +10,7 @@
 #include "archiver/ArchiverTask.h"
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/tests/TakeFixture.h"
+#include "dialog/edit/tests/TakeFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/VolumeRoster.h"

@@ -9,7 +9,7 @@
 #include "dialog/edit/TimeEntryDialogs.h"
 #include "dialog/edit/VariSpeedDialog.h"
 #include "dialog/frame/DialogSwitches.h"
-#include "dialog/tests/TakeFixture.h"
+#include "dialog/edit/tests/TakeFixture.h"
 #include "engine/QD6.h"
 
 namespace real_time_screens_test {

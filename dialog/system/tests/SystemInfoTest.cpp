@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "Drivers/Audio.h"
+#include "Drivers/audio/Audio.h"
 #include "Drivers/t31lib/T31.h"
 #include "MorvuSwitches.h"
 #include "dialog/frame/Buttons.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "RTXDebug.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"

@@ -7,7 +7,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "RTXSemaphore.h"
 #include "RTXTask.h"
 #include "file/filelib/audio/BootSector.h"

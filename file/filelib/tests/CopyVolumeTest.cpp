@@ -6,7 +6,7 @@
 #include <random>
 
 #include "ClusterID.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/ProgressReporter.h"

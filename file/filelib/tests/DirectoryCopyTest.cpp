@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"

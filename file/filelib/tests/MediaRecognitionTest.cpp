@@ -3,7 +3,7 @@
 // descriptor, and of images that are damaged, cut short or no medium at all.
 #include <random>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "OpticalFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 

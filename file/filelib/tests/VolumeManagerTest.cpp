@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "VolumeFixture.h"
 #include "file/filelib/audio/BootSector.h"

@@ -13,10 +13,10 @@
 #include <map>
 #include <string>
 
-#include "file/ra2424/DataSet.h"
-#include "file/ra2424/MemoryVolume.h"
-#include "file/ra2424/Volume.h"
-#include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/volumes/DataSet.h"
+#include "file/ra2424/volumes/MemoryVolume.h"
+#include "file/ra2424/volumes/Volume.h"
+#include "file/ra2424/volumes/VolumeManager.h"
 
 class HostFolderVolume : public NativeVolume {
  public:

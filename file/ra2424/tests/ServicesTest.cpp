@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "file/ra2424/MacResource.h"
-#include "file/ra2424/MemoryVolume.h"
-#include "file/ra2424/MixHandler.h"
-#include "file/ra2424/SoundData.h"
-#include "file/ra2424/SoundDataDestructor.h"
-#include "file/ra2424/TL_EDLparse.h"
-#include "file/ra2424/TimeLineEventListReader.h"
-#include "file/ra2424/TrackBackupServer.h"
-#include "file/ra2424/TrackLists.h"
-#include "file/ra2424/TrackManager.h"
-#include "file/ra2424/VolumeList.h"
-#include "file/ra2424/VolumeManager.h"
+#include "file/ra2424/volumes/MacResource.h"
+#include "file/ra2424/volumes/MemoryVolume.h"
+#include "file/ra2424/editlists/MixHandler.h"
+#include "file/ra2424/editlists/SoundData.h"
+#include "file/ra2424/editlists/SoundDataDestructor.h"
+#include "file/ra2424/tracks/TL_EDLparse.h"
+#include "file/ra2424/tracks/TimeLineEventListReader.h"
+#include "file/ra2424/tracks/TrackBackupServer.h"
+#include "file/ra2424/tracks/TrackLists.h"
+#include "file/ra2424/tracks/TrackManager.h"
+#include "file/ra2424/volumes/VolumeList.h"
+#include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tests/TlTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "RTXSemaphore.h"
 #include "file/scsi/SCSI.h"

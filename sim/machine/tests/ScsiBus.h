@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "ClusterID.h"
-#include "Drivers/Storage.h"
+#include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "RTXSemaphore.h"
 #include "file/scsi/SCSI.h"

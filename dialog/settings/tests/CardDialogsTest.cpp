@@ -1,0 +1,281 @@
+// The interface cards' screens over the simulated sync card and its MADI
+// card: the settings reach the card's registers through the engine, the
+// synchroniser and the card's driver, and the MADI firmware update loads a
+// container of the card's kind or refuses a damaged one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Drivers/audio/Audio.h"
+#include "Drivers/sync/SyncProcInterface.h"
+#include "Drivers/sync/Synchronize.h"
+#include "dialog/tests/ScriptFixture.h"
+#include "dialog/settings/CardDialogs.h"
+#include "model/Prefs.h"
+#include "platform/kernel/Clock.h"
+#include "sim/spc/SyncCard.h"
+
+namespace card_dialogs_test {
+
+using namespace dialogtest;
+
+namespace {
+
+std::string Pad(std::string s) {
+  s.resize(16, ' ');
+  return s;
+}
+
+// The board as far as these screens ask it: the installed channels, and the
+// MADI card (device 6) through its driver.
+class CardAudio : public Audio {
+ public:
+  int InstalledADATChannels() override { return adat; }
+  int InstalledTDIFChannels() override { return tdif; }
+  int InstalledMADIChannels() override { return 48; }
+  int InstalledAESChannels() override { return 16; }
+  int InterleaveFactor(unsigned long rate) const override { return rate <= 48000 ? 1 : 2; }
+  int ReadHardwareVersion(int device) override {
+    unsigned long v = 0;
+    if (device == 6 && theSPC != nullptr) theSPC->GetMADIVersion(&v);
+    return static_cast<int>(v & 0xFF);
+  }
+  int ProgramHardware(int device, char const* file) override {
+    return device == 6 && theSPC != nullptr ? theSPC->ProgramMADICard(file) : 1;
+  }
+  int ProgramHardwareStatus(int device) override {
+    return device == 6 && theSPC != nullptr ? theSPC->ProgramMADIStatus() : -5;
+  }
+  int adat = 24;
+  int tdif = 24;
+};
+
+class CardDialogsTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    std::filesystem::create_directories(Drivers());
+    ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/ruvip.bin", sim::spc::MakeRuvipImage(2048)));
+    sim::spc::SyncCardConfig config;
+    config.madi = true;
+    config.madiVersion = 0x0501020C;  // firmware 12 runs
+    ASSERT_EQ(sim::spc::InstallSyncCard(config), B_OK);
+    spc = SyncProcInterface::Create();
+    {
+      // Booting the card waits on its configuration: time runs meanwhile.
+      platform::CountedScope counted;
+      platform::Clock::Get().SetAutoAdvance(true);
+      int const booted = spc->Initialize();
+      platform::Clock::Get().SetAutoAdvance(false);
+      ASSERT_EQ(booted, 0);
+    }
+    sync = std::make_unique<Synchronize>();
+    savedAudio = theAudio;
+    theAudio = &audio;
+    madi = sim::spc::InstalledMadiCard();
+  }
+  void TearDown() override {
+    // Back before the controller goes, which leaves the global as it found it.
+    theAudio = savedAudio;
+    ScriptTest::TearDown();
+    sync.reset();
+    {
+      // The card's interrupt thread ends within one of its waits.
+      platform::CountedScope counted;
+      platform::Clock::Get().SetAutoAdvance(true);
+      spc->Shutdown();
+      platform::Clock::Get().SetAutoAdvance(false);
+    }
+    delete spc;
+    madi.reset();
+    sim::spc::RemoveSyncCard();
+  }
+  std::string Drivers() const { return machine.root + "/home/morvu/drivers"; }
+  ::Prefs* Prefs() const { return controller->Prefs(); }
+  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
+  void Screen(std::string const& row0, std::string const& row1) {
+    std::string const want0 = Pad(row0), want1 = Pad(row1);
+    std::string got0 = Row0(), got1 = Row1();
+    for (size_t i = 0; i < 16; i++) {
+      if (got0[i] == '\x7F') got0[i] = want0[i];
+      if (got1[i] == '\x7F') got1[i] = want1[i];
+    }
+    EXPECT_EQ(got0, want0);
+    EXPECT_EQ(got1, want1);
+  }
+  // Opened on the dialog task, as a menu entry does: it asks its first
+  // question there.
+  void OpenFirmware() {
+    Probe* probe = Open("probe");
+    probe->steps[Buttons::ENTER] = [](Probe*, unsigned) {
+      theDialogManager->PushDialog(new MADIUpdateFirmwareDialog(1));
+      return 0;
+    };
+    Key(Buttons::ENTER);
+  }
+  void Until(std::string const& row0) {
+    for (int i = 0; i < 40 && Row0() != Pad(row0); i++) DialogTicks(1);
+  }
+
+  CardAudio audio;
+  Audio* savedAudio = nullptr;
+  SyncProcInterface* spc = nullptr;
+  std::unique_ptr<Synchronize> sync;
+  std::shared_ptr<sim::spc::MadiCard> madi;
+};
+
+}  // namespace
+
+TEST_F(CardDialogsTest, MadiSettingsReachTheCardsRegisters) {
+  Prefs()->MADIOpticalIO(0);
+  Prefs()->MADIInterlaceChannels(0);
+  Show(new MADIOpticalIODialog(0));
+  Screen("MADI I/O:", " COAX   OPTICAL");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->MADIOpticalIO(), 1);
+  Show(new MADIInterlaceDialog(0));
+  Screen("MADI INTERLACE:", " OFF 1-24 25-48");
+  Key(Buttons::RIGHT);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->MADIInterlaceChannels(), 2);
+  // Optical, interlaced, the second half: the card's control word 1.
+  EXPECT_EQ(madi->Register(1), 7u);
+
+  // The emphasis is shared with the other cards; 2 and unknown values show NONE.
+  Prefs()->DigitalOutEmphasis(9);
+  Show(new MADIOutputEmphasisDialog(0));
+  Screen("MADI EMPH OUT:^", "NONE NOT-INDICTD");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->DigitalOutEmphasis(), 3);
+  EXPECT_TRUE(OnMain());
+}
+
+TEST_F(CardDialogsTest, MadiFirmwareLoadsAContainerAndRefusesADamagedOne) {
+  std::vector<uint8_t> const good = sim::spc::MakeMadiImage(64);
+  std::vector<uint8_t> bad = good;
+  bad[0] ^= 1;  // no container of the card's kind
+  ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/madi.bin.1.0.12", good));
+  ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/madi.bin.1.0.9", bad));
+
+  OpenFirmware();
+  Screen("MADI FIRMWARE", "IS CURRENT");
+  Key(Buttons::ENTER);
+  Screen("INSTALL FIRMWARE", "VERSION: 12-INST");
+  Key(Buttons::DOWN);
+  Screen("INSTALL FIRMWARE", "VERSION: 09");
+  Key(Buttons::ENTER);
+  Screen("INSTALL FIRMWARE", "VER 09?  NO YES");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Until("FIRMWARE INSTALL");
+  Screen("FIRMWARE INSTALL", "FAILED");
+  EXPECT_TRUE(madi->Code().empty()) << "nothing was loaded";
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+
+  OpenFirmware();
+  Key(Buttons::ENTER);
+  Key(Buttons::ENTER);  // version 12
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  Until("FIRMWARE INSTALL");
+  Screen("FIRMWARE INSTALL", "SUCCESSFUL");
+  EXPECT_EQ(madi->Code().size(), good.size() / 4);
+  Key(Buttons::ENTER);
+  Screen("REBOOT TO ENABLE", "FIRMWARE CHANGES");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+}
+
+TEST_F(CardDialogsTest, WithoutFirmwareFilesTheUpdateSaysSo) {
+  OpenFirmware();
+  Screen("NO MADI FIRMWARE", "UPDATES FOUND");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+}
+
+TEST_F(CardDialogsTest, AdatPagesAndStepsGoToThePreferencesAtOnce) {
+  audio.adat = 48;
+  AdatParameters params;
+  params.value[AdatParameters::kInExtendPulseA] = 0x20;
+  params.value[AdatParameters::kInExtendDelayA] = 3;
+  Prefs()->AdatParams(&params);
+  Show(new ADATInPulseWidthDialog(0));
+  Screen("1-24 IN WIDTH:", " A=-3 B=00 C=00");
+  Key(Buttons::UP);
+  Key(Buttons::UP);
+  EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0x20);
+  EXPECT_EQ(Prefs()->AdatParams()->InExtendDelay(0), 1) << "each step acts at once";
+  Key(Buttons::UP);
+  Key(Buttons::UP);
+  EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0);
+  Key(Buttons::UP);
+  EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0x30);
+  EXPECT_EQ(Prefs()->AdatParams()->InExtendDelay(0), 0);
+  Key(Buttons::ENTER);
+  Screen("25-48 IN WIDTH:", " A=00 B=00 C=00");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+
+  // The reference source: both pages written when the second is accepted.
+  Show(new ADATInRefSourceDialog(0));
+  Screen("SYNC TO ADAT", "1-24: AUTOMATIC");
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  Screen("SYNC TO ADAT", "24-48: AUTOMATIC");
+  Key(Buttons::DOWN);
+  Key(Buttons::DOWN);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->AdatParams()->RefplsSource(), 2);
+  EXPECT_EQ(Prefs()->AdatParams48()->RefplsSource(), 1);
+
+  Show(new ADATOutUserBitDialog(0));
+  Key(Buttons::LEFT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->AdatParams()->UserBitDisable(), 16);
+  EXPECT_EQ(Prefs()->AdatParams48()->UserBitDisable(), 16);
+
+  Show(new ADATFactoryDefaultDialog(0));
+  Screen("RESET TO FACTORY", "DEFAULTS? NO YES");
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->AdatParams()->RefplsSource(), 3);
+  EXPECT_EQ(Prefs()->AdatParams48()->UserBitDisable(), 0);
+  EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0);
+}
+
+TEST_F(CardDialogsTest, TdifAndAesScreens) {
+  Prefs()->TdifSamplePoint(0);
+  Show(new TdifInputSamplePointDialog(0));
+  Screen("1-24 IN SAMPLE", "POINT:  1/2 BIT");
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->TdifSamplePoint(), 1);
+  EXPECT_EQ(Prefs()->TdifSamplePoint48(), 0);
+
+  Prefs()->DigitalOutEmphasis(1);
+  Show(new TdifOutputEmphasisDialog(0));
+  Screen("TDIF EMPHASIS", "OUT:  OFF  ON");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Prefs()->DigitalOutEmphasis(), 0) << "ON is J.17";
+
+  Show(new TdifCardTypeDialog(0));
+  Screen("TDIF CARD TYPE:", "  24 TRACK");
+  Key(Buttons::ENTER);
+  Show(new AESMultiCardTypeDialog(0));
+  Screen("AES CARD TYPE:", "  16 CHANNELS");
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(OnMain());
+}
+
+}  // namespace card_dialogs_test

@@ -1,0 +1,481 @@
+#include "file/ra2424/editlists/GainList.h"
+
+#include <cassert>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+// Computed once, at start-up.
+float const cSliderZeroInverse = static_cast<float>(std::pow(10.0, 0.15));
+float const cSliderZeroDB = 1.0f / cSliderZeroInverse;
+float const cGainTolerance = static_cast<float>(1e-7);
+
+float Square(float x) { return static_cast<float>(static_cast<double>(x) * x); }
+}  // namespace
+
+// ---- the fader scale and the curves ------------------------------------------------
+
+float GainList::SliderToGain(float s) {
+  double const v = static_cast<double>(s) * cSliderZeroInverse;
+  return static_cast<float>(v * v);
+}
+
+float GainList::SliderToDb(float s) {
+  return static_cast<float>(40.0 * std::log10(static_cast<double>(s) * cSliderZeroInverse));
+}
+
+float GainList::DbToSlider(float db) {
+  return static_cast<float>(std::pow(10.0, db / 40.0) * cSliderZeroDB);
+}
+
+float GainList::DbToGain(float db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
+
+float GainList::SliderZero() { return cSliderZeroDB; }
+
+bool GainList::CompareGain(float a, float b) {
+  return a + cGainTolerance >= b && a - cGainTolerance <= b;
+}
+
+float GainList::MildExponentialFade(float x) { return Square(Square(x)); }
+float GainList::ExtremeExponentialFade(float x) { return Square(Square(Square(x))); }
+float GainList::MildLogarithmicFade(float x) {
+  return static_cast<float>(1.0 - MildExponentialFade(static_cast<float>(1.0 - x)));
+}
+float GainList::ExtremeLogarithmicFade(float x) {
+  return static_cast<float>(1.0 - ExtremeExponentialFade(static_cast<float>(1.0 - x)));
+}
+
+float GainList::CalcGain(SampleIndex t1, float g1, SampleIndex t2, float g2, SampleIndex t) {
+  uint32_t const span = static_cast<uint32_t>(t2 - t1);
+  if (span == 0) return g1;  // two points at one time: no line to follow
+  float const slope = (g2 - g1) / static_cast<float>(span);
+  return g1 + slope * static_cast<float>(t - t1);
+}
+
+// ---- gain points -------------------------------------------------------------------
+
+void GainList::AddGainVal(SampleIndex t, float value) {
+  if (LastGainEvent() && LastGainEvent()->GetGainTime() >= t) return;
+  PutGainEvent(new GainEvent(t, value));
+}
+
+GainList* GainList::Copy() const {
+  auto* out = new GainList;
+  for (GainEvent* p = FirstGainEvent(); p; p = GetNextGainEvent(p))
+    out->AddGainVal(p->GetGainTime(), p->GetGainVal());
+  return out;
+}
+
+void GainList::InsertGainEvent(GainEvent* p) {
+  assert(p != nullptr && "newGain != NULL");
+  GainEvent* at = FirstGainEvent();
+  while (at && at->GetGainTime() < p->GetGainTime()) at = GetNextGainEvent(at);
+  if (!at) {
+    PutTail(p);
+    return;
+  }
+  InsertBefore(at, p);
+  if (at->GetGainTime() == p->GetGainTime()) Delete(at);
+}
+
+GainEvent* GainList::FindFirstGainInRange(SampleIndex t, SampleIndex len) const {
+  for (GainEvent* p = FirstGainEvent(); p; p = GetNextGainEvent(p)) {
+    if (p->GetGainTime() >= t + len) return nullptr;
+    if (p->GetGainTime() >= t) return p;
+  }
+  return nullptr;
+}
+
+GainEvent* GainList::FindLastGainInRange(SampleIndex t, SampleIndex len) const {
+  for (GainEvent* p = LastGainEvent(); p; p = GetPrevGainEvent(p)) {
+    if (p->GetGainTime() < t) return nullptr;
+    if (p->GetGainTime() < t + len) return p;
+  }
+  return nullptr;
+}
+
+void GainList::ClearGains(SampleIndex t, SampleIndex len) {
+  for (GainEvent* p = FindFirstGainInRange(t, len); p && p->GetGainTime() < t + len;) {
+    GainEvent* next = GetNextGainEvent(p);
+    Delete(p);
+    p = next;
+  }
+}
+
+void GainList::TrimGainEvent(GainEvent* p, float dB, SampleIndex shift) {
+  if (dB != 0) {
+    float v = DbToSlider(SliderToDb(p->GetGainVal()) + dB);
+    if (!(v >= 0.0f)) v = 0.0f;  // also the -inf dB of a closed fader
+    if (v > 1.0f) v = 1.0f;
+    p->SetGainVal(v);
+  }
+  if (shift == 0) return;
+  SampleIndex const to = p->GetGainTime() + shift;
+  if (shift > 0) {
+    while (GainEvent* n = GetNextGainEvent(p)) {
+      if (n->GetGainTime() >= to) break;
+      Delete(n);
+    }
+  } else {
+    while (GainEvent* q = GetPrevGainEvent(p)) {
+      if (q->GetGainTime() <= to) break;
+      Delete(q);
+    }
+  }
+  Remove(p);
+  p->SetGainTime(to);
+  InsertGainEvent(p);
+}
+
+void GainList::TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift) {
+  if (GainEvent* p = FindFirstGainInRange(t, 1)) TrimGainEvent(p, dB, shift);
+}
+
+void GainList::TrimRange(SampleIndex t, SampleIndex len, float dB, SampleIndex shift) {
+  if (shift > 0) {
+    for (GainEvent* p = FindLastGainInRange(t, len); p;) {
+      if (p->GetGainTime() < t || p->GetGainTime() >= t + len) break;
+      GainEvent* prev = GetPrevGainEvent(p);
+      TrimGainEvent(p, dB, shift);
+      p = prev;
+    }
+    return;
+  }
+  for (GainEvent* p = FindFirstGainInRange(t, len); p;) {
+    if (p->GetGainTime() < t || p->GetGainTime() >= t + len) break;
+    GainEvent* next = GetNextGainEvent(p);
+    TrimGainEvent(p, dB, shift);
+    p = next;
+  }
+}
+
+void GainList::CheckAdjacentNodes(GainEvent* p) {
+  if (!p) return;
+  if (GainEvent* q = GetPrevGainEvent(p))
+    if (q->GetGainTime() == p->GetGainTime()) Delete(q);
+  GainEvent* q = GetPrevGainEvent(p);
+  if (!q) return;
+  if (GainEvent* n = GetNextGainEvent(p))
+    if (n->GetGainTime() == p->GetGainTime()) Delete(n);
+  if (GainEvent* n = GetNextGainEvent(p)) {
+    float const onLine = CalcGain(q->GetGainTime(), q->GetGainVal(), n->GetGainTime(),
+                                  n->GetGainVal(), p->GetGainTime());
+    if (CompareGain(onLine, p->GetGainVal())) Delete(p);
+  } else if (CompareGain(q->GetGainVal(), p->GetGainVal())) {
+    Delete(p);
+  }
+}
+
+GainList* GainList::CopyRange(SampleIndex t, SampleIndex len) const {
+  auto* out = new GainList;
+  if (len == 0) return out;
+  float v = FirstGainEvent() ? FirstGainEvent()->GetGainVal() : SliderZero();
+  SampleIndex w = 0;
+  GainEvent* p = FirstGainEvent();
+  for (; p && p->GetGainTime() < t; p = GetNextGainEvent(p)) {
+    v = p->GetGainVal();
+    w = p->GetGainTime();
+  }
+  float const atStart =
+      p && p->GetGainTime() != t ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t) : v;
+  float atEnd = atStart;
+  if (p) {
+    for (; p && p->GetGainTime() < t + len; p = GetNextGainEvent(p)) {
+      out->PutGainEvent(new GainEvent(p->GetGainTime() - t, p->GetGainVal()));
+      v = p->GetGainVal();
+      w = p->GetGainTime();
+    }
+    atEnd = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len - 1) : v;
+  }
+  if (!out->FirstGainEvent() || out->FirstGainEvent()->GetGainTime() != 0)
+    out->PutHead(new GainEvent(0, atStart));
+  if (out->LastGainEvent()->GetGainTime() != len - 1)
+    out->PutGainEvent(new GainEvent(len - 1, atEnd));
+  // Only a list without automation copies as none: a unity stretch of real
+  // automation is kept, so that pasting it sets unity where it lands.
+  if (!FirstGainEvent()) {
+    delete out;
+    return nullptr;
+  }
+  return out;
+}
+
+void GainList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple) {
+  float v = FirstGainEvent() ? FirstGainEvent()->GetGainVal() : 0.0f;
+  SampleIndex w = 0;
+  GainEvent* p = FirstGainEvent();
+  for (; p && p->GetGainTime() < t; p = GetNextGainEvent(p)) {
+    v = p->GetGainVal();
+    w = p->GetGainTime();
+  }
+  if (!p) return;
+  GainEvent* before = GetPrevGainEvent(p);
+  if (!before || before->GetGainTime() != t - 1) {
+    float const value = before ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t - 1) : v;
+    before = new GainEvent(t - 1, value);
+    InsertBefore(p, before);
+  }
+  while (p && p->GetGainTime() < t + len) {
+    GainEvent* next = GetNextGainEvent(p);
+    v = p->GetGainVal();
+    w = p->GetGainTime();
+    Delete(p);
+    p = next;
+  }
+  GainEvent* after = p;
+  GainEvent* firstAfter = p;  // the first point that moves with ripple
+  if (!p || p->GetGainTime() != t + len) {
+    float const value = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len) : v;
+    after = new GainEvent(ripple ? t : t + len, value);
+    if (p)
+      InsertBefore(p, after);
+    else
+      PutTail(after);
+  }
+  if (ripple)
+    for (GainEvent* q = firstAfter; q; q = GetNextGainEvent(q))
+      q->SetGainTime(q->GetGainTime() - len);
+  CheckAdjacentNodes(before);
+  if (IsMember(after)) CheckAdjacentNodes(after);
+}
+
+void GainList::Insert(const GainList* source, SampleIndex t, SampleIndex len) {
+  if (len == 0) return;
+  float v = FirstGainEvent() ? FirstGainEvent()->GetGainVal() : SliderZero();
+  SampleIndex w = 0;
+  GainEvent* a = nullptr;
+  GainEvent* p = FirstGainEvent();
+  for (; p && p->GetGainTime() < t; p = GetNextGainEvent(p)) {
+    v = p->GetGainVal();
+    w = p->GetGainTime();
+    a = p;
+  }
+  float const o = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t) : v;
+  auto link = [&](GainEvent* e) {
+    if (p)
+      InsertBefore(p, e);
+    else
+      PutTail(e);
+  };
+  if (t != 0 && (!a || a->GetGainTime() != t - 1)) {
+    a = new GainEvent(t - 1, p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t - 1) : v);
+    link(a);
+  }
+  GainEvent* firstInserted = nullptr;
+  if (source)
+    for (GainEvent* s = source->FirstGainEvent(); s; s = source->GetNextGainEvent(s)) {
+      auto* e = new GainEvent(s->GetGainTime() + t, s->GetGainVal());
+      link(e);
+      if (!firstInserted) firstInserted = e;
+    }
+  if (p)
+    for (GainEvent* q = p; q; q = GetNextGainEvent(q)) q->SetGainTime(q->GetGainTime() + len);
+  if (!p || p->GetGainTime() != t + len) {
+    auto* e = new GainEvent(t + len, o);
+    link(e);
+    p = e;
+  }
+  assert(LastGainEvent() != nullptr && "lastEv != NULL");
+  if (firstInserted && firstInserted->GetGainTime() != t) firstInserted = nullptr;
+  GainEvent* pPrev = GetPrevGainEvent(p);
+  if (pPrev && pPrev->GetGainTime() != t + len - 1) pPrev = nullptr;
+  GainEvent* pOn = p;
+  if (a == p) pOn = pPrev = nullptr;
+  // An earlier check may take a later point away.
+  for (GainEvent* e : {a, firstInserted, pOn, pPrev})
+    if (e && IsMember(e)) CheckAdjacentNodes(e);
+}
+
+// ---- mute points -------------------------------------------------------------------
+
+void MuteList::AddMuteVal(SampleIndex t, unsigned char on) {
+  if (LastMuteEvent() && LastMuteEvent()->GetMuteTime() >= t) return;
+  PutMuteEvent(new MuteEvent(t, on));
+}
+
+MuteList* MuteList::Copy() const {
+  auto* out = new MuteList;
+  for (MuteEvent* p = FirstMuteEvent(); p; p = GetNextMuteEvent(p))
+    out->AddMuteVal(p->GetMuteTime(), p->GetMuteOn());
+  return out;
+}
+
+void MuteList::InsertMuteEvent(MuteEvent* p) {
+  assert(p != nullptr && "newMute != NULL");
+  MuteEvent* at = FirstMuteEvent();
+  while (at && at->GetMuteTime() < p->GetMuteTime()) at = GetNextMuteEvent(at);
+  if (!at) {
+    PutTail(p);
+    return;
+  }
+  InsertBefore(at, p);
+  if (at->GetMuteTime() == p->GetMuteTime()) Delete(at);
+}
+
+MuteEvent* MuteList::FindFirstMuteInRange(SampleIndex t, SampleIndex len) const {
+  for (MuteEvent* p = FirstMuteEvent(); p; p = GetNextMuteEvent(p)) {
+    if (p->GetMuteTime() >= t + len) return nullptr;
+    if (p->GetMuteTime() >= t) return p;
+  }
+  return nullptr;
+}
+
+MuteEvent* MuteList::FindLastMuteInRange(SampleIndex t, SampleIndex len) const {
+  for (MuteEvent* p = LastMuteEvent(); p; p = GetPrevMuteEvent(p)) {
+    if (p->GetMuteTime() < t) return nullptr;
+    if (p->GetMuteTime() < t + len) return p;
+  }
+  return nullptr;
+}
+
+void MuteList::ClearMutes(SampleIndex t, SampleIndex len) {
+  for (MuteEvent* p = FindFirstMuteInRange(t, len); p && p->GetMuteTime() < t + len;) {
+    MuteEvent* next = GetNextMuteEvent(p);
+    Delete(p);
+    p = next;
+  }
+}
+
+void MuteList::TrimMuteEvent(MuteEvent* p, signed char on, SampleIndex shift) {
+  if (on > 0) p->SetMuteOn(1);
+  if (on < 0) p->SetMuteOn(0);
+  if (shift == 0) return;
+  SampleIndex const to = p->GetMuteTime() + shift;
+  if (shift > 0) {
+    while (MuteEvent* n = GetNextMuteEvent(p)) {
+      if (n->GetMuteTime() >= to) break;
+      Delete(n);
+    }
+  } else {
+    while (MuteEvent* q = GetPrevMuteEvent(p)) {
+      if (q->GetMuteTime() <= to) break;
+      Delete(q);
+    }
+  }
+  Remove(p);
+  p->SetMuteTime(to);
+  InsertMuteEvent(p);
+}
+
+void MuteList::TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleIndex shift) {
+  if (MuteEvent* p = FindFirstMuteInRange(t, 1)) TrimMuteEvent(p, on, shift);
+}
+
+void MuteList::TrimRange(SampleIndex t, SampleIndex len, signed char on, SampleIndex shift) {
+  if (shift > 0) {
+    for (MuteEvent* p = FindLastMuteInRange(t, len); p;) {
+      if (p->GetMuteTime() < t || p->GetMuteTime() >= t + len) break;
+      MuteEvent* prev = GetPrevMuteEvent(p);
+      TrimMuteEvent(p, on, shift);
+      p = prev;
+    }
+    return;
+  }
+  for (MuteEvent* p = FindFirstMuteInRange(t, len); p;) {
+    if (p->GetMuteTime() < t || p->GetMuteTime() >= t + len) break;
+    MuteEvent* next = GetNextMuteEvent(p);
+    TrimMuteEvent(p, on, shift);
+    p = next;
+  }
+}
+
+void MuteList::CheckAdjacentNodes(MuteEvent* p) {
+  if (!p) return;
+  if (MuteEvent* q = GetPrevMuteEvent(p))
+    if (q->GetMuteTime() == p->GetMuteTime()) Delete(q);
+  if (MuteEvent* q = GetPrevMuteEvent(p))
+    if (q->GetMuteOn() == p->GetMuteOn()) Delete(p);
+}
+
+MuteList* MuteList::CopyRange(SampleIndex t, SampleIndex len) const {
+  auto* out = new MuteList;
+  if (len == 0) return out;
+  unsigned char state = FirstMuteEvent() ? FirstMuteEvent()->GetMuteOn() : 0;
+  MuteEvent* p = FirstMuteEvent();
+  for (; p && p->GetMuteTime() < t; p = GetNextMuteEvent(p)) state = p->GetMuteOn();
+  unsigned char const atStart = state;
+  for (; p && p->GetMuteTime() < t + len; p = GetNextMuteEvent(p)) {
+    out->PutMuteEvent(new MuteEvent(p->GetMuteTime() - t, p->GetMuteOn()));
+    state = p->GetMuteOn();
+  }
+  if (!out->FirstMuteEvent() || out->FirstMuteEvent()->GetMuteTime() != 0)
+    out->PutHead(new MuteEvent(0, atStart));
+  if (out->LastMuteEvent()->GetMuteTime() != len - 1)
+    out->PutMuteEvent(new MuteEvent(len - 1, state));
+  return out;
+}
+
+void MuteList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple) {
+  unsigned char state = FirstMuteEvent() ? FirstMuteEvent()->GetMuteOn() : 0;
+  MuteEvent* p = FirstMuteEvent();
+  for (; p && p->GetMuteTime() < t; p = GetNextMuteEvent(p)) state = p->GetMuteOn();
+  if (!p) return;
+  MuteEvent* before = GetPrevMuteEvent(p);
+  if (before && before->GetMuteTime() != t - 1) {
+    before = new MuteEvent(t - 1, before->GetMuteOn());
+    InsertBefore(p, before);
+  }
+  while (p && p->GetMuteTime() < t + len) {
+    MuteEvent* next = GetNextMuteEvent(p);
+    state = p->GetMuteOn();
+    Delete(p);
+    p = next;
+  }
+  MuteEvent* after = p;
+  MuteEvent* firstAfter = p;
+  if (!p || p->GetMuteTime() != t + len) {
+    after = new MuteEvent(t, state);
+    if (p)
+      InsertBefore(p, after);
+    else
+      PutTail(after);
+  }
+  if (ripple)
+    for (MuteEvent* q = firstAfter; q; q = GetNextMuteEvent(q))
+      q->SetMuteTime(q->GetMuteTime() - len);
+  CheckAdjacentNodes(before);
+  if (IsMember(after)) CheckAdjacentNodes(after);
+}
+
+void MuteList::Insert(const MuteList* source, SampleIndex t, SampleIndex len) {
+  if (len == 0) return;
+  unsigned char s = FirstMuteEvent() ? FirstMuteEvent()->GetMuteOn() : 0;
+  MuteEvent* a = nullptr;
+  MuteEvent* p = FirstMuteEvent();
+  for (; p && p->GetMuteTime() < t; p = GetNextMuteEvent(p)) {
+    s = p->GetMuteOn();
+    a = p;
+  }
+  auto link = [&](MuteEvent* e) {
+    if (p)
+      InsertBefore(p, e);
+    else
+      PutTail(e);
+  };
+  if (t != 0 && (!a || a->GetMuteTime() != t - 1)) {
+    a = new MuteEvent(t - 1, s);
+    link(a);
+  }
+  MuteEvent* firstInserted = nullptr;
+  if (source)
+    for (MuteEvent* e = source->FirstMuteEvent(); e; e = source->GetNextMuteEvent(e)) {
+      auto* c = new MuteEvent(e->GetMuteTime() + t, e->GetMuteOn());
+      link(c);
+      if (!firstInserted) firstInserted = c;
+    }
+  if (p)
+    for (MuteEvent* q = p; q; q = GetNextMuteEvent(q)) q->SetMuteTime(q->GetMuteTime() + len);
+  if (!p || p->GetMuteTime() != t + len) {
+    auto* e = new MuteEvent(t + len, s);
+    link(e);
+    p = e;
+  }
+  assert(LastMuteEvent() != nullptr && "lastEv != NULL");
+  if (firstInserted && firstInserted->GetMuteTime() != t) firstInserted = nullptr;
+  MuteEvent* pPrev = GetPrevMuteEvent(p);
+  if (pPrev && pPrev->GetMuteTime() != t + len - 1) pPrev = nullptr;
+  MuteEvent* pOn = p;
+  if (a == p) pOn = pPrev = nullptr;
+  for (MuteEvent* e : {a, firstInserted, pOn, pPrev})
+    if (e && IsMember(e)) CheckAdjacentNodes(e);
+}
