@@ -40,14 +40,25 @@ using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
 using linktest::FramePort;
 
-// Ticks stepped at most for a call that sleeps or waits on the clock. The
+// How long time may run, in real time, for a call on another thread that
+// sleeps or waits on the clock: a tick count ran out on a loaded machine
+// before that thread had begun its wait, which then never ended. (The
 // controller's quiet-period save holds the link's sync semaphore while it
-// waits up to 8 s (2328 ticks) for the slaves, so a call that needs the
-// semaphore may take that long and more.
-constexpr int kStepLimit = 100000;
+// waits up to 8 s, 2328 ticks, for the slaves.)
+constexpr auto kStepBound = std::chrono::seconds(120);
 
 class LinkTaskTest : public controltest::TransportTest {
  protected:
+  // Time runs a tick at a time until `done`; false when the bound passed.
+  template <class Done>
+  bool StepUntil(Done done) {
+    auto const deadline = std::chrono::steady_clock::now() + kStepBound;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      StepTicks(1);
+    }
+    return true;
+  }
   void SetUp() override {
     TransportTest::SetUp();
     link = std::make_unique<MorvuLinkTask>();
@@ -71,7 +82,7 @@ class LinkTaskTest : public controltest::TransportTest {
   void LinkOn(bool master) {
     std::atomic<int> result{-1};
     std::thread command([&] { result = controller->MorvuLinkFlag(1, 0); });
-    for (int i = 0; i < kStepLimit && result.load() < 0; ++i) StepTicks(1);
+    EXPECT_TRUE(StepUntil([&] { return result.load() >= 0; }));
     command.join();
     ASSERT_EQ(result.load(), 0);
     ASSERT_NE(controller->MorvuLinkFlag(), 0);
@@ -112,7 +123,7 @@ class LinkTaskTest : public controltest::TransportTest {
       link->Status(result != 0 ? MorvuLinkTask::kFailed : MorvuLinkTask::kDone);
       done = true;
     });
-    for (int i = 0; i < kStepLimit && !done.load(); ++i) StepTicks(1);
+    EXPECT_TRUE(StepUntil([&] { return done.load(); }));
     task.join();
     return result.load();
   }
@@ -624,7 +635,7 @@ TEST_F(LinkTaskTest, TheMastersMarksReachItsSlaves) {
     controller->Stop();
     stopped = true;
   });
-  for (int i = 0; i < kStepLimit && !stopped.load(); ++i) StepTicks(1);
+  EXPECT_TRUE(StepUntil([&] { return stopped.load(); }));
   stop.join();
   ASSERT_TRUE(stopped.load());
   std::vector<std::vector<unsigned char>> after = marks();
@@ -672,10 +683,12 @@ TEST_F(LinkTaskTest, TheWaitForTheSlavesReportsTheirFailureAndItsTimeOut) {
   auto wait = [&](int seconds, auto during) {
     std::atomic<int> result{-1};
     std::thread master([&] { result = link->WaitForSlaves(seconds, 0); });
-    for (int i = 0; i < 5000 && tx->Queue()->MessageCount() == 0 && result.load() < 0; ++i)
+    auto const queued = std::chrono::steady_clock::now() + kStepBound;
+    while (tx->Queue()->MessageCount() == 0 && result.load() < 0 &&
+           std::chrono::steady_clock::now() < queued)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     during();
-    for (int i = 0; i < 4 * seconds * 291 && result.load() < 0; ++i) StepTicks(1);
+    EXPECT_TRUE(StepUntil([&] { return result.load() >= 0; }));
     master.join();
     Sent();
     return result.load();
@@ -760,7 +773,7 @@ TEST_F(LinkTaskTest, BroadcastModeCopiesTheMastersSettingsToTheSlaves) {
   MasterWithOneSlave();
   std::atomic<int> solo{-1};
   std::thread soloing([&] { solo = link->ConfigureSoloMode(0); });  // it sleeps on the clock
-  for (int i = 0; i < kStepLimit && solo.load() < 0; ++i) StepTicks(1);
+  EXPECT_TRUE(StepUntil([&] { return solo.load() >= 0; }));
   soloing.join();
   ASSERT_EQ(solo.load(), 0);
   ASSERT_TRUE(link->IsSoloed());
@@ -949,7 +962,7 @@ TEST_F(LinkTaskTest, InSoloModeTheMastersPanelDrivesTheSoloedSlave) {
   link->InsertActiveSlave(1);
   std::atomic<int> done{-1};
   std::thread soloing([&] { done = link->ConfigureSoloMode(1); });
-  for (int i = 0; i < kStepLimit && done.load() < 0; ++i) StepTicks(1);
+  EXPECT_TRUE(StepUntil([&] { return done.load() >= 0; }));
   soloing.join();
   ASSERT_EQ(done.load(), 0);
   EXPECT_EQ(REMBUS_LinkRole(), RemoteBusLink::kMasterSolo);
@@ -1013,10 +1026,10 @@ TEST_F(LinkTaskTest, TheScanHeedsTheArchiverAndTheSlowestSlavesRate) {
   std::atomic<int> result{-99};
   std::thread master([&] { result = link->ConfigureSlaves(); });
   bool scanned = false;
-  for (int i = 0; i < kStepLimit && !scanned; ++i) {
-    StepTicks(1);
+  EXPECT_TRUE(StepUntil([&] {
     for (auto const& f : Sent()) scanned = scanned || f[1] == mvlink::kScanAllSlaves;
-  }
+    return scanned;
+  }));
   ASSERT_TRUE(scanned);
   MorvuLinkPacket request(0, mvlink::kRequestSlaveID);
   request.SetData8(1);
@@ -1026,7 +1039,7 @@ TEST_F(LinkTaskTest, TheScanHeedsTheArchiverAndTheSlowestSlavesRate) {
   request.SetData8(48);
   request.SetData8(0);
   EXPECT_EQ(ExecuteNow(request), 0);
-  for (int i = 0; i < kStepLimit && result.load() == -99; ++i) StepTicks(1);
+  EXPECT_TRUE(StepUntil([&] { return result.load() != -99; }));
   master.join();
   EXPECT_EQ(result.load(), 0);
   EXPECT_EQ(controller->Prefs()->DefaultSampleRate(), 44100);

@@ -82,7 +82,8 @@ class HangWatch : public ::testing::EmptyTestEventListener {
   void OnTestProgramStart(::testing::UnitTest const&) override {
     char const* bound = getenv("MORVU_TEST_HANG_SECONDS");
     if (bound != nullptr && atoi(bound) > 0) limit_ = std::chrono::seconds(atoi(bound));
-    watcher_ = std::thread([this] { Watch(); });
+    owner_ = getpid();
+    watcher_ = new std::thread([this] { Watch(); });
   }
   void OnTestStart(::testing::TestInfo const& test) override {
     std::lock_guard<std::mutex> hold(lock_);
@@ -101,7 +102,18 @@ class HangWatch : public ::testing::EmptyTestEventListener {
       ending_ = true;
       changed_.notify_all();
     }
-    if (watcher_.joinable()) watcher_.join();
+    if (watcher_ != nullptr && getpid() == owner_) {
+      watcher_->join();
+      delete watcher_;
+    }
+    // A death test's child, which has no watcher thread, leaves the record
+    // alone: destroying it would end the child with std::terminate.
+    watcher_ = nullptr;
+  }
+  ~HangWatch() override {
+    if (watcher_ != nullptr && getpid() == owner_) {
+      OnTestProgramEnd(*::testing::UnitTest::GetInstance());
+    }
   }
 
  private:
@@ -130,7 +142,8 @@ class HangWatch : public ::testing::EmptyTestEventListener {
   std::chrono::steady_clock::time_point started_;
   std::chrono::seconds limit_{240};
   bool ending_ = false;
-  std::thread watcher_;
+  std::thread* watcher_ = nullptr;
+  pid_t owner_ = 0;
 };
 
 }  // namespace
