@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -75,73 +76,91 @@ class ProcessState : public ::testing::EmptyTestEventListener {
 
 // A test that hangs names itself and shows where its threads wait, then
 // ends the program: else ctest's bound kills it without a word (its brief
-// output names only failures). The bound is below ctest's 300 s for one
-// program; MORVU_TEST_HANG_SECONDS sets another.
+// output names only failures). A test's bound is 240 s (MORVU_TEST_HANG_SECONDS
+// sets another); a program still running at 285 s, near ctest's 300 s,
+// shows the same without ending.
 class HangWatch : public ::testing::EmptyTestEventListener {
  public:
   void OnTestProgramStart(::testing::UnitTest const&) override {
     char const* bound = getenv("MORVU_TEST_HANG_SECONDS");
-    if (bound != nullptr && atoi(bound) > 0) limit_ = std::chrono::seconds(atoi(bound));
+    if (bound != nullptr && atoi(bound) > 0) shared_->limit = std::chrono::seconds(atoi(bound));
+    shared_->programEnd = std::chrono::steady_clock::now() + std::chrono::seconds(285);
     owner_ = getpid();
-    watcher_ = new std::thread([this] { Watch(); });
+    watcher_ = new std::thread([shared = shared_] { Watch(*shared); });
   }
   void OnTestStart(::testing::TestInfo const& test) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    name_ = std::string(test.test_suite_name()) + "." + test.name();
-    started_ = std::chrono::steady_clock::now();
-    changed_.notify_all();
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->name = std::string(test.test_suite_name()) + "." + test.name();
+    shared_->started = std::chrono::steady_clock::now();
+    shared_->changed.notify_all();
   }
   void OnTestEnd(::testing::TestInfo const&) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    name_.clear();
-    changed_.notify_all();
+    std::lock_guard<std::mutex> hold(shared_->lock);
+    shared_->name.clear();
+    shared_->changed.notify_all();
   }
-  void OnTestProgramEnd(::testing::UnitTest const&) override {
+  void OnTestProgramEnd(::testing::UnitTest const&) override { Stop(); }
+  ~HangWatch() override { Stop(); }
+
+ private:
+  struct Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::string name;
+    std::chrono::steady_clock::time_point started, programEnd;
+    std::chrono::seconds limit{240};
+    bool ending = false;
+  };
+
+  // Only in the process that made the watcher: a death test's forked child
+  // has no watcher thread, and its copy of the condition still counts the
+  // parent's waiter, so destroying it there would never return.
+  void Stop() {
+    if (watcher_ == nullptr || getpid() != owner_) return;
     {
-      std::lock_guard<std::mutex> hold(lock_);
-      ending_ = true;
-      changed_.notify_all();
+      std::lock_guard<std::mutex> hold(shared_->lock);
+      shared_->ending = true;
+      shared_->changed.notify_all();
     }
-    if (watcher_ != nullptr && getpid() == owner_) {
-      watcher_->join();
-      delete watcher_;
-    }
-    // A death test's child, which has no watcher thread, leaves the record
-    // alone: destroying it would end the child with std::terminate.
+    watcher_->join();
+    delete watcher_;
     watcher_ = nullptr;
+    delete shared_;
+    shared_ = nullptr;
   }
-  ~HangWatch() override {
-    if (watcher_ != nullptr && getpid() == owner_) {
-      OnTestProgramEnd(*::testing::UnitTest::GetInstance());
+
+  static void Report(std::string const& what) {
+    fprintf(stderr, "*** %s; the threads:\n", what.c_str());
+    fflush(stderr);
+    ShowStacks(getpid());
+  }
+
+  static void Watch(Shared& s) {
+    std::unique_lock<std::mutex> hold(s.lock);
+    bool programShown = false;
+    while (!s.ending) {
+      if (s.name.empty()) {
+        s.changed.wait(hold);
+        continue;
+      }
+      std::string const name = s.name;
+      auto const testEnd = s.started + s.limit;
+      auto const deadline = programShown ? testEnd : std::min(testEnd, s.programEnd);
+      if (s.changed.wait_until(hold, deadline) != std::cv_status::timeout || s.name != name)
+        continue;
+      auto const now = std::chrono::steady_clock::now();
+      if (now >= testEnd) {
+        Report(name + " still runs after " + std::to_string(s.limit.count()) + " s");
+        abort();
+      }
+      if (!programShown && now >= s.programEnd) {
+        programShown = true;
+        Report(name + " runs as the program passes 285 s, near ctest's bound");
+      }
     }
   }
 
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> hold(lock_);
-    while (!ending_) {
-      if (name_.empty()) {
-        changed_.wait(hold);
-        continue;
-      }
-      std::string const name = name_;
-      auto const deadline = started_ + limit_;
-      if (changed_.wait_until(hold, deadline) == std::cv_status::timeout && name_ == name &&
-          std::chrono::steady_clock::now() >= deadline) {
-        fprintf(stderr, "*** %s still runs after %lld s; its threads:\n", name.c_str(),
-                static_cast<long long>(limit_.count()));
-        fflush(stderr);
-        ShowStacks(getpid());
-        abort();
-      }
-    }
-  }
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::string name_;
-  std::chrono::steady_clock::time_point started_;
-  std::chrono::seconds limit_{240};
-  bool ending_ = false;
+  Shared* shared_ = new Shared;
   std::thread* watcher_ = nullptr;
   pid_t owner_ = 0;
 };
