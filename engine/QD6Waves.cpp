@@ -391,8 +391,14 @@ void QD6::GenerateWaveEntries() {
   if (!waveFormCache.Active()) return;
   if (OpenRecordStreams() != 0) return;  // the last stream to close does it
   QD6WaveStore& store = WaveStore();
-  for (WaveRegion* r = store.regions.peekHead(); r != nullptr; r = store.regions.next(r))
-    AddSaveWaveEntry(r->TheRegion(), r->Track(), 1, 0, 0);
+  for (WaveRegion* r = store.regions.peekHead(); r != nullptr; r = store.regions.next(r)) {
+    // The level polls may have come late on a loaded host, the last one
+    // well before the take ended: the saved overview still covers it all.
+    WaveSpan const& span = r->TheRegion();
+    if (span.length.Sample() > 0)
+      waveFormCache.FillRecordedSpan(r->Track(), span.start, span.End());
+    AddSaveWaveEntry(span, r->Track(), 1, 0, 0);
+  }
   store.regions.empty();
   if (!MORVU_recordDebug.IsZero())
     Printf("Open streams %d -- Generating Wave Entries", OpenRecordStreams());

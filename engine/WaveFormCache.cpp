@@ -694,6 +694,26 @@ void WaveFormCache::CheckIntegrity(int track, SampleNumber start, SampleNumber e
   }
 }
 
+void WaveFormCache::FillRecordedSpan(int track, SampleNumber start, SampleNumber end) {
+  unsigned char* const b = Buffer(track);
+  if (b == nullptr || end.Sample() < start.Sample()) return;
+  long long const first = std::max(0LL, SampleToIndex(start.Unbias().Sample(), 1));
+  long long const last = std::min<long long>(static_cast<long long>(trackSize[track]) - 1,
+                                             SampleToIndex(end.Unbias().Sample(), 0));
+  long long i = first;
+  while (i <= last && b[i] == emptyByte) ++i;
+  if (i > last) return;  // no level polled: nothing to go by
+  unsigned char held = b[i];
+  for (long long j = first; j < i; ++j) b[j] = held;
+  for (; i <= last; ++i) {
+    if (b[i] == emptyByte)
+      b[i] = held;
+    else
+      held = b[i];
+  }
+  lastAudibleIndex[track] = std::max(lastAudibleIndex[track], static_cast<uint32_t>(last));
+}
+
 // ---- noise floor ----
 
 int WaveFormCache::NoiseFloorThreshold() const { return loHi[0].max; }

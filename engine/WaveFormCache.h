@@ -130,6 +130,11 @@ class WaveFormCache {
   void ResetLastAudibleIndex(int track, SampleNumber end);
   void ResetFirstAudibleIndex(int track, SampleNumber start);
   void CheckIntegrity(int track, SampleNumber start, SampleNumber end);
+  // A take just recorded from start to end: its blocks that no level poll
+  // reached (before the first poll, past the last, or a gap longer than a
+  // poll fills) hold the nearest level polled before them (the first one
+  // for the head), so its overview covers the whole take.
+  void FillRecordedSpan(int track, SampleNumber start, SampleNumber end);
 
   // ---- noise floor ----
   // The magnitude at and below which a span reads as silence.

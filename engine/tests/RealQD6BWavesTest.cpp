@@ -247,6 +247,47 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   EXPECT_TRUE(log->Has("AddSaveWaveEntry: No AudioFile - Project has errors??"));
 }
 
+// The level polls of a take on a loaded host: none yet at its first
+// blocks, one starved for longer than a poll's gap fill, and the last one
+// well before STOP. The overview saved for the recorded region still has a
+// level for each of its blocks (the nearest one polled before), and none
+// outside it.
+TEST_F(RealQD6BWavesTest, ARecordedTakesSavedOverviewCoversBlocksThePollsMissed) {
+  Boot({0});
+  unsigned long const a = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0})});
+  std::unique_ptr<AudioFile> f = Open(a);
+  std::vector<unsigned long> const chain = Chain(a);
+  ASSERT_EQ(chain.size(), 3u);
+  // Time line indexes 8 to 71: the first cluster's block from byte 8, the
+  // second's whole, the third's to byte 7.
+  WaveSpan r;
+  r.start = SampleNumber(4096).Bias();
+  r.fileOffset = SampleNumber(4096);
+  r.length = SampleNumber(2 * kSpc);
+  r.file = f.get();
+  waveFormCache.Reset(3);
+  auto polled = [](int i) { return (i >= 11 && i < 30) || (i >= 60 && i < 66); };
+  for (int i = 8; i < 72; ++i)
+    if (polled(i)) *waveFormCache.TrackWaveData(3, i) = static_cast<unsigned char>(100 + i);
+  engine->AddNewWaveRegion(r, 3, 1);
+  engine->GenerateWaveEntries();
+  ASSERT_EQ(engine->SaveWaveEntries(0), 0);
+  std::string const file = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
+  std::string timeLine;
+  for (unsigned long c : chain) timeLine += Block(file, c);
+  ASSERT_EQ(timeLine.size(), static_cast<size_t>(3 * kW));
+  for (int i = 0; i < 3 * kW; ++i) {
+    SCOPED_TRACE(i);
+    auto const level = static_cast<unsigned char>(timeLine[static_cast<size_t>(i)]);
+    if (i < 8 || i >= 72)
+      EXPECT_EQ(level, 0xFF);
+    else if (polled(i))
+      EXPECT_EQ(level, 100 + i);
+    else
+      EXPECT_EQ(level, i < 11 ? 111 : i < 60 ? 129 : 165);
+  }
+}
+
 namespace {
 
 // The archive of the test: which files it holds, and where restored files went.

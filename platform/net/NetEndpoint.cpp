@@ -1,6 +1,7 @@
 #include "platform/net/NetEndpoint.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -81,8 +82,33 @@ bool BNetEndpoint::WaitFor(short events) {
 status_t BNetEndpoint::Connect(const BNetAddress& address) {
   if (!Open() || address.InitCheck() != B_OK) return B_ERROR;
   sockaddr_in const& a = address.SockAddr();
-  if (connect(fSocket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+  if (fTimeout == B_INFINITE_TIMEOUT) {
+    if (connect(fSocket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+      fError = errno;
+      return B_ERROR;
+    }
+    return B_OK;
+  }
+  // With a time-out the connect is bounded too: a peer whose queue is full
+  // drops the handshake, and the kernel would retry it for minutes.
+  int const flags = fcntl(fSocket, F_GETFL);
+  if (flags < 0 || fcntl(fSocket, F_SETFL, flags | O_NONBLOCK) != 0) {
     fError = errno;
+    return B_ERROR;
+  }
+  int failure = 0;
+  if (connect(fSocket, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) failure = errno;
+  if (failure == EINPROGRESS) {
+    failure = 0;
+    socklen_t length = sizeof failure;
+    if (!WaitFor(POLLOUT))
+      failure = fError;  // B_TIMED_OUT or the poll's error
+    else if (getsockopt(fSocket, SOL_SOCKET, SO_ERROR, &failure, &length) != 0)
+      failure = errno;
+  }
+  fcntl(fSocket, F_SETFL, flags);
+  if (failure != 0) {
+    fError = failure;
     return B_ERROR;
   }
   return B_OK;

@@ -585,6 +585,8 @@ BNetEndpoint* FtpClient::ConnectPassiveMode(const char* command, long long offse
   BNetAddress address;
   address.SetTo(a);
   auto* endpoint = new BNetEndpoint();
+  // A port that never takes the connection fails the transfer in time.
+  endpoint->SetTimeout(Timeout());
   int code = 0;
   if (endpoint->InitCheck() != B_OK || endpoint->Connect(address) != B_OK || Restart(offset) != 0 ||
       ControlSend(command) != 0 || ControlReceiveReply(&code, false) != 0 ||

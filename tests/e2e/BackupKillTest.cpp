@@ -92,8 +92,6 @@ TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSe
         << s.Seen() << s.program.Output().substr(logged);
     s.program.Kill();
   }
-  // The killed program's panel link is left behind.
-  std::filesystem::remove(machine.Path("run/rbus0"));
 
   {
     Session s(machine.root);

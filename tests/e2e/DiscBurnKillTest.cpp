@@ -82,7 +82,6 @@ TEST_F(DiscBurnKillTest, AKillDuringABurnLeavesAnUnfinishedDiscTheNextStartTells
         << s.Seen() << s.program.Output().substr(logged);
     s.program.Kill();
   }
-  std::filesystem::remove(machine.Path("run/rbus0"));
 
   // The disc: what was written is the image's beginning, the rest never
   // came, and its state says a track is still open.

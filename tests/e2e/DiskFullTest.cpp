@@ -237,7 +237,6 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       }
       EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
     }
-    std::filesystem::remove(machine.Path("run/rbus0"));
 
     Machine("", "wav:out.wav");
     std::string restartOut;

@@ -99,8 +99,6 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
     ASSERT_EQ(s.panel.Line(0).find("IMPORT COMPLETE"), std::string::npos) << s.Seen();
     s.program.Kill();
   }
-  // The killed program's panel link is left behind.
-  std::filesystem::remove(machine.Path("run/rbus0"));
 
   // The next start: the import had not marked the disk open (it records
   // nothing), should it ask, the questions are answered to mount it. The

@@ -264,7 +264,6 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
 
   // Started again alone, the slave finds its disk left open mid-take and
   // rebuilds the take from its recovery copies, as after a local crash.
-  std::filesystem::remove(b + "/run/rbus0");
   {
     Session again(b);
     bool asked = false;

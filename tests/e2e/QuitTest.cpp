@@ -55,7 +55,6 @@ TEST_F(QuitTest, AQuitAfterPlaybackAndAfterAFloodEndsEveryTime) {
       ASSERT_EQ(status, 0) << s.program.Output().substr(
           s.program.Output().size() > 4000 ? s.program.Output().size() - 4000 : 0);
     }
-    std::filesystem::remove(machine.Path("run/rbus0"));
     {
       SCOPED_TRACE("after a flood");
       Session s(machine.root);
@@ -76,7 +75,6 @@ TEST_F(QuitTest, AQuitAfterPlaybackAndAfterAFloodEndsEveryTime) {
       ASSERT_EQ(status, 0) << s.program.Output().substr(
           s.program.Output().size() > 4000 ? s.program.Output().size() - 4000 : 0);
     }
-    std::filesystem::remove(machine.Path("run/rbus0"));
   }
 }
 

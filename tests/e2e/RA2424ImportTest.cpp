@@ -331,8 +331,6 @@ TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedA
     ASSERT_FALSE(s.program.Saw("Tape Mode Conversion Complete"))
         << "ended before the kill" << s.program.Output();
   }
-  // The killed program's panel link is left behind.
-  std::filesystem::remove(machine.Path("run/rbus0"));
   EXPECT_TRUE(ReadAll(MacImage()) == macBefore) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
   // What the conversion had made is left in the staging folder.

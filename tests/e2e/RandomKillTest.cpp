@@ -255,9 +255,6 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       // The take's STOP lays it by the region list's rules.
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the run that was killed";
     }
-    // The killed program's panel link is left behind: the next start makes
-    // its own, which the panel must wait for.
-    std::filesystem::remove(machine.Path("run/rbus0"));
 
     // The next start restores the disk; the tracks are played from zero.
     std::map<int, std::vector<int32_t>> played;
@@ -427,7 +424,6 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
       s.program.Kill();
       machine.WriteFile("killed.log", s.program.Output());
     }
-    std::filesystem::remove(machine.Path("run/rbus0"));
     {
       Session s(machine.root);
       bool asked = false;

@@ -81,6 +81,11 @@ class Program {
     if (pipe2(out, O_CLOEXEC) != 0) return;
     if (pipe2(in, O_CLOEXEC) != 0) return;
     if (streams == Streams::kSeparate && pipe2(err, O_CLOEXEC) != 0) return;
+    // A recorder killed (or crashed) on this root left its panel link: it
+    // names a pseudo-terminal that is gone or, its number reused, another
+    // program's, and the panel would take it for this start's.
+    std::error_code ignored;
+    std::filesystem::remove(boot + "/run/rbus0", ignored);
     testsupport::ChildEnvironment env(
         {"MORVU_DISPLAY=headless", "MORVU_BOOT=" + boot, "MORVU_LOG=stderr"});
     std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";

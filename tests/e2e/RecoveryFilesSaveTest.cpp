@@ -65,7 +65,6 @@ TEST(RecoveryFilesSaveTest, RecoverAfterAKillZipsTheCopiesIntoAFolder) {
       if (name.find("/directories/") != std::string::npos) killedRun.insert(name);
     ASSERT_FALSE(killedRun.empty()) << s.program.Output();
   }
-  std::filesystem::remove(machine.Path("run/rbus0"));
   fsys::create_directories(machine.Path("volumes/ARCHIVE/SUPPORT"));
 
   Session s(machine.root);

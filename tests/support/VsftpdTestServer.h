@@ -6,6 +6,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -101,6 +102,11 @@ class VsftpdTestServer {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(static_cast<uint16_t>(port));
+    // A server that takes the connection and never greets fails this look,
+    // not the test run: the connect and the read end within two seconds.
+    timeval bound = {2, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+    setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     bool ok = false;
     if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
       char reply[4] = {};

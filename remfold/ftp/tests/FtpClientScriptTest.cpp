@@ -233,6 +233,48 @@ TEST_F(ScriptTest, DataConnectionsThatCannotBeMadeFailTheTransfer) {
   }
 }
 
+// A passive port whose queue is full drops the client's handshake: the
+// connect gives up with the time-out (the kernel would retry for minutes)
+// while the server still holds the port, and the dialogue goes on.
+TEST_F(ScriptTest, APassivePortThatNeverTakesTheConnectionFailsTheTransferInTime) {
+  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
+    c.Login();
+    c.Answer("200 binary\r\n");
+    EXPECT_EQ(c.ReadLine(), "PASV");
+    int const port = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(port, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(port, 0), 0);
+    ASSERT_EQ(getsockname(port, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    // Backlog 0 holds one connection never accepted; the next is dropped.
+    int const filler = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int const p = ntohs(a.sin_port);
+    c.Send("227 Entering Passive Mode (127,0,0,1," + std::to_string(p >> 8) + "," +
+           std::to_string(p & 255) + ")\r\n");
+    // The port stays open until the client's next command comes.
+    EXPECT_EQ(c.Answer("200 ok\r\n"), "NOOP");
+    close(filler);
+    close(port);
+  });
+  auto client = Connect(peer);
+  ASSERT_EQ(client->GetStatus(), 0);
+  // Only the data connection, made after this, gets the short time-out.
+  FtpClient::SetTimeout(kSilent);
+  std::string data;
+  long ended = 1;
+  bool destroyed = false;
+  EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
+  EXPECT_EQ(ended, -1);
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(client->Noop(), 0);
+  client.reset();
+  peer.Finish();
+}
+
 TEST_F(ScriptTest, RestartOnlyForAnOffsetAndBeforeTheTransferCommand) {
   ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
     c.Login();

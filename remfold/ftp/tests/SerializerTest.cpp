@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -74,11 +75,32 @@ class SerializerTest : public ::testing::Test {
   TestJob* Hold(long priority, const char* name) {
     auto* job = new TestJob(&barrier, priority, &log, name, gate, started);
     serializer->Enqueue(job);
-    acquire_sem(started);
+    EXPECT_EQ(acquire_sem_etc(started, 1, B_RELATIVE_TIMEOUT, kBound), B_OK)
+        << name << " never ran";
     return job;
   }
-  // Waits until the job with that id has been destroyed.
-  void WaitFor(long id) { barrier.Wait(id); }
+  // Waits until the job with that id has been destroyed (its notifier goes
+  // after its own destructor has logged).
+  void WaitFor(long id) {
+    EXPECT_TRUE(Within([&] {
+      barrierLock.Lock();
+      bool const registered = barrier.IsNotifierRegistered(id);
+      barrierLock.Unlock();
+      return !registered;
+    })) << "job "
+        << id << " was never destroyed";
+  }
+  // A condition the serializer's thread brings about, looked at until a
+  // bound far beyond any load, so a fault fails the case instead of hanging.
+  static bool Within(std::function<bool()> const& condition) {
+    bigtime_t const deadline = system_time() + kBound;
+    while (!condition()) {
+      if (system_time() > deadline) return condition();
+      snooze(1000);
+    }
+    return true;
+  }
+  static constexpr bigtime_t kBound = 30 * 1000000LL;
 
   BLocker lock{"volume"};
   BLocker barrierLock{"barrier"};
@@ -163,7 +185,7 @@ TEST_F(SerializerTest, WaitersWakeWhenTheJobGoesAndLateWaitersReturnAtOnce) {
   bool woke[2] = {false, false};
   std::thread first([&] { woke[0] = barrier.Wait(id); });
   std::thread second([&] { woke[1] = barrier.Wait(id); });
-  while (barrier.CountListeners(id) < 2) snooze(1000);
+  EXPECT_TRUE(Within([&] { return barrier.CountListeners(id) >= 2; }));
   release_sem(gate);
   first.join();
   second.join();
@@ -180,11 +202,11 @@ TEST_F(SerializerTest, DestructionDropsQueuedJobsUnrunAndWakesTheirWaiters) {
   serializer->Enqueue(queued);
   bool woke = false;
   std::thread waiter([&] { woke = barrier.Wait(id); });
-  while (barrier.CountListeners(id) < 1) snooze(1000);
+  EXPECT_TRUE(Within([&] { return barrier.CountListeners(id) >= 1; }));
   Serializer* s = serializer;
   serializer = nullptr;
   std::thread destroyer([s] { delete s; });
-  while (!s->IsQuitting()) snooze(1000);
+  EXPECT_TRUE(Within([&] { return s->IsQuitting(); }));
   release_sem(gate);
   destroyer.join();
   waiter.join();
