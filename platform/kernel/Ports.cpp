@@ -94,6 +94,32 @@ port_id find_port(const char* name) {
   return FindExportedPort(name);
 }
 
+namespace platform::kernel {
+
+status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
+                         size_t length, size_t chunk) {
+  if (chunk == 0 || (data == nullptr && length > 0)) return B_BAD_VALUE;
+  bool remote = false;
+  if (port >= kFirstExportedPort) {
+    std::lock_guard<KernelMutex> lk(core().m);
+    remote = !Find(port);
+  }
+  if (remote && chunk <= kMaxBundledChunk) {
+    Gate(Self());
+    return WriteExportedChunks(port, moreCode, lastCode, data, length, chunk);
+  }
+  auto const* bytes = static_cast<const uint8_t*>(data);
+  while (length > chunk) {
+    status_t const status = write_port(port, moreCode, bytes, chunk);
+    if (status != B_OK) return status;
+    bytes += chunk;
+    length -= chunk;
+  }
+  return write_port(port, lastCode, bytes, length);
+}
+
+}  // namespace platform::kernel
+
 status_t write_port(port_id port, int32 code, const void* buffer, size_t size) {
   return write_port_etc(port, code, buffer, size, 0, 0);
 }
