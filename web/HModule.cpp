@@ -301,16 +301,18 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
     BPath entryPath(pb->webroot->Path(), resource.c_str() + 1);
     std::string const entryHost = entryPath.InitCheck() == B_OK ? entryPath.HostPath() : "";
     struct stat st {};
-    int const fd = entryHost.empty() ? -ENOENT : platform::OpenInsideRoot(rootHost, entryHost, &st);
-    int const error = fd >= 0 ? 0 : -fd;
+    int const fd = entryHost.empty() ? -ENOENT : platform::LookInsideRoot(rootHost, entryHost, &st);
+    bool const known = fd == platform::kEntryKnown;
+    int const error = fd >= 0 || known ? 0 : -fd;
     // A link (or anything) that leads out of the web root is not served.
     if (error == EXDEV) {
       pb->request->SendHTMLMessage(403);
       return -1;
     }
     if (error == 0) {
-      status_t const typed = NodeType(fd, entryHost.c_str(), st, nodeType);
-      platform::files::Close(fd);
+      // Without a descriptor the attribute is read by the path.
+      status_t const typed = NodeType(known ? -1 : fd, entryHost.c_str(), st, nodeType);
+      if (!known) platform::files::Close(fd);
       if (typed != B_OK &&
           (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))
         strxcpy(nodeType, S_ISDIR(st.st_mode) ? kDirectoryType : kOctetType, sizeof nodeType);
