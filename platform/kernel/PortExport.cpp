@@ -121,6 +121,7 @@ int Connect(port_id id) {
 
 void HubLoop(Hub* hub) {
   std::vector<uint8_t> buffer(kMaxMessage + 4);
+  std::vector<PortMessage> bundled;
   for (;;) {
     epoll_event events[16];
     int const n = epoll_wait(hub->epoll, events, 16, -1);
@@ -183,6 +184,7 @@ void HubLoop(Hub* hub) {
           drop = write_port(port, code, buffer.data() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
           continue;
         }
+        bundled.clear();
         size_t at = 4;
         while (!drop && at < size_t(got)) {
           uint32_t size = 0;
@@ -193,9 +195,10 @@ void HubLoop(Hub* hub) {
           at += kBundleEntryHead;
           drop = size > size_t(got) - at;
           if (drop) break;
-          drop = write_port(port, code, buffer.data() + at, size) == B_BAD_PORT_ID;
+          bundled.push_back({code, buffer.data() + at, size});
           at += size;
         }
+        if (!drop) drop = WritePortMessages(port, bundled.data(), bundled.size()) == B_BAD_PORT_ID;
       }
       if (drop) {
         std::lock_guard<std::mutex> guard(gLock);

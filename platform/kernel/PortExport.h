@@ -42,6 +42,16 @@ constexpr size_t kMaxBundledChunk = 64 * 1024 - 12;
 status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
                              size_t length, size_t chunk);
 
+// Writes the messages to a port in order, as write_port would one by one,
+// but handing a reader of a port of this process one wake-up for as many of
+// them as there is room for.
+struct PortMessage {
+  int32 code;
+  const void* bytes;
+  size_t size;
+};
+status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count);
+
 // Writes the bytes to a port as messages of at most `chunk` bytes, each with
 // moreCode but the last (at least one, maybe empty), which has lastCode.
 // To another process's port they cross in few socket messages, not one a

@@ -118,6 +118,44 @@ status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const voi
   return write_port(port, lastCode, bytes, length);
 }
 
+status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (messages[i].size > kMaxMessageSize || (!messages[i].bytes && messages[i].size > 0))
+      return B_BAD_VALUE;
+  ThreadRec* self = Self();
+  Gate(self);
+  status_t st = B_OK;
+  {
+    Core& c = core();
+    std::unique_lock<KernelMutex> lk(c.m);
+    auto p = Find(port);
+    if (!p) {
+      lk.unlock();
+      for (size_t i = 0; i < count && st == B_OK; ++i)
+        st = write_port(port, messages[i].code, messages[i].bytes, messages[i].size);
+      return st;
+    }
+    // All under one hold of the lock while there is room: the reader is
+    // woken once for the lot, not once a message.
+    for (size_t i = 0; i < count && st == B_OK; ++i) {
+      if (p->closed) {
+        st = B_BAD_PORT_ID;
+        break;
+      }
+      st = CounterAcquire(lk, p->slots, self, 1, false, B_INFINITE_TIMEOUT, WaitKind::PortWrite);
+      if (st == B_OK && (p->closed || p->deleted)) st = B_BAD_PORT_ID;
+      if (st != B_OK) break;
+      auto const* bytes = static_cast<const uint8_t*>(messages[i].bytes);
+      Message m{messages[i].code, {}};
+      if (messages[i].size > 0) m.bytes.assign(bytes, bytes + messages[i].size);
+      p->queue.push_back(std::move(m));
+      ++p->total;
+      CounterRelease(c, p->messages, 1);
+    }
+  }
+  return AfterWait(self, st);
+}
+
 }  // namespace platform::kernel
 
 status_t write_port(port_id port, int32 code, const void* buffer, size_t size) {
