@@ -120,13 +120,14 @@ struct Run {
 };
 
 // wrk against the file; ok only when every answer was a 200 and nothing
-// failed.
+// failed. An answer is waited for up to 30 s: wrk's own 2 s is less than a
+// 10 MB file takes beside 127 others on a loaded machine, from either server.
 Run Wrk(int port, const std::string& name, int connections, int seconds) {
   int const threads = std::min(connections, 4);
   std::string const out =
-      Shell("wrk -t" + std::to_string(threads) + " -c" + std::to_string(connections) + " -d" +
-            std::to_string(seconds) + "s http://127.0.0.1:" + std::to_string(port) + "/" + name +
-            " 2>&1");
+      Shell("wrk --timeout 30s -t" + std::to_string(threads) + " -c" + std::to_string(connections) +
+            " -d" + std::to_string(seconds) + "s http://127.0.0.1:" + std::to_string(port) + "/" +
+            name + " 2>&1");
   Run r;
   size_t const at = out.find("Requests/sec:");
   if (at != std::string::npos) r.rate = std::atof(out.c_str() + at + 13);

@@ -1,8 +1,10 @@
 // A 100 MB file copied out of a Remfold mount of pyftpdlib on loopback (the
 // file downloaded into the volume's copy as it is read through the FUSE
 // bridge) against curl downloading it from the same server in the same run;
-// a second copy of the same file shows the read from the local copy alone.
-// Each copy is checked byte for byte; the best of the rounds is printed.
+// a second copy of the same file shows the read from the local copy alone,
+// and a plain cp of that local copy is the second copy's other baseline. Each
+// copy is checked byte for byte; the ratios of every round are printed, and
+// their min / median / max.
 //   build/bench/bench_remfold_mount [--rounds N] [--megabytes M]
 #include <signal.h>
 #include <stdlib.h>
@@ -11,11 +13,14 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "MorvuTestPaths.h"
 #include "platform/exec/CommandRunner.h"
@@ -41,6 +46,24 @@ double Timed(platform::Command const& command, platform::RunOptions const& optio
   platform::RunResult const result = platform::CommandRunner::Run(command, options);
   double const seconds = MonotonicSeconds() - start;
   return result.Succeeded() ? seconds : -1;
+}
+
+// The volume's local copy of the served file: the one file of its size below
+// the machine root outside the served folder (the mount is not walked).
+fs::path LocalCopy(fs::path const& root, std::string const& mnt, fs::path const& served,
+                   long long megabytes) {
+  std::error_code ec;
+  auto const size = static_cast<std::uintmax_t>(megabytes) << 20;
+  fs::recursive_directory_iterator it(root, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    fs::path const& p = it->path();
+    if (p == fs::path(mnt) || p == served) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(ec) && it->file_size(ec) == size) return p;
+  }
+  return {};
 }
 
 }  // namespace
@@ -84,34 +107,62 @@ int main(int argc, char** argv) {
     ok = Timed(mount, env) >= 0;
     if (!ok) std::fprintf(stderr, "remfold_mount failed\n");
   }
-  double best[3] = {-1, -1, -1};
-  char const* names[3] = {"curl (passive)", "cp out of the mount", "cp again (local copy)"};
+  // The speeds against the baselines the goals name, a round each: the two
+  // copies out of the mount against curl, and the second also against a
+  // plain copy of the volume's local copy itself.
+  std::vector<double> cold, warm, local;
+  char const* names[4] = {"curl (passive)", "cp out of the mount", "cp again (local copy)",
+                          "cp of the local copy"};
   for (int round = 0; round < rounds && ok; ++round) {
     // Each round downloads anew: the volume drops its copy first.
     int32 const one = 1;
     setxattr((mnt + "/big.bin").c_str(), "user.REMFOLD:REFRESH", &one, 4, 0);
-    for (int w = 0; w < 3 && ok; ++w) {
+    double seconds[4] = {-1, -1, -1, -1};
+    for (int w = 0; w < 4 && ok; ++w) {
       fs::path const to = root / ("down" + std::to_string(w));
       platform::Command command("/bin/cp");
-      if (w == 0)
+      if (w == 0) {
         command = bench::CurlDownload(netrc, server.Port(), to);
-      else
+      } else if (w < 3) {
         command.Arg(mnt + "/big.bin").Arg(to.string());
-      double const s = Timed(command, env);
-      if (s < 0 || !SameBytes(served / "big.bin", to)) {
+      } else {
+        fs::path const copy = LocalCopy(root, mnt, served, megabytes);
+        if (copy.empty()) {
+          std::fprintf(stderr, "the volume's local copy was not found\n");
+          ok = false;
+          break;
+        }
+        command.Arg(copy.string()).Arg(to.string());
+      }
+      seconds[w] = Timed(command, env);
+      if (seconds[w] < 0 || !SameBytes(served / "big.bin", to)) {
         std::fprintf(stderr, "%s: the copy failed or differs\n", names[w]);
         ok = false;
         break;
       }
-      if (best[w] < 0 || s < best[w]) best[w] = s;
       fs::remove(to);
     }
+    if (!ok) break;
+    cold.push_back(seconds[0] / seconds[1]);
+    warm.push_back(seconds[0] / seconds[2]);
+    local.push_back(seconds[3] / seconds[2]);
+    std::printf("round %d:", round + 1);
+    for (int w = 0; w < 4; ++w)
+      std::printf(" %s %.3f s (%.0f MB/s);", names[w], seconds[w],
+                  static_cast<double>(megabytes) / seconds[w]);
+    std::printf("\n");
+    std::fflush(stdout);
   }
   if (ok) {
-    std::printf("%lld MB from pyftpdlib on loopback, best of %d rounds:\n", megabytes, rounds);
-    for (int w = 0; w < 3; ++w)
-      std::printf("  %-22s %7.3f s  %8.1f MB/s  %5.2f x curl's time\n", names[w], best[w],
-                  static_cast<double>(megabytes) / best[w], best[w] / best[0]);
+    auto row = [](const char* what, std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      std::printf("  %-46s %.2f / %.2f / %.2f\n", what, v.front(), v[v.size() / 2], v.back());
+    };
+    std::printf("%lld MB from pyftpdlib on loopback, speed ratios min / median / max (goal 0.8):\n",
+                megabytes);
+    row("first copy out of the mount / curl", cold);
+    row("second copy (local copy) / curl", warm);
+    row("second copy / plain cp of the local copy", local);
   }
   platform::Command unmount("/usr/bin/fusermount3");
   unmount.Arg("-u").Arg(mnt);

@@ -1,8 +1,8 @@
 #include "web/HModule.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
-
 #include <cstring>
 
 #include "platform/app/Looper.h"
@@ -28,6 +28,39 @@ std::shared_mutex HModuleRoster::listLock;
 namespace {
 constexpr const char* kDirectoryType = "application/x-vnd.Be-directory";
 constexpr const char* kOctetType = "application/octet-stream";
+
+// The type attribute of the files a worker served last, kept by device,
+// node and change time: setting the attribute changes that time, so a kept
+// answer is still the file's. A change time within two seconds of now is
+// not trusted (the file system's clock may not have moved since).
+struct KnownType {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec changed{};
+  status_t status = B_ERROR;
+  char type[B_MIME_TYPE_LENGTH] = "";
+};
+constexpr size_t kKnownTypes = 64;
+thread_local KnownType tKnownTypes[kKnownTypes];
+
+status_t NodeType(int fd, const char* host, const struct stat& st, char* type) {
+  KnownType& k = tKnownTypes[size_t(st.st_ino) % kKnownTypes];
+  if (k.ino == st.st_ino && k.dev == st.st_dev && k.changed.tv_sec == st.st_ctim.tv_sec &&
+      k.changed.tv_nsec == st.st_ctim.tv_nsec) {
+    if (k.status == B_OK) strxcpy(type, k.type, B_MIME_TYPE_LENGTH);
+    return k.status;
+  }
+  status_t const status = get_node_type(fd, host, type);
+  auto const now = std::chrono::system_clock::now().time_since_epoch();
+  if (st.st_ctim.tv_sec + 2 < std::chrono::duration_cast<std::chrono::seconds>(now).count()) {
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    k.changed = st.st_ctim;
+    k.status = status;
+    if (status == B_OK) strxcpy(k.type, type, sizeof k.type);
+  }
+  return status;
+}
 }  // namespace
 
 // ---- HModule -----------------------------------------------------------------
@@ -268,16 +301,18 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
     BPath entryPath(pb->webroot->Path(), resource.c_str() + 1);
     std::string const entryHost = entryPath.InitCheck() == B_OK ? entryPath.HostPath() : "";
     struct stat st {};
-    int const fd = entryHost.empty() ? -ENOENT : platform::OpenInsideRoot(rootHost, entryHost, &st);
-    int const error = fd >= 0 ? 0 : -fd;
+    int const fd = entryHost.empty() ? -ENOENT : platform::LookInsideRoot(rootHost, entryHost, &st);
+    bool const known = fd == platform::kEntryKnown;
+    int const error = fd >= 0 || known ? 0 : -fd;
     // A link (or anything) that leads out of the web root is not served.
     if (error == EXDEV) {
       pb->request->SendHTMLMessage(403);
       return -1;
     }
     if (error == 0) {
-      status_t const typed = get_node_type(fd, entryHost.c_str(), nodeType);
-      platform::files::Close(fd);
+      // Without a descriptor the attribute is read by the path.
+      status_t const typed = NodeType(known ? -1 : fd, entryHost.c_str(), st, nodeType);
+      if (!known) platform::files::Close(fd);
       if (typed != B_OK &&
           (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))
         strxcpy(nodeType, S_ISDIR(st.st_mode) ? kDirectoryType : kOctetType, sizeof nodeType);

@@ -15,7 +15,7 @@ Clock& Clock::Get() {
 
 void Clock::SetReal() {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   c.mode.store(ClockMode::Real);
   ApplyPriorities(c);
   NotifyAllThreads(c);
@@ -23,7 +23,7 @@ void Clock::SetReal() {
 
 void Clock::SetScaled(double factor) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   bigtime_t now = NowLocked(c);
   c.scaledAnchorNow = now;
   c.scaledAnchorMono = MonotonicUs();
@@ -35,7 +35,7 @@ void Clock::SetScaled(double factor) {
 
 void Clock::SetVirtual(bigtime_t start) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   c.virtualNow.store(start);
   c.virtualEpoch = WallUs() - start;
   c.mode.store(ClockMode::Virtual);
@@ -52,13 +52,13 @@ bigtime_t Clock::Now() {
     case ClockMode::Virtual: return c.virtualNow.load(std::memory_order_relaxed);
     case ClockMode::Scaled: break;
   }
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   return NowLocked(c);
 }
 
 void Clock::Step(bigtime_t us) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   if (c.mode.load() != ClockMode::Virtual || us <= 0) return;
   c.virtualNow.fetch_add(us);
   WakeDue(c);
@@ -66,7 +66,7 @@ void Clock::Step(bigtime_t us) {
 
 void Clock::AdvanceTo(bigtime_t t) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   if (c.mode.load() != ClockMode::Virtual || t <= c.virtualNow.load()) return;
   c.virtualNow.store(t);
   WakeDue(c);
@@ -75,7 +75,7 @@ void Clock::AdvanceTo(bigtime_t t) {
 bool Clock::WaitIdle(bigtime_t realTimeoutUs) {
   ThreadRec* self = Self();
   Core& c = core();
-  std::unique_lock<std::mutex> lk(c.m);
+  std::unique_lock<KernelMutex> lk(c.m);
   auto idle = [&] {
     int others = c.live - (self->counted && !self->ended ? 1 : 0);
     return c.blocked >= others;
@@ -89,14 +89,14 @@ bool Clock::WaitIdle(bigtime_t realTimeoutUs) {
 
 void Clock::SetAutoAdvance(bool on) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   c.autoAdvance = on;
   MaybeAutoAdvance(c);
 }
 
 void Clock::SetVirtualEpoch(bigtime_t usSince1970) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   c.virtualEpoch = usSince1970;
   c.rtcOffset = 0;
 }
@@ -111,7 +111,7 @@ bool Clock::BlockOnce(Condition& cond, bigtime_t deadline, void (*unlock)(void*)
                       void (*relock)(void*), void* userLock) {
   ThreadRec* self = Self();
   Core& c = core();
-  std::unique_lock<std::mutex> lk(c.m);
+  std::unique_lock<KernelMutex> lk(c.m);
   if (deadline != B_INFINITE_TIMEOUT && NowLocked(c) >= deadline) return false;
   // Registered before the caller's lock is released: a notifier, which
   // changes the state under that lock, cannot slip in between.
@@ -135,7 +135,7 @@ Condition::~Condition() {
 
 void Condition::NotifyOne() {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   if (waiters_.empty()) return;
   auto* t = static_cast<ThreadRec*>(waiters_.front());
   waiters_.erase(waiters_.begin());
@@ -145,7 +145,7 @@ void Condition::NotifyOne() {
 
 void Condition::NotifyAll() {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   for (void* p : waiters_) {
     auto* t = static_cast<ThreadRec*>(p);
     t->condSignaled = true;
@@ -157,7 +157,7 @@ void Condition::NotifyAll() {
 BlockedScope::BlockedScope() {
   ThreadRec* self = Self();
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   if (self->blocked) return;
   MarkBlocked(c, self);
   self->waitKind = WaitKind::Scope;
@@ -169,7 +169,7 @@ BlockedScope::~BlockedScope() {
   if (!marked_) return;
   ThreadRec* self = Self();
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   self->waitKind = WaitKind::None;
   MarkUnblocked(c, self);
 }
@@ -177,7 +177,7 @@ BlockedScope::~BlockedScope() {
 CountedScope::CountedScope() {
   ThreadRec* self = Self();
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   if (self->counted) return;
   self->counted = true;
   ++c.live;
@@ -189,7 +189,7 @@ CountedScope::~CountedScope() {
   if (!counted_) return;
   ThreadRec* self = Self();
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   if (self->blocked) --c.blocked;
   --c.live;
   self->counted = false;

@@ -1,6 +1,8 @@
 #include "platform/kernel/Core.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +39,58 @@ bigtime_t NowLocked(Core& c) {
   return MonotonicUs();
 }
 
+// ---- wake-up words and the lock that delivers them ------------------------
+
+namespace {
+
+std::mutex gWordsLock;  // apart from the kernel lock: records die under either
+WakeWord* gFreeWords = nullptr;
+
+// Wake-ups posted under the kernel lock by this thread, delivered when it
+// lets go of the lock. Plain pointers (the words are never freed) in a
+// trivially destroyed array, so a late unlock at thread exit is safe.
+constexpr int kPendingMax = 32;
+thread_local WakeWord* tlsPending[kPendingMax];
+thread_local int tlsPendingCount = 0;
+
+long Futex(WakeWord* w, int op, uint32_t value, const timespec* at) {
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(&w->value), op | FUTEX_PRIVATE_FLAG, value,
+                 at, nullptr, FUTEX_BITSET_MATCH_ANY);
+}
+
+void WakeNow(WakeWord* w) { Futex(w, FUTEX_WAKE, 1, nullptr); }
+
+void Post(WakeWord* w) {
+  w->value.fetch_add(1, std::memory_order_release);
+  for (int i = 0; i < tlsPendingCount; ++i)
+    if (tlsPending[i] == w) return;
+  if (tlsPendingCount < kPendingMax)
+    tlsPending[tlsPendingCount++] = w;
+  else
+    WakeNow(w);  // under the lock: slower, still correct
+}
+
+}  // namespace
+
+WakeWord* TakeWakeWord() {
+  std::lock_guard<std::mutex> lk(gWordsLock);
+  if (gFreeWords == nullptr) return new WakeWord;
+  WakeWord* w = gFreeWords;
+  gFreeWords = w->nextFree;
+  return w;
+}
+
+void ReturnWakeWord(WakeWord* w) {
+  std::lock_guard<std::mutex> lk(gWordsLock);
+  w->nextFree = gFreeWords;
+  gFreeWords = w;
+}
+
+void KernelMutex::unlock() {
+  m_.unlock();
+  while (tlsPendingCount > 0) WakeNow(tlsPending[--tlsPendingCount]);
+}
+
 void CopyName(char* dst, const std::string& src) {
   size_t n = std::min(src.size(), size_t(B_OS_NAME_LENGTH - 1));
   memcpy(dst, src.data(), n);
@@ -50,12 +104,12 @@ namespace {
 void EndForeign(const std::shared_ptr<ThreadRec>& rec) {
   std::vector<std::pair<void (*)(void*), void*>> callbacks;
   {
-    std::lock_guard<std::mutex> lk(core().m);
+    std::lock_guard<KernelMutex> lk(core().m);
     callbacks.swap(rec->exitCallbacks);
   }
   for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) it->first(it->second);
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   rec->ended = true;
   for (ThreadRec* j : rec->joiners) Wake(c, j);
   c.threads.erase(rec->id);
@@ -93,7 +147,7 @@ ThreadRec* LateSelf() {
   RecordStack(rec);
   Core& c = core();
   static auto* kept = new std::vector<std::unique_ptr<ThreadRec>>;
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   rec->id = tlsLastId >= 0 ? tlsLastId : c.nextThreadId++;
   kept->emplace_back(rec);
   tlsLate = rec;
@@ -132,7 +186,7 @@ ThreadRec* Self() {
   RecordStack(rec.get());
   {
     Core& c = core();
-    std::lock_guard<std::mutex> lk(c.m);
+    std::lock_guard<KernelMutex> lk(c.m);
     rec->id = c.nextThreadId++;
     c.threads[rec->id] = rec;
   }
@@ -159,7 +213,7 @@ void MarkUnblocked(Core& c, ThreadRec* t) {
 
 void Wake(Core& c, ThreadRec* t) {
   MarkUnblocked(c, t);
-  t->cv.notify_all();
+  Post(t->wake);
 }
 
 void WakeDue(Core& c) {
@@ -182,14 +236,14 @@ void MaybeAutoAdvance(Core& c) {
 }
 
 void NotifyAllThreads(Core& c) {
-  for (auto& [id, t] : c.threads) t->cv.notify_all();
+  for (auto& [id, t] : c.threads) Post(t->wake);
 }
 
 // ---- blocking ------------------------------------------------------------
 
 namespace {
 
-std::chrono::steady_clock::time_point RealDeadline(Core& c, bigtime_t deadline) {
+timespec RealDeadline(Core& c, bigtime_t deadline) {
   // CLOCK_MONOTONIC is the steady clock's base. Bound one wait to a day so
   // far deadlines cannot overflow; the caller loops.
   bigtime_t mono = MonotonicUs();
@@ -202,12 +256,16 @@ std::chrono::steady_clock::time_point RealDeadline(Core& c, bigtime_t deadline) 
   }
   const bigtime_t kDay = 86'400'000'000LL;
   if (target > mono + kDay) target = mono + kDay;
-  return std::chrono::steady_clock::time_point(std::chrono::microseconds(target));
+  if (target < 0) target = 0;
+  timespec ts;
+  ts.tv_sec = time_t(target / 1'000'000);
+  ts.tv_nsec = long(target % 1'000'000) * 1000;
+  return ts;
 }
 
 }  // namespace
 
-status_t BlockImpl(std::unique_lock<std::mutex>& lk, ThreadRec* self, bigtime_t deadline,
+status_t BlockImpl(std::unique_lock<KernelMutex>& lk, ThreadRec* self, bigtime_t deadline,
                    bool killable, bool (*pred)(void*), void* predArg) {
   Core& c = core();
   const bool timed = deadline != B_INFINITE_TIMEOUT;
@@ -232,10 +290,15 @@ status_t BlockImpl(std::unique_lock<std::mutex>& lk, ThreadRec* self, bigtime_t 
     MarkBlocked(c, self);
     MaybeAutoAdvance(c);
     if (!self->blocked) continue;  // released by the jump of time
-    if (!timed || c.mode.load(std::memory_order_relaxed) == ClockMode::Virtual)
-      self->cv.wait(lk);
-    else
-      self->cv.wait_until(lk, RealDeadline(c, deadline));
+    // Read under the lock: a wake-up after it changes the word, and the
+    // futex then returns at once.
+    uint32_t const seen = self->wake->value.load(std::memory_order_acquire);
+    bool const onHostClock = timed && c.mode.load(std::memory_order_relaxed) != ClockMode::Virtual;
+    timespec at{};
+    if (onHostClock) at = RealDeadline(c, deadline);
+    lk.unlock();
+    Futex(self->wake, FUTEX_WAIT_BITSET, seen, onHostClock ? &at : nullptr);
+    lk.lock();
     MarkUnblocked(c, self);
   }
   if (self->hasDeadline) {
@@ -267,7 +330,7 @@ bigtime_t DeadlineFor(Core& c, uint32 flags, bigtime_t timeout, bool* noWait) {
 [[noreturn]] void ExitCurrent(status_t status) {
   ThreadRec* self = Self();
   {
-    std::lock_guard<std::mutex> lk(core().m);
+    std::lock_guard<KernelMutex> lk(core().m);
     self->exitValue = status;
   }
   // Unwinds the thread's stack (destructors run); the spawn trampoline
@@ -282,7 +345,7 @@ void UpdateAttention(ThreadRec* t) {
 void Gate(ThreadRec* self) {
   if (!self->attention.load(std::memory_order_acquire)) return;
   Core& c = core();
-  std::unique_lock<std::mutex> lk(c.m);
+  std::unique_lock<KernelMutex> lk(c.m);
   status_t st = B_OK;
   if (!self->killRequested && self->suspendRequested)
     st = Block(lk, self, WaitKind::Gate, B_INFINITE_TIMEOUT,
@@ -317,7 +380,7 @@ void Grant(Core& core, Counter& c) {
 
 }  // namespace
 
-status_t CounterAcquire(std::unique_lock<std::mutex>& lk, Counter& c, ThreadRec* self, int64 need,
+status_t CounterAcquire(std::unique_lock<KernelMutex>& lk, Counter& c, ThreadRec* self, int64 need,
                         bool noWait, bigtime_t deadline, WaitKind kind) {
   if (c.fail != B_OK && !(c.drain && c.waiters.empty() && c.count >= need)) return c.fail;
   if (c.waiters.empty() && c.count >= need) {

@@ -5,10 +5,14 @@
 // deadlines and the blocked-thread accounting. That keeps wake-ups and the
 // "every platform thread is blocked" test exact (a waker marks its target
 // runnable under the same lock the target blocked under), and the recorder
-// has few enough threads that contention does not matter.
+// has few enough threads that contention does not matter. A wake-up made
+// under the lock reaches its thread only once the waker lets go of it:
+// woken at once, the thread would run only to block on the lock again.
 #pragma once
 
 #include <pthread.h>
+
+#include <cstdint>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +31,28 @@
 
 namespace platform::kernel {
 
+// A thread's wake-up word (a futex). Words come from a pool that is never
+// freed, so a waker may still post to one after its thread has ended and
+// the record is gone: a waiter that gets such a word later sees at worst a
+// spurious wake-up, which every wait tolerates.
+struct WakeWord {
+  std::atomic<uint32_t> value{0};
+  WakeWord* nextFree = nullptr;
+};
+WakeWord* TakeWakeWord();
+void ReturnWakeWord(WakeWord* w);
+
+// The kernel lock. Wake-ups posted under it are delivered by unlock().
+class KernelMutex {
+ public:
+  void lock() { m_.lock(); }
+  bool try_lock() { return m_.try_lock(); }
+  void unlock();
+
+ private:
+  std::mutex m_;
+};
+
 enum class WaitKind { None, Gate, Sem, PortRead, PortWrite, Sleep, Join, Condition, Scope };
 
 // Internal result of a wait interrupted by kill_thread: the facade unwinds
@@ -34,6 +60,11 @@ enum class WaitKind { None, Gate, Sem, PortRead, PortWrite, Sleep, Join, Conditi
 constexpr status_t kKilled = B_INTERRUPTED;
 
 struct ThreadRec {
+  ThreadRec() : wake(TakeWakeWord()) {}
+  ~ThreadRec() { ReturnWakeWord(wake); }
+  ThreadRec(const ThreadRec&) = delete;
+  ThreadRec& operator=(const ThreadRec&) = delete;
+
   thread_id id = -1;
   std::string name;
   int32 priority = B_NORMAL_PRIORITY;
@@ -53,7 +84,7 @@ struct ThreadRec {
   bool condSignaled = false;
   bool rtScheduled = false;
   status_t exitValue = B_OK;
-  std::condition_variable cv;  // every wait of this thread, on Core::m
+  WakeWord* wake;  // every wait of this thread, bumped under Core::m
   std::vector<std::pair<void (*)(void*), void*>> exitCallbacks;
   std::vector<ThreadRec*> joiners;
   bool hasDeadline = false;
@@ -67,7 +98,7 @@ struct ThreadRec {
 };
 
 struct Core {
-  std::mutex m;
+  KernelMutex m;
 
   // clock
   std::atomic<ClockMode> mode{ClockMode::Real};
@@ -84,7 +115,7 @@ struct Core {
   int live = 0;     // counted threads not yet ended
   int blocked = 0;  // counted threads inside a platform wait
   int idleWaiters = 0;
-  std::condition_variable idleCv;
+  std::condition_variable_any idleCv;
 
   // threads
   std::unordered_map<thread_id, std::shared_ptr<ThreadRec>> threads;
@@ -105,7 +136,8 @@ void UpdateAttention(ThreadRec* t);
 
 void MarkBlocked(Core& c, ThreadRec* t);
 void MarkUnblocked(Core& c, ThreadRec* t);
-// Makes a blocked thread runnable (it re-checks its wait condition).
+// Makes a blocked thread runnable (it re-checks its wait condition). The
+// thread itself is woken when the caller releases the lock.
 void Wake(Core& c, ThreadRec* t);
 void WakeDue(Core& c);
 void MaybeAutoAdvance(Core& c);
@@ -118,12 +150,12 @@ void ApplyPriorities(Core& c);
 
 // Waits until the thread's condition holds, the deadline passes or (when
 // killable) the thread is killed. Returns B_OK, B_TIMED_OUT or kKilled.
-status_t BlockImpl(std::unique_lock<std::mutex>& lk, ThreadRec* self, bigtime_t deadline,
+status_t BlockImpl(std::unique_lock<KernelMutex>& lk, ThreadRec* self, bigtime_t deadline,
                    bool killable, bool (*pred)(void*), void* predArg);
 
 template <class Pred>
-status_t Block(std::unique_lock<std::mutex>& lk, ThreadRec* self, WaitKind kind, bigtime_t deadline,
-               Pred pred, bool killable = true) {
+status_t Block(std::unique_lock<KernelMutex>& lk, ThreadRec* self, WaitKind kind,
+               bigtime_t deadline, Pred pred, bool killable = true) {
   WaitKind saved = self->waitKind;
   self->waitKind = kind;
   status_t st = BlockImpl(
@@ -163,7 +195,7 @@ struct Counter {
   }
 };
 
-status_t CounterAcquire(std::unique_lock<std::mutex>& lk, Counter& c, ThreadRec* self, int64 need,
+status_t CounterAcquire(std::unique_lock<KernelMutex>& lk, Counter& c, ThreadRec* self, int64 need,
                         bool noWait, bigtime_t deadline, WaitKind kind);
 void CounterRelease(Core& core, Counter& c, int64 n);
 void CounterFail(Core& core, Counter& c, status_t st, bool drain);

@@ -1,6 +1,7 @@
 #include "platform/kernel/InsideRoot.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace platform {
 
@@ -56,6 +58,21 @@ class RootFolder {
 
 thread_local RootFolder tRoot;
 
+// The entries this thread found last, by path.
+struct KnownEntry {
+  std::string root;
+  std::string path;
+  struct stat st {};
+  std::chrono::steady_clock::time_point found;
+};
+constexpr size_t kKnownEntries = 16;
+thread_local KnownEntry tKnown[kKnownEntries];
+
+bool SameEntry(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
 }  // namespace
 
 // The kernel resolves the path beneath the root in one call; only a path it
@@ -100,6 +117,31 @@ int OpenInsideRoot(const std::string& rootHost, const std::string& entryHost, st
   if (!InsideRoot(rootHost, entryHost)) {
     ::close(fd);
     return -EXDEV;
+  }
+  return fd;
+}
+
+int LookInsideRoot(const std::string& rootHost, const std::string& entryHost, struct stat* st) {
+  auto const now = std::chrono::steady_clock::now();
+  KnownEntry& k = tKnown[std::hash<std::string>{}(entryHost) % kKnownEntries];
+  if (now - k.found < std::chrono::seconds(1) && k.path == entryHost && k.root == rootHost) {
+    // Not followed: a final link has another node than its target, so a
+    // link is never taken again, nor an entry turned into one.
+    struct stat seen {};
+    if (::fstatat(AT_FDCWD, entryHost.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameEntry(seen, k.st)) {
+      *st = seen;
+      return kEntryKnown;
+    }
+  }
+  int const fd = OpenInsideRoot(rootHost, entryHost, st);
+  if (fd >= 0) {
+    k.root = rootHost;
+    k.path = entryHost;
+    k.st = *st;
+    k.found = now;
+  } else if (k.path == entryHost) {
+    k.path.clear();
   }
   return fd;
 }

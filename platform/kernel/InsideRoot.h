@@ -15,4 +15,15 @@ namespace platform {
 // there). The caller closes the descriptor.
 int OpenInsideRoot(const std::string& root, const std::string& path, struct stat* st);
 
+// What LookInsideRoot answers for an entry this thread found lately.
+constexpr int kEntryKnown = -0x10000;
+
+// OpenInsideRoot for a caller that needs the entry's status more than a
+// descriptor: an entry this thread found there within the last second is
+// taken again, without a descriptor (kEntryKnown), while the entry itself,
+// seen without following it, still has the same device, node, mode and
+// change time (a file replaced, renamed, linked, or turned into a link is
+// looked up afresh). Otherwise as OpenInsideRoot.
+int LookInsideRoot(const std::string& root, const std::string& path, struct stat* st);
+
 }  // namespace platform

@@ -11,8 +11,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,14 @@ namespace {
 
 constexpr size_t kMaxMessage = 256 * 1024;
 constexpr int kMessagesAWake = 64;
+
+// A socket message with this code carries several port messages, each as
+// its code, its size (both 4 bytes) and its bytes: a reply of many chunks
+// then crosses in a few sends. A lone message with this code travels as a
+// bundle of one, so no message is taken for a bundle.
+constexpr int32 kBundleCode = INT32_MIN;
+constexpr size_t kBundleEntryHead = 8;
+constexpr size_t kBundleBytes = kMaxBundledChunk + 12;  // well inside a socket's send buffer
 
 std::atomic<bool> gExport{false};
 std::mutex gLock;
@@ -111,6 +121,7 @@ int Connect(port_id id) {
 
 void HubLoop(Hub* hub) {
   std::vector<uint8_t> buffer(kMaxMessage + 4);
+  std::vector<PortMessage> bundled;
   for (;;) {
     epoll_event events[16];
     int const n = epoll_wait(hub->epoll, events, 16, -1);
@@ -169,7 +180,25 @@ void HubLoop(Hub* hub) {
         int32 code;
         memcpy(&code, buffer.data(), 4);
         // The port is full: the sender waits, as it would for a local port.
-        drop = write_port(port, code, buffer.data() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
+        if (code != kBundleCode) {
+          drop = write_port(port, code, buffer.data() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
+          continue;
+        }
+        bundled.clear();
+        size_t at = 4;
+        while (!drop && at < size_t(got)) {
+          uint32_t size = 0;
+          drop = size_t(got) - at < kBundleEntryHead;
+          if (drop) break;
+          memcpy(&code, buffer.data() + at, 4);
+          memcpy(&size, buffer.data() + at + 4, 4);
+          at += kBundleEntryHead;
+          drop = size > size_t(got) - at;
+          if (drop) break;
+          bundled.push_back({code, buffer.data() + at, size});
+          at += size;
+        }
+        if (!drop) drop = WritePortMessages(port, bundled.data(), bundled.size()) == B_BAD_PORT_ID;
       }
       if (drop) {
         std::lock_guard<std::mutex> guard(gLock);
@@ -324,12 +353,12 @@ port_id FindExportedPort(const char* name) {
   return best;
 }
 
-status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
-                           bigtime_t timeout) {
-  if (size > kMaxMessage) return B_BAD_VALUE;
-  std::vector<uint8_t> message(size + 4);
-  memcpy(message.data(), &code, 4);
-  if (size > 0) memcpy(message.data() + 4, buffer, size);
+namespace {
+
+// Sends one socket message to the port's owner, dialling again once when
+// the held connection has gone.
+status_t SendToOwner(port_id port, const std::vector<uint8_t>& message, uint32 flags,
+                     bigtime_t timeout) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd;
     {
@@ -369,6 +398,57 @@ status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t 
     ::close(fd);
   }
   return B_BAD_PORT_ID;
+}
+
+void AddToBundle(std::vector<uint8_t>* bundle, int32 code, const void* bytes, size_t size) {
+  size_t const at = bundle->size();
+  bundle->resize(at + kBundleEntryHead + size);
+  auto const length = uint32_t(size);
+  memcpy(bundle->data() + at, &code, 4);
+  memcpy(bundle->data() + at + 4, &length, 4);
+  if (size > 0) memcpy(bundle->data() + at + kBundleEntryHead, bytes, size);
+}
+
+}  // namespace
+
+status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
+                           bigtime_t timeout) {
+  if (size > kMaxMessage) return B_BAD_VALUE;
+  std::vector<uint8_t> message;
+  message.reserve(size + 4 + kBundleEntryHead);
+  if (code == kBundleCode) {
+    int32 const bundle = kBundleCode;
+    message.resize(4);
+    memcpy(message.data(), &bundle, 4);
+    AddToBundle(&message, code, buffer, size);
+  } else {
+    message.resize(size + 4);
+    memcpy(message.data(), &code, 4);
+    if (size > 0) memcpy(message.data() + 4, buffer, size);
+  }
+  return SendToOwner(port, message, flags, timeout);
+}
+
+status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
+                             size_t length, size_t chunk) {
+  auto const* bytes = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> bundle;
+  bundle.reserve(std::min(kBundleBytes, 4 + (length / chunk + 1) * (kBundleEntryHead + chunk)));
+  for (;;) {
+    int32 const head = kBundleCode;
+    bundle.resize(4);
+    memcpy(bundle.data(), &head, 4);
+    bool last = false;
+    while (!last && bundle.size() + kBundleEntryHead + std::min(length, chunk) <= kBundleBytes) {
+      size_t const n = std::min(length, chunk);
+      last = n == length;
+      AddToBundle(&bundle, last ? lastCode : moreCode, bytes, n);
+      bytes += n;
+      length -= n;
+    }
+    status_t const status = SendToOwner(port, bundle, 0, 0);
+    if (status != B_OK || last) return status;
+  }
 }
 
 status_t GetExportedPortInfo(port_id port, port_info* info) {

@@ -10,6 +10,7 @@
 // process's own ports.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/kernel/OS.h"
@@ -36,5 +37,26 @@ port_id FindExportedPort(const char* name);
 status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t size, uint32 flags,
                            bigtime_t timeout);
 status_t GetExportedPortInfo(port_id port, port_info* info);
+// WritePortChunks to another process's port, for chunks up to this.
+constexpr size_t kMaxBundledChunk = 64 * 1024 - 12;
+status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
+                             size_t length, size_t chunk);
+
+// Writes the messages to a port in order, as write_port would one by one,
+// but handing a reader of a port of this process one wake-up for as many of
+// them as there is room for.
+struct PortMessage {
+  int32 code;
+  const void* bytes;
+  size_t size;
+};
+status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count);
+
+// Writes the bytes to a port as messages of at most `chunk` bytes, each with
+// moreCode but the last (at least one, maybe empty), which has lastCode.
+// To another process's port they cross in few socket messages, not one a
+// chunk; the reader sees the same messages either way.
+status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
+                         size_t length, size_t chunk);
 
 }  // namespace platform::kernel

@@ -67,7 +67,7 @@ port_id create_port(int32 capacity, const char* name) {
     exported = ExportNewPort(capacity, portName);
     if (exported < 0) return exported;
   }
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   auto& t = table();
   if (t.ports.size() >= size_t(kMaxPorts)) {
     if (exported >= 0) UnexportPort(exported);
@@ -85,7 +85,7 @@ port_id create_port(int32 capacity, const char* name) {
 port_id find_port(const char* name) {
   if (!name) return B_BAD_VALUE;
   {
-    std::lock_guard<std::mutex> lk(core().m);
+    std::lock_guard<KernelMutex> lk(core().m);
     port_id best = B_NAME_NOT_FOUND;
     for (auto& [id, p] : table().ports)
       if (p->name == name && (best < 0 || id < best)) best = id;
@@ -93,6 +93,70 @@ port_id find_port(const char* name) {
   }
   return FindExportedPort(name);
 }
+
+namespace platform::kernel {
+
+status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
+                         size_t length, size_t chunk) {
+  if (chunk == 0 || (data == nullptr && length > 0)) return B_BAD_VALUE;
+  bool remote = false;
+  if (port >= kFirstExportedPort) {
+    std::lock_guard<KernelMutex> lk(core().m);
+    remote = !Find(port);
+  }
+  if (remote && chunk <= kMaxBundledChunk) {
+    Gate(Self());
+    return WriteExportedChunks(port, moreCode, lastCode, data, length, chunk);
+  }
+  auto const* bytes = static_cast<const uint8_t*>(data);
+  while (length > chunk) {
+    status_t const status = write_port(port, moreCode, bytes, chunk);
+    if (status != B_OK) return status;
+    bytes += chunk;
+    length -= chunk;
+  }
+  return write_port(port, lastCode, bytes, length);
+}
+
+status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (messages[i].size > kMaxMessageSize || (!messages[i].bytes && messages[i].size > 0))
+      return B_BAD_VALUE;
+  ThreadRec* self = Self();
+  Gate(self);
+  status_t st = B_OK;
+  {
+    Core& c = core();
+    std::unique_lock<KernelMutex> lk(c.m);
+    auto p = Find(port);
+    if (!p) {
+      lk.unlock();
+      for (size_t i = 0; i < count && st == B_OK; ++i)
+        st = write_port(port, messages[i].code, messages[i].bytes, messages[i].size);
+      return st;
+    }
+    // All under one hold of the lock while there is room: the reader is
+    // woken once for the lot, not once a message.
+    for (size_t i = 0; i < count && st == B_OK; ++i) {
+      if (p->closed) {
+        st = B_BAD_PORT_ID;
+        break;
+      }
+      st = CounterAcquire(lk, p->slots, self, 1, false, B_INFINITE_TIMEOUT, WaitKind::PortWrite);
+      if (st == B_OK && (p->closed || p->deleted)) st = B_BAD_PORT_ID;
+      if (st != B_OK) break;
+      auto const* bytes = static_cast<const uint8_t*>(messages[i].bytes);
+      Message m{messages[i].code, {}};
+      if (messages[i].size > 0) m.bytes.assign(bytes, bytes + messages[i].size);
+      p->queue.push_back(std::move(m));
+      ++p->total;
+      CounterRelease(c, p->messages, 1);
+    }
+  }
+  return AfterWait(self, st);
+}
+
+}  // namespace platform::kernel
 
 status_t write_port(port_id port, int32 code, const void* buffer, size_t size) {
   return write_port_etc(port, code, buffer, size, 0, 0);
@@ -109,7 +173,7 @@ status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t siz
   status_t st;
   {
     Core& c = core();
-    std::unique_lock<std::mutex> lk(c.m);
+    std::unique_lock<KernelMutex> lk(c.m);
     auto p = Find(port);
     if (!p && port >= kFirstExportedPort) {
       lk.unlock();
@@ -133,7 +197,7 @@ status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t siz
 namespace {
 
 // Waits for a message; on success the caller holds one message's claim.
-status_t ClaimMessage(std::unique_lock<std::mutex>& lk, const std::shared_ptr<Port>& p,
+status_t ClaimMessage(std::unique_lock<KernelMutex>& lk, const std::shared_ptr<Port>& p,
                       ThreadRec* self, uint32 flags, bigtime_t timeout) {
   bool noWait;
   bigtime_t deadline = DeadlineFor(core(), flags, timeout, &noWait);
@@ -157,7 +221,7 @@ ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t size, uint
   ssize_t result;
   {
     Core& c = core();
-    std::unique_lock<std::mutex> lk(c.m);
+    std::unique_lock<KernelMutex> lk(c.m);
     auto p = Find(port);
     if (!p) return B_BAD_PORT_ID;
     status_t st = ClaimMessage(lk, p, self, flags, timeout);
@@ -186,7 +250,7 @@ ssize_t port_buffer_size_etc(port_id port, uint32 flags, bigtime_t timeout) {
   ssize_t result;
   {
     Core& c = core();
-    std::unique_lock<std::mutex> lk(c.m);
+    std::unique_lock<KernelMutex> lk(c.m);
     auto p = Find(port);
     if (!p) return B_BAD_PORT_ID;
     status_t st = ClaimMessage(lk, p, self, flags, timeout);
@@ -203,7 +267,7 @@ ssize_t port_buffer_size_etc(port_id port, uint32 flags, bigtime_t timeout) {
 }
 
 ssize_t port_count(port_id port) {
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   auto p = Find(port);
   if (!p) return B_BAD_PORT_ID;
   return ssize_t(p->queue.size());
@@ -211,7 +275,7 @@ ssize_t port_count(port_id port) {
 
 status_t get_port_info(port_id port, port_info* info) {
   if (!info) return B_BAD_VALUE;
-  std::unique_lock<std::mutex> lk(core().m);
+  std::unique_lock<KernelMutex> lk(core().m);
   auto p = Find(port);
   if (!p && port >= kFirstExportedPort) {
     lk.unlock();
@@ -230,7 +294,7 @@ status_t get_port_info(port_id port, port_info* info) {
 
 status_t close_port(port_id port) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   auto p = Find(port);
   if (!p || p->closed) return B_BAD_PORT_ID;
   // No more writes; what is queued can still be read, then reads fail.
@@ -243,7 +307,7 @@ status_t close_port(port_id port) {
 status_t delete_port(port_id port) {
   if (port >= kFirstExportedPort) UnexportPort(port);
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   auto p = Find(port);
   if (!p) return B_BAD_PORT_ID;
   table().ports.erase(port);

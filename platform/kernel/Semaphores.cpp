@@ -66,7 +66,7 @@ int32 SemCount() { return int32(table().sems.size()); }
 
 sem_id create_sem(int32 count, const char* name) {
   if (count < 0) return B_BAD_VALUE;
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   auto& t = table();
   if (t.sems.size() >= size_t(kMaxSems)) return B_NO_MORE_SEMS;
   auto s = std::make_shared<Sem>();
@@ -79,7 +79,7 @@ sem_id create_sem(int32 count, const char* name) {
 
 status_t delete_sem(sem_id sem) {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   auto s = Find(sem);
   if (!s) return B_BAD_SEM_ID;
   table().sems.erase(sem);
@@ -104,7 +104,7 @@ status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeou
   status_t st;
   {
     Core& c = core();
-    std::unique_lock<std::mutex> lk(c.m);
+    std::unique_lock<KernelMutex> lk(c.m);
     auto s = Find(sem);
     if (!s) return B_BAD_SEM_ID;
     bool noWait;
@@ -124,7 +124,7 @@ status_t release_sem_etc(sem_id sem, int32 count, uint32 /*flags*/) {
   if (count < 1) return B_BAD_VALUE;
   Gate(Self());
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   auto s = Find(sem);
   if (!s) return B_BAD_SEM_ID;
   CounterRelease(c, s->counter, count);
@@ -134,7 +134,7 @@ status_t release_sem_etc(sem_id sem, int32 count, uint32 /*flags*/) {
 
 status_t get_sem_count(sem_id sem, int32* threadCount) {
   if (!threadCount) return B_BAD_VALUE;
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   auto s = Find(sem);
   if (!s) return B_BAD_SEM_ID;
   // With waiters the count goes negative by what they wait for.
@@ -144,7 +144,7 @@ status_t get_sem_count(sem_id sem, int32* threadCount) {
 
 status_t get_sem_info(sem_id sem, sem_info* info) {
   if (!info) return B_BAD_VALUE;
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   auto s = Find(sem);
   if (!s) return B_BAD_SEM_ID;
   memset(info, 0, sizeof *info);
@@ -157,7 +157,7 @@ status_t get_sem_info(sem_id sem, sem_info* info) {
 }
 
 int platform::SemaphoreReadyFd(sem_id sem) {
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   auto s = Find(sem);
   if (!s) return B_BAD_SEM_ID;
   if (s->readyFd < 0) {

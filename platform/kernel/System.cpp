@@ -40,7 +40,7 @@ bigtime_t BaseWallLocked(Core& c) {
 
 bigtime_t real_time_clock_usecs() {
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   return BaseWallLocked(c) + c.rtcOffset;
 }
 
@@ -49,7 +49,7 @@ uint32 real_time_clock() { return uint32(real_time_clock_usecs() / 1'000'000); }
 void set_real_time_clock(uint32 secsSinceJan1st1970) {
   // The host's clock is never changed: the recorder sees its own offset.
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   bigtime_t base = BaseWallLocked(c);
   c.rtcOffset = bigtime_t(secsSinceJan1st1970) * 1'000'000 - (base - base % 1'000'000);
 }
@@ -141,7 +141,7 @@ status_t get_system_info(system_info* info) {
     sscanf(u.release, "%d.%d.%d", &major, &minor, &patch);
     info->kernel_version = int64(major) * 1'000'000 + minor * 1'000 + patch;
   }
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   info->used_sems = SemCount();
   info->used_ports = PortCount();
   int32 threads = 0;

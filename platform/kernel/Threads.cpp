@@ -81,11 +81,11 @@ struct EndGuard {
     Core& c = core();
     std::vector<std::pair<void (*)(void*), void*>> callbacks;
     {
-      std::lock_guard<std::mutex> lk(c.m);
+      std::lock_guard<KernelMutex> lk(c.m);
       callbacks.swap(rec->exitCallbacks);
     }
     for (auto it = callbacks.rbegin(); it != callbacks.rend(); ++it) it->first(it->second);
-    std::lock_guard<std::mutex> lk(c.m);
+    std::lock_guard<KernelMutex> lk(c.m);
     MarkUnblocked(c, rec.get());
     if (rec->hasDeadline) {
       c.deadlines.erase(rec->deadlineIt);
@@ -110,7 +110,7 @@ void* Trampoline(void* p) {
   EndGuard guard{rec};
   {
     Core& c = core();
-    std::unique_lock<std::mutex> lk(c.m);
+    std::unique_lock<KernelMutex> lk(c.m);
     RecordStack(rec.get());
     SetHostName(rec->pthread, rec->name);
     ApplyPriority(c, rec.get());
@@ -125,7 +125,7 @@ void* Trampoline(void* p) {
     UpdateAttention(rec.get());
   }
   status_t result = rec->func(rec->data);
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   rec->exitValue = result;
   return nullptr;
 }
@@ -145,7 +145,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
   UpdateAttention(rec.get());
 
   Core& c = core();
-  std::unique_lock<std::mutex> lk(c.m);
+  std::unique_lock<KernelMutex> lk(c.m);
   if (c.live >= 4096) return B_NO_MORE_THREADS;
   rec->id = c.nextThreadId++;
   c.threads[rec->id] = rec;
@@ -172,7 +172,7 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
 status_t resume_thread(thread_id thread) {
   Gate(Self());
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   ThreadRec* t = FindLive(c, thread);
   if (!t) return B_BAD_THREAD_ID;
   if (!t->suspendRequested) return B_BAD_THREAD_STATE;
@@ -187,7 +187,7 @@ status_t suspend_thread(thread_id thread) {
   Gate(self);
   {
     Core& c = core();
-    std::lock_guard<std::mutex> lk(c.m);
+    std::lock_guard<KernelMutex> lk(c.m);
     ThreadRec* t = FindLive(c, thread);
     if (!t) return B_BAD_THREAD_ID;
     t->suspendRequested = true;
@@ -202,7 +202,7 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue) {
   ThreadRec* self = Self();
   Gate(self);
   Core& c = core();
-  std::unique_lock<std::mutex> lk(c.m);
+  std::unique_lock<KernelMutex> lk(c.m);
   auto it = c.threads.find(thread);
   if (it == c.threads.end()) return B_BAD_THREAD_ID;
   std::shared_ptr<ThreadRec> t = it->second;
@@ -233,7 +233,7 @@ status_t wait_for_thread(thread_id thread, status_t* exitValue) {
 status_t set_thread_priority(thread_id thread, int32 newPriority) {
   Gate(Self());
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   ThreadRec* t = FindLive(c, thread);
   if (!t) return B_BAD_THREAD_ID;
   int32 old = t->priority;
@@ -246,7 +246,7 @@ status_t rename_thread(thread_id thread, const char* newName) {
   if (!newName) return B_BAD_VALUE;
   Gate(Self());
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   ThreadRec* t = FindLive(c, thread);
   if (!t) return B_BAD_THREAD_ID;
   t->name = std::string(newName).substr(0, B_OS_NAME_LENGTH - 1);
@@ -258,7 +258,7 @@ status_t get_thread_info(thread_id thread, thread_info* info) {
   if (!info) return B_BAD_VALUE;
   Gate(Self());
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   ThreadRec* t = FindLive(c, thread);
   if (!t) return B_BAD_THREAD_ID;
   memset(info, 0, sizeof *info);
@@ -295,7 +295,7 @@ thread_id find_thread(const char* name) {
   ThreadRec* self = Self();
   if (!name) return self->id;
   Core& c = core();
-  std::lock_guard<std::mutex> lk(c.m);
+  std::lock_guard<KernelMutex> lk(c.m);
   thread_id best = B_NAME_NOT_FOUND;
   for (auto& [id, t] : c.threads)
     if (!t->ended && t->name == name && (best < 0 || id < best)) best = id;
@@ -306,7 +306,7 @@ status_t kill_thread(thread_id thread) {
   ThreadRec* self = Self();
   {
     Core& c = core();
-    std::lock_guard<std::mutex> lk(c.m);
+    std::lock_guard<KernelMutex> lk(c.m);
     ThreadRec* t = FindLive(c, thread);
     if (!t) return B_BAD_THREAD_ID;
     if (t != self) {
@@ -326,7 +326,7 @@ void exit_thread(status_t status) { ExitCurrent(status); }
 status_t on_exit_thread(void (*callback)(void*), void* data) {
   if (!callback) return B_BAD_VALUE;
   ThreadRec* self = Self();
-  std::lock_guard<std::mutex> lk(core().m);
+  std::lock_guard<KernelMutex> lk(core().m);
   self->exitCallbacks.emplace_back(callback, data);
   return B_OK;
 }
@@ -337,7 +337,7 @@ status_t snooze_until(bigtime_t time, int /*timeBase*/) {
   status_t st;
   {
     Core& c = core();
-    std::unique_lock<std::mutex> lk(c.m);
+    std::unique_lock<KernelMutex> lk(c.m);
     st = Block(lk, self, WaitKind::Sleep, time, [] { return false; });
   }
   AfterWait(self, st);
@@ -354,7 +354,7 @@ status_t snooze(bigtime_t microseconds) {
   status_t st;
   {
     Core& c = core();
-    std::unique_lock<std::mutex> lk(c.m);
+    std::unique_lock<KernelMutex> lk(c.m);
     bool noWait;
     bigtime_t deadline = DeadlineFor(c, B_RELATIVE_TIMEOUT, microseconds, &noWait);
     st = Block(lk, self, WaitKind::Sleep, deadline, [] { return false; });

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/kernel/HostSocketCalls.h"
 #include "platform/support/UTF8.h"
@@ -27,6 +28,10 @@ bool InRange(int code, int low, int high) { return code >= low && code <= high; 
 
 bool IsPassLine(const char* line, size_t size) { return size >= 4 && memcmp(line, "PASS", 4) == 0; }
 
+// The data connection's block, and how many of them one receive takes.
+constexpr size_t kBlockSize = 1024;
+constexpr size_t kBlocksAReceive = 64;
+
 }  // namespace
 
 // ---- DataTransferThread ----------------------------------------------------
@@ -36,14 +41,17 @@ status_t DataTransferThread::Transfer() {
   Begin();
   BNetEndpoint* endpoint = fEndpoint;
   if (endpoint != nullptr) endpoint->SetTimeout(FtpClient::Timeout());
-  char buffer[1024];
+  char buffer[kBlockSize];
   if (endpoint == nullptr) {
     result = -1;
   } else if (fDirection == kReceive) {
+    // Received many blocks at a time: a receive, a write and a wake-up of
+    // the readers a block cost more than the bytes themselves.
+    std::vector<char> blocks(kBlockSize * kBlocksAReceive);
     for (;;) {
-      int32 const n = ReceiveWithTimeout(buffer, sizeof buffer, 0);
+      int32 const n = ReceiveWithTimeout(blocks.data(), blocks.size(), 0);
       if (n > 0) {
-        if (Write(buffer, size_t(n)) != ssize_t(n)) {
+        if (Write(blocks.data(), size_t(n)) != ssize_t(n)) {
           result = -1;
           break;
         }

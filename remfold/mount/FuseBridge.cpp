@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -359,14 +360,15 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
-  std::vector<char> buffer(std::min(size, kMaxTransfer));
-  size_t length = buffer.size();
+  // Not zero-filled: only what the read gives goes out.
+  size_t length = std::min(size, kMaxTransfer);
+  std::unique_ptr<char[]> const buffer(new char[length]);
   int result = 0;
   if (error == 0)
     error =
-        Outcome(usfs_read(b->Ns(), f->node, cookie, off, buffer.data(), &length, &result), &result);
+        Outcome(usfs_read(b->Ns(), f->node, cookie, off, buffer.get(), &length, &result), &result);
   if (error != 0) return ReplyError(req, error);
-  fuse_reply_buf(req, buffer.data(), length);
+  fuse_reply_buf(req, buffer.get(), length);
 }
 
 void Write(fuse_req_t req, fuse_ino_t, const char* data, size_t size, off_t off,

@@ -133,12 +133,27 @@ class Writer {
     I32(int32(n));
     Bytes(data, n);
   }
+  // An array of at most capacity bytes filled in place (a read's data, not
+  // copied again): BeginArray gives where, EndArray how many it holds. The
+  // room for a few fields after it is kept too.
+  uint8* BeginArray(size_t capacity) {
+    fBytes.reserve(fBytes.size() + 4 + capacity + 16);
+    I32(0);
+    fArrayAt = fBytes.size();
+    fBytes.resize(fArrayAt + capacity);
+    return fBytes.data() + fArrayAt;
+  }
+  void EndArray(size_t n) {
+    iapc_put_int32(fBytes.data() + fArrayAt - 4, int32(n));
+    fBytes.resize(fArrayAt + n);
+  }
   status_t Send(port_id reply) const {
     return iapc_reply(reply, kIapcReplyLast, fBytes.data(), fBytes.size());
   }
 
  private:
   std::vector<uint8> fBytes;
+  size_t fArrayAt = 0;
 };
 
 // The handles of one request, checked against each other.
@@ -475,10 +490,10 @@ status_t dispatch_usfs_server(int32 id, uint8* block, size_t length) {
       auto* cookie = h.Cookie<FileCookie>(HandleKind::FileCookie, in.Handle());
       off_t const pos = in.I64();
       size_t const capacity = in.Capacity();
-      std::vector<uint8> buffer(capacity);
+      uint8* const room = out.BeginArray(capacity);
       ulong len = 0;
-      if (ready()) result = h.fs->Read(node, cookie, pos, buffer.data(), capacity, &len);
-      out.Array(buffer.data(), std::min<size_t>(len, capacity));
+      if (ready()) result = h.fs->Read(node, cookie, pos, room, capacity, &len);
+      out.EndArray(std::min<size_t>(len, capacity));
       out.I32(result);
       break;
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kernel/PortExport.h"
 #include "remfold/usfs/BufferPool.h"
 
 namespace {
@@ -119,14 +120,7 @@ status_t iapc_reply(port_id reply_port, int32 code, const void* data, size_t len
   status_t status = get_port_info(reply_port, &info);
   if (status != B_OK) return status;
   size_t const chunk = size_t(info.capacity > 0 ? info.capacity : 1);
-  auto const* bytes = static_cast<const uint8*>(data);
-  while (length > chunk) {
-    status = write_port(reply_port, -code, bytes, chunk);
-    if (status != B_OK) return status;
-    bytes += chunk;
-    length -= chunk;
-  }
-  return write_port(reply_port, code, bytes, length);
+  return platform::kernel::WritePortChunks(reply_port, -code, code, data, length, chunk);
 }
 
 status_t _iapc_get_function_id(iapc_server* server, const char* signature, int32* id) {

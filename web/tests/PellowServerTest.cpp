@@ -260,6 +260,32 @@ TEST_F(PellowServerTest, RequestPathsNeverLeaveTheHostsRoot) {
   });
 }
 
+// The server takes an entry it found a moment ago again while the entry is
+// unchanged: one replaced by a link that leads out, or removed, is seen at once.
+TEST_F(PellowServerTest, AnEntryChangedAfterItWasServedIsLookedUpAfresh) {
+  root.WriteFile("outside/passwd", "root:x:0:0\n");
+  root.WriteFile("home/public_html/swap.txt", "first\n");
+  root.WriteFile("home/public_html/gone.txt", "here\n");
+  Settings(TwoServers(port, other, "x"));
+  Serve([&](TestPWApp&) {
+    // Often enough that every worker has found them.
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(Raw(port, "GET /swap.txt HTTP/1.0\r\n\r\n"), 200);
+      EXPECT_EQ(Raw(port, "GET /gone.txt HTTP/1.0\r\n\r\n"), 200);
+    }
+    std::filesystem::remove(root.Path("home/public_html/swap.txt"));
+    std::filesystem::create_symlink(root.Path("outside/passwd"),
+                                    root.Path("home/public_html/swap.txt"));
+    std::filesystem::remove(root.Path("home/public_html/gone.txt"));
+    for (int i = 0; i < 16; ++i) {
+      std::string answer;
+      EXPECT_EQ(Raw(port, "GET /swap.txt HTTP/1.0\r\n\r\n", &answer), 403);
+      EXPECT_EQ(answer.find("root:x"), std::string::npos);
+      EXPECT_NE(Raw(port, "GET /gone.txt HTTP/1.0\r\n\r\n"), 200);
+    }
+  });
+}
+
 TEST_F(PellowServerTest, OversizedRequestLinesAndHeadersAreRefused) {
   Settings(TwoServers(port, other, "x"));
   Serve([&](TestPWApp&) {

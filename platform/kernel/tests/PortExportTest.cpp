@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "TestUtil.h"
 #include "platform/kernel/PortExport.h"
@@ -35,6 +38,7 @@ class PortExportTest : public ::testing::Test {
 
 // The peer: answers every message on "echo peer" with its code + 1 and its
 // bytes, to the port id the message's first 4 bytes name; code 0 ends it.
+// Code 7 is answered in chunks of 2,048 bytes, -7 on all but the last.
 [[noreturn]] void RunPeer() {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that failed
   platform::kernel::ExportPorts(true);
@@ -48,7 +52,10 @@ class PortExportTest : public ::testing::Test {
     if (code == 0) break;
     port_id reply;
     memcpy(&reply, buffer, 4);
-    if (write_port(reply, code + 1, buffer + 4, size_t(got) - 4) != B_OK) _exit(4);
+    status_t const sent = code == 7 ? platform::kernel::WritePortChunks(reply, -7, 7, buffer + 4,
+                                                                        size_t(got) - 4, 2048)
+                                    : write_port(reply, code + 1, buffer + 4, size_t(got) - 4);
+    if (sent != B_OK) _exit(4);
   }
   delete_port(port);
   _exit(0);
@@ -106,6 +113,41 @@ TEST_F(PortExportTest, AnotherProcessFindsWritesAndAnswers) {
         ssize_t(size));
     EXPECT_EQ(code, 42);
     EXPECT_EQ(answer.substr(0, size), message.substr(4)) << size;
+  }
+  // A code that the crossing itself could take for its own still arrives as it was.
+  {
+    char m[8];
+    memcpy(m, &mine, 4);
+    memcpy(m + 4, "late", 4);
+    ASSERT_EQ(write_port(peer, INT32_MIN, m, sizeof m), B_OK);
+    int32 code = 0;
+    char answer[8] = "";
+    ASSERT_EQ(read_port_etc(mine, &code, answer, sizeof answer, B_RELATIVE_TIMEOUT, 20000000), 4);
+    EXPECT_EQ(code, INT32_MIN + 1);
+    EXPECT_EQ(std::string(answer, 4), "late");
+  }
+  // A chunked answer arrives as its chunks, in order, more of them than the
+  // port holds at once.
+  for (size_t size : {size_t(0), size_t(2048), size_t(4097), size_t(65536)}) {
+    std::string message(4 + size, 'c');
+    memcpy(message.data(), &mine, 4);
+    for (size_t i = 4; i < message.size(); ++i) message[i] = char(i * 7);
+    ASSERT_EQ(write_port(peer, 7, message.data(), message.size()), B_OK);
+    std::string got;
+    std::vector<ssize_t> sizes;
+    int32 code = -7;
+    while (code == -7) {
+      char chunk[4096];
+      ssize_t const n =
+          read_port_etc(mine, &code, chunk, sizeof chunk, B_RELATIVE_TIMEOUT, 20000000);
+      ASSERT_GE(n, 0) << size;
+      sizes.push_back(n);
+      got.append(chunk, size_t(n));
+    }
+    EXPECT_EQ(code, 7) << size;
+    EXPECT_EQ(got, message.substr(4)) << size;
+    EXPECT_EQ(sizes.size(), std::max<size_t>(1, (size + 2047) / 2048)) << size;
+    for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 2048) << size;
   }
   // Many at once keep their order.
   for (int32 i = 1; i <= 40; ++i) {

@@ -1,4 +1,7 @@
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "TestUtil.h"
 
@@ -73,19 +76,42 @@ TEST(Semaphore, DeleteFailsWaiters) {
   VirtualClock();
   sem_id s = create_sem(0, "doomed");
   std::atomic<int> failed{0};
-  thread_id a = Start([&] {
-    if (acquire_sem(s) == B_BAD_SEM_ID) ++failed;
-    return B_OK;
-  });
-  thread_id b = Start([&] {
-    if (acquire_sem_etc(s, 1, B_RELATIVE_TIMEOUT, 1'000'000) == B_BAD_SEM_ID) ++failed;
-    return B_OK;
-  });
+  // More waiters than one release of the lock hands their wake-ups on at once.
+  std::vector<thread_id> waiters;
+  for (int i = 0; i < 40; ++i)
+    waiters.push_back(Start([&, i] {
+      status_t const st =
+          i % 2 == 0 ? acquire_sem(s) : acquire_sem_etc(s, 1, B_RELATIVE_TIMEOUT, 1'000'000);
+      if (st == B_BAD_SEM_ID) ++failed;
+      return B_OK;
+    }));
   Idle();
   EXPECT_EQ(delete_sem(s), B_OK);
-  Join(a);
-  Join(b);
-  EXPECT_EQ(failed.load(), 2);
+  for (thread_id t : waiters) Join(t);
+  EXPECT_EQ(failed.load(), 40);
+}
+
+// The wake-up reaches the thread after its waker has let go of the lock;
+// by then the woken thread may have ended and its record be gone.
+TEST(Semaphore, AWokenThreadMayEndBeforeItsWakerLetsGo) {
+  platform::Clock::Get().SetReal();
+  for (int round = 0; round < 300; ++round) {
+    sem_id s = create_sem(0, "brief");
+    std::atomic<bool> took{false};
+    std::thread waiter([&] { took = acquire_sem(s) == B_OK; });
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (true) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the waiter never waited";
+      int32 count = 0;
+      ASSERT_EQ(get_sem_count(s, &count), B_OK);
+      if (count < 0) break;  // it waits
+      std::this_thread::yield();
+    }
+    EXPECT_EQ(release_sem(s), B_OK);
+    waiter.join();
+    EXPECT_TRUE(took.load());
+    EXPECT_EQ(delete_sem(s), B_OK);
+  }
 }
 
 TEST(Semaphore, WaitersAreServedInOrderAndLargeRequestsWait) {
