@@ -105,9 +105,11 @@ void Uart::WireTo(int fd) {
 
 void Uart::Watch() {
   epoll_event events[2];
-  int timeout = -1;  // ms; while bytes come in, until the next is due
+  bigtime_t timeout = -1;  // while bytes come in, until the next is due
   for (;;) {
-    int const n = epoll_wait(epoll_, events, 2, timeout);
+    timespec const due{static_cast<time_t>(timeout / 1000000),
+                       static_cast<long>(timeout % 1000000) * 1000};
+    int const n = epoll_pwait2(epoll_, events, 2, timeout >= 0 ? &due : nullptr, nullptr);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
     bool arrived = n == 0;  // a look due while bytes come in
@@ -125,7 +127,7 @@ void Uart::Watch() {
     if (!arrived) continue;
     std::lock_guard<std::mutex> lk(noticeLock_);
     bigtime_t const again = notice_ ? notice_() : 0;
-    timeout = again > 0 ? static_cast<int>((again + 999) / 1000) : -1;
+    timeout = again > 0 ? again : -1;
   }
   // Nothing watches the line any more: every look reads it, as without a watcher.
   watching_ = false;
