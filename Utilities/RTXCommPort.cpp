@@ -31,6 +31,9 @@ sem_id M_senderLock[RTXCommPort::kNumPorts];
 std::mutex M_simpleLock;
 std::set<RTXSimpleCommPort*> M_simplePorts;
 
+// Held by an arrival's release and by Quit while it deletes the ports.
+std::mutex M_arrivalLock;
+
 int Clamp(int value, int limit, int byDefault) {
   return value < 0 || value >= limit ? byDefault : value;
 }
@@ -145,10 +148,13 @@ void RTXCommPort::Quit() {
     M_semsMade = false;
   }
 
-  for (int i = 0; i < kNumPorts; ++i) {
-    RTXCommPort* port = portTable[i].load();
-    delete port;
-    portTable[i].store(nullptr);
+  {
+    std::lock_guard<std::mutex> guard(M_arrivalLock);
+    for (int i = 0; i < kNumPorts; ++i) {
+      RTXCommPort* port = portTable[i].load();
+      portTable[i].store(nullptr);
+      delete port;
+    }
   }
   installedFlag = 0;
   delete portPool;
@@ -308,6 +314,20 @@ void RTXCommPort::Tick() {
   for (int i = 0; i < kNumPorts; ++i) {
     RTXCommPort* port = portTable[i].load();
     if (port != nullptr) port->TickPort();
+  }
+}
+
+void RTXCommPort::ReceiveArrived(int number) {
+  if (number < 0 || number >= kNumPorts) return;
+  std::lock_guard<std::mutex> hold(M_arrivalLock);
+  RTXCommPort* port = portTable[number].load();
+  if (!M_semsMade || port == nullptr || !port->Enabled()) return;
+  std::lock_guard<std::recursive_mutex> guard(port->lock);
+  // Only the ready case: the time-out is the tick's to count.
+  if (port->receiveWait.load() != 0 && port->receiveWaiting.load() != 0 &&
+      port->ReceiverNotEmpty() != 0) {
+    port->receiveWaiting.store(0);
+    release_sem(M_recXEvent[port->portNum]);
   }
 }
 

@@ -10,7 +10,8 @@
 //     (goal: p99 under 1 ms);
 //  4. the whole program (engine, record and play streams, audio volume)
 //     recording and playing 24 tracks at 48 kHz from the front panel in Real
-//     time: seconds of audio per second of the process's CPU.
+//     time: seconds of audio per second of the process's CPU; then again
+//     with the waveform display on (/GFXWAVE), for its memory after a take.
 //
 // The recorder's own path at 48 tracks and 96 kHz (controller, engine,
 // record and play streams, audio volumes) in Virtual time is measured by
@@ -604,8 +605,10 @@ pid_t BareTimerLoop(int seconds) {
   _exit(0);
 }
 
-bool WholeProgram(std::string const& root, int seconds) {
-  std::string const boot = root + "/program";
+// `waveforms`: the program with the waveform display on (/GFXWAVE) in a
+// machine root of its own, measured only for its take and its memory after it.
+bool WholeProgram(std::string const& root, int seconds, bool waveforms) {
+  std::string const boot = root + (waveforms ? "/program-waves" : "/program");
   std::filesystem::create_directories(boot + "/home/config/settings");
   // MORVU_BENCH_MACHINE=FILE: that machine.ini in place of the default one.
   if (char const* machine = getenv("MORVU_BENCH_MACHINE"))
@@ -614,7 +617,8 @@ bool WholeProgram(std::string const& root, int seconds) {
   else
     std::ofstream(boot + "/home/config/settings/machine.ini") << e2e::MachineIni("counter", "null");
   double const started = WallSeconds();
-  e2e::Program program(boot);
+  e2e::Program program(
+      boot, waveforms ? std::vector<std::string>{"/GFXWAVE"} : std::vector<std::string>{});
   e2e::FrontPanel panel;
   auto shows = [&] {
     return panel.Line(0).find_first_not_of(' ') != std::string::npos ||
@@ -650,12 +654,13 @@ bool WholeProgram(std::string const& root, int seconds) {
                  out.substr(out.size() > 2000 ? out.size() - 2000 : 0).c_str());
     return false;
   }
-  if (char const* path = getenv("MORVU_BENCH_LOG")) std::ofstream(path) << program.Output();
+  if (char const* path = getenv("MORVU_BENCH_LOG"); path != nullptr && !waveforms)
+    std::ofstream(path) << program.Output();
   std::printf(
-      "whole program: start to the first LCD line %.2f s, to the main screen %.2f s (goal "
-      "<= 2 s)\n",
-      firstLine, WallSeconds() - started);
-  {
+      "whole program%s: start to the first LCD line %.2f s, to the main screen %.2f s (goal "
+      "<= 1.5 s)\n",
+      waveforms ? " with the waveform display" : "", firstLine, WallSeconds() - started);
+  if (!waveforms) {
     // The program at rest and the bare timer loop side by side, so both
     // see the same machine, each measured as a process the same way.
     // At least 30 s, read in nanoseconds: the bare loop's time is small.
@@ -692,8 +697,9 @@ bool WholeProgram(std::string const& root, int seconds) {
         "time per core\n",
         what, wall, cpu, wall / cpu);
   };
-  measure(
-      "idle on the main screen", [] {}, [] {});
+  if (!waveforms)
+    measure(
+        "idle on the main screen", [] {}, [] {});
   for (unsigned t = 1; t <= 24; ++t) panel.Key(t);
   measure(
       "recording 24 tracks at 48 kHz",
@@ -710,13 +716,14 @@ bool WholeProgram(std::string const& root, int seconds) {
     snooze(3000000);
     auto const [rss, pss] = ResidentMegabytes(program.Pid());
     std::printf(
-        "whole program after the first take, at rest: resident %.0f MB, proportional "
+        "whole program%s after the first take, at rest: resident %.0f MB, proportional "
         "%.0f MB (goal <= 100 MB)\n",
-        rss, pss);
+        waveforms ? " with the waveform display" : "", rss, pss);
   }
   panel.Kp4(11, 0);  // 0: to the start
-  measure(
-      "playing 24 tracks at 48 kHz", [&] { panel.Key(55); }, [&] { panel.Key(58); });
+  if (!waveforms)
+    measure(
+        "playing 24 tracks at 48 kHz", [&] { panel.Key(55); }, [&] { panel.Key(58); });
   for (unsigned t = 1; t <= 24; ++t) panel.Key(t);
   bool const quit = program.Quit() == 0;
   // What was measured was a recording: one audio file a track on the disk.
@@ -757,7 +764,8 @@ int main(int argc, char** argv) {
   clean();
   if (only == 0 || only == 3) ok = TickLateness(root, seconds) && ok;
   clean();
-  if (only == 0 || only == 4) ok = WholeProgram(root, seconds) && ok;
+  if (only == 0 || only == 4) ok = WholeProgram(root, seconds, false) && ok;
+  if (only == 0 || only == 4) ok = WholeProgram(root, std::min(seconds, 10), true) && ok;
   bench::RemoveMachineRoot(root);
   return ok ? 0 : 1;
 }

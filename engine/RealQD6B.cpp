@@ -884,7 +884,8 @@ int RealQD6B::Cue(SampleNumber at) {
     SetCurSample(at);
     Notify(at);
   }
-  RTXTask::Sleep(29);
+  // The boards' settling after a cue; simulated boards follow at once.
+  Audio::Settle(29LL * RTXTask::kTickMicros);
   StopSMPTEOut(SampleNumber::Invalid());
   slipCueSample = SampleNumber(0);
   delayedSlipMask.ClearAllTracks();

@@ -9,7 +9,10 @@ Audio* theAudio = nullptr;
 Audio::Audio() { theAudio = this; }
 
 void Audio::Settle(long long micros) {
-  if (theAudio == nullptr || !theAudio->SettlesAtOnce()) RTXTask::Sleepus(micros);
+  // While the audio device is being made (the clock chip's start-up), the boards answer.
+  bool const atOnce = theAudio != nullptr ? theAudio->SettlesAtOnce()
+                                          : theJR37 != nullptr && theJR37->SettlesAtOnce();
+  if (!atOnce) RTXTask::Sleepus(micros);
 }
 
 Audio::~Audio() {

@@ -41,7 +41,7 @@ class Audio {
   // the settling time real boards are given after one is not needed.
   virtual bool SettlesAtOnce() const { return false; }
   // A settling time after such a change: slept in full unless theAudio
-  // settles at once (no device: in full).
+  // settles at once (before it is made: unless the boards do; neither: in full).
   static void Settle(long long micros);
   virtual int IsTrackValid(int track) const { return track < NumTracks() ? 1 : 0; }
   virtual int DelayChainSamples() const { return 0; }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "Drivers/audio/Audio.h"
 #include "Drivers/sync/KelchipDivider.h"
 #include "Drivers/sync/SMPTE.h"
 #include "Drivers/sync/SyncProcInterface.h"
@@ -606,7 +607,8 @@ int Kelchip::SetFreqWithinRange(double r, double f) {
   }
   outputFrequency = f;
   if (Accelerator()) {
-    if (newSource != previousSource) RTXTask::Sleepus(200000);
+    // The new source's clock settles before the watchdog is read (real boards).
+    if (newSource != previousSource) Audio::Settle(200000);
     int dog = 0;
     Read(1, &dog, 0);
     if (dog & 1) {
@@ -896,7 +898,7 @@ void Kelchip::DisableMorvuLink() {
 void Kelchip::PulseMorvuLinkReset() {
   Set(7, 0x10, 0);
   Clear(7, 0x10, 0);
-  RTXTask::Sleepus(6000);
+  Audio::Settle(6000);
 }
 
 void Kelchip::ResetMorvuLinkSlaves() {
@@ -918,7 +920,8 @@ void Kelchip::W48SyncReset() {
   Set(6, 0x02, 1);
   EnableMorvuLinkResetNMI();
   MorvuLinkResetAndHold();
-  RTXTask::Sleepus(66000);
+  // The reset is held while real boards' links settle; simulated ones follow at once.
+  Audio::Settle(66000);
   ResetMorvuLinkSlaves();
   Clear(6, 0x02, 1);
   Clear(6, 0x01, 0);

@@ -398,6 +398,16 @@ int SyncProcInterface::PortService(unsigned long code, uint32_t* words, int coun
   return RTXDriver::Control(cardHandle, code, words, count * static_cast<int>(sizeof *words));
 }
 
+int SyncProcInterface::ReceiveNotice(int port, void (*arrived)(int)) {
+  if (cardHandle < 0 || port < 0) return -1;
+  // The driver's layout of the request: the port, then the function.
+  struct {
+    uint32_t port;
+    void (*arrived)(int);
+  } notice{static_cast<uint32_t>(port), arrived};
+  return RTXDriver::Control(cardHandle, 39, &notice, static_cast<int>(sizeof notice));
+}
+
 // ---- machine link -------------------------------------------------------------------
 
 void SyncProcInterface::SetMORVULinkToConfigurationForMORVU1() {

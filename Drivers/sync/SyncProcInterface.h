@@ -96,6 +96,9 @@ class SyncProcInterface {
   // A port service of the card driver (codes 32 to 38, 48 to 52) on `words`
   // argument words; the driver's status (negative without a card).
   int PortService(unsigned long code, uint32_t* words, int count);
+  // Asks the card's driver to call `arrived` with the port whenever bytes
+  // come in on a UART's line (null ends the calls); the driver's status.
+  int ReceiveNotice(int port, void (*arrived)(int port));
 
   // ---- machine link: wiring modes ----
   void SetMORVULinkToConfigurationForMORVU1();

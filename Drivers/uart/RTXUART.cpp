@@ -96,7 +96,11 @@ void RTXUART_Init() {
   M_uartInitialised.store(true);
 }
 
-void RTXUART_Quit() {}
+// No more arrival calls: the ports they release are gone.
+void RTXUART_Quit() {
+  if (theSPC == nullptr || Hn5()) return;
+  for (int port = 4; port < RTXCommPort::kNumPorts; ++port) theSPC->ReceiveNotice(port, nullptr);
+}
 
 bool RTXUART_Initialised() { return M_uartInitialised.load(); }
 
@@ -122,7 +126,10 @@ uint32_t const RTX16550Port::fastBaudRateTable[20] = MORVU_DIVISORS(kFastClock);
 #undef MORVU_DIVISORS
 
 RTX16550Port::RTX16550Port(PortNumType port, int fast)
-    : RTXCommPort(port, 7, 3, 0, 0), fastClock(fast ? 1 : 0) {}
+    : RTXCommPort(port, 7, 3, 0, 0), fastClock(fast ? 1 : 0) {
+  // A byte in releases a waiting receive at once, not at the next port tick.
+  if (theSPC != nullptr && !Hn5()) theSPC->ReceiveNotice(PortNum(), &RTXCommPort::ReceiveArrived);
+}
 
 void RTX16550Port::Init() { initFlag = 1; }
 RTXCommPort* RTX16550Port::New16550(PortNumType port) { return new RTX16550Port(port, 0); }

@@ -134,6 +134,10 @@ class RTXCommPort {
   static int Test(PortNumType port);
   static void MasterReset();
   static void Tick();
+  // Bytes have just come in on a port's line: a waiting receive whose ring
+  // now holds them goes on at once rather than at the next port tick. Safe
+  // from any thread, also while the ports are being taken down.
+  static void ReceiveArrived(int port);
   static int BitsPerSecond(BaudRateType baud);
 
   // The table's port for a number (null when empty or out of range).

@@ -253,6 +253,25 @@ TEST_F(CommPortTest, ReceiveWaitsEndByDataTimeOutOrWakeUp) {
   Ticks(1);
   EXPECT_EQ(forever.Join(), 0x0141);
 
+  // Word of an arrival goes on at once when the ring holds it, without a
+  // tick; on an empty ring (or another port's number) it leaves the wait be.
+  Waiter arrival;
+  arrival.Start([&] { return port->Receive(0); });
+  Settle();
+  RTXCommPort::ReceiveArrived(6);
+  RTXCommPort::ReceiveArrived(5);
+  RTXCommPort::ReceiveArrived(-1);
+  Settle();
+  EXPECT_FALSE(arrival.Done());
+  port->ReceiverAdd(0x0100 | 'B');
+  RTXCommPort::ReceiveArrived(5);
+  Settle();
+  EXPECT_FALSE(arrival.Done());
+  RTXCommPort::ReceiveArrived(6);
+  Settle();
+  EXPECT_EQ(arrival.Join(), 0x0142);
+  EXPECT_EQ(port->ReceiveWaiting(), 0);
+
   Waiter woken;
   woken.Start([&] { return port->Receive(0); });
   Settle();

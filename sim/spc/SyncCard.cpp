@@ -279,6 +279,26 @@ void SyncCard::ConfigByte(uint8_t wire) {
 }
 
 status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, size_t length) {
+  if (op == 39) {
+    // Outside the card's lock: the notice calls the card's controls itself.
+    auto const* notice = static_cast<ReceiveNotice const*>(data);
+    if (notice == nullptr || length < sizeof *notice) return B_BAD_VALUE;
+    Uart* u = UartOf(notice->port);
+    if (u == nullptr) return B_BAD_VALUE;
+    void (*arrived)(int) = notice->arrived;
+    int const port = static_cast<int>(notice->port);
+    u->OnArrival(arrived != nullptr ? std::function<bigtime_t()>([this, u, arrived, port] {
+      bigtime_t again = 0;
+      {
+        std::lock_guard<std::mutex> lk(Mutex());
+        again = u->ArrivalLook();
+      }
+      arrived(port);
+      return again;
+    })
+                                    : std::function<bigtime_t()>());
+    return B_OK;
+  }
   auto* w = static_cast<uint32_t*>(data);
   size_t const need = op == 16 ? 4 : op == 17 ? 8 : op == 18 ? 24 : 0;
   if (w == nullptr || length < need) return B_BAD_VALUE;

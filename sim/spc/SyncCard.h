@@ -18,6 +18,9 @@
 //   50 ring state: [port, ring] -> [count, pause level, resume level]
 //   51 / 52 buffered send / receive: [port - 4, time-out us low, high, count,
 //        one word a byte]; receive answers the entry (0 none) in the first byte slot
+//   39 arrival notice: a ReceiveNotice; its function is called with the port
+//        whenever bytes arrive on that channel's line (null: no more calls;
+//        a call in progress is waited for)
 //
 // RUVIP configuration: writing the PROG port (319) clears the chip; the next
 // read of 319 releases PROG and INIT (bit 0) reads high. Bytes written to the
@@ -46,6 +49,13 @@ struct SyncCardConfig {
   int ruvipType = 2;  // register 311 bits 0-1 of a first-generation card
   bool madi = false;
   uint32_t madiVersion = 0x05010203;  // type 5, version 1.02.03
+};
+
+// Control 39's argument. The function runs on the line's own thread
+// without the card's lock, so it may call the card's controls.
+struct ReceiveNotice {
+  uint32_t port;
+  void (*arrived)(int port);
 };
 
 class SyncCard : public platform::DeviceHandler {

@@ -105,10 +105,14 @@ void Uart::WireTo(int fd) {
 
 void Uart::Watch() {
   epoll_event events[2];
+  bigtime_t timeout = -1;  // while bytes come in, until the next is due
   for (;;) {
-    int const n = epoll_wait(epoll_, events, 2, -1);
+    timespec const due{static_cast<time_t>(timeout / 1000000),
+                       static_cast<long>(timeout % 1000000) * 1000};
+    int const n = epoll_pwait2(epoll_, events, 2, timeout >= 0 ? &due : nullptr, nullptr);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
+    bool arrived = n == 0;  // a look due while bytes come in
     for (int i = 0; i < n; ++i) {
       if (events[i].data.fd == stop_) return;
       if ((events[i].events & EPOLLOUT) != 0) {
@@ -118,7 +122,12 @@ void Uart::Watch() {
         drained_.fetch_add(1);
       }
       readable_.store(true);
+      if ((events[i].events & (EPOLLIN | EPOLLHUP)) != 0) arrived = true;
     }
+    if (!arrived) continue;
+    std::lock_guard<std::mutex> lk(noticeLock_);
+    bigtime_t const again = notice_ ? notice_() : 0;
+    timeout = again > 0 ? again : -1;
   }
   // Nothing watches the line any more: every look reads it, as without a watcher.
   watching_ = false;
@@ -316,6 +325,18 @@ void Uart::ToRing() {
     rings_[0].push_back(static_cast<uint16_t>(0x0100 | rxFifo_.front()));
     rxFifo_.pop_front();
   }
+}
+
+bigtime_t Uart::ArrivalLook() {
+  Service();
+  // More only while the interrupt moves the FIFO on and the line was not
+  // read dry, and only in real time: the watcher's waits are real.
+  if ((ier_ & 1) == 0 || rxFifo_.size() >= kFifo || !readable_.load()) return 0;
+  if (platform::Clock::Get().Mode() != platform::ClockMode::Real) return 0;
+  double const bps = BitsPerSecond();
+  if (bps <= 0) return 0;
+  double const charMicros = 1e6 * BitsPerChar() / bps;
+  return std::max<bigtime_t>(1, static_cast<bigtime_t>((1.0 - credit_) * charMicros));
 }
 
 void Uart::TakeFromLine() {

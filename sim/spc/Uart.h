@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -83,6 +84,20 @@ class Uart {
   // watches the line there.
   void OnReceive(std::function<void(uint8_t, bigtime_t)> watcher) { watcher_ = std::move(watcher); }
 
+  // Called on the watcher's thread, outside the card's lock, each time bytes
+  // (or a hang-up) arrive on the line, and again while they come in: the
+  // driver takes them as they arrive instead of at its next look. It answers
+  // how long until it wants to look again (ArrivalLook), 0 for not until the
+  // next arrival. Setting it waits for a call in progress.
+  void OnArrival(std::function<bigtime_t()> notice) {
+    std::lock_guard<std::mutex> lk(noticeLock_);
+    notice_ = std::move(notice);
+  }
+  // The receive interrupt's look at an arrival (the card's lock held): the
+  // line's bytes into the ring at the line's own pace; how long until the
+  // next character is due while more may wait on the line, else 0.
+  bigtime_t ArrivalLook();
+
   // Times the watcher saw a line that had filled up drain again.
   unsigned Drained() const { return drained_.load(); }
 
@@ -133,6 +148,8 @@ class Uart {
   bool tap_ = false;
   std::vector<std::pair<bigtime_t, uint8_t>> tapped_;
   std::function<void(uint8_t, bigtime_t)> watcher_;
+  std::mutex noticeLock_;
+  std::function<bigtime_t()> notice_;
 };
 
 }  // namespace sim::spc

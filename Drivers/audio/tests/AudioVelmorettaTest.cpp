@@ -156,6 +156,26 @@ TEST_F(AudioVelmorettaTest, SettlingTimesAreSkippedOnlyWhereTheBoardsHaveSettled
   }
 }
 
+// Two boards start with the machine link's reset held on the clock chip,
+// before the audio device exists: held as long as a real board needs, not
+// at all for boards that have settled.
+TEST_F(AudioVelmorettaTest, TheStartsLinkResetIsHeldOnlyForBoardsThatNeedIt) {
+  for (bool const settles : {true, false}) {
+    SCOPED_TRACE(settles ? "settled boards" : "a board that needs the time");
+    Build(2, false);
+    if (auto second = sim::t31::InstalledBoard(1)) second->SettlesAtOnce(settles);
+    bigtime_t const t0 = platform::Clock::Get().Now();
+    device = Audio::Create(0);
+    bigtime_t const took = platform::Clock::Get().Now() - t0;
+    if (settles)
+      EXPECT_LT(took, 66000);
+    else
+      EXPECT_GE(took, 66000 + 6000);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(AudioVelmorettaTest, HardwareVersionsAndRegisterSpaces) {
   Build(1, false);
   device = Audio::Create(0);

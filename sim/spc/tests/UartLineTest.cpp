@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -190,6 +192,37 @@ TEST_F(UartLineTest, AFullLineTakesBytesAgainOnceItsFarEndReads) {
   EXPECT_EQ(got[0], 'z');
   uart->WireTo(-1);
   for (int fd : ends) ::close(fd);
+}
+
+// With an arrival notice, what the far end writes goes into the ring on the
+// line's own thread, a FIFO at a time at the line's pace, without a look of
+// the driver; once the line is read dry the notice asks for no more looks.
+TEST_F(UartLineTest, AnArrivalNoticeTakesTheBytesWithoutALook) {
+  platform::Clock::Get().SetReal();  // the watcher's waits are real
+  std::mutex m;
+  std::condition_variable changed;
+  std::vector<uint16_t> got;
+  int calls = 0;
+  bigtime_t lastAgain = -1;
+  uart->OnArrival([&] {
+    std::lock_guard<std::mutex> lk(m);
+    lastAgain = uart->ArrivalLook();
+    while (uart->State(0).count > 0) got.push_back(uart->Get(0));
+    ++calls;
+    changed.notify_all();
+    return lastAgain;
+  });
+  std::vector<uint8_t> sent(40);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>('a' + i % 26);
+  ASSERT_EQ(::write(peer, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+  std::unique_lock<std::mutex> lk(m);
+  bool const done = changed.wait_for(lk, std::chrono::seconds(5),
+                                     [&] { return got.size() == sent.size() && lastAgain == 0; });
+  ASSERT_TRUE(done) << got.size() << " entries after " << calls << " looks";
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(got[i], 0x0100 | sent[i]) << i;
+  EXPECT_GE(calls, 3) << "16 bytes a look, as the FIFO holds";
+  lk.unlock();
+  uart->OnArrival(nullptr);
 }
 
 }  // namespace
