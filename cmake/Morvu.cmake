@@ -11,11 +11,14 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_paths/MorvuTestPaths.h CONTENT
 ")
 
 # The shared base of the test programs: their main, which puts the process
-# back as it was after every test (tests/support/ProcessState.h).
-if(MORVU_BUILD_TESTS AND NOT TARGET morvu_test_main)
-  add_library(morvu_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/ProcessState.cpp)
-  target_link_libraries(morvu_test_main PUBLIC platform_kernel GTest::gmock GTest::gtest)
-  target_include_directories(morvu_test_main PUBLIC ${PROJECT_BINARY_DIR}/test_paths
+# back as it was after every test (tests/support/ProcessState.h), and the
+# helpers every test program may use (programs run with a deadline, disk
+# images and mtools, byte readers, machine roots, servers on loopback).
+if(MORVU_BUILD_TESTS AND NOT TARGET test_support)
+  file(GLOB test_support_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(test_support STATIC ${test_support_srcs})
+  target_link_libraries(test_support PUBLIC platform_kernel platform_exec GTest::gmock GTest::gtest)
+  target_include_directories(test_support PUBLIC ${PROJECT_BINARY_DIR}/test_paths
     PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
 
@@ -231,7 +234,7 @@ function(morvu_library name)
     morvu_use_pch(${name}_tests TEST)
     morvu_use_unity(${name}_tests TEST)
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
-      morvu_test_main)
+      test_support)
     target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
     # One ctest test per program, run whole, in a shuffled order (a new one
     # every run): a test that leans on what an earlier one left behind

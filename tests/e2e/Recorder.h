@@ -35,6 +35,7 @@
 #include "sim/panel/Panel.h"
 #include "tests/support/ChildEnvironment.h"
 #include "MorvuTestPaths.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 
@@ -299,11 +300,7 @@ class FrontPanel {
   std::thread cable;
 };
 
-// A whole file's bytes; empty when it cannot be read.
-inline std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadAll;
 
 // A key of the preferences file the recorder saved on its system disk
 // ("Key=0000002a"): read, or set to a value (the next start reads it).
