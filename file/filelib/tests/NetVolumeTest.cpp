@@ -34,7 +34,7 @@
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/FtpTestServer.h"
 #include "file/filelib/tests/VolumeFixture.h"
-#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/MountDaemons.h"
 #include "tests/support/Bytes.h"
 
 namespace net_volume_test {

@@ -22,7 +22,7 @@
 #include "platform/kernel/PortExport.h"
 #include "platform/storage/HostPaths.h"
 #include "remfold/MountCommandLine.h"
-#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/MountDaemons.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
 
