@@ -208,7 +208,7 @@ int WrongFiles(std::string const& root, std::vector<long long> const& lengths) {
       ++files;
       std::string const host = root + "/take.wav";
       e2e::ToolResult const copied =
-          e2e::RunTool({"mcopy", "-o", "-i", e2e::MtoolsImage(image), line, host});
+          e2e::Mtools({"mcopy", "-o", "-i", e2e::MtoolsImage(image), line, host});
       SF_INFO info{};
       SNDFILE* f = copied.status == 0 ? sf_open(host.c_str(), SFM_READ, &info) : nullptr;
       if (f == nullptr) {

@@ -10,15 +10,6 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/test_paths/MorvuTestPaths.h CONTENT
 #define MORVU_BINARY_DIR \"${PROJECT_BINARY_DIR}\"
 ")
 
-# The shared base of the test programs: their main, which puts the process
-# back as it was after every test (tests/support/ProcessState.h).
-if(MORVU_BUILD_TESTS AND NOT TARGET morvu_test_main)
-  add_library(morvu_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/ProcessState.cpp)
-  target_link_libraries(morvu_test_main PUBLIC platform_kernel GTest::gmock GTest::gtest)
-  target_include_directories(morvu_test_main PUBLIC ${PROJECT_BINARY_DIR}/test_paths
-    PRIVATE ${PROJECT_SOURCE_DIR})
-endif()
-
 # Precompiled headers: most of a file's compile time goes to the standard
 # headers (and in the test programs to the test framework's), so they are
 # compiled once, for the libraries (-fPIC) and for the test programs
@@ -210,6 +201,18 @@ function(_morvu_include_view name dirs out)
   set(${out} ${view} PARENT_SCOPE)
 endfunction()
 
+# The shared base of the test programs: their main, which puts the process
+# back as it was after every test (tests/support/ProcessState.h), and the
+# helpers every test program may use (programs run with a deadline, disk
+# images and mtools, byte readers, machine roots, servers on loopback).
+if(MORVU_BUILD_TESTS AND NOT TARGET test_support)
+  file(GLOB test_support_srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+  add_library(test_support STATIC ${test_support_srcs})
+  target_link_libraries(test_support PUBLIC platform_kernel platform_exec GTest::gmock GTest::gtest)
+  _morvu_include_view(test_support tests/support view)
+  target_include_directories(test_support PUBLIC ${view} ${PROJECT_BINARY_DIR}/test_paths)
+endif()
+
 # The share of the processor a ctest entry is counted for when ctest is
 # given the cores to share out (./test writes the file, a core being
 # MORVU_CORE_SLOTS slots of the resource "cores"). A unit program computes
@@ -240,7 +243,9 @@ set(MORVU_OWN_NETWORK ${PROJECT_SOURCE_DIR}/scripts/own-network)
 # exposes a view of its own folders (build/inc/<target>/model -> model), so an
 # include from outside its declared dependencies does not compile. INCLUDES
 # are the folders whose headers the library's users reach by plain name.
-# The test programs see the whole tree (fixtures of other libraries' tests).
+# A test program sees the same, and the test-support library (tests/support):
+# a fixture of another library's tests is reached only where the program
+# depends on that library.
 # RUN_ONCE names test suites that start the real program: they run once, in
 # their own ctest entry (<target>_program), not shuffled and repeated.
 # SHARDS n splits a long test program into n ctest entries
@@ -281,8 +286,7 @@ function(morvu_library name)
     morvu_use_pch(${name}_tests TEST)
     morvu_use_unity(${name}_tests TEST)
     target_link_libraries(${name}_tests PRIVATE ${name} ${A_TEST_DEPS}
-      morvu_test_main)
-    target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR})
+      test_support)
     # One ctest test per program, run whole, in a shuffled order (a new one
     # every run): a test that leans on what an earlier one left behind
     # fails here. MORVU_TEST_REPEAT runs each program more times over.

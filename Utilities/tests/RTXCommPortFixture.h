@@ -9,7 +9,7 @@
 #include "RTXCommPort.h"
 #include "RTXRuntimeFixture.h"
 #include "RTXTimer.h"
-#include "platform/serial/tests/Pty.h"
+#include "tests/support/Pty.h"
 
 namespace commtest {
 

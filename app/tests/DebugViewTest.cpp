@@ -16,6 +16,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/ProcessState.h"
+#include "tests/support/Bytes.h"
 
 namespace debug_view_test {
 using platform::gui::Color;
@@ -23,6 +24,8 @@ using platform::gui::Pixmap;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+using testsupport::ReadAll;
 
 testsupport::AtEachTestEnd const restoreViews([] {
   g_DebugView.store(nullptr);
@@ -33,13 +36,6 @@ testsupport::AtEachTestEnd const restoreViews([] {
 
 // The list at the window's place: below the LCD copy, to the scroll bars.
 constexpr platform::gui::Rect kListFrame{0, 121, 535, 435};
-
-std::string ReadFile(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 }  // namespace
 
@@ -108,14 +104,14 @@ TEST_F(SaveDebugLinesTest, WritesOneLinePerItemOnTheSystemOrFloppyVolume) {
   view.ShowString("with\nbreak");
   view.ShowString("");
   EXPECT_EQ(view.SaveDebugLines(nullptr, nullptr), 0);
-  EXPECT_EQ(ReadFile(Host("DEBUGOUT.TXT")), "first line\nwith break\n\n");
+  EXPECT_EQ(ReadAll(Host("DEBUGOUT.TXT")), "first line\nwith break\n\n");
 
   // The floppy's files lie under its mount point.
   FileVolume* floppy = fs->Volume(FileSystem::kFloppyID);
   ASSERT_NE(floppy, nullptr);
   std::filesystem::create_directories(Host("floppy"));
   EXPECT_EQ(view.SaveDebugLines(floppy, "SERVICE.TXT"), 0);
-  EXPECT_EQ(ReadFile(Host("floppy/SERVICE.TXT")), "first line\nwith break\n\n");
+  EXPECT_EQ(ReadAll(Host("floppy/SERVICE.TXT")), "first line\nwith break\n\n");
 
   // A file that cannot be made is not written, and still 0.
   EXPECT_EQ(view.SaveDebugLines(nullptr, "NOFOLDER/X.TXT"), 0);

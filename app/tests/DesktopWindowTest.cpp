@@ -31,6 +31,7 @@
 #include "tests/support/Xvfb.h"
 #include "tests/support/XvfbServer.h"
 #include "MorvuTestPaths.h"
+#include "tests/support/Bytes.h"
 
 extern char** environ;
 
@@ -42,6 +43,8 @@ using Notes = std::vector<std::string>;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::ReadAll;
 
 int quitPosts = 0;
 testsupport::AtEachTestEnd const restoreWindow([] {
@@ -192,8 +195,8 @@ TEST_F(WindowUnderXvfbTest, KeysFromXdotoolAndTheScreenshotMatchesTheHeadlessRen
 
   // A real X client types into the window: F1, "a", keypad 7 (its key without Num Lock), the up
   // arrow.
-  ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
-  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "20", "F1", "a", "KP_Home", "Up"}), 0);
+  ASSERT_EQ(RunTool({"xdotool", "windowfocus", "--sync", id}).status, 0);
+  ASSERT_EQ(RunTool({"xdotool", "key", "--delay", "20", "F1", "a", "KP_Home", "Up"}).status, 0);
   Notes const want{"KEYS: press 1",   "KEYS: release 1",   "KEYS: press 119", "KEYS: release 119",
                    "KEYS: press 116", "KEYS: release 116", "KEYS: press 62",  "KEYS: release 62"};
   Notes notes;
@@ -216,7 +219,7 @@ TEST_F(WindowUnderXvfbTest, KeysFromXdotoolAndTheScreenshotMatchesTheHeadlessRen
   testsupport::TempMachineRoot temp;
   ASSERT_TRUE(temp.Make("xwd"));
   std::string const shot = temp.temp + "/window.xwd";
-  ASSERT_EQ(RunTool({"xwd", "-silent", "-id", id, "-out", shot}), 0);
+  ASSERT_EQ(RunTool({"xwd", "-silent", "-id", id, "-out", shot}).status, 0);
   Pixmap screen, render;
   ASSERT_TRUE(ReadXwd(shot, &screen));
   w.Render(render);
@@ -275,11 +278,6 @@ class WindowedProgram {
   }
   pid_t pid = -1;
 };
-
-std::string ReadAll(std::string const& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The first line a command prints, "" when it fails.
 std::string FirstLine(std::string const& command) {

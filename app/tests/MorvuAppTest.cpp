@@ -18,7 +18,7 @@
 #include "engine/QD6.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
-#include "platform/serial/tests/Pty.h"
+#include "tests/support/Pty.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"

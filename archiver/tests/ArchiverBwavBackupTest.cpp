@@ -19,15 +19,12 @@
 #include "control/inc/ProjectFiles.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/Prefs.h"
+#include "tests/support/Bytes.h"
 
 namespace archivertest {
 namespace {
 
-uint32_t Le32(std::string const& bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return v;
-}
+using testsupport::Le32;
 
 class BwavBackupTest : public ProjectArchiveTest {
  protected:

@@ -6,6 +6,7 @@
 
 #include "ErrorCodes.h"
 #include "archiver/tests/ImportFixture.h"
+#include "tests/support/Bytes.h"
 
 namespace archiver_chunks_test {
 namespace {
@@ -185,7 +186,7 @@ TEST_F(ArchiverChunksTest, MessagesFollowTheMessageLevelAndABackupFileIsNamed) {
 TEST_F(ArchiverChunksTest, ANameReachesNothingOutsideTheArchiveFolder) {
   Make();
   Put("inside.wav", Riff(Fmt(1, 1, 48000, 16) + Chunk("data", std::string(64, '\x11'))));
-  machine.WriteFile("home/outside.wav", Slurp(Path("inside.wav")));
+  machine.WriteFile("home/outside.wav", testsupport::ReadAll(Path("inside.wav")));
   CImportFileData info;
   EXPECT_EQ(Check("inside.wav", &info), 0);
   for (char const* name : {"../outside.wav", "..", "sub/../../outside.wav", "", "a\\b.wav"}) {

@@ -25,6 +25,7 @@
 #include "model/System.h"
 #include "file/filelib/records/FileNameTemplate.h"
 #include "model/LocatePoint.h"
+#include "tests/support/Bytes.h"
 
 namespace archiver_export_test {
 namespace {
@@ -170,7 +171,7 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
     std::string const out = temp + "/data.raw";
     ::unlink(out.c_str());
     Shell("sox '" + path + "' -t raw -e signed -b " + std::to_string(bits) + " -L '" + out + "'");
-    return importtest::Slurp(out);
+    return testsupport::ReadAll(out);
   }
   // The file read by soxi and libsndfile: rate, width, channels, length.
   void ExpectFormat(std::string const& path, long rate, int bits, int channels, long frames) {
@@ -230,7 +231,7 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
     Shell("{ " + script + "}");
     std::vector<std::string> data;
     for (size_t i = 0; i < paths.size(); i++)
-      data.push_back(importtest::Slurp(temp + "/data" + std::to_string(i) + ".raw"));
+      data.push_back(testsupport::ReadAll(temp + "/data" + std::to_string(i) + ".raw"));
     return data;
   }
   // The bext chunk as libsndfile reads it.
@@ -293,7 +294,7 @@ TEST_F(ArchiverExportTest, MonoExportsReadBackBitForBitAtEveryRateAndWidth) {
       std::string const name = path.substr(path.rfind('/') + 1);
       EXPECT_TRUE(data[static_cast<size_t>(t)] == expected[static_cast<size_t>(t)]) << name;
       // The header: 44 bytes, or 910 with the bext chunk, its sizes true.
-      std::string const file = importtest::Slurp(path);
+      std::string const file = testsupport::ReadAll(path);
       auto u32 = [&](size_t at) {
         return static_cast<unsigned long>(
             static_cast<unsigned char>(file[at]) | static_cast<unsigned char>(file[at + 1]) << 8 |
@@ -466,7 +467,7 @@ TEST_F(ArchiverExportTest, AStereoPairIsOneInterleavedFile) {
     if (c.wave == 1)
       EXPECT_EQ(Bext(path).time_reference_low, c.rate > 48000 ? 96000u : 48000u);
     else
-      EXPECT_EQ(importtest::Slurp(path).substr(36, 4), "data");
+      EXPECT_EQ(testsupport::ReadAll(path).substr(36, 4), "data");
     std::filesystem::remove(path);
   }
   // The same track on both sides.
@@ -503,7 +504,7 @@ class AudioCDExport : public ArchiverExportTest {
     ::unlink(out.c_str());
     Shell("sox -t raw -r " + std::to_string(rate) + " -e signed -b " + std::to_string(bits) +
           " -c 2 -L '" + raw + "' -t raw -e signed -b 24 -L '" + out + "' rate -v 44100");
-    return importtest::Slurp(out);
+    return testsupport::ReadAll(out);
   }
 };
 

@@ -22,7 +22,7 @@
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "model/Prefs.h"
-#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/MountDaemons.h"
 #include "tests/support/FtpTestServer.h"
 
 namespace archivertest {

@@ -53,11 +53,6 @@ inline std::string Riff(std::string const& chunks) {
   return "RIFF" + U32(chunks.size() + 4) + "WAVE" + chunks;
 }
 
-inline std::string Slurp(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 // A Broadcast-WAV file by libsndfile: frames of a scrambled counting
 // pattern, and the time reference in its bext chunk.
 inline void WriteBwav(std::string const& path, int rate, int channels, int format, long frames,

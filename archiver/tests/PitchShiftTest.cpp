@@ -17,14 +17,12 @@
 #include "archiver/PitchShift.h"
 #include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/PeakFrequency.h"
+#include "tests/support/Bytes.h"
 
 namespace pitch_shift_test {
 namespace {
 
-std::string Bytes(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testsupport::ReadAll;
 
 class PitchShiftTest : public ::testing::Test {
  protected:
@@ -81,9 +79,9 @@ TEST_F(PitchShiftTest, TheFileKeepsItsLengthAndHeaderAndMovesInPitch) {
     SCOPED_TRACE(c.change);
     long const frames = c.rate / 2;
     std::string const path = Sine(c.format, c.rate, frames);
-    std::string const before = Bytes(path);
+    std::string const before = ReadAll(path);
     ASSERT_EQ(archiver::PitchShiftWaveFile(path, c.change, c.converter), 0);
-    std::string const after = Bytes(path);
+    std::string const after = ReadAll(path);
     // Only the samples change: the same size, every byte of the header kept.
     ASSERT_EQ(after.size(), before.size());
     size_t const data = before.find("data") + 8;
@@ -112,7 +110,7 @@ TEST_F(PitchShiftTest, AFileThatIsNoSoundFileIsRefusedUntouched) {
   std::string const path = dir + "/NOTES.TXT";
   std::ofstream(path) << "not a sound file";
   EXPECT_NE(archiver::PitchShiftWaveFile(path, 10000, SRC_SINC_FASTEST), 0);
-  EXPECT_EQ(Bytes(path), "not a sound file");
+  EXPECT_EQ(ReadAll(path), "not a sound file");
   EXPECT_NE(archiver::PitchShiftWaveFile(dir + "/MISSING.WAV", 10000, SRC_SINC_FASTEST), 0);
 }
 

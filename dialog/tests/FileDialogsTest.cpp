@@ -20,6 +20,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
+#include "tests/support/DiskImage.h"
 
 namespace file_dialogs_test {
 
@@ -267,13 +268,12 @@ namespace {
 
 // dosfstools and mtools with a clean environment.
 bool Tool(std::string const& program, std::vector<std::string> const& args) {
-  platform::RunOptions options;
-  options.output = platform::RunOptions::Output::Capture;
-  options.errors = platform::RunOptions::Output::Capture;
-  options.environment = {{"LC_ALL", "C"}, {"MTOOLSRC", "/dev/null"}, {"HOME", "/nonexistent"}};
-  options.timeoutMicros = 60'000'000;
-  platform::RunResult r =
-      platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+  testsupport::ToolOptions options;
+  options.environment = testsupport::CleanFatToolsEnvironment();
+  options.deadlineMicros = 60'000'000;
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  platform::RunResult const r = testsupport::RunCaptured(command, options);
   EXPECT_TRUE(r.Succeeded()) << program << ": " << r.errors;
   return r.Succeeded();
 }

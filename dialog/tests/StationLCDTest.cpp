@@ -12,7 +12,7 @@
 #include "MorvuSwitches.h"
 #include "RTXCommPort.h"
 #include "platform/serial/SerialPort.h"
-#include "platform/serial/tests/Pty.h"
+#include "tests/support/Pty.h"
 #include "rembus/CharacterLCD.h"
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"

@@ -25,6 +25,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"
+#include "tests/support/Bytes.h"
 
 namespace wizardtest {
 
@@ -225,7 +226,7 @@ class WizardTest : public archivertest::AudioVolumeTest {
     ::unlink(out.c_str());
     archivertest::Shell("sox '" + path + "' -t raw -e signed -b " + std::to_string(bits) + " -L '" +
                         out + "'");
-    return importtest::Slurp(out);
+    return testsupport::ReadAll(out);
   }
   // The file as soxi and libsndfile read it: rate, width, channels, length.
   void ExpectFormat(std::string const& path, long rate, int bits, int channels, long frames,

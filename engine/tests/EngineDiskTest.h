@@ -18,6 +18,8 @@
 #include "file/scsi/SCSI.h"
 #include "platform/exec/CommandRunner.h"
 #include "sim/machine/Machine.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/DiskImage.h"
 
 namespace enginetest {
 
@@ -82,26 +84,14 @@ class EngineDiskTest : public rtxtest::RuntimeTest {
   // check is skipped.
   platform::RunResult Mtools(unsigned id, std::string const& program,
                              std::vector<std::string> args) {
-    std::ifstream in(Image(id), std::ios::binary);
-    unsigned char mbr[512] = {};
-    in.read(reinterpret_cast<char*>(mbr), sizeof mbr);
-    unsigned long const lba = mbr[0x1C6] | mbr[0x1C7] << 8 | mbr[0x1C8] << 16 |
-                              static_cast<unsigned long>(mbr[0x1C9]) << 24;
-    args.insert(args.begin(), {"-i", Image(id) + "@@" + std::to_string(lba * 512ull)});
-    platform::RunOptions options;
-    options.output = platform::RunOptions::Output::Capture;
-    options.errors = platform::RunOptions::Output::Capture;
-    options.environment = {{"LC_ALL", "C"},
-                           {"MTOOLSRC", "/dev/null"},
-                           {"HOME", "/nonexistent"},
-                           {"MTOOLS_SKIP_CHECK", "1"}};
-    options.timeoutMicros = 60'000'000;
-    return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+    args.insert(args.begin(), {program, "-i", testsupport::MtoolsImage(Image(id))});
+    testsupport::ToolOptions options;
+    options.environment = testsupport::CleanFatToolsEnvironment();
+    options.environment.emplace_back("MTOOLS_SKIP_CHECK", "1");
+    options.deadlineMicros = 60'000'000;
+    return testsupport::RunCaptured(args, options);
   }
-  static std::string HostFile(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
+  static std::string HostFile(std::string const& path) { return testsupport::ReadAll(path); }
 
   RealQD6B* engine = nullptr;
 

@@ -21,7 +21,7 @@
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "engine/WaveFormCache.h"
 
 namespace {

@@ -16,15 +16,13 @@
 #include "graphics/GrafSkin.h"
 #include "sim/skin/Skin.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace graf_bmp_test {
 
 namespace {
 
-std::vector<uint8_t> ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -60,7 +58,7 @@ TEST_F(GrafBmpTest, EveryPictureTheDisplayAsksForLoadsWithItsSize) {
 
 TEST_F(GrafBmpTest, DamagedOrForeignFilesAreRefused) {
   std::vector<uint8_t> const good =
-      ReadAll(root.Path("home/morvu/resources/tandril/Morvu Tandril 05.bmp"));
+      ReadBytes(root.Path("home/morvu/resources/tandril/Morvu Tandril 05.bmp"));
   ASSERT_NE(ParseBitmap(good, nullptr), nullptr);
   struct Case {
     char const* what;
@@ -124,7 +122,7 @@ TEST(GrafBmpFormsTest, TheWriterAndBothHeaderFormsGiveTheSamePicture) {
   ASSERT_TRUE(root.Make("bmpw"));
   std::string const path = root.temp + "/pic.bmp";
   ASSERT_TRUE(SaveBitmap(path.c_str(), pic));
-  std::vector<uint8_t> const windows = ReadAll(path);
+  std::vector<uint8_t> const windows = ReadBytes(path);
   ASSERT_EQ(windows.size(), 1078u + 2 * 4);
   EXPECT_EQ(windows[1078], 5) << "the bottom row comes first in the file";
   // The same picture with the OS/2 header: 12 bytes, three-byte entries.
@@ -202,13 +200,13 @@ for name in ('p8', 'rle'):
 
   for (char const* name : {"p8", "rle"}) {
     std::string why;
-    auto const got = ParseBitmap(ReadAll(dir + "/" + name + ".bmp"), &why);
+    auto const got = ParseBitmap(ReadBytes(dir + "/" + name + ".bmp"), &why);
     ASSERT_NE(got, nullptr) << name << ": " << why;
     EXPECT_EQ(got->bitsPerPixel, 8);
     EXPECT_TRUE(got->pixelsRead) << name;
     EXPECT_EQ(std::make_pair(got->width, got->height), std::make_pair(7, 5)) << name;
-    EXPECT_EQ(got->pixels, ReadAll(dir + "/" + name + ".idx")) << name;
-    std::vector<uint8_t> const pal = ReadAll(dir + "/" + name + ".pal");
+    EXPECT_EQ(got->pixels, ReadBytes(dir + "/" + name + ".idx")) << name;
+    std::vector<uint8_t> const pal = ReadBytes(dir + "/" + name + ".pal");
     ASSERT_EQ(pal.size(), 768u);
     for (int i : {0, 1, 100, 255})
       EXPECT_EQ(std::make_tuple(got->colours[i].red, got->colours[i].green, got->colours[i].blue),
@@ -218,7 +216,7 @@ for name in ('p8', 'rle'):
 
   // A jump (3 right, 1 up) and a run past the row's end, on 4 x 3 pixels;
   // PIL of this age misreads jumps, so the picture is spelt out here.
-  std::vector<uint8_t> jump = ReadAll(dir + "/rle.bmp");
+  std::vector<uint8_t> jump = ReadBytes(dir + "/rle.bmp");
   jump.resize(14 + 40 + 1024);
   Put32(jump, 18, 4);
   Put32(jump, 22, 3);
@@ -228,10 +226,10 @@ for name in ('p8', 'rle'):
   ASSERT_NE(jumped, nullptr) << why;
   EXPECT_EQ(jumped->pixels, (std::vector<uint8_t>{5, 5, 5, 5, 0, 7, 7, 0, 0, 0, 0, 0}));
 
-  auto const rgb = ParseBitmap(ReadAll(dir + "/rgb.bmp"), &why);
+  auto const rgb = ParseBitmap(ReadBytes(dir + "/rgb.bmp"), &why);
   ASSERT_NE(rgb, nullptr) << why;
   EXPECT_EQ(rgb->bitsPerPixel, 32);
-  std::vector<uint8_t> const want = ReadAll(dir + "/rgb.raw");
+  std::vector<uint8_t> const want = ReadBytes(dir + "/rgb.raw");
   ASSERT_EQ(rgb->pixels.size(), want.size() / 3 * 4);
   for (size_t i = 0; i < want.size() / 3; ++i) {
     ASSERT_EQ(rgb->pixels[4 * i + 2], want[3 * i]) << "red of pixel " << i;
@@ -244,7 +242,7 @@ for name in ('p8', 'rle'):
   std::filesystem::copy_file(dir + "/rgb.bmp", host);
   EXPECT_EQ(LoadBitmap("/boot/home/morvu/rgb.bmp"), nullptr);
 
-  auto const one = ParseBitmap(ReadAll(dir + "/one.bmp"), &why);
+  auto const one = ParseBitmap(ReadBytes(dir + "/one.bmp"), &why);
   ASSERT_NE(one, nullptr) << why;
   EXPECT_FALSE(one->pixelsRead) << "1-bit pixels are not read";
   EXPECT_EQ(one->pixels, std::vector<uint8_t>(7 * 5, 0));

@@ -603,8 +603,8 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
     }
   };
   pump(300);
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}), 0);
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--window", id, "a", "space"}), 0);
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}).status, 0);
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--window", id, "a", "space"}).status, 0);
   pump(500);
   // The same keys as synthetic messages give the same calls.
   std::vector<int32_t> const typed = keysSeen;
@@ -615,10 +615,10 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
 
   // The mouse moved left in the window turns the wheel backwards.
   REMBUS_mouseJogFlag = 1;
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "400", "300"}), 0);
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "400", "300"}).status, 0);
   pump(300);
   wheels.clear();
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "380", "300"}), 0);
+  ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "380", "300"}).status, 0);
   pump(300);
   ASSERT_FALSE(wheels.empty());
   EXPECT_LT(static_cast<int>(wheels.back().p4), 0);

@@ -32,6 +32,7 @@
 #include "graphics/tests/RendererFixture.h"
 #include "tests/support/Xvfb.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/Bytes.h"
 
 extern int32_t MORVU_majorVer, MORVU_minorVer, MORVU_buildVer, MORVU_buildType, MORVU_devNum;
 extern int64_t MORVU_bootDateTime;
@@ -39,12 +40,10 @@ extern int64_t MORVU_bootDateTime;
 namespace vi_varovi_test {
 namespace {
 
+using testsupport::ReadBytes;
+
 using graftest::At;
 
-std::vector<uint8_t> ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 using graftest::RendererTest;
 
 // At shut-down the rendering thread ends before the tasks whose state it
@@ -229,7 +228,8 @@ TEST_F(RendererTest, TheWindowUnderXvfbShowsTheHeadlessRender) {
   }
   std::string const shot = root.temp + "/screen.xwd";
   ASSERT_EQ(testsupport::RunTool(
-                {"xwd", "-silent", "-id", std::to_string(window->NativeId()), "-out", shot}),
+                {"xwd", "-silent", "-id", std::to_string(window->NativeId()), "-out", shot})
+                .status,
             0);
   platform::gui::Pixmap seen;
   ASSERT_TRUE(testsupport::ReadXwd(shot, &seen));
@@ -309,7 +309,7 @@ TEST_F(RendererTest, EachModelTakesItsOwnSkinAndTheSkinPageCarriesTheVersion) {
     std::string const skinFile = folder + GrafSkin::SkinName(true, c.vModel != 0);
     {
       std::string why;
-      auto plain = ParseBitmap(ReadAll(skinFile), &why);
+      auto plain = ParseBitmap(ReadBytes(skinFile), &why);
       ASSERT_NE(plain, nullptr) << why;
       for (int y = 768 - 32; y < 768; ++y)
         for (int x = 0; x < 400; ++x) plain->pixels[size_t(y) * 1024 + x] = 47;

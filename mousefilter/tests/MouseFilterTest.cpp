@@ -23,6 +23,7 @@
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/XvfbServer.h"
+#include "tests/support/Process.h"
 
 namespace {
 
@@ -152,9 +153,7 @@ TEST_F(MouseFilterTest, MovesAndPressesPassUnchangedAndReachOtherApplications) {
 
 namespace {
 
-bool OnPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testsupport::OnPath;
 
 std::string Capture(const std::string& command) {
   std::string out;

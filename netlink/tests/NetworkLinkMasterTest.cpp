@@ -18,7 +18,7 @@
 #include "control/inc/ControllerLink.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 #include "netlink/tests/UdpSockets.h"
-#include "tests/e2e/LinePeer.h"
+#include "tests/support/LinePeer.h"
 
 namespace netlinktest {
 namespace network_link_master_test {

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "netlink/tests/NetworkLinkFixture.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 
 namespace netlinktest {
 namespace network_link_riff_test {

@@ -5,7 +5,7 @@
 
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
-#include "platform/serial/tests/Pty.h"
+#include "tests/support/Pty.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
 namespace remote_bus_shutdown_test {

@@ -1,7 +1,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/serial/tests/Pty.h"
+#include "tests/support/Pty.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
 namespace remote_bus_stream_test {

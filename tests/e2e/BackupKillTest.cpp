@@ -36,7 +36,7 @@ class BackupKillTest : public ::testing::Test {
   std::string Extract(std::string const& file) {
     std::string const out = machine.Path("extracted.bin");
     std::filesystem::remove(out);
-    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
+    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
       return {};
     return ReadAll(out);
   }

@@ -61,7 +61,7 @@ class BackupPanelTest : public ::testing::Test {
     std::vector<std::pair<std::string, std::vector<int32_t>>> out;
     std::string const scratch = machine.Path("take.wav");
     for (std::string const& file : AudioFiles(audio)) {
-      EXPECT_EQ(RunTool({"mcopy", "-o", "-i", MtoolsImage(audio), file, scratch}).status, 0);
+      EXPECT_EQ(Mtools({"mcopy", "-o", "-i", MtoolsImage(audio), file, scratch}).status, 0);
       out.emplace_back(file.substr(file.rfind('/') + 1), ReadWav24(scratch));
     }
     return out;

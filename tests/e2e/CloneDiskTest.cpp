@@ -76,7 +76,7 @@ class CloneDiskTest : public ::testing::Test {
     std::string const scratch = machine.Path("wave.out");
     for (std::string const& file : AudioFiles(Image(id))) {
       ToolResult const copied =
-          RunTool({"mcopy", "-o", "-i", MtoolsImage(Image(id)), file, scratch});
+          Mtools({"mcopy", "-o", "-i", MtoolsImage(Image(id)), file, scratch});
       waves[file] = copied.status == 0 ? ReadAll(scratch) : "<mcopy: " + copied.out + ">";
     }
     return waves;

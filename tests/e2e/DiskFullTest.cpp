@@ -19,15 +19,13 @@
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 namespace disk_full_test {
 namespace {
 
-uint32_t Le32(std::vector<unsigned char> const& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | b[at + 1] << 8 | b[at + 2] << 16 |
-         static_cast<uint32_t>(b[at + 3]) << 24;
-}
+using testsupport::Le32;
 
 std::vector<unsigned char> ReadAt(std::string const& image, uint64_t offset, size_t n) {
   std::vector<unsigned char> b(n);
@@ -59,7 +57,7 @@ uint64_t FirstTakeBlock(std::string const& image) {
 // The audio folder's files on the disk and their sizes, as mdir lists them.
 std::map<std::string, unsigned long> DiskSizes(std::string const& image) {
   std::map<std::string, unsigned long> sizes;
-  std::istringstream lines(RunTool({"mdir", "-i", MtoolsImage(image), "::/AUDIO"}).out);
+  std::istringstream lines(Mtools({"mdir", "-i", MtoolsImage(image), "::/AUDIO"}).out);
   for (std::string line; std::getline(lines, line);) {
     std::istringstream words(line);
     std::string name, ext;

@@ -26,7 +26,7 @@ class FreshMachineTest : public ::testing::Test {
   void ExpectRecorderFolders() {
     for (char const* folder :
          {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP", "::/RESTORE"}) {
-      ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image()), folder});
+      ToolResult const listed = Mtools({"mdir", "-i", MtoolsImage(Image()), folder});
       EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
     }
   }
@@ -55,7 +55,7 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
   }
 
   // The volume, read by mtools: the recorder's label and folder tree.
-  ToolResult const dir = RunTool({"mdir", "-i", MtoolsImage(Image()), "::/"});
+  ToolResult const dir = Mtools({"mdir", "-i", MtoolsImage(Image()), "::/"});
   ASSERT_EQ(dir.status, 0) << dir.out;
   EXPECT_NE(dir.out.find("Volume in drive : is MORVU_BWAV"), std::string::npos) << dir.out;
   ExpectRecorderFolders();
@@ -79,7 +79,7 @@ TEST_F(FreshMachineTest, ATwoGigabyteBlankDiskIsInitialisedAsWell) {
   EXPECT_EQ(program.Quit(), 0) << program.Output();
 
   EXPECT_EQ(std::filesystem::file_size(Image()), 2048ull << 20);
-  ToolResult const dir = RunTool({"minfo", "-i", MtoolsImage(Image()), "::"});
+  ToolResult const dir = Mtools({"minfo", "-i", MtoolsImage(Image()), "::"});
   EXPECT_NE(dir.out.find("FAT16"), std::string::npos) << dir.out;
   ExpectRecorderFolders();
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());

@@ -14,6 +14,7 @@
 
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/FsckFat.h"
 
 namespace e2e {
 namespace init_disk_test {
@@ -43,7 +44,7 @@ class InitDiskTest : public ::testing::Test {
     return Lines(ListVolume(image).out);
   }
   static std::string Label(std::string const& image) {
-    return RunTool({"mdir", "-i", MtoolsImage(image), "::/"}).out;
+    return Mtools({"mdir", "-i", MtoolsImage(image), "::/"}).out;
   }
   // From the main screen to the kind choice of INIT DISK on disk id.
   static void ToKind(Session& s, int id) {
@@ -107,7 +108,7 @@ TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
   EXPECT_NE(Label(Image(1)).find("Volume in drive : is !MORVU!"), std::string::npos)
       << Label(Image(1));
   for (char const* folder : {"::/AUDIO", "::/PROJECTS", "::/RECOVERY", "::/BACKUP"}) {
-    ToolResult const listed = RunTool({"mdir", "-i", MtoolsImage(Image(1)), folder});
+    ToolResult const listed = Mtools({"mdir", "-i", MtoolsImage(Image(1)), folder});
     EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
   }
   // Disk 0 is whole: sound, and everything it held is still there.

@@ -16,6 +16,7 @@
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 namespace link_refusal_test {
@@ -35,10 +36,7 @@ std::string LinkIni(std::string const& line, char const* disk, std::string const
   return ini;
 }
 
-uint32_t Le32(std::vector<unsigned char> const& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) | b[at + 1] << 8 | b[at + 2] << 16 |
-         static_cast<uint32_t>(b[at + 3]) << 24;
-}
+using testsupport::Le32;
 
 std::vector<unsigned char> ReadAt(std::string const& image, uint64_t offset, size_t n) {
   std::vector<unsigned char> b(n);

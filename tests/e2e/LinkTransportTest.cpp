@@ -42,7 +42,7 @@ struct Take {
 Take TakeOf(std::string const& image, std::string const& scratch) {
   Take take;
   for (std::string const& file : AudioFiles(image)) {
-    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch}).status != 0) continue;
+    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch}).status != 0) continue;
     for (int32_t s : ReadWav24(scratch)) {
       if ((static_cast<uint32_t>(s) >> 18) != static_cast<uint32_t>(kTrack - 1)) continue;
       if (take.first < 0) take.first = static_cast<uint32_t>(s) & 0x3FFFF;

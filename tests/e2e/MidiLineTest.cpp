@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/LinePeer.h"
+#include "tests/support/LinePeer.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/LinePeer.h"
+#include "tests/support/LinePeer.h"
 
 namespace e2e {
 

@@ -323,7 +323,7 @@ class NetworkDriveTest : public ::testing::Test {
     std::string const scratch = shared->machine.Path("take.wav");
     std::vector<std::vector<int32_t>> out;
     for (std::string const& file : AudioFiles(audio)) {
-      EXPECT_EQ(RunTool({"mcopy", "-o", "-i", MtoolsImage(audio), file, scratch}).status, 0);
+      EXPECT_EQ(Mtools({"mcopy", "-o", "-i", MtoolsImage(audio), file, scratch}).status, 0);
       out.push_back(ReadWav24(scratch));
     }
     return out;

@@ -446,7 +446,7 @@ TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsT
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("::/AUDIO/", 0) != 0) continue;
     std::filesystem::remove(copy);
-    ASSERT_EQ(RunTool({"mcopy", "-o", "-i", MtoolsImage(image), line, copy}).status, 0);
+    ASSERT_EQ(Mtools({"mcopy", "-o", "-i", MtoolsImage(image), line, copy}).status, 0);
     std::string const data = DataChunk(ReadAll(copy));
     if (data.size() >= samples.size() && data.compare(0, samples.size(), samples) == 0 &&
         data.find_first_not_of('\0', samples.size()) == std::string::npos)
@@ -570,7 +570,7 @@ std::map<std::string, std::string> DiskFiles(std::string const& image, std::stri
     if (line.rfind("::/AUDIO/", 0) != 0 && line.rfind("::/PROJECTS/", 0) != 0) continue;
     if (line.empty() || line.back() == '/') continue;
     std::filesystem::remove(scratch);
-    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), line, scratch}).status == 0)
+    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(image), line, scratch}).status == 0)
       files[line] = ReadAll(scratch);
   }
   return files;

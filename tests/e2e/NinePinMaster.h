@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/LinePeer.h"
+#include "tests/support/LinePeer.h"
 
 namespace e2e {
 

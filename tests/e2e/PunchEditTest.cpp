@@ -14,6 +14,7 @@
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 namespace punch_edit_test {
@@ -380,10 +381,7 @@ struct CopiedTake {
   unsigned long long bytes = 0;
 };
 
-std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadAll;
 
 uint64_t Le(std::string const& b, size_t at, int n) {
   uint64_t v = 0;

@@ -22,9 +22,12 @@
 #include "MorvuTestPaths.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::Le32;
 
 // The Mac disk's project, as tests/e2e/tools/TlProjectImage.cpp writes it:
 // where each track's sound begins and which spans of the source it plays.
@@ -78,12 +81,6 @@ class RA2424ImportTest : public ::testing::Test {
     std::vector<int32_t> s(bytes.size() / 4);
     for (size_t k = 0; k < s.size(); ++k) s[k] = static_cast<int32_t>(Le32(bytes, 4 * k)) >> 8;
     return s;
-  }
-  static uint32_t Le32(std::string const& b, size_t at) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
   }
 
   // The machine without a Mac disk; the project "Song" written by hand in
@@ -186,7 +183,7 @@ class RA2424ImportTest : public ::testing::Test {
     std::string seen;
     for (std::string const& f : AudioFiles(Image())) {
       std::string const copy = machine.Path("copied.wav");
-      ASSERT_EQ(RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), f, copy}).status, 0);
+      ASSERT_EQ(Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), f, copy}).status, 0);
       SF_INFO info{};
       files.push_back(ReadWav24(copy, &info));
       EXPECT_EQ(info.samplerate, 48000) << f;

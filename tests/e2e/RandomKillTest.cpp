@@ -384,7 +384,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
   auto extract = [&](std::string const& file) {
     std::string const out = machine.Path("extracted.bin");
     std::filesystem::remove(out);
-    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
+    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
       return std::string();
     return ReadAll(out);
   };

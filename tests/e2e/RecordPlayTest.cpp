@@ -107,7 +107,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
   for (std::string const& file : files) {
     SCOPED_TRACE(file);
     std::string const copy = machine.Path("copied.wav");
-    ToolResult const copied = RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), file, copy});
+    ToolResult const copied = Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), file, copy});
     ASSERT_EQ(copied.status, 0) << copied.out;
     ToolResult const info = RunTool({"soxi", copy});
     ASSERT_EQ(info.status, 0) << info.out;

@@ -36,6 +36,7 @@
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/Stacks.h"
 #include "MorvuTestPaths.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 
@@ -313,11 +314,7 @@ class FrontPanel {
   std::thread cable;
 };
 
-// A whole file's bytes; empty when it cannot be read.
-inline std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadAll;
 
 // A key of the preferences file the recorder saved on its system disk
 // ("Key=0000002a"): read, or set to a value (the next start reads it).

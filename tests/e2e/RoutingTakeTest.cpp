@@ -53,7 +53,7 @@ TEST_F(RoutingTakeTest, ATakeRecordedThroughTheRoutingCarriesTheRoutedInputs) {
   for (std::string const& file : files) {
     SCOPED_TRACE(file);
     std::string const copy = machine.Path("copied.wav");
-    ToolResult const copied = RunTool({"mcopy", "-o", "-i", MtoolsImage(Image()), file, copy});
+    ToolResult const copied = Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), file, copy});
     ASSERT_EQ(copied.status, 0) << copied.out;
     std::vector<int32_t> const samples = ReadWav24(copy);
     ASSERT_GE(samples.size(), 2u * 48000);

@@ -242,7 +242,7 @@ inline std::vector<std::pair<std::string, long long>> AudioFileLengths(std::stri
   std::vector<std::pair<std::string, long long>> lengths;
   for (std::string const& file : AudioFiles(image)) {
     long long frames = -1;
-    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch}).status == 0) {
+    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch}).status == 0) {
       SF_INFO info{};
       if (SNDFILE* f = sf_open(scratch.c_str(), SFM_READ, &info)) {
         frames = info.frames;
@@ -260,7 +260,7 @@ inline std::string OverviewBytes(std::string const& image, std::string const& sc
   std::string bytes;
   for (std::string const& line : Lines(ListVolume(image).out)) {
     if (line.rfind("::/WAVEFORM/", 0) != 0 || line.back() == '/') continue;
-    if (RunTool({"mcopy", "-o", "-i", MtoolsImage(image), line, scratch}).status != 0) continue;
+    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(image), line, scratch}).status != 0) continue;
     std::ifstream in(scratch, std::ios::binary);
     bytes.append(std::istreambuf_iterator<char>(in), {});
   }

@@ -13,9 +13,12 @@
 
 #include "tests/e2e/Recorder.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 namespace {
+
+using testsupport::ReadAll;
 
 namespace fs = std::filesystem;
 
@@ -34,11 +37,6 @@ std::map<std::string, std::string> Tree(std::string const& root) {
         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
   }
   return tree;
-}
-
-std::string Read(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class StartChecksTest : public ::testing::Test {
@@ -120,7 +118,7 @@ TEST_F(StartChecksTest, ASecondRecorderOnTheSameMachineRootIsRefusedUntilTheFirs
     // A graphics mode and run-time options on the command line are taken.
     Program first(machine.root, {"/GFXMODE1", "/RBUS", "/DEBUG3"});
     ASSERT_TRUE(first.WaitFor("Morvu24 started", seconds(60))) << first.Output();
-    std::string const settings = Read(prefs);
+    std::string const settings = ReadAll(prefs);
     ASSERT_FALSE(settings.empty());
     std::string const logs = machine.Path("volumes/ARCHIVE/System Files/Debug Logs");
     std::map<std::string, std::string> const logsBefore = Tree(logs);
@@ -134,7 +132,7 @@ TEST_F(StartChecksTest, ASecondRecorderOnTheSameMachineRootIsRefusedUntilTheFirs
         << second.Output();
     EXPECT_FALSE(second.Saw("simulated machine")) << second.Output();
     // Its settings and logs were not touched, nor its disks created anew.
-    EXPECT_EQ(Read(prefs), settings);
+    EXPECT_EQ(ReadAll(prefs), settings);
     EXPECT_EQ(Tree(logs).size(), logsBefore.size());
     EXPECT_EQ(Tree(machine.Path("disks")).size(), disksBefore.size());
     first.Kill();

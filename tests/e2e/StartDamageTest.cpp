@@ -11,6 +11,7 @@
 
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 namespace start_damage_test {
@@ -32,11 +33,7 @@ class StartDamageTest : public ::testing::Test {
   testsupport::TempMachineRoot machine;
 };
 
-uint32_t Le32(std::string const& b, size_t at) {
-  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
-         static_cast<unsigned char>(b[at + 2]) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
+using testsupport::Le32;
 
 std::string ReadAt(std::string const& image, uint64_t offset, size_t n) {
   std::string b(n, '\0');
@@ -56,7 +53,7 @@ void CutInHalf(std::string const& image, char const* folder, char const* entry) 
       static_cast<unsigned char>(boot[14]) | static_cast<unsigned char>(boot[15]) << 8;
   uint64_t const perCluster = static_cast<unsigned char>(boot[13]);
   uint64_t const data = part + reserved + 2 * uint64_t{Le32(boot, 36)};
-  ToolResult const fat = RunTool({"mshowfat", "-i", MtoolsImage(image), folder});
+  ToolResult const fat = Mtools({"mshowfat", "-i", MtoolsImage(image), folder});
   size_t const open = fat.out.find('<');
   ASSERT_NE(open, std::string::npos) << fat.out;
   uint64_t const cluster = std::stoull(fat.out.substr(open + 1));
@@ -74,8 +71,7 @@ void CutInHalf(std::string const& image, char const* folder, char const* entry) 
 }
 
 std::string DiskFile(std::string const& image, char const* file, std::string const& scratch) {
-  if (RunTool({"mcopy", "-o", "-n", "-i", MtoolsImage(image), file, scratch}).status != 0)
-    return "";
+  if (Mtools({"mcopy", "-o", "-n", "-i", MtoolsImage(image), file, scratch}).status != 0) return "";
   return ReadAll(scratch);
 }
 

@@ -16,6 +16,7 @@
 
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
+#include "tests/support/Bytes.h"
 
 namespace e2e {
 
@@ -27,12 +28,7 @@ constexpr size_t kClusterSamples = 32768;
 constexpr size_t kHead = 2048;
 constexpr size_t kTail = 8192;
 
-inline uint32_t Le32(std::string const& b, size_t at) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
+using testsupport::Le32;
 
 // One wave file of the disk as read back: a hash of each cluster's
 // samples, the counter it holds between its ends (where a punch's fades may
@@ -217,7 +213,7 @@ inline std::map<std::string, Take> ReadTakes(std::string const& image, std::stri
   std::map<std::string, Take> takes;
   for (std::string const& file : AudioFiles(image)) {
     std::filesystem::remove(scratch);
-    ToolResult const copied = RunTool({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch});
+    ToolResult const copied = Mtools({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch});
     std::string const leaf = file.substr(file.rfind('/') + 1);
     if (copied.status != 0) {
       takes[leaf].fault = "mcopy: " + copied.out;

@@ -127,7 +127,7 @@ std::vector<TakeFile> ReadTakeFiles(std::string const& image, std::string const&
   std::vector<TakeFile> files;
   for (std::string const& file : AudioFiles(image)) {
     std::filesystem::remove(scratch);
-    ToolResult const copied = RunTool({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch});
+    ToolResult const copied = Mtools({"mcopy", "-o", "-i", MtoolsImage(image), file, scratch});
     TakeFile t;
     if (copied.status != 0) {
       t.name = file;

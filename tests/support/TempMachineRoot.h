@@ -12,6 +12,7 @@
 #include "platform/storage/HostPaths.h"
 #include "platform/storage/VolumeTable.h"
 #include "tests/support/ProcessState.h"
+#include "tests/support/Bytes.h"
 
 namespace testsupport {
 
@@ -59,10 +60,7 @@ class TempMachineRoot {
     std::ofstream(Path(rel), std::ios::binary) << data;
   }
   // Empty when the file cannot be read.
-  std::string ReadFile(std::string const& rel) const {
-    std::ifstream in(Path(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadFile(std::string const& rel) const { return ReadAll(Path(rel)); }
 
   std::string temp;  // the folder made, removed by Remove
   std::string root;  // the machine root: temp or a folder within it

@@ -3,61 +3,24 @@
 // shows with the headless render.
 #pragma once
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/gui/Pixmap.h"
-
-extern char** environ;
+#include "tests/support/Bytes.h"
+#include "tests/support/Process.h"
 
 namespace testsupport {
 
-inline bool OnPath(char const* program) {
-  std::string const cmd = std::string("command -v ") + program + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-inline int RunTool(std::vector<std::string> const& args) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> argv;
-  for (auto const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  int const spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-inline uint32_t Be32(unsigned char const* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
 // An xwd dump (ZPixmap, 24 or 32 bits a pixel) as a pixmap.
 inline bool ReadXwd(std::string const& path, platform::gui::Pixmap* out) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), {});
+  std::vector<unsigned char> const d = ReadBytes(path);
   if (d.size() < 100) return false;
-  uint32_t const headerSize = Be32(&d[0]), format = Be32(&d[8]), width = Be32(&d[16]),
-                 height = Be32(&d[20]), byteOrder = Be32(&d[28]), bpp = Be32(&d[44]),
-                 stride = Be32(&d[48]), red = Be32(&d[56]), green = Be32(&d[60]),
-                 blue = Be32(&d[64]), colours = Be32(&d[76]);
+  uint32_t const headerSize = Be32(d, 0), format = Be32(d, 8), width = Be32(d, 16),
+                 height = Be32(d, 20), byteOrder = Be32(d, 28), bpp = Be32(d, 44),
+                 stride = Be32(d, 48), red = Be32(d, 56), green = Be32(d, 60), blue = Be32(d, 64),
+                 colours = Be32(d, 76);
   size_t const data = headerSize + size_t(colours) * 12;
   if (format != 2 || (bpp != 32 && bpp != 24) || d.size() < data + size_t(stride) * height)
     return false;

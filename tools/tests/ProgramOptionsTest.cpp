@@ -18,10 +18,13 @@
 #include "MorvuTestPaths.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace program_options_test {
 
 namespace {
+
+using testsupport::ReadAll;
 
 namespace fs = std::filesystem;
 
@@ -30,13 +33,6 @@ struct Ran {
   std::string out;
   std::string err;
 };
-
-std::string Slurp(std::string const& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class ProgramOptionsTest : public ::testing::Test {
  protected:
@@ -77,8 +73,8 @@ class ProgramOptionsTest : public ::testing::Test {
         kill(child, SIGKILL);
         waitpid(child, &wstatus, 0);
         ran.status = -1;
-        ran.out = Slurp(out);
-        ran.err = Slurp(err);
+        ran.out = ReadAll(out);
+        ran.err = ReadAll(err);
         return ran;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -87,8 +83,8 @@ class ProgramOptionsTest : public ::testing::Test {
     EXPECT_NE(kill(-child, 0), 0) << program << " " << argument << " left a process behind";
     kill(-child, SIGKILL);
     ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    ran.out = Slurp(out);
-    ran.err = Slurp(err);
+    ran.out = ReadAll(out);
+    ran.err = ReadAll(err);
     fs::remove(out);
     fs::remove(err);
     return ran;

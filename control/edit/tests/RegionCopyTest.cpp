@@ -28,7 +28,7 @@
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "file/scsi/SCSI.h"
 #include "model/Clipboard.h"
 #include "model/ControllerHooks.h"

@@ -28,6 +28,7 @@
 #include "iface/tests/GrafixRecorder.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/AudioCdTarget.h"
+#include "tests/support/Bytes.h"
 
 namespace burn_dialogs_test {
 
@@ -530,7 +531,7 @@ TEST_F(BurnDialogsTest, TheBrowserBurnsMarkedFilesOntoABlankDisc) {
 TEST_F(BurnDialogsTest, ACDLongerThanTheDiscFailsAndTheDriveBurnsTheNextOne) {
   ASSERT_NO_FATAL_FAILURE(Sox("LONG.wav", "-r 44100 -b 16 -c 2", 70));
   ASSERT_NO_FATAL_FAILURE(Sox("SHORT.wav", "-r 44100 -b 16 -c 2", 5));
-  std::string const before = importtest::Slurp(Cd("LONG.wav"));
+  std::string const before = testsupport::ReadAll(Cd("LONG.wav"));
   drive->InsertBlank(AudioCdTarget::kFramesPerMinute);
   auto burn = [&](std::string const& name) {
     theFileSystem->DelEntry(theFileSystem->FileBurnList(), nullptr, 1);
@@ -552,7 +553,7 @@ TEST_F(BurnDialogsTest, ACDLongerThanTheDiscFailsAndTheDriveBurnsTheNextOne) {
   EXPECT_EQ(drive->TrackData(1).size(), 0u);
   EXPECT_TRUE(theFileSystem->IsBlankCD_R(8));
   EXPECT_EQ(DVD_status, 0);
-  EXPECT_EQ(importtest::Slurp(Cd("LONG.wav")), before);
+  EXPECT_EQ(testsupport::ReadAll(Cd("LONG.wav")), before);
   ASSERT_NO_FATAL_FAILURE(burn("SHORT.wav"));
   ASSERT_TRUE(UntilTrue([&] { return Row0() == " BURN COMPLETE  "; })) << Screen() << log->Text();
   Key(Buttons::ENTER);

@@ -29,7 +29,7 @@
 #include "tests/support/scsi/ImageTarget.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
-#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/MountDaemons.h"
 #include "tests/support/FtpTestServer.h"
 
 namespace file_manager_test {

@@ -20,7 +20,8 @@
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
 #include "dialog/system/NetworkDialogs.h"
-#include "dialog/system/tests/SystemPeers.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/LoopbackServer.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/host/NetServer.h"
@@ -34,6 +35,8 @@
 
 namespace debug_log_chains_test {
 namespace {
+
+using testsupport::ReadAll;
 
 using namespace wizardtest;
 namespace fsys = std::filesystem;
@@ -86,8 +89,7 @@ class DebugLogsTest : public WizardTest {
     out << data;
     ASSERT_TRUE(out.good()) << path;
   }
-  static std::string Slurp(std::string const& path) { return systemtest::ReadAll(path); }
-  std::string Log(char const* name) const { return Slurp(logs + "/" + name); }
+  std::string Log(char const* name) const { return ReadAll(logs + "/" + name); }
   // The host volumes listed again, as after a drive was added.
   void Remount() {
     platform::CountedScope counted;
@@ -214,7 +216,7 @@ TEST_F(DebugLogsTest, ChosenLogsAreCopiedIntoAFolderNamedAfterTheDescription) {
   EXPECT_TRUE(OnMain()) << Screen();
   std::string const folder = saves + "/REPORTS/take 2";
   EXPECT_EQ(Names(folder), std::set<std::string>{kMiddle});
-  EXPECT_EQ(Slurp(folder + "/" + kMiddle), Log(kMiddle));
+  EXPECT_EQ(ReadAll(folder + "/" + kMiddle), Log(kMiddle));
 
   // The current log under the same description: NO keeps the folder, YES
   // replaces it with all it held.
@@ -238,7 +240,7 @@ TEST_F(DebugLogsTest, ChosenLogsAreCopiedIntoAFolderNamedAfterTheDescription) {
   ASSERT_TRUE(TicksUntil(" SAVE COMPLETE ", 400)) << Screen() << log->Text();
   Key(Buttons::ENTER);
   EXPECT_EQ(Names(folder), std::set<std::string>{kNewest});
-  EXPECT_EQ(Slurp(folder + "/" + kNewest), Log(kNewest));
+  EXPECT_EQ(ReadAll(folder + "/" + kNewest), Log(kNewest));
 }
 
 // LAST 20 of three logs takes all three; as ZIP the chain closes at once
@@ -263,8 +265,8 @@ TEST_F(DebugLogsTest, TheLogsAreZippedIntoTheChosenFolder) {
 TEST_F(DebugLogsTest, TheCurrentLogIsZippedAndMailedToSupport) {
   std::string const mail = temp + "/mail";
   fsys::create_directories(mail);
-  systemtest::Peer smtp;
-  ASSERT_TRUE(smtp.Start("smtp_peer.py", {"accept", mail}, temp + "/smtp.port"));
+  testsupport::SmtpTestServer smtp;
+  ASSERT_TRUE(smtp.Start("accept", mail, temp + "/smtp.port"));
   ASSERT_EQ(set_smtp_host(smtp.Address().c_str(), true), 0);
   mail_pop_account account{};
   std::strcpy(account.real_name, "acme;oslo");
@@ -300,7 +302,7 @@ TEST_F(DebugLogsTest, TheCurrentLogIsZippedAndMailedToSupport) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
 
-  std::string const message = Slurp(mail + "/1.eml");
+  std::string const message = ReadAll(mail + "/1.eml");
   EXPECT_NE(message.find("To: <support@maker.test>"), std::string::npos) << message;
   EXPECT_NE(message.find("Subject: Debug: lost take"), std::string::npos) << message;
   std::string const zip = attachments + "/lost take/lost take.ZIP";
@@ -316,7 +318,7 @@ TEST_F(DebugLogsTest, TheCurrentLogIsZippedAndMailedToSupport) {
       .Arg(mail + "/1.eml")
       .Arg(out);
   ASSERT_EQ(platform::CommandRunner::Run(parse).SignedExitCode(), 0) << message;
-  EXPECT_EQ(Slurp(out), Slurp(zip));
+  EXPECT_EQ(ReadAll(out), ReadAll(zip));
   EXPECT_TRUE(Unzip({"-t", out}).Succeeded());
   EXPECT_EQ(Unzip({"-Z1", out}).output, std::string(kNewest) + "\n");
   EXPECT_EQ(Unzip({"-p", out, kNewest}).output, Log(kNewest));

@@ -18,9 +18,12 @@
 #include "dialog/edit/tests/BlankDiscFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
+#include "tests/support/Bytes.h"
 
 namespace disk_notes_dialogs_test {
 namespace {
+
+using testsupport::ReadAll;
 
 using namespace disktest;
 
@@ -81,10 +84,6 @@ class DiskNotesTest : public AudioDiskTest {
     ASSERT_EQ(typeid(*manager->CurDialog()), typeid(DiskNotesNameFileDialog));
     EXPECT_EQ(Row0().substr(0, 10), "FILE NAME:");
   }
-  static std::string Slurp(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   std::string PdfText(std::string const& path) {
     platform::RunResult const text = Tool("/usr/bin/pdftotext", {"-layout", path, "-"});
     EXPECT_TRUE(text.Succeeded()) << text.errors;
@@ -137,7 +136,7 @@ TEST_F(DiskNotesTest, SavedAsTextAndAsPdfIntoTheChosenFolder) {
   ASSERT_NO_FATAL_FAILURE(ToName('T'));
   Key(Buttons::ENTER);
   UntilMain();
-  std::string const text = Slurp(Notes("DISKS/" + Name() + ".TXT"));
+  std::string const text = ReadAll(Notes("DISKS/" + Name() + ".TXT"));
   EXPECT_NE(text.find("SCSI ID 0:"), std::string::npos) << text << log->Text();
   EXPECT_NE(text.find("MIX"), std::string::npos) << text;
 
@@ -179,12 +178,12 @@ TEST_F(DiskNotesTest, AnExistingFileIsReplacedOnlyAfterYes) {
   EXPECT_EQ(Row0(), "OVERWRITE FILE? ");
   Key(Buttons::ENTER);  // NO: back on the name, the old file kept
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(DiskNotesNameFileDialog));
-  EXPECT_EQ(Slurp(file), "older notes\n");
+  EXPECT_EQ(ReadAll(file), "older notes\n");
   Key(Buttons::ENTER);
   Key(Letter('Y'));
   Key(Buttons::ENTER);
   UntilMain();
-  EXPECT_NE(Slurp(file).find("SCSI ID 0:"), std::string::npos);
+  EXPECT_NE(ReadAll(file).find("SCSI ID 0:"), std::string::npos);
 }
 
 TEST_F(DiskNotesTest, OnARecorderDiskTheNotesGoIntoDiskInfoFileUnderUser) {
@@ -198,7 +197,7 @@ TEST_F(DiskNotesTest, OnARecorderDiskTheNotesGoIntoDiskInfoFileUnderUser) {
   UntilMain();
   std::string const copy = CopyOut("USER/Disk Info File/" + Name() + ".TXT");
   ASSERT_FALSE(copy.empty()) << log->Text();
-  EXPECT_NE(Slurp(copy).find("SCSI ID 0:"), std::string::npos) << Slurp(copy);
+  EXPECT_NE(ReadAll(copy).find("SCSI ID 0:"), std::string::npos) << ReadAll(copy);
 
   // While the engine has the disk mounted as its audio volume it is refused.
   disk->mountedAudio = true;

@@ -34,9 +34,12 @@
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/Bytes.h"
 
 namespace unclosed_disk_dialogs_test {
 namespace {
+
+using testsupport::ReadAll;
 
 using namespace disktest;
 using dialogtest::Opener;
@@ -125,12 +128,8 @@ class UnclosedDiskTest : public AudioDiskTest {
     if (!fsys::is_directory(cft)) return files;
     for (auto const& e : fsys::recursive_directory_iterator(cft))
       if (e.is_regular_file())
-        files[fsys::relative(e.path(), cft).string()] = Slurp(e.path().string());
+        files[fsys::relative(e.path(), cft).string()] = ReadAll(e.path().string());
     return files;
-  }
-  static std::string Slurp(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
   static std::set<std::string> Names(std::map<std::string, std::string> const& files) {
     std::set<std::string> names;

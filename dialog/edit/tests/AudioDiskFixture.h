@@ -28,7 +28,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/FatFixture.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
 #include "model/Region.h"

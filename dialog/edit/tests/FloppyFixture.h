@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "sim/machine/FloppyDrive.h"
 
 namespace floppytest {

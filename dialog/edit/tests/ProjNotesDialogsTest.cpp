@@ -22,9 +22,12 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/Bytes.h"
 
 namespace proj_notes_dialogs_test {
 namespace {
+
+using testsupport::ReadAll;
 
 using namespace disktest;
 
@@ -221,10 +224,6 @@ class ProjNotesSaveTest : public ProjNotesTest {
     return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
            chooser->DeviceField()->Count() > 0;
   }
-  static std::string Slurp(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   std::string PdfText(std::string const& path) {
     platform::RunResult const text = Tool(
         "/usr/bin/gs", {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=-", path});
@@ -237,7 +236,7 @@ TEST_F(ProjNotesSaveTest, TheNotesAreWrittenAsTextAndAsPdfIntoTheChosenFolder) {
   ASSERT_NO_FATAL_FAILURE(ToName('T'));
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  std::string const text = Slurp(Notes("MIXES/MIX_01-24_P003.TXT"));
+  std::string const text = ReadAll(Notes("MIXES/MIX_01-24_P003.TXT"));
   EXPECT_NE(text.find("strings overdub"), std::string::npos) << text << log->Text();
   EXPECT_NE(text.find("bass di"), std::string::npos) << text;
 
@@ -264,12 +263,12 @@ TEST_F(ProjNotesSaveTest, AnExistingFileIsReplacedOnlyAfterYes) {
   // NO (preselected): back on the name, the old file kept.
   Key(Buttons::ENTER);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
-  EXPECT_EQ(Slurp(Notes("MIXES/MIX_01-24_P003.TXT")), "older notes\n");
+  EXPECT_EQ(ReadAll(Notes("MIXES/MIX_01-24_P003.TXT")), "older notes\n");
   Key(Buttons::ENTER);
   Key(Letter('Y'));
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_NE(Slurp(Notes("MIXES/MIX_01-24_P003.TXT")).find("strings overdub"), std::string::npos);
+  EXPECT_NE(ReadAll(Notes("MIXES/MIX_01-24_P003.TXT")).find("strings overdub"), std::string::npos);
 }
 
 // BACKSPACE takes back the character before the cursor: the name closes up.
@@ -280,7 +279,7 @@ TEST_F(ProjNotesSaveTest, BackspaceDeletesInTheName) {
   Screen("FILE NAME:", "aX_01-24_P003");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_NE(Slurp(Notes("MIXES/aX_01-24_P003.TXT")).find("strings overdub"), std::string::npos)
+  EXPECT_NE(ReadAll(Notes("MIXES/aX_01-24_P003.TXT")).find("strings overdub"), std::string::npos)
       << log->Text();
 }
 
@@ -343,7 +342,7 @@ TEST_F(ProjNotesSaveTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
   ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesExploreDirDialog))
       << Row0() << "|" << Row1() << log->Text();
   EXPECT_TRUE(theFileSystem->IsNetVolumeMounted(0));
-  EXPECT_EQ(Slurp(machine.root + "/mount-password"), "secret");
+  EXPECT_EQ(ReadAll(machine.root + "/mount-password"), "secret");
   EXPECT_EQ(log->Text().find("secret"), std::string::npos) << "the password is never logged";
   for (int i = 0; i < 20 && Row1().substr(0, 6) != "SHARED"; i++) Key(Buttons::DOWN);
   ASSERT_EQ(Row1().substr(0, 6), "SHARED") << Row0() << "|" << Row1();
@@ -352,7 +351,8 @@ TEST_F(ProjNotesSaveTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
   ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_NE(Slurp(served + "/SHARED/MIX_01-24_P003.TXT").find("strings overdub"), std::string::npos)
+  EXPECT_NE(ReadAll(served + "/SHARED/MIX_01-24_P003.TXT").find("strings overdub"),
+            std::string::npos)
       << log->Text();
 }
 
@@ -422,7 +422,7 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   std::string const copy = CopyOut("USER/MIX_01-24_P003/MIX_01-24_P003.TXT");
   ASSERT_FALSE(copy.empty()) << log->Text();
-  EXPECT_NE(Slurp(copy).find("strings overdub"), std::string::npos) << Slurp(copy);
+  EXPECT_NE(ReadAll(copy).find("strings overdub"), std::string::npos) << ReadAll(copy);
 
   // The PDF beside it, made on the system disk and copied over.
   Key(kProjNotes);

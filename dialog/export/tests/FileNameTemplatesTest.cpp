@@ -24,6 +24,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "model/Song.h"
+#include "tests/support/Bytes.h"
 
 namespace file_name_templates_test {
 
@@ -189,7 +190,7 @@ TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
   EXPECT_EQ(Saved("mixdown"),
             (std::vector<std::string>{"sep=-", "ext=FIXED TEXT:3:WAV", "TRACK NUMBER-T##:3",
                                       "FIXED TEXT:3:mix", "REGION NUMBER:4"}));
-  std::string const saved = importtest::Slurp(templates + "/mixdown");
+  std::string const saved = testsupport::ReadAll(templates + "/mixdown");
 
   // The next template is offered the preferred one's name; NO to the
   // overwrite keeps the name step and the file.
@@ -206,7 +207,7 @@ TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
   Expect("OVERWRITE FILE?", "     NO YES");
   Key(Buttons::ENTER);
   Expect("NAME TEMPLATE:", "mixdown");
-  EXPECT_EQ(importtest::Slurp(templates + "/mixdown"), saved);
+  EXPECT_EQ(testsupport::ReadAll(templates + "/mixdown"), saved);
   EXPECT_TRUE(Back());
 }
 
@@ -575,7 +576,7 @@ TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
   working->AddComponent(0, 4);
   ASSERT_EQ(controller->SaveFileNameTemplate("long"), 0);
   working->Reset();
-  std::string const before = importtest::Slurp(templates + "/long");
+  std::string const before = testsupport::ReadAll(templates + "/long");
 
   Prefs()->FileNameTemplate("broken");
   Menu("EDIT TEMPLATE");
@@ -599,7 +600,7 @@ TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
   Key(Buttons::ENTER);
   Expect("FIRST FIELD", "TRACK NAME");
   EXPECT_TRUE(Back());
-  EXPECT_EQ(importtest::Slurp(templates + "/long"), before);
+  EXPECT_EQ(testsupport::ReadAll(templates + "/long"), before);
 }
 
 // An export with the custom option names its files by the chosen template.

@@ -30,6 +30,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "model/TrackConfig.h"
+#include "tests/support/Bytes.h"
 
 namespace dialog_project_templates_test {
 
@@ -93,7 +94,7 @@ class ProjectTemplates : public WizardTest {
     out.close();
     ASSERT_TRUE(out.good()) << path;
   }
-  std::string Read(std::string const& path) { return importtest::Slurp(path); }
+  std::string Read(std::string const& path) { return testsupport::ReadAll(path); }
   // A template as the archiver leaves it: one backup folder with its data
   // set, which names the audio drive's cluster size.
   void Template(std::string const& folder, std::string const& backup = "SESSION") {

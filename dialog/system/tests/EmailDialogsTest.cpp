@@ -9,7 +9,8 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
-#include "dialog/system/tests/SystemPeers.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/LoopbackServer.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
 #include "platform/mail/Mail.h"
@@ -56,14 +57,14 @@ class EmailTest : public dialogtest::ScriptTest {
   bool StartSmtp(char const* mode) {
     mail = root.temp + "/mail";
     std::filesystem::create_directories(mail);
-    return smtp.Start("smtp_peer.py", {mode, mail}, root.temp + "/smtp.port");
+    return smtp.Start(mode, mail, root.temp + "/smtp.port");
   }
   std::string Mail(int n, char const* ext) {
-    return systemtest::ReadAll(mail + "/" + std::to_string(n) + ext);
+    return testsupport::ReadAll(mail + "/" + std::to_string(n) + ext);
   }
 
   testsupport::TempMachineRoot root;
-  systemtest::Peer smtp;
+  testsupport::SmtpTestServer smtp;
   std::string mail;
   EmailInfoType request{};
 };
@@ -172,7 +173,7 @@ TEST_F(EmailTest, SupportReportCarriesItsAttachmentAndNoSalesLines) {
       .Arg(eml)
       .Arg(out);
   ASSERT_EQ(platform::CommandRunner::Run(parse).SignedExitCode(), 0) << message;
-  EXPECT_EQ(systemtest::ReadAll(out), zip);
+  EXPECT_EQ(testsupport::ReadAll(out), zip);
 }
 
 TEST_F(EmailTest, LinesThatBeginWithADotArriveWhole) {
@@ -205,11 +206,11 @@ TEST_F(EmailTest, FailedSendsShowTheErrorAndCloseTheChain) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    systemtest::Peer peer;
+    testsupport::SmtpTestServer peer;
     if (c.mode != nullptr) {
       mail = root.temp + "/mail-" + c.mode;
       std::filesystem::create_directories(mail);
-      ASSERT_TRUE(peer.Start("smtp_peer.py", {c.mode, mail}, mail + ".port"));
+      ASSERT_TRUE(peer.Start(c.mode, mail, mail + ".port"));
     }
     std::string const host = c.host != nullptr ? c.host : peer.Address();
     platform::mail::Message m;

@@ -13,7 +13,7 @@
 #include "dialog/system/HelpDialogs.h"
 #include "dialog/system/SystemCheckDialog.h"
 #include "dialog/system/SystemDialogs.h"
-#include "dialog/system/tests/SystemPeers.h"
+#include "tests/support/Bytes.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/HostPaths.h"
@@ -72,7 +72,7 @@ class HelpTest : public dialogtest::ScriptTest {
   static std::string Opened(std::string const& viewer) {
     std::string opened;
     for (int i = 0; i < 1000 && opened.empty(); i++) {
-      opened = systemtest::ReadAll(viewer + ".opened");
+      opened = testsupport::ReadAll(viewer + ".opened");
       timespec pause = {0, 10 * 1000 * 1000};
       if (opened.empty()) nanosleep(&pause, nullptr);
     }

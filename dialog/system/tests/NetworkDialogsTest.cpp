@@ -11,7 +11,7 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SystemDialogs.h"
-#include "dialog/system/tests/SystemPeers.h"
+#include "tests/support/Bytes.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "file/filelib/host/NetInterface.h"
 #include "file/filelib/host/NetServer.h"
@@ -78,7 +78,7 @@ class NetworkTest : public dialogtest::ScriptTest {
     std::snprintf(text, sizeof text, "%03d%03d%03d%03d", a, b, c, d);
     Type(text);
   }
-  std::string File(char const* name) { return systemtest::ReadAll(root + "/beos/etc/" + name); }
+  std::string File(char const* name) { return testsupport::ReadAll(root + "/beos/etc/" + name); }
   NetServer* Live() { return theFileSystem->NetVolume(0)->Server(); }
 
   std::string root;

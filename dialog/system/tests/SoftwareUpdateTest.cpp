@@ -73,7 +73,7 @@ class UpdateTest : public dialogtest::ScriptTest {
               "</swu>\n");
     Write(served + "/MORVU24_v3.45.0_x.zip", package);
   }
-  std::string Staged() { return systemtest::ReadAll(root + "/Install/MORVU24_v3.45.0_x.zip"); }
+  std::string Staged() { return testsupport::ReadAll(root + "/Install/MORVU24_v3.45.0_x.zip"); }
   int InstallFiles() {
     int n = 0;
     std::error_code ec;
@@ -142,7 +142,7 @@ TEST_F(UpdateTest, BadOrBrokenDownloadsStageNothing) {
     EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
     EXPECT_EQ(Staged(), "");
     EXPECT_EQ(InstallFiles(), 1);
-    EXPECT_EQ(systemtest::ReadAll(root + "/Install/MORVU24_v3.43.0_old.zip"), "old");
+    EXPECT_EQ(testsupport::ReadAll(root + "/Install/MORVU24_v3.43.0_old.zip"), "old");
     EXPECT_FALSE(fs::exists(root + "/home/morvu/install/MORVU24_v3.45.0_x.zip.part"));
     fs::remove(served + "/MORVU24_v3.45.0_x.zip.cut");
   }
@@ -240,7 +240,7 @@ TEST_F(UpdateTest, KeptPackagesInstallAndStopAtAForeignName) {
   Key(Buttons::RIGHT);
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("RE-INSTALL VER  "));
-  EXPECT_EQ(systemtest::ReadAll(root + "/Install/MORVU24_v3.42.0_b.zip"), "342");
+  EXPECT_EQ(testsupport::ReadAll(root + "/Install/MORVU24_v3.42.0_b.zip"), "342");
   Key(Buttons::ENTER);
   // The older one is a downgrade.
   Show(new InstallPreviousDialog(0));

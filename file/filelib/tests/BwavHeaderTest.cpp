@@ -13,16 +13,18 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
+#include "tests/support/Bytes.h"
 
 namespace bwav_header_test {
 
 namespace {
 
+using testsupport::Le16;
+
 unsigned long Le32(std::vector<unsigned char> const& h, size_t at) {
   return h[at] | (h[at + 1] << 8) | (h[at + 2] << 16) |
          (static_cast<unsigned long>(h[at + 3]) << 24);
 }
-unsigned Le16(std::vector<unsigned char> const& h, size_t at) { return h[at] | (h[at + 1] << 8); }
 
 std::vector<unsigned char> Header(unsigned long c, BwavHeaderInfo const& info, bool whole = false,
                                   unsigned long long reference = 0) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file/filelib/codepage/CodePage.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace {

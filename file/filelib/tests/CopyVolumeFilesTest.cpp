@@ -19,7 +19,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/ProgressReporter.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 

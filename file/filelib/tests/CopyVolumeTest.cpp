@@ -13,10 +13,13 @@
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/scsi/ImageTarget.h"
+#include "tests/support/Bytes.h"
 
 namespace copy_volume_test {
 
 namespace {
+
+using testsupport::ReadAll;
 
 constexpr bigtime_t kMicrosPerBlock = 100;
 
@@ -49,11 +52,6 @@ class Steps : public ProgressReporter {
   std::vector<long long> times;
   int stopAt = 0;
 };
-
-std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class CopyVolumeTest : public voltest::VolumeTest {
  protected:

@@ -31,7 +31,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/FsckFat.h"

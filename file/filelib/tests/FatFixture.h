@@ -20,7 +20,7 @@
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/SystemVolume.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 

@@ -14,8 +14,11 @@
 #include "MorvuSwitches.h"
 #include "file/filelib/audio/CFTManager.h"
 #include "file/filelib/tests/FatFixture.h"
+#include "tests/support/Bytes.h"
 
 namespace {
+
+using testsupport::ReadAll;
 
 namespace stdfs = std::filesystem;
 
@@ -45,14 +48,10 @@ class FatRecoveryTest : public fattest::FatTest {
   std::string Disk(char const* serial) const {
     return Host(std::string("home/!MORVU!/System Files/CFT_MORVU/AudioDiskSerNum_") + serial);
   }
-  static std::string Bytes(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   std::string HostOf(std::string const& system) const { return platform::HostPaths::Map(system); }
   // The first table copy on the image, as the disk holds it.
   std::string TableOnImage() const {
-    std::string const image = Bytes(path);
+    std::string const image = ReadAll(path);
     return image.substr(boot->FirstFATSector() * 512, boot->SectorsPerFAT() * 512);
   }
 
@@ -71,7 +70,7 @@ TEST_F(FatRecoveryTest, CopyIsNamedPerDiskAndWrittenWholeThenByDirtySectors) {
     EXPECT_TRUE(stdfs::is_directory(Disk("00") + "/" + sub)) << sub;
   // Read: the whole table as the disk holds it.
   std::string const file = HostOf(name);
-  EXPECT_TRUE(Bytes(file) == TableOnImage());
+  EXPECT_TRUE(ReadAll(file) == TableOnImage());
   EXPECT_EQ(fat->UpdateRecoveryFat(), 0);  // nothing dirty
 
   // A link change reaches the copy through the task, only while a volume
@@ -87,7 +86,7 @@ TEST_F(FatRecoveryTest, CopyIsNamedPerDiskAndWrittenWholeThenByDirtySectors) {
   EXPECT_EQ(fat->CompareRecoveryFat(), 0);
 
   // Only the dirty sectors are written: a sector spoilt in the file stays.
-  std::string before = Bytes(file);
+  std::string before = ReadAll(file);
   unsigned long const spoilt = 3;
   {
     std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
@@ -96,7 +95,7 @@ TEST_F(FatRecoveryTest, CopyIsNamedPerDiskAndWrittenWholeThenByDirtySectors) {
   }
   EXPECT_EQ(fat->UpdateRecoveryFat(), 1);
   EXPECT_EQ(fat->UpdateRecoveryFat(), 0);
-  std::string const after = Bytes(file);
+  std::string const after = ReadAll(file);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.substr(spoilt * 512, 512), std::string(512, 'J'));
   auto entry = [&](std::string const& bytes, unsigned long n) {
@@ -205,7 +204,7 @@ TEST_F(FatRecoveryTest, OpenFlagLivesInTheBootRegionOfA32BitVolume) {
   ASSERT_EQ(volume->ReadBoot(), 0);
   EXPECT_FALSE(volume->ClosedForCFT(mark));
   EXPECT_STREQ(mark, "UNIT-0123456789ABCDEFGHIJKLMNOPQ");
-  std::string const image = Bytes(path);
+  std::string const image = ReadAll(path);
   EXPECT_EQ(image.substr((volume->BootSector()->FirstSector() + 2) * 512 + 448, 5), "UNIT-");
   volume->CloseForCFT();
   ASSERT_EQ(volume->ReadBoot(), 0);

@@ -23,7 +23,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/audio/Fault.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "file/scsi/SCSI.h"
 #include "tests/support/scsi/ImageTarget.h"

@@ -34,11 +34,14 @@
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/FtpTestServer.h"
 #include "file/filelib/tests/VolumeFixture.h"
-#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/MountDaemons.h"
+#include "tests/support/Bytes.h"
 
 namespace net_volume_test {
 
 namespace {
+
+using testsupport::ReadAll;
 
 constexpr char kPassword[] = "Tr0ub4dor&3";
 
@@ -83,12 +86,8 @@ class NetVolumeTest : public voltest::VolumeTest {
     body += "exit " + std::to_string(status & 0xFF) + "\n";
     Tool("remfold_mount", body);
   }
-  std::string Read(std::string const& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string MountArgv() const { return Read(machine.temp + "/mount-argv"); }
-  std::string MountPassword() const { return Read(machine.temp + "/mount-password"); }
+  std::string MountArgv() const { return ReadAll(machine.temp + "/mount-argv"); }
+  std::string MountPassword() const { return ReadAll(machine.temp + "/mount-password"); }
 
   // Settings that pass the check: FTP at 10.0.0.7 as "engineer".
   void Configure(int protocol = 1, char const* serverName = "studio",
@@ -119,7 +118,7 @@ TEST_F(NetVolumeTest, MountsTheFtpServerWithTheMountToolsCommandLine) {
   // place on the command line.
   EXPECT_EQ(MountArgv(), "/boot/mnt\n10.0.0.7\nengineer\n-\nvolume=//studio\nrfcconform=false\n");
   EXPECT_EQ(MountPassword(), kPassword);
-  EXPECT_EQ(Read(machine.temp + "/ping-argv"), "-c 3 10.0.0.7\n");
+  EXPECT_EQ(ReadAll(machine.temp + "/ping-argv"), "-c 3 10.0.0.7\n");
   EXPECT_TRUE(std::filesystem::is_directory(root + "/mnt"));
   EXPECT_TRUE(log->Has("NetVolume::Mount(): No mounted volumes"));
   EXPECT_TRUE(log->Has("NetVolume::Mount(): Created net mount directory: /boot/mnt"));
@@ -142,7 +141,7 @@ TEST_F(NetVolumeTest, MountsTheFtpServerWithTheMountToolsCommandLine) {
 
   EXPECT_EQ(fs->UnMountNetVolume(0), 0);
   EXPECT_FALSE(fs->IsNetVolumeMounted(0));
-  EXPECT_NE(Read(machine.temp + "/unmount-argv").find("/boot/mnt"), std::string::npos);
+  EXPECT_NE(ReadAll(machine.temp + "/unmount-argv").find("/boot/mnt"), std::string::npos);
   EXPECT_EQ(fs->UnMountAllNetVolumes(), 0);
 }
 
@@ -252,7 +251,7 @@ TEST_F(NetVolumeTest, TheFtpConnectionCarriesNetworkFiles) {
     ASSERT_EQ(out.Write(data.data(), static_cast<int>(data.size()), &written), 0);
     ASSERT_EQ(out.Close(), 0);
   }
-  EXPECT_EQ(Read(served + "/take.wav"), data);
+  EXPECT_EQ(ReadAll(served + "/take.wav"), data);
   {
     FTPFileBuffer in(ZString("take.wav"), 0);
     ASSERT_EQ(in.Open(false), 0);
@@ -320,7 +319,7 @@ TEST_F(NetVolumeTest, AMountToolTakesThePasswordFromItsPipeAndLogsInWithIt) {
 
   ASSERT_EQ(fs->MountNetVolume(0), 0) << log->Text();
   EXPECT_TRUE(fs->IsNetVolumeMounted(0));
-  std::string const cmdline = Read(machine.temp + "/mount-cmdline");
+  std::string const cmdline = ReadAll(machine.temp + "/mount-cmdline");
   EXPECT_NE(cmdline.find(std::string("engineer\0-\0volume=//studio", 26)), std::string::npos)
       << cmdline;
   EXPECT_EQ(cmdline.find(kPassword), std::string::npos) << cmdline;
@@ -424,11 +423,11 @@ TEST_F(NetVolumeMountTest, TheNetworkVolumeIsTheMountedServer) {
   EXPECT_TRUE(CopyFile("/studio/TL Projects/Song 1/Song 1.otl", "/boot/Copy/Song 1.otl"));
   EXPECT_TRUE(
       CopyFile("/studio/TL Projects/Song 1/Audio Files/take 1.wav", "/boot/Copy/take 1.wav"));
-  EXPECT_EQ(Read(root + "/Copy/Song 1.otl"), "OpenTL project\n");
-  EXPECT_TRUE(Read(root + "/Copy/take 1.wav") == take);
+  EXPECT_EQ(ReadAll(root + "/Copy/Song 1.otl"), "OpenTL project\n");
+  EXPECT_TRUE(ReadAll(root + "/Copy/take 1.wav") == take);
   // And one back onto the server.
   EXPECT_TRUE(CopyFile("/boot/Copy/take 1.wav", "/studio/TL Projects/Song 1/take 2.wav"));
-  EXPECT_TRUE(Read(song + "/take 2.wav") == take);
+  EXPECT_TRUE(ReadAll(song + "/take 2.wav") == take);
 
   EXPECT_EQ(fs->UnMountNetVolume(0), 0) << log->Text();
   EXPECT_FALSE(IsMountPoint(root + "/mnt"));

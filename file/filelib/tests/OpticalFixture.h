@@ -23,6 +23,7 @@
 #include "platform/devfs/Drivers.h"
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/DeviceState.h"
+#include "tests/support/Process.h"
 
 namespace optical {
 
@@ -131,13 +132,12 @@ class OpticalTest : public voltest::VolumeTest {
 
   // Runs one of the image tools; the test fails when it does.
   void Tool(std::string const& program, std::vector<std::string> const& args) {
-    platform::RunOptions options;
-    options.output = platform::RunOptions::Output::Capture;
-    options.errors = platform::RunOptions::Output::Capture;
+    testsupport::ToolOptions options;
     options.environment = {{"LC_ALL", "C.UTF-8"}, {"SOURCE_DATE_EPOCH", "1700000000"}};
-    options.timeoutMicros = 60'000'000;
-    platform::RunResult const r =
-        platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+    options.deadlineMicros = 60'000'000;
+    std::vector<std::string> command{program};
+    command.insert(command.end(), args.begin(), args.end());
+    platform::RunResult const r = testsupport::RunCaptured(command, options);
     ASSERT_TRUE(r.Succeeded()) << program << ": " << r.errors << r.output;
   }
 

@@ -14,6 +14,7 @@
 #include "file/filelib/tests/HostDirectoryFixture.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Errors.h"
+#include "tests/support/Process.h"
 
 namespace tar_header_test {
 
@@ -38,12 +39,12 @@ std::string Field(TarHeader const& h, int offset, int length) {
 }
 
 platform::RunResult Tar(std::vector<std::string> const& args) {
-  platform::RunOptions options;
-  options.output = platform::RunOptions::Output::Capture;
-  options.errors = platform::RunOptions::Output::Capture;
+  testsupport::ToolOptions options;
   options.environment = {{"TZ", "UTC"}, {"LC_ALL", "C"}};
-  options.timeoutMicros = 30'000'000;
-  return platform::CommandRunner::Run(platform::Command("/usr/bin/tar").Args(args), options);
+  options.deadlineMicros = 30'000'000;
+  std::vector<std::string> command{"/usr/bin/tar"};
+  command.insert(command.end(), args.begin(), args.end());
+  return testsupport::RunCaptured(command, options);
 }
 
 struct Listed {

@@ -22,6 +22,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace voltest {
 
@@ -159,10 +160,7 @@ class VolumeTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  static std::string ReadHostFile(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string ReadHostFile(std::string const& path) { return testsupport::ReadAll(path); }
 
   testsupport::TempMachineRoot machine;
   std::string temp;

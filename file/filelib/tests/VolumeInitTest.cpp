@@ -16,21 +16,21 @@
 #include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
 #include "VolumeFixture.h"
-#include "file/filelib/tests/FatTools.h"
+#include "tests/support/FatTools.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Errors.h"
 #include "tests/support/scsi/ImageTarget.h"
+#include "tests/support/Bytes.h"
 
 namespace volume_init_test {
 
 namespace {
 
-constexpr long long kMB = 1024LL * 1024;
+using testsupport::Le32;
 
-unsigned Le16(unsigned char const* p) { return p[0] | (p[1] << 8); }
-unsigned long Le32(unsigned char const* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
-}
+using testsupport::Le16;
+
+constexpr long long kMB = 1024LL * 1024;
 
 std::vector<unsigned char> ReadAt(std::string const& path, unsigned long long offset, size_t n) {
   std::vector<unsigned char> out(n, 0);

@@ -25,6 +25,7 @@
 #include "tests/support/PatternFile.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/VsftpdTestServer.h"
+#include "tests/support/Bytes.h"
 
 namespace ftp_both_servers_test {
 
@@ -34,17 +35,12 @@ using testsupport::WritePattern;
 
 namespace {
 
+using testsupport::ReadAll;
+
 enum class Server { Pyftpdlib, Vsftpd };
 
 constexpr char kUser[] = "engineer";
 constexpr char kPassword[] = "Tr0ub4dor&3";
-
-std::string ReadAll(fs::path const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class FtpBothServers : public ::testing::TestWithParam<Server> {
  protected:

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "file/ftp/FtpLibrary.h"
-#include "file/ftp/tests/ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 #include "tests/support/ProcessState.h"
 
 namespace ftp_scripted_test {

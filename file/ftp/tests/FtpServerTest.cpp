@@ -20,10 +20,13 @@
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace ftp_server_test {
 
 namespace {
+
+using testsupport::ReadAll;
 
 constexpr char kUser[] = "engineer";
 constexpr char kPassword[] = "Tr0ub4dor&3";
@@ -32,13 +35,6 @@ std::string Pattern(size_t size) {
   std::string s(size, '\0');
   for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
   return s;
-}
-
-std::string ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class FtpServer : public ::testing::Test {

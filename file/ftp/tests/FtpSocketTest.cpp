@@ -11,7 +11,7 @@
 #include <string>
 
 #include "file/ftp/FtpSocket.h"
-#include "file/ftp/tests/ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "file/hfs/tests/HPlusFixture.h"
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/scsi/ImageTarget.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Process.h"
 
 namespace hfstest {
 
@@ -44,16 +46,12 @@ class HFSTest : public voltest::VolumeTest {
   }
 
   Tool Run(std::vector<std::string> const& args, std::string const& input = "") {
-    platform::RunOptions options;
-    options.output = platform::RunOptions::Output::Capture;
-    options.errors = platform::RunOptions::Output::Capture;
+    testsupport::ToolOptions options;
     options.environment = {{"LC_ALL", "C.UTF-8"}, {"HOME", temp}, {"TZ", "UTC"}};
     options.workingDirectory = temp;
     options.input = input;
-    options.timeoutMicros = 60'000'000;
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    platform::RunResult const r =
-        platform::CommandRunner::Run(platform::Command(args[0]).Args(rest), options);
+    options.deadlineMicros = 60'000'000;
+    platform::RunResult const r = testsupport::RunCaptured(args, options);
     return {r.Succeeded(), r.output + r.errors};
   }
 
@@ -77,10 +75,7 @@ class HFSTest : public voltest::VolumeTest {
     return path;
   }
 
-  static std::string Slurp(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string Slurp(std::string const& path) { return testsupport::ReadAll(path); }
 
   // A disk with an Apple partition map from block 1 and one HFS partition
   // from block 64 to the end, which hformat fills.

@@ -18,6 +18,8 @@
 #include "file/scsi/ScsiManager.h"
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/scsi/ImageTarget.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Process.h"
 
 namespace hplustest {
 
@@ -83,16 +85,12 @@ class HPlusTest : public voltest::VolumeTest {
   }
 
   Tool Run(std::vector<std::string> const& args) {
-    platform::RunOptions options;
-    options.output = platform::RunOptions::Output::Capture;
-    options.errors = platform::RunOptions::Output::Capture;
+    testsupport::ToolOptions options;
     options.environment = {{"LC_ALL", "C.UTF-8"}, {"HOME", temp}};
     options.workingDirectory = temp;
     options.input = "y\n";
-    options.timeoutMicros = 60'000'000;
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    platform::RunResult const r =
-        platform::CommandRunner::Run(platform::Command(args[0]).Args(rest), options);
+    options.deadlineMicros = 60'000'000;
+    platform::RunResult const r = testsupport::RunCaptured(args, options);
     return {r.Succeeded(), r.output + r.errors};
   }
 
@@ -110,10 +108,7 @@ class HPlusTest : public voltest::VolumeTest {
 
   Tool Fsck(std::string const& volume) { return Run({"/usr/bin/hpfsck", "-v", volume}); }
 
-  static std::string Slurp(std::string const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  static std::string Slurp(std::string const& path) { return testsupport::ReadAll(path); }
 
   unsigned long volumeSector = 0;
   unsigned long volumeSectors = 0;

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Pty.h"
+#include "tests/support/Pty.h"
 #include "platform/kernel/Clock.h"
 #include "platform/serial/SerialPort.h"
 

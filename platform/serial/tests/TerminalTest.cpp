@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/serial/tests/Pty.h"
+#include "tests/support/Pty.h"
 
 namespace terminal_test {
 

@@ -12,6 +12,7 @@
 
 #include "platform/storage/HostPaths.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 class StorageTest : public ::testing::Test {
  protected:
@@ -29,10 +30,7 @@ class StorageTest : public ::testing::Test {
     std::filesystem::create_directories(std::filesystem::path(Host(rel)).parent_path());
     std::ofstream(Host(rel), std::ios::binary) << data;
   }
-  std::string ReadHostFile(const std::string& rel) const {
-    std::ifstream in(Host(rel), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string ReadHostFile(const std::string& rel) const { return testsupport::ReadAll(Host(rel)); }
 
   testsupport::TempMachineRoot fMachine;
   std::string fTemp;

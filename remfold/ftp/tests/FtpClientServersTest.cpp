@@ -17,6 +17,7 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/VsftpdTestServer.h"
+#include "tests/support/Bytes.h"
 
 namespace ftp_client_servers_test {
 
@@ -24,18 +25,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::ReadAll;
+
 enum class Server { Pyftpdlib, Vsftpd };
 struct Param {
   Server server;
   bool passive;
 };
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteAll(const fs::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary);

@@ -22,19 +22,15 @@
 #include "platform/kernel/PortExport.h"
 #include "platform/storage/HostPaths.h"
 #include "remfold/MountCommandLine.h"
-#include "remfold/mount/tests/MountDaemons.h"
+#include "tests/support/MountDaemons.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace mounttest {
 
 namespace fs = std::filesystem;
 
-inline std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadAll;
 
 inline void WriteAll(const fs::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary);

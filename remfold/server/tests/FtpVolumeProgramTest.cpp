@@ -23,6 +23,7 @@
 #include "remfold/usfs/tests/WireClient.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Bytes.h"
 
 namespace ftp_volume_program_test {
 
@@ -30,14 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kPassword[] = "Pw-7f3k!q9";
+using testsupport::ReadAll;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+constexpr char kPassword[] = "Pw-7f3k!q9";
 
 void WriteAll(const fs::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary);

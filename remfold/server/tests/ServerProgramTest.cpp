@@ -10,7 +10,7 @@
 #include <string>
 
 #include "MorvuTestPaths.h"
-#include "file/ftp/tests/ScriptedServer.h"
+#include "tests/support/ScriptedServer.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/PortExport.h"
 #include "remfold/server/UsfsServer.h"

@@ -15,9 +15,13 @@
 #include "sim/machine/FloppyDrive.h"
 #include "sim/machine/Machine.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/DiskImage.h"
+#include "tests/support/Bytes.h"
 
 namespace floppy_drive_test {
 namespace {
+
+using testsupport::ReadAll;
 
 namespace fs = std::filesystem;
 using sim::FloppyLayout;
@@ -31,10 +35,11 @@ class FloppyDriveTest : public ::testing::Test {
   }
   std::string Image() const { return machine.Path("disks/floppy.img"); }
   platform::RunResult Tool(std::string const& program, std::vector<std::string> const& args) {
-    platform::RunOptions options;
-    options.environment = {{"LC_ALL", "C"}, {"MTOOLSRC", "/dev/null"}, {"HOME", "/nonexistent"}};
-    options.output = options.errors = platform::RunOptions::Output::Capture;
-    return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+    testsupport::ToolOptions options;
+    options.environment = testsupport::CleanFatToolsEnvironment();
+    std::vector<std::string> command{program};
+    command.insert(command.end(), args.begin(), args.end());
+    return testsupport::RunCaptured(command, options);
   }
   // mtools on the image: its output, a failure when it fails.
   std::string M(std::string const& tool, std::vector<std::string> args) {
@@ -42,10 +47,6 @@ class FloppyDriveTest : public ::testing::Test {
     platform::RunResult const r = Tool("/usr/bin/" + tool, args);
     EXPECT_TRUE(r.Succeeded()) << tool << ": " << r.errors;
     return r.output;
-  }
-  std::string Bytes(std::string const& path) const {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
   }
   void Build() {
     sim::MachineConfig config;
@@ -94,8 +95,8 @@ TEST_F(FloppyDriveTest, TheMountsChangesReachTheImageWhenItIsUnmounted) {
   platform::VolumeRecord r;
   ASSERT_TRUE(Volume(&r));
   EXPECT_EQ(r.name, "MIXES");
-  EXPECT_EQ(Bytes(Folder() + "/README.TXT"), "old notes\n");
-  EXPECT_EQ(Bytes(Folder() + "/SUB/Long Name.dat"), std::string(3000, 'x'));
+  EXPECT_EQ(ReadAll(Folder() + "/README.TXT"), "old notes\n");
+  EXPECT_EQ(ReadAll(Folder() + "/SUB/Long Name.dat"), std::string(3000, 'x'));
   // Whole clusters: 10 bytes, 3000 bytes and the sub-folder's own one.
   EXPECT_EQ(r.freeBytes, 1457664 - 512 - 3072 - 512);
 
@@ -121,17 +122,17 @@ TEST_F(FloppyDriveTest, TheMountsChangesReachTheImageWhenItIsUnmounted) {
   // The host mounts the floppy again when it mounts its volumes.
   platform::VolumeTable::MountAll();
   ASSERT_TRUE(Volume(&r));
-  EXPECT_EQ(Bytes(Folder() + "/MY_MIX.MAC"), "macros");
+  EXPECT_EQ(ReadAll(Folder() + "/MY_MIX.MAC"), "macros");
 }
 
 TEST_F(FloppyDriveTest, AnUnchangedMountWritesNothingAndFilesThatDoNotFitStay) {
   ASSERT_NO_FATAL_FAILURE(Build());
   std::ofstream(Folder() + "/SONG.MOD") << "module";
   ASSERT_EQ(fs_unmount_volume(FloppyLayout::kMountPoint, 0), B_OK);
-  std::string const before = Bytes(Image());
+  std::string const before = ReadAll(Image());
   platform::VolumeTable::MountAll();
   ASSERT_EQ(fs_unmount_volume(FloppyLayout::kMountPoint, 0), B_OK);
-  EXPECT_TRUE(Bytes(Image()) == before);
+  EXPECT_TRUE(ReadAll(Image()) == before);
 
   platform::VolumeTable::MountAll();
   std::ofstream(Folder() + "/BIG.WAV") << std::string(1500000, 'a');
@@ -142,7 +143,7 @@ TEST_F(FloppyDriveTest, AnUnchangedMountWritesNothingAndFilesThatDoNotFitStay) {
   // Still mounted with every file; the medium as it was.
   EXPECT_TRUE(Volume(&r));
   EXPECT_EQ(fs::file_size(Folder() + "/BIG.WAV"), 1500000u);
-  EXPECT_TRUE(Bytes(Image()) == before);
+  EXPECT_TRUE(ReadAll(Image()) == before);
   fs::remove(Folder() + "/BIG.WAV");
   EXPECT_EQ(fs_unmount_volume(FloppyLayout::kMountPoint, 0), B_OK);
   EXPECT_EQ(M("mdir", {"-b", "::/"}), "::/SONG.MOD\n");

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/devfs/Drivers.h"
-#include "platform/serial/tests/Pty.h"
+#include "tests/support/Pty.h"
 #include "sim/machine/Machine.h"
 #include "sim/spc/SyncCard.h"
 #include "tests/support/TempMachineRoot.h"

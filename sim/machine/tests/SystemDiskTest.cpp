@@ -16,6 +16,7 @@
 #include "sim/machine/Machine.h"
 #include "sim/machine/SystemDisk.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/Process.h"
 
 namespace system_disk_test {
 namespace {
@@ -32,13 +33,12 @@ class SystemDiskTest : public ::testing::Test {
   // An mtools command on one partition of the image (its own checks off:
   // the image is no floppy).
   platform::RunResult Mtools(char const* tool, off_t offset, std::vector<std::string> args) {
-    platform::RunOptions options;
+    testsupport::ToolOptions options;
     options.environment = {{"MTOOLS_SKIP_CHECK", "1"}};
-    options.output = options.errors = platform::RunOptions::Output::Capture;
     std::vector<std::string> all = {
-        "-i", machine.Path("disks/system0.img") + "@@" + std::to_string(offset)};
+        tool, "-i", machine.Path("disks/system0.img") + "@@" + std::to_string(offset)};
     all.insert(all.end(), args.begin(), args.end());
-    return platform::CommandRunner::Run(platform::Command(tool).Args(all), options);
+    return testsupport::RunCaptured(all, options);
   }
   std::string Mtools(char const* tool, off_t offset) {
     platform::RunResult const r = Mtools(tool, offset, {"::"});

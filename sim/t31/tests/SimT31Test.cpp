@@ -15,10 +15,15 @@
 #include "sim/t31/Board.h"
 #include "sim/t31/Firmware.h"
 #include "MorvuTestPaths.h"
+#include "tests/support/Bytes.h"
 
 namespace sim_t31_test {
 
 namespace {
+
+using testsupport::Le32;
+
+using testsupport::ReadBytes;
 
 class TempFolder {
  public:
@@ -32,15 +37,6 @@ class TempFolder {
   }
   std::string path;
 };
-
-std::vector<uint8_t> ReadAll(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-uint32_t Le32(std::vector<uint8_t> const& v, size_t at) {
-  return v[at] | v[at + 1] << 8 | v[at + 2] << 16 | uint32_t(v[at + 3]) << 24;
-}
 
 platform::RunResult Python(std::string const& script) {
   platform::RunOptions options;
@@ -60,14 +56,14 @@ TEST(SimT31Firmware, ToolWritesEveryContainerTheLoadersRead) {
   ASSERT_EQ(run.outcome, platform::RunResult::Outcome::Exited);
   ASSERT_EQ(run.exitCode, 0);
   for (char const* name : {"t31cfg.bin", "t31.bin", "velmp.bin"}) {
-    auto const v = ReadAll(dir.path + "/drivers/" + name);
+    auto const v = ReadBytes(dir.path + "/drivers/" + name);
     ASSERT_GE(v.size(), 8u) << name;
     EXPECT_EQ(Le32(v, 0), 0x00030000u) << name;
     EXPECT_EQ(v.size(), 8 + 4 * size_t(Le32(v, 4))) << name;
   }
   for (char const* name :
        {"kelchip.bin", "kelchip2.bin", "kelchipa2.bin", "orvane.bin", "orvan2.bin"}) {
-    auto const v = ReadAll(dir.path + "/drivers/" + name);
+    auto const v = ReadBytes(dir.path + "/drivers/" + name);
     ASSERT_GE(v.size(), 4u) << name;
     uint32_t const second = v[2] | v[3] << 8;
     bool const shortForm = second == 0xFFF2 || second == 0xFFFF;

@@ -16,10 +16,15 @@
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/editlists/SoundData.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/Bytes.h"
 
 namespace sound_file_test {
 
 namespace {
+
+using testsupport::Le32;
+
+using testsupport::ReadAll;
 
 char kProject[] = "Take Disk:Song";
 char kVolume[] = "Take Disk";
@@ -35,21 +40,8 @@ std::string Shell(const std::string& cmd) {
   return out;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
-}
-
-uint32_t LE32(const std::string& s, size_t at) {
-  return static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8 |
-         static_cast<unsigned char>(s[at + 2]) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(s[at + 3])) << 24;
 }
 
 // A signed ramp of n samples, little-endian, that uses every byte.
@@ -106,14 +98,14 @@ TEST(SoundFileTest, BroadcastWavWrittenByTheLibraryReadsInSoxiAndLibsndfile) {
     s->CommitWrites();
 
     std::string const path = fx.Path((std::string(name) + ".wav").c_str());
-    std::string const file = ReadFile(path);
+    std::string const file = ReadAll(path);
     ASSERT_EQ(file.size(), c.header + n * c.bytes);
     EXPECT_EQ(file.compare(c.header - 8, 4, "data"), 0);
-    EXPECT_EQ(LE32(file, c.header - 4), n * c.bytes);
-    EXPECT_EQ(LE32(file, 4), file.size() - 8);
+    EXPECT_EQ(Le32(file, c.header - 4), n * c.bytes);
+    EXPECT_EQ(Le32(file, 4), file.size() - 8);
     if (c.filler) {
       EXPECT_EQ(file.compare(902, 4, "dmy "), 0);
-      EXPECT_EQ(LE32(file, 906), c.filler);
+      EXPECT_EQ(Le32(file, 906), c.filler);
     }
     EXPECT_EQ(file.substr(c.header), samples);
 

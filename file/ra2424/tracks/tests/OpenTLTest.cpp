@@ -27,17 +27,13 @@
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/tracks/VirtualTracks.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/Bytes.h"
 
 namespace open_tl_test {
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::ReadAll;
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -502,17 +498,17 @@ TEST(OpenTLRoundTrip, AProjectWithTracksFadesAutomationAndMarkersComesBackEqual)
     // Written again, the text is the same to the byte.
     TLEDLWriter w;
     unsigned long n = 0;
-    EXPECT_EQ(Text(w.WriteEDL(read.get(), n, 0), n), ReadFile(fx.Path(files[i])));
+    EXPECT_EQ(Text(w.WriteEDL(read.get(), n, 0), n), ReadAll(fx.Path(files[i])));
   }
   // The track list read back is written back unchanged.
   TL_TrackList* relist = TimeLineEventListReader::sGetTrackValidList(
       project, name, rate, frames, type, tape, trackSeq, punchSeq);
-  std::string const before = ReadFile(fx.Path("Mix.tlp"));
+  std::string const before = ReadAll(fx.Path("Mix.tlp"));
   TLEventListWriter::WriteTLProjectFile(project, relist);
   delete relist;
-  EXPECT_EQ(ReadFile(fx.Path("Mix.tlp")), before);
+  EXPECT_EQ(ReadAll(fx.Path("Mix.tlp")), before);
   TLEventListWriter::UpdateTLProject(project);
-  EXPECT_EQ(ReadFile(fx.Path("Mix.tlp")), before);
+  EXPECT_EQ(ReadAll(fx.Path("Mix.tlp")), before);
 }
 
 // Whatever list the writer writes, its reader takes back: tracks without
@@ -606,7 +602,7 @@ TEST(OpenTLRoundTrip, EveryListTheWriterWritesReadsBack) {
     std::string const dataSet = "T" + std::to_string(++file) + ".tlt";
     TrackQueryInfo record("1", c.name, "Take Disk:Song", "Take Disk", dataSet.c_str());
     TLEventListWriter::WriteTrackFile(&record, &track);
-    std::string const text = ReadFile(fx.Path(dataSet.c_str()));
+    std::string const text = ReadAll(fx.Path(dataSet.c_str()));
     EXPECT_EQ(text.find("EVDS{}"), std::string::npos) << text;
 
     ::testing::internal::CaptureStderr();
@@ -701,7 +697,7 @@ TEST(OpenTLWriter, StoringTracksAssignsSlotsAndParksDisplacedOnes) {
   using Slots = std::vector<std::pair<std::string, int>>;
   EXPECT_EQ(store("Kick", "5", 9), "5");
   EXPECT_EQ(slots(), (Slots{{"Kick", 4}}));
-  EXPECT_NE(ReadFile(fx.Path("P.tlp"))
+  EXPECT_NE(ReadAll(fx.Path("P.tlp"))
                 .find("TRAK{TKNM(\"Kick\")TKIN(4)TKOI(9)TKDS{FILE{"
                       "VLTY(\"NON_STD\")VLNM(\"Take Disk\")DSNM(\"Kick.tlt\")}}}"),
             std::string::npos);
@@ -712,9 +708,9 @@ TEST(OpenTLWriter, StoringTracksAssignsSlotsAndParksDisplacedOnes) {
   EXPECT_EQ(store("Tom", "5"), "5");
   EXPECT_EQ(slots(), (Slots{{"Tom", 4}, {"Kick", 8192}, {"Snare", 8193}}));
   // Storing a known track again changes nothing.
-  std::string const before = ReadFile(fx.Path("P.tlp"));
+  std::string const before = ReadAll(fx.Path("P.tlp"));
   EXPECT_EQ(store("Kick", "8193"), "8193");
-  EXPECT_EQ(ReadFile(fx.Path("P.tlp")), before);
+  EXPECT_EQ(ReadAll(fx.Path("P.tlp")), before);
   // Beyond the 164 slots nothing is displaced: the newcomer parks.
   EXPECT_EQ(store("Bass", "201"), "201");
   EXPECT_EQ(store("Keys", "201"), "8195");
@@ -735,10 +731,10 @@ TEST(OpenTLWriter, StoringTracksAssignsSlotsAndParksDisplacedOnes) {
 
   // Deleting with the entry kept deletes only the file; without, both.
   TrackQueryInfo bass("201", "Bass", "Take Disk:P", "Take Disk", "Bass.tlt");
-  std::string const list = ReadFile(fx.Path("P.tlp"));
+  std::string const list = ReadAll(fx.Path("P.tlp"));
   EXPECT_TRUE(TLEventListWriter::sDeleteTrackEntry(&bass, 1));
   EXPECT_FALSE(std::filesystem::exists(fx.Path("Bass.tlt")));
-  EXPECT_EQ(ReadFile(fx.Path("P.tlp")), list);
+  EXPECT_EQ(ReadAll(fx.Path("P.tlp")), list);
   EXPECT_TRUE(TLEventListWriter::sDeleteTrackEntry(&bass, 0));
   EXPECT_EQ(slots(), (Slots{{"Tom", 7}, {"Kick", 8192}, {"Snare", 8193}, {"Keys", 8194}}));
   EXPECT_FALSE(TLEventListWriter::sDeleteTrackEntry(&bass, 0));

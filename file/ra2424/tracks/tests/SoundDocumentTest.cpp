@@ -33,6 +33,7 @@
 #include "file/ra2424/tracks/TrackManager.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 #include "file/ra2424/tests/TlTestSupport.h"
+#include "tests/support/Bytes.h"
 
 extern char** environ;
 
@@ -40,17 +41,12 @@ namespace sound_document_test {
 
 namespace {
 
+using testsupport::ReadAll;
+
 void MakeWav(const std::string& path, long samples) {
   std::string const cmd = "sox -q -n -r 48000 -b 24 -c 1 '" + path + "' synth " +
                           std::to_string(samples) + "s sine 440 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 const char* const kSounds[] = {"Kick.wav", "Snare.wav", "Bass.wav"};
@@ -242,7 +238,7 @@ TEST(DeferredDeletionCrash, AKilledProcessLeavesEverySoundTheSavedProjectNames) 
       new mxProject("Take Disk:Mix", "Mix", new FileSpec("Take Disk", "Mix.tlp", nullptr, 0));
   fx.manager.AddProject(project);
   SaveProject(fx, project);
-  std::string const before = ReadFile(fx.Path("Mix.tlp"));
+  std::string const before = ReadAll(fx.Path("Mix.tlp"));
 
   int pipe[2];
   ASSERT_EQ(::pipe(pipe), 0);
@@ -279,15 +275,15 @@ TEST(DeferredDeletionCrash, AKilledProcessLeavesEverySoundTheSavedProjectNames) 
   ::close(pipe[0]);
   EXPECT_EQ(rounds, 5);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-      << "status " << status << ": " << ReadFile(log);
+      << "status " << status << ": " << ReadAll(log);
 
   // The project file is as saved, each track file still names its sounds,
   // and every sound file named is there.
-  EXPECT_EQ(ReadFile(fx.Path("Mix.tlp")), before);
+  EXPECT_EQ(ReadAll(fx.Path("Mix.tlp")), before);
   std::set<std::string> named;
   std::regex const dsnm("DSNM\\(\"([^\"]*)\"\\)");
   for (const char* t : kTracks) {
-    std::string const text = ReadFile(fx.Path(t));
+    std::string const text = ReadAll(fx.Path(t));
     for (std::sregex_iterator it(text.begin(), text.end(), dsnm), end; it != end; ++it)
       named.insert((*it)[1]);
   }
@@ -430,7 +426,7 @@ TEST(SoundDocumentSlots, InstallCopyAndSaveATrack) {
   // A forced save writes the track file; being-saved is over afterwards.
   doc.SaveTrack(7, 1);
   EXPECT_FALSE(doc.TrackIsBeingSaved(7));
-  std::string const text = ReadFile(fx.Path("Lead.tlt"));
+  std::string const text = ReadAll(fx.Path("Lead.tlt"));
   EXPECT_EQ(text.rfind("TKNM(\"Lead\")STTM(0)TKLK(0)EDLS{EVNT{EDPT(0)EDLN(48000)", 0), 0u);
   std::unique_ptr<TrackQueryInfo> descr(doc.GetTrackDescrCopy(7));
   EXPECT_STREQ(descr->GetTrackId(), "8");  // slot 7 of its project, as the id said

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
+#include "tests/support/Process.h"
 
 namespace soxtakes {
 
@@ -32,12 +33,11 @@ inline std::string WithBext(const std::string& wav, uint32_t reference) {
 }
 
 inline platform::RunResult Run(const std::string& program, std::vector<std::string> args) {
-  platform::RunOptions options;
-  options.output = platform::RunOptions::Output::Capture;
-  options.errors = platform::RunOptions::Output::Capture;
+  testsupport::ToolOptions options;
   options.environment = {{"LC_ALL", "C.UTF-8"}};
-  options.timeoutMicros = 60'000'000;
-  return platform::CommandRunner::Run(platform::Command(program).Args(std::move(args)), options);
+  options.deadlineMicros = 60'000'000;
+  args.insert(args.begin(), program);
+  return testsupport::RunCaptured(args, options);
 }
 
 struct Take {

@@ -26,9 +26,12 @@
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "file/ra2424/volumes/VolumeManager.h"
+#include "tests/support/Bytes.h"
 
 namespace standard_volume_test {
 namespace {
+
+using testsupport::ReadAll;
 
 class StandardVolumeTest : public voltest::VolumeTest {
  protected:
@@ -50,10 +53,6 @@ class StandardVolumeTest : public voltest::VolumeTest {
     voltest::VolumeTest::TearDown();
   }
   std::string Host(const std::string& rel) const { return folder + "/" + rel; }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   static void Put(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
@@ -79,7 +78,7 @@ TEST_F(StandardVolumeTest, DataSetsAreTheFolderFilesAndStayInside) {
   Put(root + "/volumes/Other/secret", "keep");
   EXPECT_FALSE(volume->vDataSetExists(const_cast<char*>("../Other/secret")));
   EXPECT_FALSE(volume->vDeleteDataSet(const_cast<char*>("../Other/secret")));
-  EXPECT_EQ(Slurp(root + "/volumes/Other/secret"), "keep");
+  EXPECT_EQ(ReadAll(root + "/volumes/Other/secret"), "keep");
 
   // Written through the data-set layer, the bytes are the host file's.
   std::string bytes;
@@ -96,7 +95,7 @@ TEST_F(StandardVolumeTest, DataSetsAreTheFolderFilesAndStayInside) {
     ds->vDataSetCommitWrites();
     delete ds;
   }
-  EXPECT_EQ(Slurp(Host("Take.raw")), bytes);
+  EXPECT_EQ(ReadAll(Host("Take.raw")), bytes);
   struct stat st;
   ASSERT_EQ(stat(Host("Take.raw").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, OsTime::StampToUnix(stamp));
@@ -115,7 +114,7 @@ TEST_F(StandardVolumeTest, DataSetsAreTheFolderFilesAndStayInside) {
     EXPECT_EQ(ds->GetDataSetSize(), 1000);
     delete ds;
   }
-  EXPECT_EQ(Slurp(Host("Take.raw")), bytes.substr(0, 1000));
+  EXPECT_EQ(ReadAll(Host("Take.raw")), bytes.substr(0, 1000));
   EXPECT_TRUE(volume->vDataSetExists(name));
   EXPECT_TRUE(volume->vDeleteDataSet(name));
   EXPECT_FALSE(volume->vDataSetExists(name));
@@ -210,7 +209,7 @@ TEST_F(StandardVolumeTest, OpenTLProjectsAreCreatedWrittenAndFound) {
   made->SetDisplayName("Song Title");
   TLEventListWriter::WriteTLProjectFile(made, &tracks);
   delete made;
-  EXPECT_NE(Slurp(Host("TL Projects/Song/Song.TL")).find("PJNM(\"Song Title\")"),
+  EXPECT_NE(ReadAll(Host("TL Projects/Song/Song.TL")).find("PJNM(\"Song Title\")"),
             std::string::npos);
   // Another project deeper down, without tracks, and a link that is not walked.
   Put(Host("a/b/Empty.tl"), "PJNM(\"Empty\")TKLS{}#");
@@ -278,7 +277,7 @@ TEST_F(StandardVolumeTest, TheVolumesProjectSavesAndDeletesGoThroughTheOpenTLWri
   ASSERT_EQ(live->GetNumTracks(), 1u);
   FileSpec* spec = live->GetFirstFileSpec();
   ASSERT_TRUE(spec->OnDisk());
-  std::string const saved = Slurp(Host(file));
+  std::string const saved = ReadAll(Host(file));
 
   // Not saved: clean, write-protected, another format, no tracks.
   EXPECT_EQ(volume->UpdateProject(live, spec), 0);
@@ -297,7 +296,7 @@ TEST_F(StandardVolumeTest, TheVolumesProjectSavesAndDeletesGoThroughTheOpenTLWri
   mxProject* empty = volume->CreateProject(7, "Empty.TL");
   empty->SetDirty(1);
   EXPECT_EQ(volume->UpdateProject(empty, empty->GetFirstFileSpec()), 0);
-  EXPECT_EQ(Slurp(Host(file)), saved);
+  EXPECT_EQ(ReadAll(Host(file)), saved);
   EXPECT_FALSE(std::filesystem::exists(Host(otherFile)));
   EXPECT_FALSE(std::filesystem::exists(Host("TL Projects/Empty/Empty.TL")));
   EXPECT_TRUE(live->IsDirty());
@@ -305,7 +304,7 @@ TEST_F(StandardVolumeTest, TheVolumesProjectSavesAndDeletesGoThroughTheOpenTLWri
   // Saved: the file rewritten with the new title and the track it listed.
   EXPECT_EQ(volume->UpdateProject(live, spec), 1);
   EXPECT_FALSE(live->IsDirty());
-  std::string const now = Slurp(Host(file));
+  std::string const now = ReadAll(Host(file));
   EXPECT_NE(now.find("PJNM(\"Live at Noon\")"), std::string::npos) << now;
   EXPECT_NE(now.find("Tracks/Kick.tlt"), std::string::npos) << now;
 
@@ -333,7 +332,7 @@ TEST_F(StandardVolumeTest, TheVolumesProjectSavesAndDeletesGoThroughTheOpenTLWri
     EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>(id.c_str())), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "ERROR: Trying to delete opened file\n");
     EXPECT_TRUE(spec->OnDisk());
-    EXPECT_EQ(Slurp(Host(file)), now);
+    EXPECT_EQ(ReadAll(Host(file)), now);
   }
   EXPECT_EQ(volume->DeleteProject(7, const_cast<char*>(id.c_str())), 1);
   EXPECT_FALSE(spec->OnDisk());

@@ -26,9 +26,12 @@
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/Volume.h"
 #include "sim/machine/tests/ScsiBus.h"
+#include "tests/support/Bytes.h"
 
 namespace volume_manager_test {
 namespace {
+
+using testsupport::ReadAll;
 
 using scsibus::Target;
 
@@ -80,13 +83,9 @@ class VolumeManagerTest : public scsibus::ScsiBusTest {
     f.seekp(at);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
   // What hpfsck says of the Apple_HFS partition of a disk.
   std::string Fsck(unsigned id) {
-    std::string const bytes = Slurp(ImageOf(id));
+    std::string const bytes = ReadAll(ImageOf(id));
     unsigned long const count =
         Get32BitWord(reinterpret_cast<unsigned char const*>(bytes.data()) + 3 * 512 + 12);
     std::string const part = ImageOf(id) + ".partition";
@@ -132,8 +131,8 @@ TEST_F(VolumeManagerTest, DetectsEachDiskAndBuildsTheRightVolume) {
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 131 + 7);
   Poke(4, 0, noise);
   Poke(5, 2 * 512, "XX");  // a map entry without its "PM"
-  std::string const ownBefore = Slurp(ImageOf(0)), noiseBefore = Slurp(ImageOf(4)),
-                    brokenBefore = Slurp(ImageOf(5));
+  std::string const ownBefore = ReadAll(ImageOf(0)), noiseBefore = ReadAll(ImageOf(4)),
+                    brokenBefore = ReadAll(ImageOf(5));
 
   VolumeManager* vm = Manager();
   ASSERT_NE(vm->FindVolume("MEMORY"), nullptr);
@@ -225,9 +224,9 @@ TEST_F(VolumeManagerTest, DetectsEachDiskAndBuildsTheRightVolume) {
   EXPECT_EQ(fsck.find("Unexpected"), std::string::npos) << fsck;
 
   // Disks it could not read were never written.
-  EXPECT_EQ(Slurp(ImageOf(0)), ownBefore);
-  EXPECT_EQ(Slurp(ImageOf(4)), noiseBefore);
-  EXPECT_EQ(Slurp(ImageOf(5)), brokenBefore);
+  EXPECT_EQ(ReadAll(ImageOf(0)), ownBefore);
+  EXPECT_EQ(ReadAll(ImageOf(4)), noiseBefore);
+  EXPECT_EQ(ReadAll(ImageOf(5)), brokenBefore);
 
   // Detected again from scratch, and the gate opens again.
   EXPECT_EQ(vm->MountSCSIVolumes(), 2);  // the host volume still mounted is not doubled
@@ -263,14 +262,14 @@ TEST_F(VolumeManagerTest, AMacDiskWhosePartitionsDoNotMountStillSucceedsWithNone
   Format(1, true);
   {
     // The embedded volume claims twice the blocks the disk holds.
-    std::string disk = Slurp(ImageOf(1));
+    std::string disk = ReadAll(ImageOf(1));
     auto* mdb = reinterpret_cast<unsigned char*>(disk.data()) + 192 * 512 + 1024;
     unsigned char count[2];
     Put16BitWord(static_cast<unsigned short>(((mdb[128] << 8) | mdb[129]) * 2), count);
     Poke(1, 192 * 512 + 1024 + 128, std::string(reinterpret_cast<char*>(count), 2));
   }
   std::string const image = ImageOf(1);
-  std::string const before = Slurp(image);
+  std::string const before = ReadAll(image);
   VolumeManager* vm = Manager();
   vm->DetectSCSIDevices();
   DeviceHandle* h = vm->FindDeviceHandle(1, kBusSCSI);
@@ -280,7 +279,7 @@ TEST_F(VolumeManagerTest, AMacDiskWhosePartitionsDoNotMountStillSucceedsWithNone
   EXPECT_EQ(vm->MountMACVolume(h, &count), 1);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(vm->GetVolTable(kMacVolume)->Size(), 0);
-  EXPECT_EQ(Slurp(image), before);
+  EXPECT_EQ(ReadAll(image), before);
 }
 
 // A folder of the machine on one of the host's own file systems is a
@@ -345,9 +344,9 @@ TEST_F(VolumeManagerTest, FormatRefusesWhatItCannotFormatAndWritesNothing) {
   ASSERT_EQ(vm->FindDeviceHandle(1, kBusSCSI)->GetState(), cMounted);
 
   std::map<unsigned, std::string> before;
-  for (unsigned id : {1u, 2u, 4u}) before[id] = Slurp(ImageOf(id));
-  before[5] = Slurp(Image("model5.img"));
-  before[6] = Slurp(Image("t.tap"));
+  for (unsigned id : {1u, 2u, 4u}) before[id] = ReadAll(ImageOf(id));
+  before[5] = ReadAll(Image("model5.img"));
+  before[6] = ReadAll(Image("t.tap"));
   struct Case {
     unsigned char id;
     int indicator;
@@ -371,9 +370,9 @@ TEST_F(VolumeManagerTest, FormatRefusesWhatItCannotFormatAndWritesNothing) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
     EXPECT_EQ(result, 0);
   }
-  for (unsigned id : {1u, 2u, 4u}) EXPECT_EQ(Slurp(ImageOf(id)), before[id]) << id;
-  EXPECT_EQ(Slurp(Image("model5.img")), before[5]);
-  EXPECT_EQ(Slurp(Image("t.tap")), before[6]);
+  for (unsigned id : {1u, 2u, 4u}) EXPECT_EQ(ReadAll(ImageOf(id)), before[id]) << id;
+  EXPECT_EQ(ReadAll(Image("model5.img")), before[5]);
+  EXPECT_EQ(ReadAll(Image("t.tap")), before[6]);
   // Still mounted and usable.
   EXPECT_EQ(vm->GetVolTable(kMacVolume)->Size(), 1);
 }

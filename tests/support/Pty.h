@@ -1,5 +1,5 @@
-// A pseudo-terminal pair for the serial tests: the port under test opens the
-// slave side, the test plays the peer on the master side.
+// A pseudo-terminal pair for the tests of serial lines: the port under test
+// opens the slave side, the test plays the peer on the master side.
 #pragma once
 
 #include <fcntl.h>

@@ -13,20 +13,21 @@
 
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/FsckFat.h"
+#include "tests/support/DiskImage.h"
 
 namespace fattools {
 
 inline platform::RunResult Tool(
     std::string const& program, std::vector<std::string> const& args, char const* locale = "C",
     std::vector<std::pair<std::string, std::string>> const& extraEnvironment = {}) {
-  platform::RunOptions options;
-  options.output = platform::RunOptions::Output::Capture;
-  options.errors = platform::RunOptions::Output::Capture;
-  options.environment = {{"LC_ALL", locale}, {"MTOOLSRC", "/dev/null"}, {"HOME", "/nonexistent"}};
+  testsupport::ToolOptions options;
+  options.environment = testsupport::CleanFatToolsEnvironment(locale);
   options.environment.insert(options.environment.end(), extraEnvironment.begin(),
                              extraEnvironment.end());
-  options.timeoutMicros = 60'000'000;
-  return platform::CommandRunner::Run(platform::Command(program).Args(args), options);
+  options.deadlineMicros = 60'000'000;
+  std::vector<std::string> command{program};
+  command.insert(command.end(), args.begin(), args.end());
+  return testsupport::RunCaptured(command, options);
 }
 
 // The bytes of an image from an offset on, into a new sparse file (fsck.fat
