@@ -316,17 +316,19 @@ class NetworkDriveFixture : public ::testing::Test {
     }
     return s.panel.Line(1).rfind(letter, 0) == 0;
   }
-  // A picker's cursor moved down to the entry that shows `name`.
-  static bool Down(std::string const& name) {
+  // A picker's cursor moved by the arrow (down by default) to the entry
+  // that shows `name`.
+  static bool Down(std::string const& name, char const* arrow = "\x1b[B") {
     Session& s = S();
     return WaitUntil(
         [&] {
           if (s.panel.Line(1).find(name) != std::string::npos) return true;
-          Arrow(s, "\x1b[B");
+          Arrow(s, arrow);
           return s.panel.Line(1).find(name) != std::string::npos;
         },
         seconds(20));
   }
+  static bool Up(std::string const& name) { return Down(name, "\x1b[A"); }
   // After an operation's step onto drive N: the login when it is asked
   // (counted), until `next` shows on the first row.
   static bool PastLogin(std::string const& next, Clock::duration bound = seconds(60)) {

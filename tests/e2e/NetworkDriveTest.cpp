@@ -51,10 +51,9 @@ TEST_F(NetworkDriveTest, TracksAreExportedToTheServer) {
   for (std::string const& file : FilesBelow(Served())) {
     if (file.find("_EXPORT/") == std::string::npos || fs::path(file).extension() != ".WAV")
       continue;
-    ToolResult const format = RunTool({"soxi", "-r", "-c", "-b", file});
-    EXPECT_EQ(format.status, 0) << file;
-    // soxi prints one value a line for each option asked.
-    EXPECT_EQ(format.out, "48000\n1\n24\n") << file;
+    for (auto const& [option, value] :
+         {std::pair{"-r", "48000\n"}, std::pair{"-c", "1\n"}, std::pair{"-b", "24\n"}})
+      EXPECT_EQ(RunTool({"soxi", option, file}).out, value) << option << " " << file;
     ToolResult const length = RunTool({"soxi", "-D", file});
     EXPECT_GE(std::atof(length.out.c_str()), 1.5) << file;
     exported.push_back(ReadWav24(file));
@@ -80,23 +79,40 @@ TEST_F(NetworkDriveTest, AFileOnTheServerIsImported) {
   ASSERT_TRUE(s.program.Type("\r"));
   ASSERT_TRUE(PastLogin("SELECT FOLDER:")) << s.Seen() << s.program.Output();
   EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
-  ASSERT_TRUE(Down("<root directory>")) << s.Seen();
+  // The top folder is the entry above the first folder.
+  ASSERT_TRUE(Up("<root directory>")) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  if (s.panel.WaitLineHas(0, "IMPORT TO:", seconds(5))) {
-    ASSERT_TRUE(s.program.Type("p\r"));
+  // Into the project, where the preferences have it asked.
+  auto shows = [&](char const* text) { return s.panel.Line(0).find(text) != std::string::npos; };
+  ASSERT_TRUE(WaitUntil([&] { return shows("IMPORT TO:") || shows("IMPORT FILES:"); }, seconds(10)))
+      << s.Seen();
+  if (shows("IMPORT TO:")) {
+    ASSERT_TRUE(Until("p\r", 0, "IMPORT FILES:")) << s.Seen();
   }
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "IMPORT FILES:", seconds(10))) << s.Seen();
-  // The files one by one: the cursor on the wave file, ENTER takes it.
-  ASSERT_TRUE(Until("\r", 0, "TRK:")) << s.Seen() << s.program.Output();
-  ASSERT_TRUE(Down("RAMP.WAV")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(RunTo(s, "IMPORT COMPLETE")) << s.Seen() << s.program.Output();
-  ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  // Every file of the folder that is a wave file (ENTER takes what it
+  // offers first), in the format it has: the project's own.
+  ASSERT_TRUE(Until("\r", 0, "PCM 48/24 FORMAT")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(s.program.Type("a\r"));
+  // Its closing message closes by itself: the run is followed in the log.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (s.program.Saw("IMPORT COMPLETE")) return true;
+        RunTo(s, "IMPORT COMPLETE", seconds(1));
+        return s.program.Saw("IMPORT COMPLETE");
+      },
+      seconds(120)))
+      << s.Seen() << s.program.Output();
+  ASSERT_TRUE(BackToMain()) << s.Seen();
 
   std::vector<std::vector<int32_t>> added;
   for (auto const& file : Takes())
     if (std::find(before.begin(), before.end(), file) == before.end()) added.push_back(file);
-  EXPECT_EQ(added.size(), 2u);
+  std::string names;
+  for (std::string const& f : AudioFiles(shared->machine.Path("disks/audio0.img")))
+    names += f + " ";
+  for (auto const& a : added) names += std::to_string(a.size()) + " ";
+  for (auto const& a : before) names += "b" + std::to_string(a.size()) + " ";
+  EXPECT_EQ(added.size(), 2u) << names;
   EXPECT_TRUE(EachHeldByOne(channels, added));
 }
 
