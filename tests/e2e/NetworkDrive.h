@@ -358,6 +358,17 @@ class NetworkDriveFixture : public ::testing::Test {
         bound);
   }
 
+  // From the main screen: the file menu's entry, its drive chooser (titled
+  // `title`) on N, past the login when it is asked, until `next` shows.
+  static void OntoTheDrive(char const* entry, char const* title, std::string const& next) {
+    Session& s = S();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", entry})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, title, seconds(20))) << s.Seen();
+    ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(PastLogin(next)) << s.Seen() << s.program.Output();
+  }
+
   // The audio files of the recorder's disk, each read by libsndfile after
   // mtools copied it out.
   static std::vector<std::vector<int32_t>> Takes() {
@@ -400,11 +411,7 @@ class NetworkDriveFixture : public ::testing::Test {
     ASSERT_TRUE(Until("\x1b[C\r", 1, "LOC:")) << s.Seen();
     EXPECT_EQ(PrefsValue(s.boot, "NetworkServer0IP"), "127.0.0.1");
 
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
-    ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(OntoTheDrive("FILE MANAGEMENT", "BROWSE", "BROWSE N:"));
     EXPECT_EQ(shared->loginsAsked, 1);
     std::set<std::string> shown;
     for (int i = 0; i < 8 && s.panel.Line(0) != "END OF DIRECTORY"; i++) {
@@ -426,11 +433,7 @@ class NetworkDriveFixture : public ::testing::Test {
     ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
     ASSERT_TRUE(s.Stop()) << s.Seen();
     ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
-    ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(PastLogin("BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(OntoTheDrive("BACKUP", "BACKUP TO:", "BACKUP PROJ:"));
     ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
     ASSERT_TRUE(Until("\r", 0, "BACKUP TYPE:")) << s.Seen();
     ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
@@ -454,11 +457,7 @@ class NetworkDriveFixture : public ::testing::Test {
 
     // Restored from the server: two new files beside the takes, the same
     // samples again.
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
-    ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(PastLogin("SELECT")) << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(OntoTheDrive("RESTORE", "RESTORE FROM:", "SELECT"));
     EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
     ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
     ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
@@ -486,11 +485,7 @@ class NetworkDriveFixture : public ::testing::Test {
   // no file but the debug log (the mount tool's command line has it).
   static void LoginNeverInTheClear() {
     Session& s = S();
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
-    ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(OntoTheDrive("FILE MANAGEMENT", "BROWSE", "BROWSE N:"));
     EXPECT_EQ(shared->loginsAsked, 1) << "one login for the whole session";
     bool sawMount = false;
     for (auto const& e : fs::directory_iterator("/proc")) {

@@ -70,15 +70,19 @@ TEST_F(NetworkDriveTest, AServerKilledInABackupAndStartedAgainLeavesTheDriveUsab
   // Slowed down, so that the kill comes while the takes are on their way.
   shared->server.Kill();
   ASSERT_TRUE(shared->server.Start(shared->served, kUser, kPassword, 100000));
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("BACKUP PROJ:")) << s.Seen() << s.program.Output();
+  ASSERT_NO_FATAL_FAILURE(OntoTheDrive("BACKUP", "BACKUP TO:", "BACKUP PROJ:"));
   ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(RunTo(s, "BACKUP:")) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(1, "FILES", seconds(30))) << s.Seen() << s.program.Output();
+  // The run's progress shows once its questions are answered (the size
+  // check's "PROCEED?" may come after a first "BACKUP:" screen).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        RunTo(s, "BACKUP:", seconds(1));
+        return s.panel.Line(0).rfind("BACKUP:", 0) == 0 &&
+               s.panel.Line(1).find("FILES") != std::string::npos;
+      },
+      seconds(60)))
+      << s.Seen() << s.program.Output();
   shared->server.Kill();
   // The run ends, whatever it says, and never as complete.
   ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(0).rfind("BACKUP:", 0) != 0; }, seconds(120)))
@@ -87,11 +91,7 @@ TEST_F(NetworkDriveTest, AServerKilledInABackupAndStartedAgainLeavesTheDriveUsab
   ASSERT_TRUE(BackToMain()) << s.Seen();
 
   ASSERT_TRUE(shared->server.Start(shared->served, kUser, kPassword));
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
+  ASSERT_NO_FATAL_FAILURE(OntoTheDrive("FILE MANAGEMENT", "BROWSE", "BROWSE N:"));
   EXPECT_TRUE(Down("NOTES.TXT")) << s.Seen();
 }
 
@@ -107,11 +107,7 @@ TEST_F(NetworkDriveTest, AFileOnTheServerIsImported) {
   for (size_t i = 0; i < ramp.size(); ++i) channels[i % 2].push_back(ramp[i]);
   std::vector<std::vector<int32_t>> const before = Takes();
 
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "IMPORT"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "IMPORT FROM:", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("SELECT FOLDER:")) << s.Seen() << s.program.Output();
+  ASSERT_NO_FATAL_FAILURE(OntoTheDrive("IMPORT", "IMPORT FROM:", "SELECT FOLDER:"));
   EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
   // The top folder is the entry above the first folder.
   ASSERT_TRUE(Up("<root directory>")) << s.Seen();
