@@ -480,6 +480,97 @@ class NetworkDriveFixture : public ::testing::Test {
     EXPECT_TRUE(EachHeldByOne(takes, restored));
   }
 
+  // Every track exported to the server from the panel: one wave file a
+  // track in the server's folder, read by soxi and libsndfile, each holding
+  // a take's samples from its start.
+  static void ExportTracks() {
+    Session& s = S();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "STEREO", seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("m\r"));
+    ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
+    ASSERT_TRUE(ToDrive("N:")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(PastLogin("TIME RANGE:")) << s.Seen() << s.program.Output();
+    EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
+    ASSERT_TRUE(Until("a\r", 0, "FILL SILENCE:")) << s.Seen();
+    // Gaps filled only (what it offers first): nothing before or after a
+    // take, so each file starts with a take's samples.
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "FILL GAPS ONLY", seconds(10))) << s.Seen();
+    // The track step opens on the tracks chosen last (none, or an earlier
+    // edit's): ALL is chosen by its letter, so ENTER never meets an empty
+    // choice.
+    ASSERT_TRUE(Until("\r", 0, "EXPORT:   TRACKS")) << s.Seen();
+    ASSERT_TRUE(Until("a\r", 0, "EXPORT NAME:")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(RunTo(s, "EXPORT COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+
+    std::vector<std::vector<int32_t>> exported;
+    for (std::string const& file : FilesBelow(Served())) {
+      if (file.find("_EXPORT/") == std::string::npos || fs::path(file).extension() != ".WAV")
+        continue;
+      for (auto const& [option, value] :
+           {std::pair{"-r", "48000\n"}, std::pair{"-c", "1\n"}, std::pair{"-b", "24\n"}})
+        EXPECT_EQ(RunTool({"soxi", option, file}).out, value) << option << " " << file;
+      ToolResult const length = RunTool({"soxi", "-D", file});
+      EXPECT_GE(std::atof(length.out.c_str()), 1.5) << file;
+      exported.push_back(ReadWav24(file));
+    }
+    EXPECT_GE(exported.size(), 2u) << ServedTree(Served());
+    EXPECT_TRUE(EachHeldByOne(exported, Takes())) << ServedTree(Served());
+  }
+
+  // The wave file at the server's top folder imported from the panel (into
+  // a project of its own, so it comes after the cases that back up the
+  // recorded one): its two channels are two new takes on the recorder's
+  // disk, sample for sample.
+  static void ImportAFile() {
+    Session& s = S();
+    std::vector<int32_t> const ramp = ReadWav24(Served("RAMP.WAV"));
+    ASSERT_FALSE(ramp.empty());
+    std::vector<std::vector<int32_t>> channels(2);
+    for (size_t i = 0; i < ramp.size(); ++i) channels[i % 2].push_back(ramp[i]);
+    std::vector<std::vector<int32_t>> const before = Takes();
+
+    ASSERT_NO_FATAL_FAILURE(OntoTheDrive("IMPORT", "IMPORT FROM:", "SELECT FOLDER:"));
+    EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
+    // The top folder is the entry above the first folder.
+    ASSERT_TRUE(Up("<root directory>")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    // Into the project, where the preferences have it asked.
+    auto shows = [&](char const* text) { return s.panel.Line(0).find(text) != std::string::npos; };
+    ASSERT_TRUE(
+        WaitUntil([&] { return shows("IMPORT TO:") || shows("IMPORT FILES:"); }, seconds(10)))
+        << s.Seen();
+    if (shows("IMPORT TO:")) {
+      ASSERT_TRUE(Until("p\r", 0, "IMPORT FILES:")) << s.Seen();
+    }
+    // Every file of the folder that is a wave file (ENTER takes what it
+    // offers first), in the format it has: the project's own.
+    ASSERT_TRUE(Until("\r", 0, "PCM 48/24 FORMAT")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.program.Type("a\r"));
+    // Its closing message closes by itself: the run is followed in the log.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.program.Saw("IMPORT COMPLETE")) return true;
+          RunTo(s, "IMPORT COMPLETE", seconds(1));
+          return s.program.Saw("IMPORT COMPLETE");
+        },
+        seconds(120)))
+        << s.Seen() << s.program.Output();
+    ASSERT_TRUE(BackToMain()) << s.Seen();
+
+    std::vector<std::vector<int32_t>> added;
+    for (auto const& file : Takes())
+      if (std::find(before.begin(), before.end(), file) == before.end()) added.push_back(file);
+    // One take a channel, as long as the file.
+    EXPECT_EQ(std::count_if(added.begin(), added.end(),
+                            [&](auto const& take) { return take.size() == channels[0].size(); }),
+              2);
+    EXPECT_TRUE(EachHeldByOne(channels, added));
+  }
+
   // The password is in no process's command line while the drive is
   // mounted, in no log and in no file of the machine; the user name is in
   // no file but the debug log (the mount tool's command line has it).

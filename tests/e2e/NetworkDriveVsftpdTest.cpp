@@ -1,7 +1,8 @@
 // The network drive N on a second real FTP server, vsftpd, with a user of
 // its own: the server set on the panel, one login, the drive browsed, a
-// project backed up and restored with every file judged in the server's
-// folder, and the login nowhere in the clear.
+// project backed up and restored, its tracks exported and a file of the
+// server's imported, every file judged in the server's folder, and the
+// login nowhere in the clear.
 #include "tests/e2e/NetworkDrive.h"
 
 namespace e2e {
@@ -19,6 +20,10 @@ TEST_F(NetworkDriveVsftpdTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) 
 }
 
 TEST_F(NetworkDriveVsftpdTest, AProjectIsBackedUpToTheServerAndRestored) { BackUpAndRestore(); }
+
+TEST_F(NetworkDriveVsftpdTest, TracksAreExportedToTheServer) { ExportTracks(); }
+
+TEST_F(NetworkDriveVsftpdTest, AFileOnTheServerIsImported) { ImportAFile(); }
 
 TEST_F(NetworkDriveVsftpdTest, TheLoginIsNeverInTheClear) { LoginNeverInTheClear(); }
 
