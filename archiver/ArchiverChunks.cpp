@@ -245,9 +245,15 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
                              bool networkTransfer) {
   waveFormat = 0;
   SetArchiveDir();
-  std::string const path = Format("%s/%s", archiveFolderPath, name != nullptr ? name : "");
-  std::string const shown = FromUTF8(path.c_str());
   int const id = Archiver::Device();
+  std::string path = Format("%s/%s", archiveFolderPath, name != nullptr ? name : "");
+  // The network drive's archive folder is named from the drive's mount
+  // folder; read through the mount, the file lies in the explorer's folder.
+  char* mounted = nullptr;
+  if (FileSystem::IsNetworkDrive(id) && archiveExplorer != nullptr &&
+      archiveExplorer->GetCurrentDirPath(mounted) == 0 && mounted != nullptr)
+    path = Format("%s/%s", mounted, name != nullptr ? name : "");
+  std::string const shown = FromUTF8(path.c_str());
   int status = 0;
   CloseOpenFile();
   // A name comes from a listing or from the network remote: it names a file

@@ -452,6 +452,31 @@ TEST_F(FtpArchiveTest, AServerThatKeepsLessThanItWasSentFailsTheSet) {
     EXPECT_FALSE(files.count(claimed)) << claimed;
 }
 
+// A wave file at the server's top folder, where the import's folder picker
+// leaves the drive's explorer: the import's list reads its format through
+// the mount, whether or not the network transfer preference is on.
+TEST_F(FtpArchiveTest, AWaveFileAtTheServersTopFolderIsReadForAnImport) {
+  ASSERT_NO_FATAL_FAILURE(Serve());
+  ASSERT_TRUE(Tool("/usr/bin/sox", {"-n", "-r", "48000", "-b", "24", "-c", "2",
+                                    served + "/RAMP.WAV", "trim", "0", "4800s"})
+                  .Succeeded());
+  ASSERT_NO_FATAL_FAILURE(MountServer());
+  ASSERT_EQ(fs->NetExplr(0)->InitExplorer("/boot/mnt", "/boot/mnt", 0, nullptr, 1), 0);
+  StartArchiver(FileSystem::kNetworkID);
+  if (HasFatalFailure()) return;
+  for (bool const transfer : {false, true}) {
+    SCOPED_TRACE(transfer ? "transfer on" : "transfer off");
+    controller->Prefs()->NetworkTransferProtocolFlag(transfer ? 1 : 0);
+    char name[] = "RAMP.WAV";
+    CImportFileData info;
+    ASSERT_EQ(archiver->CheckFile(name, &info, 0, 0, 0, false), 0) << log->Text();
+    EXPECT_EQ(info.SampleRate(), 48000);
+    EXPECT_EQ(info.BitsPerSample(), 24);
+    EXPECT_EQ(archiver->Wave().channels, 2);
+    EXPECT_EQ(archiver->DataByteCount(), 4800UL * 2 * 3);
+  }
+}
+
 // Settings whose password the server refuses: the backup stops before any
 // file is written, with the Part's message, and the password is in no log
 // line.

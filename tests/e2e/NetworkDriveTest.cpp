@@ -1,451 +1,28 @@
-// The network drive N from the front panel of the real program, on a real
-// FTP server on loopback that the test starts (pyftpdlib):
-// the server settings typed on the panel, the login asked once, a project
-// backed up to the server and restored and the server browsed; every file
-// judged in the server's own folder. A server killed in the middle of
-// a backup and started again leaves the drive usable, and the login is
-// never in the clear in a log, a command line or a file.
-//
-// The recorder dials the FTP port 21; the sessions run in a network of
-// their own (scripts/own-network), where the test may bind it.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mount.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <memory>
-#include <set>
-#include <string>
-#include <vector>
-
-#include "MorvuTestPaths.h"
-#include "tests/e2e/Session.h"
-#include "tests/support/TempMachineRoot.h"
+// The network drive N from the front panel of the real program, on a
+// pyftpdlib server on loopback that the test starts: the server settings
+// typed on the panel, the login asked once, a project backed up to the
+// server and restored, its tracks exported there, a file of the server's
+// imported and the server browsed; every file judged in the server's own
+// folder. A server killed in the
+// middle of a backup and started again leaves the drive usable, and the
+// login is never in the clear in a log, a command line or a file.
+#include "tests/e2e/NetworkDrive.h"
 
 namespace e2e {
+namespace netdrive {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A login the panel's letter and digit keys type, found nowhere else.
-constexpr char kUser[] = "kvdrive";
-constexpr char kPassword[] = "qz7xk2wp";
-constexpr int kFtpPort = 21;
-
-// The pyftpdlib server of tests/e2e/ftp_drive_server.py on 127.0.0.1:21,
-// its password on its standard input.
-class PyFtpServer {
- public:
-  ~PyFtpServer() { Kill(); }
-  bool Start(std::string const& root, std::string const& user, std::string const& password,
-             int rate = 0) {
-    std::string const portFile = root + ".port";
-    fs::remove(portFile);
-    int in[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return false;
-    std::vector<std::string> args = {"/usr/bin/python3",
-                                     MORVU_SOURCE_DIR "/tests/e2e/ftp_drive_server.py",
-                                     root,
-                                     std::to_string(kFtpPort),
-                                     portFile,
-                                     user};
-    if (rate > 0) args.push_back(std::to_string(rate));
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    input = in[1];
-    std::string const line = password + "\n";
-    if (pid <= 0 || ::write(input, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-      return false;
-    return WaitUntil([&] { return fs::exists(portFile); }, seconds(10));
-  }
-  // kill -9, as a crash would end it.
-  void Kill() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      pid = -1;
-    }
-    if (input >= 0) ::close(input);
-    input = -1;
-  }
-
- private:
-  pid_t pid = -1;
-  int input = -1;
-};
-
-// Every file below a folder (none of the mounts below it followed).
-std::vector<std::string> FilesBelow(std::string const& folder) {
-  std::vector<std::string> files;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory() && it->path().filename() == "mnt") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file()) files.push_back(it->path());
-  }
-  return files;
-}
-
-// ENTER on every question until the first row shows `done`.
-bool RunTo(Session& s, std::string const& done, Clock::duration bound = seconds(120)) {
-  return WaitUntil(
-      [&] {
-        std::string const top = s.panel.Line(0), second = s.panel.Line(1);
-        if (top.find(done) != std::string::npos) return true;
-        char const* answer = nullptr;
-        // A wizard's question is a title of two words or more ending in a
-        // colon ("BACKUP TYPE:"): ENTER takes the option it offers first.
-        // A run's progress is titled by one word ("BACKUP:").
-        std::string const title = top.substr(0, top.find_last_not_of(' ') + 1);
-        // "EXPORT:   TRACKS" asks which tracks: a title with words after
-        // its colon.
-        size_t const colon = title.find(':');
-        bool const question = colon != std::string::npos &&
-                              (colon + 1 < title.size() || title.find(' ') != std::string::npos);
-        if (second.find("PROCEED?") == 0 || question)
-          answer = "\r";
-        else if (top.find("ERASE") == 0 || top.find("OVERWRITE") == 0)
-          answer = "y\r";
-        if (answer != nullptr && s.program.Type(answer))
-          WaitUntil([&] { return s.panel.Line(0) != top || s.panel.Line(1) != second; },
-                    seconds(5));
-        return s.panel.Line(0).find(done) != std::string::npos;
-      },
-      bound);
-}
-
-std::string ServedTree(std::string const& folder) {
-  std::string out;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-    out += it->path().string() +
-           (it->is_regular_file() ? " " + std::to_string(it->file_size()) : "/") + "\n";
-  return out;
-}
-
-// Whether a file holds the text anywhere (read in pieces: the machine's
-// disk images are large and sparse).
-bool FileHolds(std::string const& path, std::string const& text) {
-  std::ifstream in(path, std::ios::binary);
-  std::string carry;
-  std::vector<char> piece(1 << 20);
-  while (in) {
-    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    std::string const window = carry + std::string(piece.data(), static_cast<size_t>(in.gcount()));
-    if (window.find(text) != std::string::npos) return true;
-    carry = window.substr(window.size() > text.size() ? window.size() - text.size() : 0);
-  }
-  return false;
-}
-
-// The remfold_server the recorder's mount started stays up after the
-// recorder (it serves every mount of the machine): asked to quit, and
-// stopped if it has not gone within a few seconds.
-void StopFileSystemServers(std::string const& root) {
-  RunTool(
-      {"env", "MORVU_BOOT=" + root, std::string(MORVU_BINARY_DIR) + "/app/remfold_quit_server"});
-  auto servers = [&] {
-    std::vector<pid_t> found;
-    for (auto const& e :
-         fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
-      std::string const name = e.path().filename().string();
-      if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-      std::ifstream comm(e.path() / "comm");
-      std::string command;
-      std::getline(comm, command);
-      if (command != "remfold_server") continue;
-      std::ifstream environ(e.path() / "environ", std::ios::binary);
-      std::string const all((std::istreambuf_iterator<char>(environ)), {});
-      std::string const boot = "MORVU_BOOT=" + root;
-      size_t at = all.find(boot);
-      if (at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
-          (at + boot.size() == all.size() || all[at + boot.size()] == '\0'))
-        found.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return found;
-  };
-  if (WaitUntil([&] { return servers().empty(); }, seconds(5))) return;
-  for (pid_t pid : servers()) ::kill(pid, SIGKILL);
-}
-
-class NetworkDriveTest : public ::testing::Test {
+class NetworkDriveTest : public NetworkDriveFixture {
  protected:
-  static void SetUpTestSuite() {
-    shared = new Shared;
-    Shared& w = *shared;
-    if (!w.machine.Make("e2e-netdrive")) return;
-    w.machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null", "2G"));
-    w.served = w.machine.temp + "/served";
-    fs::create_directories(w.served + "/INBOX");
-    // A wave file among the server's own: 0.25 s of noise, 24-bit stereo.
-    std::vector<int32_t> ramp(12000 * 2);
-    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int32_t>((i * 2654435761u) << 8);
-    SF_INFO info{};
-    info.samplerate = 48000;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
-    if (SNDFILE* f = sf_open((w.served + "/RAMP.WAV").c_str(), SFM_WRITE, &info)) {
-      sf_writef_int(f, ramp.data(), 12000);
-      sf_close(f);
-    }
-    std::ofstream(w.served + "/NOTES.TXT") << "session notes\n";
-    w.up = w.server.Start(w.served, kUser, kPassword);
-    if (!w.up) return;
-    w.session = std::make_unique<Session>(w.machine.root);
-    w.up = w.session->Up();
-  }
-  static void TearDownTestSuite() {
-    if (shared == nullptr) return;
-    Shared& w = *shared;
-    if (w.session) {
-      w.session->program.Quit();
-      w.session.reset();
-    }
-    // A mount left behind is taken off before the root goes: removing the
-    // root would walk into the server's folder through it.
-    std::string const mountPoint = w.machine.Path("mnt");
-    RunTool({"fusermount3", "-u", "-z", mountPoint});
-    ::umount2(mountPoint.c_str(), MNT_DETACH);
-    StopFileSystemServers(w.machine.root);
-    w.server.Kill();
-    w.machine.Remove();
-    delete shared;
-    shared = nullptr;
-  }
-  void SetUp() override {
-    // Port 21 is bound by root, and only in a network of the test's own
-    // would the recorder not dial another server on it.
-    if (shared != nullptr && !shared->up && !shared->session &&
-        (geteuid() != 0 || std::getenv("MORVU_IN_OWN_NETWORK") == nullptr))
-      GTEST_SKIP() << "the FTP port 21 needs root in a network of the test's own "
-                      "(scripts/own-network)";
-    ASSERT_TRUE(shared != nullptr && shared->up)
-        << (shared && shared->session ? shared->session->program.Output()
-                                      : std::string("no server"));
-    ASSERT_TRUE(BackToMain()) << S().Seen();
-  }
-
-  static Session& S() { return *shared->session; }
-  static std::string Served(std::string const& rel = "") { return shared->served + "/" + rel; }
-
-  // CANCEL until the main screen is up.
-  static bool BackToMain() {
-    Session& s = S();
-    return WaitUntil(
-        [&] {
-          if (s.panel.Line(1).rfind("LOC:", 0) == 0) return true;
-          s.program.Type("\\");
-          return s.panel.WaitLineHas(1, "LOC:", seconds(1));
-        },
-        seconds(20));
-  }
-  // Keys until the row holds the text.
-  static bool Until(std::string const& keys, int row, std::string const& text,
-                    Clock::duration bound = seconds(20)) {
-    return S().program.Type(keys) && S().panel.WaitLineHas(row, text, bound);
-  }
-  // The drive chooser stepped to the line of a drive ("N:").
-  static bool ToDrive(std::string const& letter) {
-    Session& s = S();
-    if (!WaitUntil([&] { return s.panel.Line(1).find(':') != std::string::npos; }, seconds(20)))
-      return false;
-    bool down = true;
-    for (int i = 0; i < 24 && s.panel.Line(1).rfind(letter, 0) != 0; i++) {
-      if (!Arrow(s, down ? "\x1b[B" : "\x1b[A")) {
-        if (!down) break;
-        down = false;
-      }
-    }
-    return s.panel.Line(1).rfind(letter, 0) == 0;
-  }
-  // A picker's cursor moved down to the entry that shows `name`.
-  static bool Down(std::string const& name) {
-    Session& s = S();
-    return WaitUntil(
-        [&] {
-          if (s.panel.Line(1).find(name) != std::string::npos) return true;
-          Arrow(s, "\x1b[B");
-          return s.panel.Line(1).find(name) != std::string::npos;
-        },
-        seconds(20));
-  }
-  // After an operation's step onto drive N: the login when it is asked
-  // (counted), until `next` shows on the first row.
-  static bool PastLogin(std::string const& next, Clock::duration bound = seconds(60)) {
-    Session& s = S();
-    return WaitUntil(
-        [&] {
-          std::string const top = s.panel.Line(0);
-          if (top.find(next) != std::string::npos) return true;
-          if (top.rfind("USER NAME:", 0) == 0) {
-            ++shared->loginsAsked;
-            s.program.Type(std::string(kUser) + "\r");
-            s.panel.WaitLineHas(0, "USER PASSWORD:", seconds(10));
-            s.program.Type(std::string(kPassword) + "\r");
-            WaitUntil([&] { return s.panel.Line(0).rfind("USER PASSWORD:", 0) != 0; }, seconds(30));
-          }
-          // The folder picker on the server's top folder, where the
-          // operation goes: taken once it has stayed a moment (it may go
-          // on by itself as it opens).
-          auto picker = [&] { return s.panel.Line(0).rfind("SELECT FOLDER:", 0) == 0; };
-          if (picker() && next.rfind("SELECT", 0) != 0 &&
-              !WaitUntil([&] { return !picker(); }, seconds(3))) {
-            s.program.Type("\r");
-            WaitUntil([&] { return s.panel.Line(0).rfind("SELECT FOLDER:", 0) != 0; }, seconds(5));
-          }
-          return s.panel.Line(0).find(next) != std::string::npos;
-        },
-        bound);
-  }
-
-  // The audio files of the recorder's disk, each read by libsndfile after
-  // mtools copied it out.
-  static std::vector<std::vector<int32_t>> Takes() {
-    std::string const audio = shared->machine.Path("disks/audio0.img");
-    std::string const scratch = shared->machine.Path("take.wav");
-    std::vector<std::vector<int32_t>> out;
-    for (std::string const& file : AudioFiles(audio)) {
-      EXPECT_EQ(Mtools({"mcopy", "-o", "-i", MtoolsImage(audio), file, scratch}).status, 0);
-      out.push_back(ReadWav24(scratch));
-    }
-    return out;
-  }
-  // Each of `wanted` is the start of a file of its own among `files` (a
-  // copy carries a region's whole clusters, so it may hold more).
-  static bool EachHeldByOne(std::vector<std::vector<int32_t>> const& wanted,
-                            std::vector<std::vector<int32_t>> files) {
-    for (auto const& samples : wanted) {
-      bool found = false;
-      for (auto& copy : files)
-        if (!found && !samples.empty() && copy.size() >= samples.size() &&
-            std::equal(samples.begin(), samples.end(), copy.begin())) {
-          found = true;
-          copy.clear();
-        }
-      if (!found) return false;
-    }
-    return true;
-  }
-
-  struct Shared {
-    testsupport::TempMachineRoot machine;
-    std::string served;
-    PyFtpServer server;
-    std::unique_ptr<Session> session;
-    bool up = false;
-    int loginsAsked = 0;
-  };
-  static Shared* shared;
+  static void SetUpTestSuite() { OpenSuite(FtpKind::Pyftpdlib); }
+  static void TearDownTestSuite() { CloseSuite(); }
 };
 
-NetworkDriveTest::Shared* NetworkDriveTest::shared = nullptr;
+TEST_F(NetworkDriveTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) { SetServerAndBrowse(); }
 
-TEST_F(NetworkDriveTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) {
-  Session& s = S();
-  ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "NETWORK PREFS", "SERVER PREFS", "SERVER IP ADDR"}))
-      << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "SERVER IP ADDR:", seconds(10))) << s.Seen();
-  ASSERT_TRUE(Until("127000000001\r", 0, "SERVER NAME:")) << s.Seen();
-  ASSERT_TRUE(Until("studio\r", 0, "SAVE CHANGES?")) << s.Seen();
-  ASSERT_TRUE(Until("\x1b[C\r", 1, "LOC:")) << s.Seen();
-  EXPECT_EQ(PrefsValue(s.boot, "NetworkServer0IP"), "127.0.0.1");
+TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) { BackUpAndRestore(); }
 
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
-  EXPECT_EQ(shared->loginsAsked, 1);
-  std::set<std::string> shown;
-  for (int i = 0; i < 8 && s.panel.Line(0) != "END OF DIRECTORY"; i++) {
-    WaitUntil([&] { return s.panel.Line(1).find_first_not_of(' ') != std::string::npos; },
-              seconds(5));
-    std::string const line = s.panel.Line(1);
-    if (line[0] != '<') shown.insert(line.substr(0, line.find(' ')));
-    if (!Arrow(s, "\x1b[B")) break;
-  }
-  EXPECT_TRUE(shown.count("NOTES.TXT") == 1 && shown.count("RAMP.WAV") == 1) << s.Seen();
-}
-
-TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) {
-  Session& s = S();
-  ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-  ASSERT_TRUE(s.Record()) << s.Seen();
-  ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
-  ASSERT_TRUE(s.Stop()) << s.Seen();
-  ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("BACKUP PROJ:")) << s.Seen() << s.program.Output();
-  ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
-  ASSERT_TRUE(Until("\r", 0, "BACKUP TYPE:")) << s.Seen();
-  ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
-  ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
-
-  // The set in the server's folder: its catalogue and one wave file a
-  // take, each holding the take's samples from its start.
-  std::string const set = Served("UNTITLED_01-24_BWAV");
-  for (char const* file : {"MORVU System Files/DSET.TXT", "MORVU System Files/MAP.TXT",
-                           "MORVU System Files/PROJ001-UNTITLED.TXT"})
-    EXPECT_TRUE(fs::is_regular_file(set + "/" + file)) << file << "\n" << ServedTree(Served());
-  std::vector<std::vector<int32_t>> const takes = Takes();
-  ASSERT_EQ(takes.size(), 2u);
-  std::vector<std::vector<int32_t>> backedUp;
-  for (auto const& e : fs::directory_iterator(set + "/Audio Files"))
-    backedUp.push_back(ReadWav24(e.path()));
-  EXPECT_TRUE(EachHeldByOne(takes, backedUp)) << ServedTree(Served());
-  std::string const catalogue = ReadAll(set + "/MORVU System Files/DSET.TXT");
-  for (char const* record : {"BEGIN=DataSet", "BEGIN=TrackConfig", "BEGIN=Project"})
-    EXPECT_NE(catalogue.find(record), std::string::npos) << record;
-
-  // Restored from the server: two new files beside the takes, the same
-  // samples again.
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("SELECT")) << s.Seen() << s.program.Output();
-  EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
-  ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
-  ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
-        Arrow(s, "\x1b[A");
-        return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
-      },
-      seconds(20)))
-      << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
-  ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
-  std::vector<std::vector<int32_t>> const after = Takes();
-  ASSERT_EQ(after.size(), 4u);
-  std::vector<std::vector<int32_t>> restored;
-  for (auto const& file : after)
-    if (std::find(takes.begin(), takes.end(), file) == takes.end()) restored.push_back(file);
-  EXPECT_TRUE(EachHeldByOne(takes, restored));
-}
+TEST_F(NetworkDriveTest, TracksAreExportedToTheServer) { ExportTracks(); }
 
 // The server killed in the middle of a backup and started again: the
 // backup fails and says so, and the next operation on the drive works.
@@ -454,15 +31,19 @@ TEST_F(NetworkDriveTest, AServerKilledInABackupAndStartedAgainLeavesTheDriveUsab
   // Slowed down, so that the kill comes while the takes are on their way.
   shared->server.Kill();
   ASSERT_TRUE(shared->server.Start(shared->served, kUser, kPassword, 100000));
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("BACKUP PROJ:")) << s.Seen() << s.program.Output();
+  ASSERT_NO_FATAL_FAILURE(OntoTheDrive("BACKUP", "BACKUP TO:", "BACKUP PROJ:"));
   ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(RunTo(s, "BACKUP:")) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(1, "FILES", seconds(30))) << s.Seen() << s.program.Output();
+  // The run's progress shows once its questions are answered (the size
+  // check's "PROCEED?" may come after a first "BACKUP:" screen).
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        RunTo(s, "BACKUP:", seconds(1));
+        return s.panel.Line(0).rfind("BACKUP:", 0) == 0 &&
+               s.panel.Line(1).find("FILES") != std::string::npos;
+      },
+      seconds(60)))
+      << s.Seen() << s.program.Output();
   shared->server.Kill();
   // The run ends, whatever it says, and never as complete.
   ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(0).rfind("BACKUP:", 0) != 0; }, seconds(120)))
@@ -471,43 +52,14 @@ TEST_F(NetworkDriveTest, AServerKilledInABackupAndStartedAgainLeavesTheDriveUsab
   ASSERT_TRUE(BackToMain()) << s.Seen();
 
   ASSERT_TRUE(shared->server.Start(shared->served, kUser, kPassword));
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
+  ASSERT_NO_FATAL_FAILURE(OntoTheDrive("FILE MANAGEMENT", "BROWSE", "BROWSE N:"));
   EXPECT_TRUE(Down("NOTES.TXT")) << s.Seen();
 }
 
-// The password is in no process's command line while the drive is
-// mounted, in no log and in no file of the machine; the user name is in
-// no file but the debug log (the mount tool's command line has it).
-TEST_F(NetworkDriveTest, TheLoginIsNeverInTheClear) {
-  Session& s = S();
-  ASSERT_TRUE(Menu(s, {"FILE MENU", "FILE MANAGEMENT"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "BROWSE", seconds(20))) << s.Seen();
-  ASSERT_TRUE(ToDrive("N:")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(PastLogin("BROWSE N:")) << s.Seen() << s.program.Output();
-  EXPECT_EQ(shared->loginsAsked, 1) << "one login for the whole session";
-  bool sawMount = false;
-  for (auto const& e : fs::directory_iterator("/proc")) {
-    std::string const name = e.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string const cmdline = ReadAll(e.path().string() + "/cmdline");
-    sawMount = sawMount || cmdline.find("remfold_mount") != std::string::npos;
-    EXPECT_EQ(cmdline.find(kPassword), std::string::npos) << name << ": " << cmdline;
-  }
-  EXPECT_TRUE(sawMount) << "the mount tool runs while the drive is mounted";
-  EXPECT_EQ(s.program.Output().find(kPassword), std::string::npos);
-  for (std::string const& file : FilesBelow(shared->machine.temp)) {
-    if (file.rfind(shared->served, 0) == 0) continue;
-    EXPECT_FALSE(FileHolds(file, kPassword)) << file;
-    if (file.find("Debug Logs") == std::string::npos) {
-      EXPECT_FALSE(FileHolds(file, kUser)) << file;
-    }
-  }
-}
+TEST_F(NetworkDriveTest, AFileOnTheServerIsImported) { ImportAFile(); }
+
+TEST_F(NetworkDriveTest, TheLoginIsNeverInTheClear) { LoginNeverInTheClear(); }
 
 }  // namespace
+}  // namespace netdrive
 }  // namespace e2e
