@@ -44,11 +44,12 @@ def open_line(path):
 
 
 def read_exact(fd, n, deadline):
+    # Bytes already on the line count even when this process looks late (a
+    # loaded machine can hold it past the deadline): the deadline bounds the
+    # wait for more, never the taking of what came.
     out = b""
     while len(out) < n:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
+        left = max(0.0, deadline - time.monotonic())
         ready, _, _ = select.select([fd], [], [], left)
         if not ready:
             break
