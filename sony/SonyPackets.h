@@ -216,6 +216,12 @@ class SonyTransportPacket : public DataPacket {
   void SetShuttleSpeed(int speed);
   int TickShuttleSpeed();
   void ResetShuttleSpeed() { shuttleActive.store(kShuttleOff); }
+  // The controller's end of a shuttle it had taken up: one asked for since
+  // and not yet taken up (a jog right after a stop) is the next motion's.
+  void EndTakenShuttle() {
+    int32_t running = kShuttleRunning;
+    shuttleActive.compare_exchange_strong(running, kShuttleOff);
+  }
   int SlipSpeed();
   int Preroll();
   int CueToSMPTE();

@@ -96,6 +96,6 @@ void SonyTransportTask::Step() {
 
 int SonyTransportTask::TickShuttleSpeed() { return packet->TickShuttleSpeed(); }
 
-void SonyTransportTask::ResetShuttleSpeed() { packet->ResetShuttleSpeed(); }
+void SonyTransportTask::ResetShuttleSpeed() { packet->EndTakenShuttle(); }
 
 int SonyTransportTask::SlipSpeed() const { return packet->SlipSpeed(); }

@@ -119,6 +119,27 @@ TEST_F(NinePinTest, AShuttleRampsOverEightTicksUnlessFastOrStopping) {
   EXPECT_EQ(Packet()->ShuttleTarget(), 0);
 }
 
+// A jog sent right after a stop, before the controller's tick has seen the
+// stop, is the next motion: the tick that ends the stopped shuttle keeps it.
+// The recorder's own stop still ends a shuttle the controller had taken up.
+TEST_F(NinePinTest, AJogRightAfterAStopIsNotEndedWithTheStoppedShuttle) {
+  transceiver->Enable(1);
+  Execute("21 13 4f");
+  controller->SyncShuttleTick();
+  ASSERT_EQ(controller->SyncShuttlingFlag(), 1) << "the shuttle taken up";
+  Execute("20 00");
+  ASSERT_EQ(controller->SyncShuttlingFlag(), 0) << "the stop ended it";
+  Execute("21 11 40");
+  controller->SyncShuttleTick();
+  controller->SyncShuttleTick();
+  EXPECT_EQ(controller->SyncShuttlingFlag(), 1) << "the jog taken up";
+  EXPECT_EQ(Packet()->ShuttleTarget(), 48000);
+
+  controller->Stop();
+  controller->SyncShuttleTick();
+  EXPECT_EQ(Packet()->TickShuttleSpeed(), -1) << "the recorder's own stop ended the jog";
+}
+
 TEST_F(NinePinTest, CuesAreReportedAThirdOfASecondAfterTheyFinish) {
   transceiver->Enable(1);
   ASSERT_EQ(Send("20 30"), "10 01 11");

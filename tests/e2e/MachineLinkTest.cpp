@@ -101,6 +101,33 @@ class MachineLinkTest : public MachinesTest {
            master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
            master.panel.Kp4(kEnter[0], kEnter[1]);
   }
+  // A slave takes its grant within 97 link ticks (a third of a second) of
+  // asking, or asks again under a new tag, which the master can only take
+  // for a second unit with its number: "DUPLICATE IDS". On a loaded machine
+  // the grant can come later than that; the operator then presses a button
+  // and enables the link again, and so does this, for that case alone.
+  static bool EnableUntilConfigured(Session& master, std::vector<Program const*> const& slaves) {
+    auto const late = [&] {
+      int n = 0;
+      for (Program const* slave : slaves) n += Count(*slave, "MVLNK: No ID confirmation!");
+      return n;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      int const before = late();
+      if (!Enable(master)) return false;
+      auto const shows = [&](char const* text) { return master.panel.Line(0).rfind(text, 0) == 0; };
+      if (!WaitUntil([&] { return shows("MORVULINK MASTER") || shows("DUPLICATE IDS"); },
+                     seconds(40)))
+        return false;
+      if (shows("MORVULINK MASTER")) return true;
+      // The slave's own word that its grant came late; without it the
+      // duplicate is real.
+      if (!WaitUntil([&] { return late() > before; }, seconds(5))) return false;
+      master.panel.Kp4(kEnter[0], kEnter[1]);
+      if (!master.panel.WaitLine(1, kMainStatus, seconds(10))) return false;
+    }
+    return false;
+  }
   static bool Cancel(Session& master) {
     return master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
            master.panel.WaitLine(0, "CANCEL MORVULINK", seconds(10)) &&
@@ -118,8 +145,7 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   ASSERT_TRUE(slave->WaitFor("Morvu24 started", seconds(60))) << slave->Output();
   ASSERT_TRUE(MountedItsDisk(*slave)) << slave->Output();
 
-  ASSERT_TRUE(Enable(master)) << master.panel.Seen();
-  EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(30))) << master.panel.Seen();
+  ASSERT_TRUE(EnableUntilConfigured(master, {slave.get()})) << master.panel.Seen();
   ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(30)))
       << master.program.Output();
   EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
@@ -154,8 +180,7 @@ TEST_F(MachineLinkTest, TwoRecordersFindEachOtherAndADroppedSlaveRejoins) {
   ASSERT_TRUE(Cancel(master)) << master.panel.Seen();
   EXPECT_TRUE(master.program.WaitFor("MVLINK: Master disabled link", seconds(30)));
   ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(10))) << master.panel.Seen();
-  ASSERT_TRUE(Enable(master)) << master.panel.Seen();
-  EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(30))) << master.panel.Seen();
+  ASSERT_TRUE(EnableUntilConfigured(master, {slave.get()})) << master.panel.Seen();
   EXPECT_TRUE(slave->WaitFor("Configured as slave ID=01", seconds(30))) << slave->Output();
   EXPECT_TRUE(
       WaitUntil([&] { return Count(master.program, "1 slaves configured") == 2; }, seconds(30)))
@@ -272,8 +297,7 @@ TEST_F(MachineLinkTest, ThreeRecordersOnTheHubShrugOffBadFramesAndNoise) {
   }
 
   // The master finds both slaves through the hub and polls them.
-  ASSERT_TRUE(Enable(master)) << master.panel.Seen();
-  EXPECT_TRUE(master.panel.WaitLine(0, "MORVULINK MASTER", seconds(40))) << master.panel.Seen();
+  ASSERT_TRUE(EnableUntilConfigured(master, {&one, &two})) << master.panel.Seen();
   EXPECT_TRUE(master.program.WaitFor("2 slaves configured", seconds(30)))
       << master.program.Output();
   EXPECT_TRUE(one.Saw("Configured as slave ID=01")) << one.Output();

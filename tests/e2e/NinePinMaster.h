@@ -3,6 +3,7 @@
 // a line to its standard input, answers come one a line back.
 #pragma once
 
+#include <cctype>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -48,13 +49,26 @@ class NinePinMaster : public LinePeer {
   void Pause(int ms) { Ask("pause " + std::to_string(ms)); }
 };
 
-// Time data of a reply (frames, seconds, minutes, hours in BCD from byte
-// `at`) in frames at `fps`; -1 when the reply is too short.
-inline long ReplyFrames(std::string const& reply, size_t at, int fps) {
+// The bytes of a reply; none for "none" (no reply within the master's
+// time-out) or anything else that is not hex, so a late reply fails the
+// check that reads it rather than throwing out of the test.
+inline std::vector<unsigned> ReplyBytes(std::string const& reply) {
   std::istringstream in(reply);
   std::vector<unsigned> b;
   std::string w;
-  while (in >> w) b.push_back(static_cast<unsigned>(std::stoul(w, nullptr, 16)));
+  while (in >> w) {
+    if (w.size() != 2 || !std::isxdigit(static_cast<unsigned char>(w[0])) ||
+        !std::isxdigit(static_cast<unsigned char>(w[1])))
+      return {};
+    b.push_back(static_cast<unsigned>(std::stoul(w, nullptr, 16)));
+  }
+  return b;
+}
+
+// Time data of a reply (frames, seconds, minutes, hours in BCD from byte
+// `at`) in frames at `fps`; -1 when the reply is too short.
+inline long ReplyFrames(std::string const& reply, size_t at, int fps) {
+  std::vector<unsigned> const b = ReplyBytes(reply);
   if (b.size() < at + 4) return -1;
   auto bcd = [](unsigned v) { return static_cast<long>((v >> 4) * 10 + (v & 0x0F)); };
   return ((bcd(b[at + 3] & 0x3F) * 60 + bcd(b[at + 2] & 0x7F)) * 60 + bcd(b[at + 1] & 0x7F)) * fps +
@@ -63,11 +77,8 @@ inline long ReplyFrames(std::string const& reply, size_t at, int fps) {
 
 // Byte i of a reply (-1 when it has none).
 inline int ReplyByte(std::string const& reply, size_t i) {
-  std::istringstream in(reply);
-  std::string w;
-  for (size_t k = 0; in >> w; ++k)
-    if (k == i) return static_cast<int>(std::stoul(w, nullptr, 16));
-  return -1;
+  std::vector<unsigned> const b = ReplyBytes(reply);
+  return i < b.size() ? static_cast<int>(b[i]) : -1;
 }
 
 }  // namespace e2e

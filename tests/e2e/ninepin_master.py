@@ -7,7 +7,8 @@ byte, the low 8 bits of the sum of the others. It reads one request a line
 from standard input and writes one answer a line to standard output:
 
   send HEX        the packet HEX with its checksum added; answers the reply
-                  packet ("none" when none came within the reply time-out)
+                  packet ("none" when none came within the late time-out;
+                  its " ms=" tells how late it was)
   raw HEX         the bytes HEX as they are; answers every byte that came
                   back within the quiet time ("none" for nothing)
   pause MS        sleeps MS milliseconds; answers "ok"
@@ -27,6 +28,9 @@ import time
 import tty
 
 REPLY_TIMEOUT = 0.5
+# A reply later than that still comes on a loaded machine; "send" waits this
+# long for it, so that it is not taken for the next packet's reply.
+LATE_TIMEOUT = 5.0
 QUIET = 0.15
 
 
@@ -44,11 +48,12 @@ def open_line(path):
 
 
 def read_exact(fd, n, deadline):
+    # Bytes already on the line count even when this process looks late (a
+    # loaded machine can hold it past the deadline): the deadline bounds the
+    # wait for more, never the taking of what came.
     out = b""
     while len(out) < n:
-        left = deadline - time.monotonic()
-        if left <= 0:
-            break
+        left = max(0.0, deadline - time.monotonic())
         ready, _, _ = select.select([fd], [], [], left)
         if not ready:
             break
@@ -61,10 +66,10 @@ def drain(fd):
         os.read(fd, 256)
 
 
-def read_reply(fd):
+def read_reply(fd, timeout=REPLY_TIMEOUT):
     """One reply packet: its first byte tells its length."""
     start = time.monotonic()
-    first = read_exact(fd, 1, start + REPLY_TIMEOUT)
+    first = read_exact(fd, 1, start + timeout)
     if not first:
         return b"", None
     at = time.monotonic()
@@ -106,7 +111,7 @@ def main():
             drain(fd)
             os.write(fd, packet)
             sent = time.monotonic()
-            reply, got = read_reply(fd)
+            reply, got = read_reply(fd, LATE_TIMEOUT)
             answer(reply, sent, got)
         elif verb == "raw":
             drain(fd)
