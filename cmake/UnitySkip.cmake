@@ -20,13 +20,9 @@ set(MORVU_UNITY_SKIP
   app/LcdCopy.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
-  control/controller/ControllerWind.cpp
-  control/edit/EditUndo.cpp
   control/edit/FadeJoin.cpp
   control/edit/FadeRender.cpp
   control/edit/FadeStream.cpp
-  control/edit/ImportListen.cpp
-  control/edit/PunchIn.cpp
   control/engine/PlayStream.cpp
   control/edit/RenderOps.cpp
   dialog/archive/ArchiveDeviceDialog.cpp
@@ -36,11 +32,8 @@ set(MORVU_UNITY_SKIP
   dialog/archive/TapeDialog.cpp
   dialog/disk/DiskNotesDialogs.cpp
   dialog/edit/FlattenDialogs.cpp
-  dialog/edit/FormatDialogs.cpp
   dialog/edit/ProjNotesDialogs.cpp
   dialog/edit/ProjectDialogs.cpp
-  dialog/edit/ProjectSettingsDialogs.cpp
-  dialog/edit/SlipDialog.cpp
   dialog/edit/TransportDialogs.cpp
   dialog/export/ImportDialogs.cpp
   dialog/export/TemplateDialogs.cpp
@@ -49,12 +42,8 @@ set(MORVU_UNITY_SKIP
   dialog/frame/MessageDialogs.cpp
   dialog/settings/DigitalIODialogs.cpp
   dialog/settings/LinkDialogs.cpp
-  dialog/settings/PrefsDialogs.cpp
-  dialog/settings/RoutingDialogs.cpp
   dialog/settings/SyncDialogs.cpp
   dialog/system/NetworkDialogs.cpp
-  dialog/edit/tests/EditChainsTest.cpp
-  dialog/edit/tests/RealTimeScreensTest.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6WavesEdit.cpp
   engine/RealQD6BArming.cpp

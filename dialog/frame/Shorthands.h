@@ -19,6 +19,11 @@
 
 static inline ::Prefs* P() { return theController->Prefs(); }
 
+// Null without a controller.
+static inline ::Song* CurrentSong() {
+  return theController != nullptr ? theController->Song() : nullptr;
+}
+
 // Without a manager (a test of a lone screen) the dialog is dropped.
 static inline void Push(Dialog* dialog) {
   if (theDialogManager != nullptr)
