@@ -28,8 +28,6 @@ set(MORVU_UNITY_SKIP
   dialog/archive/ArchiveDeviceDialog.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/FileManagement.cpp
-  dialog/archive/RestoreDialogs.cpp
-  dialog/archive/TapeDialog.cpp
   dialog/disk/DiskNotesDialogs.cpp
   dialog/edit/FlattenDialogs.cpp
   dialog/edit/ProjNotesDialogs.cpp
@@ -75,7 +73,6 @@ set(MORVU_UNITY_SKIP
   netlink/NetworkLinkRiff.cpp
   netlink/NetworkLinkTasks.cpp
   netlink/NetworkLinkTrackCommands.cpp
-  platform/kernel/Semaphores.cpp
   platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
   platform/serial/tests/TerminalTest.cpp
