@@ -33,7 +33,6 @@ set(MORVU_UNITY_SKIP
   dialog/edit/ProjNotesDialogs.cpp
   dialog/edit/ProjectDialogs.cpp
   dialog/edit/TransportDialogs.cpp
-  dialog/export/ImportDialogs.cpp
   dialog/export/TemplateDialogs.cpp
   dialog/frame/DialogManager.cpp
   dialog/frame/MainDialog.cpp

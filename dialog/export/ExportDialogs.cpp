@@ -43,14 +43,6 @@ void WaveFormat(int format) {
   if (ArchiverTask* task = Task()) task->WaveFormat(format);
 }
 
-bool NoDisks(Dialog const* step) {
-  if (theQD6 != nullptr && theQD6->MountedFlag() != 0) return false;
-  char line[24];
-  std::snprintf(line, sizeof line, "NO DISKS %sED", DIALOG_mountName);
-  step->Message(line, nullptr, 1);
-  return true;
-}
-
 void SendBackupMode(int mode) {
   P()->BackupMode(mode);
   if (theMorvuLink != nullptr)

@@ -41,14 +41,6 @@ void Modal(char const* line0, char const* line1) {
   theDialogManager->ProcessDialog();
 }
 
-bool NoDisks(Dialog const* step) {
-  if (theQD6 != nullptr && theQD6->MountedFlag() != 0) return false;
-  char line[24];
-  std::snprintf(line, sizeof line, "NO DISKS %sED", DIALOG_mountName);
-  step->Message(line, nullptr, 1);
-  return true;
-}
-
 bool ValidStorageTrack(int track) {
   return theQD6 != nullptr && track >= 0 && track < BaseChannelMask::kTracks &&
          theQD6->InstalledStorageTracksMask().Track(track);
