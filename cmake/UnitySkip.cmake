@@ -20,41 +20,27 @@ set(MORVU_UNITY_SKIP
   app/LcdCopy.cpp
   app/PanelLamps.cpp
   app/StatusView.cpp
-  control/controller/ControllerWind.cpp
-  control/edit/EditUndo.cpp
   control/edit/FadeJoin.cpp
   control/edit/FadeRender.cpp
   control/edit/FadeStream.cpp
-  control/edit/ImportListen.cpp
-  control/edit/PunchIn.cpp
   control/engine/PlayStream.cpp
   control/edit/RenderOps.cpp
   dialog/archive/ArchiveDeviceDialog.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/FileManagement.cpp
-  dialog/archive/RestoreDialogs.cpp
-  dialog/archive/TapeDialog.cpp
   dialog/disk/DiskNotesDialogs.cpp
   dialog/edit/FlattenDialogs.cpp
-  dialog/edit/FormatDialogs.cpp
   dialog/edit/ProjNotesDialogs.cpp
   dialog/edit/ProjectDialogs.cpp
-  dialog/edit/ProjectSettingsDialogs.cpp
-  dialog/edit/SlipDialog.cpp
   dialog/edit/TransportDialogs.cpp
-  dialog/export/ImportDialogs.cpp
   dialog/export/TemplateDialogs.cpp
   dialog/frame/DialogManager.cpp
   dialog/frame/MainDialog.cpp
   dialog/frame/MessageDialogs.cpp
   dialog/settings/DigitalIODialogs.cpp
   dialog/settings/LinkDialogs.cpp
-  dialog/settings/PrefsDialogs.cpp
-  dialog/settings/RoutingDialogs.cpp
   dialog/settings/SyncDialogs.cpp
   dialog/system/NetworkDialogs.cpp
-  dialog/edit/tests/EditChainsTest.cpp
-  dialog/edit/tests/RealTimeScreensTest.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6WavesEdit.cpp
   engine/RealQD6BArming.cpp
@@ -86,7 +72,6 @@ set(MORVU_UNITY_SKIP
   netlink/NetworkLinkRiff.cpp
   netlink/NetworkLinkTasks.cpp
   netlink/NetworkLinkTrackCommands.cpp
-  platform/kernel/Semaphores.cpp
   platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
   platform/serial/tests/TerminalTest.cpp

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Controller.h"
+#include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
@@ -46,6 +47,15 @@ static inline std::string Format(char const* format, ...) {
   return text;
 }
 
+// The edit engine's sources report a failed assertion under one module
+// name, with the line.
+constexpr char kEditSource[] = "control/contnpe";
+static inline void EditCheck(bool ok, char const* what, int line) {
+  if (!ok) AssertFailedLine(what, kEditSource, line, 0);
+}
+
+// Time zero as a sample number.
+constexpr long long kZero = SampleNumber::kBias;
 constexpr int kVolumes = 10;
 constexpr int kProjects = 999;
 constexpr unsigned long kForever = 0xFFFFFFFF;

@@ -152,9 +152,9 @@ class Archiver {
   int DeviceID() const { return deviceID; }
   bool NoDevice() const { return deviceID == -1; }
 
-  // What the name builders read of projects, songs, preferences and disks.
-  // Those lie above the archiver, so the controller installs the answers;
-  // a missing one reads as empty, 0 or "does not exist".
+  // What the name builders read of projects, songs, preferences and disks:
+  // the controller installs the answers; a missing one reads as empty, 0 or
+  // "does not exist".
   struct NameSource {
     char const* (*projectName)(int project) = nullptr;
     char const* (*trackName)(Song* song, int track) = nullptr;
@@ -180,7 +180,11 @@ class Archiver {
 
   // Every name built fits this many bytes.
   static constexpr int kNameBytes = 40;
-  // The pieces of names, for templates rendered above the archiver: a start
+  // The name builders below have their body in the controller's library
+  // (control/project/ArchiverNames.cpp), which both the controller's
+  // flattening and the archiver task link.
+  //
+  // The pieces of names, for the file-name templates the controller renders: a start
   // as the song's display-mode counter text (with or without units), and a
   // text cut to width with trailing blanks dropped and characters a file
   // name cannot hold made "_" (out holds kNameBytes).

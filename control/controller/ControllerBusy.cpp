@@ -3,9 +3,9 @@
 namespace {
 
 ControllerBusy silent;
-ControllerBusy* installed = nullptr;
+ControllerBusy* installedBusy = nullptr;
 
 }  // namespace
 
-ControllerBusy& ControllerBusy::Get() { return installed != nullptr ? *installed : silent; }
-void ControllerBusy::Install(ControllerBusy* busy) { installed = busy; }
+ControllerBusy& ControllerBusy::Get() { return installedBusy != nullptr ? *installedBusy : silent; }
+void ControllerBusy::Install(ControllerBusy* busy) { installedBusy = busy; }

@@ -49,12 +49,14 @@ Controller::LogMask Controller::Physical2LogicalMask(PhysMask mask) const {
 }
 
 namespace {
-ControllerLink lone;
-ControllerLink* installed = nullptr;
+ControllerLink loneLink;
+ControllerLink* installedLink = nullptr;
 }  // namespace
 
-ControllerLink& ControllerLink::Get() { return installed != nullptr ? *installed : lone; }
-void ControllerLink::Install(ControllerLink* link) { installed = link; }
+ControllerLink& ControllerLink::Get() {
+  return installedLink != nullptr ? *installedLink : loneLink;
+}
+void ControllerLink::Install(ControllerLink* link) { installedLink = link; }
 
 Controller::LogMask Controller::Physical2LogicalMask(PhysMask first, PhysMask second, int f0,
                                                      int f1, int f2, int f3) const {

@@ -26,8 +26,8 @@ namespace {
 constexpr unsigned kShuttleLamp = 150;
 constexpr unsigned kJogLamp = 151;
 
-ControllerWheel lone;
-ControllerWheel* installed = nullptr;
+ControllerWheel loneWheel;
+ControllerWheel* installedWheel = nullptr;
 
 // The base audio device's largest jog factor; the boards' device offers more.
 int MaxJogFactor() { return 1; }
@@ -39,8 +39,10 @@ bool SlaveNotSoloed() {
 
 }  // namespace
 
-ControllerWheel& ControllerWheel::Get() { return installed != nullptr ? *installed : lone; }
-void ControllerWheel::Install(ControllerWheel* wheel) { installed = wheel; }
+ControllerWheel& ControllerWheel::Get() {
+  return installedWheel != nullptr ? *installedWheel : loneWheel;
+}
+void ControllerWheel::Install(ControllerWheel* wheel) { installedWheel = wheel; }
 
 long ControllerWheel::WheelLong(long speed, long minimum, long maximum, long exact) {
   return Map::WheelLong(speed, minimum, maximum, exact);

@@ -35,13 +35,7 @@ namespace {
 
 using editgrid::EditBoundary;
 
-char const kSource[] = "control/contnpe";
-long long const kZero = SampleNumber::kBias;
 constexpr int kGroups = 10;
-
-void Check(bool ok, char const* what, int line) {
-  if (!ok) AssertFailedLine(what, kSource, line, 0);
-}
 
 SampleNumber Sn(long long v) { return SampleNumber(v); }
 
@@ -119,7 +113,7 @@ class GroupSpace {
 int EditCommands::NPEGetTrack(PhysMask mask, int n) {
   for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (mask.Track(t) && n-- == 0) return t;
-  AssertFailedLine("FALSE", kSource, 3360, 0);
+  AssertFailedLine("FALSE", kEditSource, 3360, 0);
   return -1;
 }
 
@@ -399,7 +393,7 @@ int EditCommands::DoNPEPaste() {
     d += dests.Track(t);
   }
   if (d > 0 && s == 0) {
-    AssertFailedLine("srcTrackCount", kSource, 1205, 0);
+    AssertFailedLine("srcTrackCount", kEditSource, 1205, 0);
     if (theMorvuLink != nullptr) theMorvuLink->EditFailed(1);
     return 1;
   }
@@ -588,8 +582,8 @@ void EditCommands::M_InsertTrackBackward(int track, RegionList* list, SampleNumb
 
 void EditCommands::NPECopy(int t) {
   NPEData const* const npe = host->SystemRecord()->NPE();
-  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
-        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  EditCheck(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+            "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   long long const c = M_XfadeTime2Count(9999, host->SampleRate());
   if (Waves()) {
     int n = LenIndex(npe->FromEnd().Sample() + 2 * c - npe->FromStart().Sample());
@@ -773,8 +767,8 @@ void EditCommands::NPEMove(int s, int d, int type, RegionList* source, int fromC
                            int clipTrack) {
   NPEData* const npe = host->SystemRecord()->NPE();
   ::Song* const song = host->CurrentSong();
-  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
-        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  EditCheck(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+            "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   SampleNumber const toStart = npe->ToStart();
   RegionList* const to = song->RegionList(d);
   if (to == nullptr || source == nullptr) return;
@@ -812,8 +806,8 @@ void EditCommands::NPEMove(int s, int d, int type, RegionList* source, int fromC
 
 void EditCommands::NPEErase(int t) {
   NPEData const* const npe = host->SystemRecord()->NPE();
-  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
-        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  EditCheck(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+            "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   undo->SaveUndo(t);
   long long const o = Offset();
   M_EraseTrack(t, host->CurrentSong()->RegionList(t), Sn(npe->FromStart().Sample() + o),
@@ -843,8 +837,8 @@ void EditCommands::NPEErase(int t) {
 
 void EditCommands::NPEInsert(int t) {
   NPEData const* const npe = host->SystemRecord()->NPE();
-  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
-        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  EditCheck(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+            "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   long long const len = npe->FromEnd().Sample() - npe->FromStart().Sample();
   undo->SaveUndo(t);
   if (len != 0) {
@@ -868,8 +862,8 @@ void EditCommands::NPEInsert(int t) {
 
 void EditCommands::NPELoop(int t, LongOpBlock* progress) {
   NPEData const* const npe = host->SystemRecord()->NPE();
-  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
-        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  EditCheck(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+            "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   int const count = npe->LoopCount();
   if (count == 0) return;
   long long const n = count < 0 ? -count : count;
@@ -939,8 +933,8 @@ void EditCommands::NPELoop(int t, LongOpBlock* progress) {
 void EditCommands::NPESlide(int t) {
   NPEData const* const npe = host->SystemRecord()->NPE();
   ::Song* const song = host->CurrentSong();
-  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
-        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  EditCheck(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+            "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   RegionList const* const saved = song->UndoList(song->UndoLevel(), t);
   RegionList* const restored = saved != nullptr ? saved->Duplicate() : nullptr;
   if (restored == nullptr) return;
@@ -1008,8 +1002,8 @@ void EditCommands::NPEReverse(int t) {
 
 void EditCommands::NPEGainChange(int t) {
   NPEData const* const npe = host->SystemRecord()->NPE();
-  Check(npe->FromEnd().Sample() > npe->FromStart().Sample(),
-        "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
+  EditCheck(npe->FromEnd().Sample() > npe->FromStart().Sample(),
+            "theSystem->NPE()->FromEnd() > theSystem->NPE()->FromStart()", __LINE__);
   double const a = npe->GainStart() * 0.01, b = npe->GainEnd() * 0.01;
   if (a == 0.0 && b == 0.0) return;
   undo->SaveUndo(t);

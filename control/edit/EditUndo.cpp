@@ -23,12 +23,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
-
-namespace {
-
-char const kSource[] = "control/contnpe";
-
-}  // namespace
+#include "control/ControlShared.h"
 
 // ---- the ring -------------------------------------------------------------------------
 
@@ -91,7 +86,7 @@ int EditUndo::Exchange(bool redo) {
   ::System* const system = host->SystemRecord();
   int const d = song->UndoDimension();
   if (d == 0) {
-    AssertFailedLine("theSong->UndoDimension()", kSource, redo ? 539 : 353, 0);
+    AssertFailedLine("theSong->UndoDimension()", kEditSource, redo ? 539 : 353, 0);
     return 0;
   }
   int const level = redo ? (song->UndoLevel() + 1) % d : song->UndoLevel();
@@ -100,7 +95,7 @@ int EditUndo::Exchange(bool redo) {
     // Nothing to take back: exchanging an empty level would put a blank
     // edit record in force, and exchanging a level the wrong way round
     // would apply the edit again while the ring steps back.
-    AssertFailedLine("operation", kSource, redo ? 547 : 361, 0);
+    AssertFailedLine("operation", kEditSource, redo ? 547 : 361, 0);
     return 0;
   }
   bool const waves = MORVU_grafixWaveFlag != 0 && theQD6 != nullptr;

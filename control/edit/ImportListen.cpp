@@ -28,15 +28,9 @@
 
 namespace {
 
-char const kSource[] = "control/contnpe";
-constexpr long long kZero = SampleNumber::kBias;
 constexpr int kImportTracks = 24;
 constexpr int kStatusSectorSize = 22;
 constexpr int kStatusBadTrackRange = 62;
-
-void Check(bool ok, char const* what, int line) {
-  if (!ok) AssertFailedLine(what, kSource, line, 0);
-}
 
 // Where listening began, for the re-cue when it ends; and the clipboard
 // lists that listening moved onto the song's time line, so that exactly
@@ -101,13 +95,13 @@ int Controller::ImportFileEntry(DirEntry* entry, int t, SampleNumber* at, int no
         // lands apart from what the list held.
         long long const length = std::max(before, list->Length().Sample());
         if (clip->Length().Sample() < length) clip->Length(SampleNumber(length));
-        Check(list->Integrity(1, 0, 1, nullptr) != 0, "list->Integrity( TRUE )", __LINE__);
+        EditCheck(list->Integrity(1, 0, 1, nullptr) != 0, "list->Integrity( TRUE )", __LINE__);
         clip->List(t, list);
         clip->HasExtraXfadeData(0);
       }
     } else if (RegionList* const list = theSong->RegionList(t)) {
       list->MungeRegion(t, region, 1, true);
-      Check(list->Integrity(1, 0, 1, nullptr) != 0, "trackList->Integrity( TRUE )", __LINE__);
+      EditCheck(list->Integrity(1, 0, 1, nullptr) != 0, "trackList->Integrity( TRUE )", __LINE__);
     } else {
       delete region;
       Printf("NULL IMPORT REGION LIST!");

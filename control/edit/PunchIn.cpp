@@ -23,10 +23,10 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 namespace {
 
-char const kSource[] = "control/contnpe";
 constexpr int kTracks = BaseChannelMask::kTracks;
 // The record stream's fade flags of a new region.
 constexpr unsigned kFirst = RecordStream::kFirst;
@@ -36,16 +36,12 @@ constexpr unsigned kFadeOut = RecordStream::kFadeOut;
 // The shortest crossfade: two steps of the board's edit grid.
 constexpr long long kLeastFade = 32;
 
-void Check(bool ok, char const* what, int line) {
-  if (!ok) AssertFailedLine(what, kSource, line, 0);
-}
-
 // A punch list must be empty where a punch begins and after its merge; what
 // is left over (a punch whose end never came) is dropped, once the renders
 // queued meanwhile no longer read it.
 void ExpectEmpty(RegionList* list, RegionList* dropped, int line) {
   if (list->IsEmpty()) return;
-  AssertFailedLine("punchList->IsEmpty()", kSource, line, 0);
+  AssertFailedLine("punchList->IsEmpty()", kEditSource, line, 0);
   while (!list->IsEmpty()) {
     Region* const region = list->RemoveHead();
     if (dropped == nullptr || dropped->AddTail(region, 0) == nullptr) delete region;
@@ -252,7 +248,7 @@ void PunchIn::Merge() {
     long long const len = list->Length().Sample();
     if (len < p.in + p.out) {
       p.in = p.out = 2 * editgrid::EditBoundary(len / 4, 0);
-      Check(p.seamless == 0, "!seemlessMask", __LINE__);
+      EditCheck(p.seamless == 0, "!seemlessMask", __LINE__);
     }
     SampleNumber const first(list->StartSample().Sample() + p.in / 2);
     SampleNumber last(list->EndSample().Sample() - p.out / 2);
@@ -282,8 +278,8 @@ void PunchIn::Merge() {
     }
     if (p.seamless == 3) {
       trackList->MergeRegions(list);
-      Check(trackList->Integrity(1, 0, 1, nullptr) != 0,
-            "theSong->RegionList( track )->Integrity( TRUE )", __LINE__);
+      EditCheck(trackList->Integrity(1, 0, 1, nullptr) != 0,
+                "theSong->RegionList( track )->Integrity( TRUE )", __LINE__);
     } else {
       crossfaded = true;
       trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),

@@ -33,7 +33,7 @@ class IdleRecorders : public ControllerRecorders {
 };
 
 IdleRecorders idle;
-ControllerRecorders* installed = nullptr;
+ControllerRecorders* installedRecorders = nullptr;
 
 constexpr char kKeylogName[] = "KEYLOG.TXT";
 
@@ -88,9 +88,13 @@ int LoadMacroForm(FileVolume* volume, char const* path, bool text, bool* loaded)
 
 }  // namespace
 
-ControllerRecorders& ControllerRecorders::Get() { return installed != nullptr ? *installed : idle; }
-void ControllerRecorders::Install(ControllerRecorders* recorders) { installed = recorders; }
-ControllerRecorders* ControllerRecorders::Installed() { return installed; }
+ControllerRecorders& ControllerRecorders::Get() {
+  return installedRecorders != nullptr ? *installedRecorders : idle;
+}
+void ControllerRecorders::Install(ControllerRecorders* recorders) {
+  installedRecorders = recorders;
+}
+ControllerRecorders* ControllerRecorders::Installed() { return installedRecorders; }
 
 int ControllerRecorders::ReadMacros(FileStream*) { return 0; }
 int ControllerRecorders::WriteMacros(FileStream*) { return 0; }

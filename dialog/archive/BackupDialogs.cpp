@@ -12,6 +12,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/NumericField.h"
+#include "dialog/frame/Shorthands.h"
 #include "dialog/frame/StaticField.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
@@ -29,14 +30,6 @@ namespace {
 
 // The SCSI sequential-access device type: a tape.
 constexpr unsigned kTapeDeviceType = 1;
-
-bool NoDisks(Dialog const* run) {
-  if (theQD6 != nullptr && theQD6->MountedFlag() != 0) return false;
-  char line[24];
-  std::snprintf(line, sizeof line, "NO DISKS %sED", DIALOG_mountName);
-  run->Message(line, "PRESS ANY BUTTON", 1);
-  return true;
-}
 
 // The multi drive settles (loads, ejects) before the archiver is reset.
 void WaitForMultiDrive(Dialog* run) {
@@ -89,7 +82,7 @@ BackupDialog::~BackupDialog() {
 
 void BackupDialog::Initialize() {
   TapeDialog::Initialize();
-  if (NoDisks(this)) return;
+  if (NoDisks(this, "PRESS ANY BUTTON")) return;
   if (theArchiver == nullptr || theArchiver->NoDevice()) {
     char line[24];
     std::snprintf(line, sizeof line, " ID%2d NOT FOUND", theController->Prefs()->ArchiveDevice());
@@ -188,7 +181,7 @@ RestoreDialog::~RestoreDialog() = default;
 
 void RestoreDialog::Initialize() {
   TapeDialog::Initialize();
-  if (NoDisks(this)) return;
+  if (NoDisks(this, "PRESS ANY BUTTON")) return;
   if (theArchiver != nullptr) {
     if (theArchiver->NoDevice()) {
       Message(" ARCHIVE DEVICE", "   NOT FOUND", 1);

@@ -24,8 +24,6 @@ constexpr unsigned kEditLocKey = 71;
 // New user points are made only while fewer than this many exist.
 constexpr int kUserPointLimit = 99;
 
-::Song* CurrentSong() { return theController != nullptr ? theController->Song() : nullptr; }
-
 // " NO POINTS LEFT " over "LOC:100 OVERFLOW", closing the screen below after
 // a second.
 void NoPointsLeft(int popLevels) {

@@ -20,8 +20,6 @@
 
 namespace {
 
-::Song* S() { return theController->Song(); }
-
 ProjectArray* Projects() {
   return theController->System() != nullptr ? theController->System()->Projects() : nullptr;
 }
@@ -63,15 +61,17 @@ char* AssignOffsetDialog::FormatString() {
   return text;
 }
 
-int AssignOffsetDialog::InitialValue() { return S()->StartMarkOffset() == kFifteenFeet ? 1 : 0; }
+int AssignOffsetDialog::InitialValue() {
+  return CurrentSong()->StartMarkOffset() == kFifteenFeet ? 1 : 0;
+}
 
 int AssignOffsetDialog::Accept() {
   int const chosen = Value() == 1 ? kFifteenFeet : kTwelveFeet;
-  int const old = S()->StartMarkOffset();
+  int const old = CurrentSong()->StartMarkOffset();
   if (chosen == old) return SelectionDialog::Accept();
   long long const oldSamples = OffsetSamples(old);
   long long const newSamples = OffsetSamples(chosen);
-  SampleNumber start = S()->StartTime();
+  SampleNumber start = CurrentSong()->StartTime();
   if (relativeTo == 1) {
     // The first frame of action keeps its place: the start mark moves.
     SampleNumber const moved(start.Sample() + oldSamples - newSamples);
@@ -80,16 +80,16 @@ int AssignOffsetDialog::Accept() {
     start = moved;
     BlinkOpBlock busy(this);
     theController->StartTime(&start);
-  } else if (S()->HasAudio() != 0) {
+  } else if (CurrentSong()->HasAudio() != 0) {
     if (Confirm("MOVE AUDIO?", 0, "CNCL", "YES") != 1) return SelectionDialog::Accept();
     SampleNumber delta(newSamples - oldSamples);
-    if (S()->CanMoveAudio(delta) == 0 &&
+    if (CurrentSong()->CanMoveAudio(delta) == 0 &&
         Confirm(delta.Sample() < 0 ? "LOSE EARLY" : "LOSE LATE", "AUDIO?", 0, "CNCL", "YES") != 1)
       return SelectionDialog::Accept();
     BlinkOpBlock busy(this);
     theController->MoveAudio(&delta);
   }
-  S()->StartMarkOffset(chosen);
+  CurrentSong()->StartMarkOffset(chosen);
   theController->RecalcCounters();
   theController->DefineLocatePoints();
   theController->DirtyState(1);

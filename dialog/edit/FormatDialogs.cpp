@@ -23,8 +23,6 @@ char const kRateChoices[] =
     "&32&44.056&44.1&47.952&48&64&88.112&88.2&95.904&96&128&176.224&176.4&191.808&192";
 constexpr int kRate48 = 4;
 
-::Song* S() { return theController->Song(); }
-
 bool Running() { return theController->State() != Controller::kStopped; }
 
 int Interleave(long rate) {
@@ -75,8 +73,8 @@ int SampleRateDialog::Accept() {
 
 int ProjectSampleRateDialog::Accept() {
   if (Running()) return Message("CAN'T CHANGE", "WHILE PLAYING", 1);
-  if (S()->HasAudio() != 0) {
-    if (Interleave(S()->SampleRate()) != Interleave(ChosenRate()))
+  if (CurrentSong()->HasAudio() != 0) {
+    if (Interleave(CurrentSong()->SampleRate()) != Interleave(ChosenRate()))
       return Message("AUDIO RECORDED", "CANT CHANGE RATE", 1);
     if (Confirm("AUDIO RECORDED.", "CHNG RATE?", 0, "NO", "YES") != 1)
       return Message("CHANGE CANCELLED", "PRESS ANY BUTTON", 1);
@@ -84,7 +82,7 @@ int ProjectSampleRateDialog::Accept() {
   return SampleRateDialog::Accept();
 }
 
-long ProjectSampleRateDialog::SampleRate() const { return S()->SampleRate(); }
+long ProjectSampleRateDialog::SampleRate() const { return CurrentSong()->SampleRate(); }
 
 void ProjectSampleRateDialog::SampleRate(long rate) {
   theController->SampleRate(rate, 0);
@@ -120,11 +118,11 @@ int AudioFormatDialog::Accept() {
 
 int ProjectAudioFormatDialog::Accept() {
   if (Running()) return Message("CAN'T CHANGE FMT", "WHILE PLAYING", 1);
-  if (S()->HasAudio() != 0) return Message("AUDIO RECORDED", "CAN'T CHANGE FMT", 1);
+  if (CurrentSong()->HasAudio() != 0) return Message("AUDIO RECORDED", "CAN'T CHANGE FMT", 1);
   return AudioFormatDialog::Accept();
 }
 
-int ProjectAudioFormatDialog::AudioFormat() const { return S()->AudioFormat(); }
+int ProjectAudioFormatDialog::AudioFormat() const { return CurrentSong()->AudioFormat(); }
 
 void ProjectAudioFormatDialog::AudioFormat(int code) {
   // The undo levels, the clipboard and the edit record hold audio of the
@@ -254,12 +252,12 @@ void ProjectStartTimeDialog::Initialize() {
   SMPTEDialog::Initialize();
 }
 
-SampleNumber ProjectStartTimeDialog::InitialTime() { return S()->StartTime(); }
+SampleNumber ProjectStartTimeDialog::InitialTime() { return CurrentSong()->StartTime(); }
 
 int ProjectStartTimeDialog::Accept() {
   SampleNumber t = GetSample();
-  if (t == S()->StartTime()) return SMPTEDialog::Accept();
-  if (S()->HasAudio() != 0) {
+  if (t == CurrentSong()->StartTime()) return SMPTEDialog::Accept();
+  if (CurrentSong()->HasAudio() != 0) {
     theDialogManager->PushDialog(new AssignStartDialog(t, PopLevels() + 1));
     return Continue();
   }
@@ -282,8 +280,8 @@ int AssignStartDialog::Accept() {
   SampleNumber t = start;
   bool go = true;
   bool const moveAudio = Value() == 1;
-  SampleNumber offset(start.Sample() - S()->StartTime().Sample());
-  if (moveAudio && S()->CanMoveAudio(offset) == 0)
+  SampleNumber offset(start.Sample() - CurrentSong()->StartTime().Sample());
+  if (moveAudio && CurrentSong()->CanMoveAudio(offset) == 0)
     go = Confirm(offset.Sample() < 0 ? "LOSE EARLY" : "LOSE LATE", "AUDIO?", 0, "CNCL", "YES") == 1;
   if (go) {
     BlinkOpBlock busy(this);

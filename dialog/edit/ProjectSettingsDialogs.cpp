@@ -34,8 +34,6 @@ constexpr int kBank = 48;
 // The controller answers a rebuild with this when waveforms are not kept.
 constexpr int kWavesNotActive = 77;
 
-::Song* S() { return theController->Song(); }
-
 void Lamp(unsigned code, int on) {
   if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
 }
@@ -99,7 +97,7 @@ void TrackNameDialog::Initialize() {
   for (int t = 0; first == 0 && t < trackCount; t++)
     if (theController->Arm(t) != 0) first = t + 1;
   for (int t = 0; first == 0 && t < trackCount; t++) {
-    char const* text = S()->TrackName(t);
+    char const* text = CurrentSong()->TrackName(t);
     if (text == nullptr || text[0] == 0) first = t + 1;
   }
   number->SetValue(first != 0 ? first : 1);
@@ -108,7 +106,7 @@ void TrackNameDialog::Initialize() {
 
 void TrackNameDialog::SetTrack(int n) {
   if (name == nullptr) return;
-  char const* text = S()->TrackName(n - 1);
+  char const* text = CurrentSong()->TrackName(n - 1);
   name->Text(text != nullptr ? text : "");
   name->Show();
   MorvuLinkTask* master = BroadcastMaster();
@@ -133,7 +131,7 @@ void TrackNameDialog::StoreName() {
   for (int i = static_cast<int>(std::strlen(text)) - 1;
        i > 0 && (text[i] == ' ' || text[i] == '\t'); i--)
     text[i] = 0;
-  S()->TrackName(n - 1, text);
+  CurrentSong()->TrackName(n - 1, text);
   MorvuLinkTask* master = BroadcastMaster();
   if (master != nullptr && n > theController->NumViewableTracks()) {
     int slaveTrack = 0;
@@ -209,7 +207,7 @@ void TrackOrderDialog::Initialize() {
   for (int t = 0; first == 0 && t < kBank; t++)
     if (theController->Arm(t) != 0) first = t + 1;
   for (int t = 0; first == 0 && t < kBank; t++) {
-    char const* text = S()->TrackName(t);
+    char const* text = CurrentSong()->TrackName(t);
     if (text == nullptr || text[0] == 0) first = t + 1;
   }
   SetField(1);
@@ -261,7 +259,7 @@ DisplayModeDialog::~DisplayModeDialog() { delete[] selection; }
 
 void DisplayModeDialog::AddFields() {
   int option = 0;
-  switch (S()->DisplayMode()) {
+  switch (CurrentSong()->DisplayMode()) {
     case 0: option = theController->SyncDisplay() == 128 ? 0 : 1; break;
     case 1: option = 2; break;
     case 2: option = 3; break;
@@ -279,7 +277,7 @@ int DisplayModeDialog::Accept() {
   int const option = choice->Value();
   int const mode = option == 2 ? 1 : option == 3 ? 2 : 0;
   int const sync = option == 0 ? 128 : 0;
-  S()->DisplayMode(mode);
+  CurrentSong()->DisplayMode(mode);
   Tell(24, static_cast<unsigned long>(mode));
   theController->SetPrefs();
   theController->SyncDisplay(sync);
@@ -293,13 +291,13 @@ int DisplayModeDialog::Accept() {
 void MidiTempoMapDialog::AddFields() {
   int entry = 2;
   for (int i = 0; i < 7; i++)
-    if (kNotes[i] == S()->BeatsPerWholeNote()) entry = i;
+    if (kNotes[i] == CurrentSong()->BeatsPerWholeNote()) entry = i;
   AddField(new StaticField(0, 0, 0, "BARS 001 - 999  "));
   AddField(new StaticField(0, 0, 1, "XXX.X BPM  XX/XX"));
-  tempo = new NumericField(1, 0, 1, 5, S()->BeatsPerTenMinutes(), 0, 3000, 1, 0);
+  tempo = new NumericField(1, 0, 1, 5, CurrentSong()->BeatsPerTenMinutes(), 0, 3000, 1, 0);
   tempo->DecimalPoint(1);
   AddField(tempo);
-  beats = new NumericField(2, 11, 1, 2, S()->BeatsPerBar(), 1, 16, 1, 0);
+  beats = new NumericField(2, 11, 1, 2, CurrentSong()->BeatsPerBar(), 1, 16, 1, 0);
   AddField(beats);
   note = new ValueField(3, 14, 1, 2, kNoteChoices, entry, 1);
   AddField(note);
@@ -320,13 +318,14 @@ int MidiTempoMapDialog::Accept() {
     return Message("BPM MUST BE >=30", "PRESS ANY BUTTON", 0);
   }
   int const entry = note->Value();
-  S()->BeatsPerTenMinutes(static_cast<int>(bpm));
-  S()->BeatsPerBar(static_cast<int>(beats->Value()));
-  S()->BeatsPerWholeNote(entry >= 0 && entry < 7 ? kNotes[entry] : 1);
+  CurrentSong()->BeatsPerTenMinutes(static_cast<int>(bpm));
+  CurrentSong()->BeatsPerBar(static_cast<int>(beats->Value()));
+  CurrentSong()->BeatsPerWholeNote(entry >= 0 && entry < 7 ? kNotes[entry] : 1);
   theController->SetPrefs();
-  unsigned long const packed = static_cast<unsigned long>(S()->BeatsPerTenMinutes()) +
-                               (static_cast<unsigned long>(S()->BeatsPerBar()) << 16) +
-                               (static_cast<unsigned long>(S()->BeatsPerWholeNote()) << 24);
+  unsigned long const packed =
+      static_cast<unsigned long>(CurrentSong()->BeatsPerTenMinutes()) +
+      (static_cast<unsigned long>(CurrentSong()->BeatsPerBar()) << 16) +
+      (static_cast<unsigned long>(CurrentSong()->BeatsPerWholeNote()) << 24);
   Tell(27, packed);
   theController->RecalcCounters();
   theController->DirtyState(1);
@@ -358,8 +357,8 @@ void LFOAMarkerDialog::Initialize() {
 }
 
 SampleNumber LFOAMarkerDialog::InitialTime() {
-  IntToValue(S()->EndCount());
-  return TimeField() != nullptr ? TimeField()->GetSample().Bias() : S()->StartTime();
+  IntToValue(CurrentSong()->EndCount());
+  return TimeField() != nullptr ? TimeField()->GetSample().Bias() : CurrentSong()->StartTime();
 }
 
 int LFOAMarkerDialog::Accept() {
@@ -369,7 +368,7 @@ int LFOAMarkerDialog::Accept() {
     std::snprintf(line, sizeof line, "CANT EXCEED %04d", 9900);
     return Message(line, "PRESS ANY BUTTON", 1);
   }
-  S()->EndCount(count);
+  CurrentSong()->EndCount(count);
   theController->DefineLocatePoints();
   theController->DirtyState(1);
   return SMPTEDialog::Accept();
@@ -380,7 +379,7 @@ int LFOAMarkerDialog::Accept() {
 void UndoLevelsDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "UNDO LEVEL:"));
   AddField(new StaticField(0, 0, 1, "       xx"));
-  levels = new NumericField(1, 7, 1, 2, S()->UndoDimension(), 0, 99, 1, 0);
+  levels = new NumericField(1, 7, 1, 2, CurrentSong()->UndoDimension(), 0, 99, 1, 0);
   AddField(levels);
 }
 
@@ -388,14 +387,14 @@ char* UndoLevelsDialog::Selection() { return levels != nullptr ? levels->Selecti
 
 int UndoLevelsDialog::Accept() {
   int const n = static_cast<int>(levels->Value());
-  if (n != S()->UndoDimension()) {
+  if (n != CurrentSong()->UndoDimension()) {
     if (theController->State() != Controller::kStopped)
       return Message("  CAN'T CHANGE", "  WHILE PLAYING", 1);
     if (n > 10 && Song::InstalledMemory() <= 0x1000000UL)
       return Message("ADD MORE MEMORY", "FOR LEVELS > 10", 1);
     BlinkOpBlock busy(this);
     theController->ReloadUndo(n);
-    S()->UndoDimension(n);
+    CurrentSong()->UndoDimension(n);
     theController->DirtyState(1);
     if (theGrafix != nullptr) theGrafix->ChangeStatus();
   }
@@ -427,13 +426,14 @@ int WaveNoiseFloorDialog::Accept() {
 int ProjectWaveNoiseFloorDialog::Accept() {
   if (theController->State() != Controller::kStopped)
     return Message("CAN'T CHANGE", "WHILE PLAYING", 1);
-  if (S()->HasAudio() != 0 && Confirm("AUDIO RECORDED.", "CHG FLOOR?", 0, "NO", "YES") != 1)
+  if (CurrentSong()->HasAudio() != 0 &&
+      Confirm("AUDIO RECORDED.", "CHG FLOOR?", 0, "NO", "YES") != 1)
     return Message("CHANGE CANCELLED", "PRESS ANY BUTTON", 1);
   return WaveNoiseFloorDialog::Accept();
 }
 
 unsigned short ProjectWaveNoiseFloorDialog::WaveNoiseFloor() const {
-  return static_cast<unsigned short>(S()->WaveNoiseFloor() & 0xFF);
+  return static_cast<unsigned short>(CurrentSong()->WaveNoiseFloor() & 0xFF);
 }
 
 void ProjectWaveNoiseFloorDialog::WaveNoiseFloor(unsigned short code) {

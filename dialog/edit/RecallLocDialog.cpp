@@ -19,14 +19,13 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned kRecallLocKey = 66;
 constexpr unsigned kAutoPlayKey = 72;
 constexpr int kTracks = BaseChannelMask::kTracks;
-
-::Song* CurrentSong() { return theController != nullptr ? theController->Song() : nullptr; }
 
 SampleNumber FirstValid() {
   return theQD6 != nullptr ? theQD6->FirstValidSample() : SampleNumber::ZeroBias();

@@ -22,8 +22,6 @@ constexpr unsigned kResetSlipKey = 385;
 // The short counter text, without subframes.
 constexpr int kShortFormat = 6;
 
-::Song* CurrentSong() { return theController->Song(); }
-
 }  // namespace
 
 SlipDialog::SlipDialog(int popLevels)

@@ -39,18 +39,8 @@
 
 namespace {
 
-::Song* S() { return theController->Song(); }
-
 void WaveFormat(int format) {
   if (ArchiverTask* task = Task()) task->WaveFormat(format);
-}
-
-bool NoDisks(Dialog const* step) {
-  if (theQD6 != nullptr && theQD6->MountedFlag() != 0) return false;
-  char line[24];
-  std::snprintf(line, sizeof line, "NO DISKS %sED", DIALOG_mountName);
-  step->Message(line, nullptr, 1);
-  return true;
 }
 
 void SendBackupMode(int mode) {
@@ -107,7 +97,7 @@ int FolderStep(Dialog* step, MoDirExplorer* cursor, int device) {
 // The CD-audio export that a server or SCSI disk cannot take unconverted.
 bool NeedsLocalConversion(Dialog const* step) {
   if (P()->ExportType() != 2) return false;
-  if (S()->AudioFormat() == 0 && S()->SampleRate() == 44100) return false;
+  if (CurrentSong()->AudioFormat() == 0 && CurrentSong()->SampleRate() == 44100) return false;
   theDialogManager->PushDialog(
       new MessageDialog(theFileSystem->HasArchiveVolume() ? "  EXPORT TO D:  " : "  EXPORT TO C:  ",
                         "THEN COPY FILES", 0));
@@ -274,7 +264,7 @@ int ExportFormatDialog::InitialValue() {
 
 int ExportFormatDialog::Accept() {
   if (Value() == 2) {
-    long const rate = S()->SampleRate();
+    long const rate = CurrentSong()->SampleRate();
     if (rate <= 44099) return Message("BAD SAMPLE RATE", nullptr, 1);
     WaveFormat(0);
     P()->ExportType(2);
@@ -490,7 +480,7 @@ int ExportStereoTracksDialog::Accept() {
   mask.SetTrack(static_cast<int>(r - 1));
   theArchiver->ArchiveTracks(mask);
   theController->DirtyState(4);
-  StereoFileName(S()->Name(), name, static_cast<int>(sizeof name));
+  StereoFileName(CurrentSong()->Name(), name, static_cast<int>(sizeof name));
   if (theController->ArchiveWriteMode() == 3) {
     theController->ArchiveFileName(name);
     SendBackupMode(0);
@@ -504,7 +494,7 @@ int ExportStereoTracksDialog::Accept() {
 
 void ExportNameDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "EXPORT NAME:      "));
-  std::snprintf(project, sizeof project, "%.16s", S()->Name());
+  std::snprintf(project, sizeof project, "%.16s", CurrentSong()->Name());
   text = new ProjectNameField(1, 0, 1, 16, project);
   AddField(text);
 }
@@ -652,9 +642,9 @@ void ExportDialog::Initialize() {
   }
   unsigned long long count = task != nullptr ? task->TotalBlockCount() : 0;
   if (P()->ExportType() == 2) {
-    if (S()->AudioFormat() == 2) count = count * 16 / 24;
-    if (S()->SampleRate() != 44100 && S()->SampleRate() > 0)
-      count = count * 44100 / static_cast<unsigned long long>(S()->SampleRate());
+    if (CurrentSong()->AudioFormat() == 2) count = count * 16 / 24;
+    if (CurrentSong()->SampleRate() != 44100 && CurrentSong()->SampleRate() > 0)
+      count = count * 44100 / static_cast<unsigned long long>(CurrentSong()->SampleRate());
   }
   blocks = static_cast<unsigned long>(count);
   Printf("Total: %08x blocks marked", static_cast<unsigned>(blocks));
@@ -716,7 +706,8 @@ void ExportDialog::Initialize() {
     }
   }
   BlinkOpBlock busy(this);
-  if (P()->ExportType() == 2 && (S()->AudioFormat() != 0 || S()->SampleRate() != 44100) &&
+  if (P()->ExportType() == 2 &&
+      (CurrentSong()->AudioFormat() != 0 || CurrentSong()->SampleRate() != 44100) &&
       theDisplay != nullptr)
     theDisplay->Lcd()->WriteString(0, 1, "  REFORMATTING  ", 1);
   if (FileSystem::IsSCSI(theArchiver->Device())) theFileSystem->Lock(theArchiver->Device());

@@ -34,21 +34,11 @@
 
 namespace {
 
-::Song* S() { return theController->Song(); }
-
 // A message that returns to the step that showed it.
 void Modal(char const* line0, char const* line1) {
   theDialogManager->PushDialog(
       new MessageDialog(line0, line1 != nullptr ? line1 : "PRESS ANY BUTTON", 0));
   theDialogManager->ProcessDialog();
-}
-
-bool NoDisks(Dialog const* step) {
-  if (theQD6 != nullptr && theQD6->MountedFlag() != 0) return false;
-  char line[24];
-  std::snprintf(line, sizeof line, "NO DISKS %sED", DIALOG_mountName);
-  step->Message(line, nullptr, 1);
-  return true;
 }
 
 bool ValidStorageTrack(int track) {
@@ -64,7 +54,7 @@ constexpr char const* kRateTexts[] = {"32     ", "44.056 ", "44.1   ", "47.952 "
 constexpr int kRateCount = 15;
 
 bool Clip() { return P()->ImportDestination() == 1; }
-int ProjectBits() { return S()->AudioFormat() == 2 ? 24 : 16; }
+int ProjectBits() { return CurrentSong()->AudioFormat() == 2 ? 24 : 16; }
 
 // The FTP server's files cannot be converted where they lie.
 bool FtpRefusal(Dialog const*) {
@@ -78,11 +68,11 @@ bool FtpRefusal(Dialog const*) {
 }
 
 bool ClipRateRefused(long rate) {
-  if (!Clip() || rate == S()->SampleRate()) return false;
+  if (!Clip() || rate == CurrentSong()->SampleRate()) return false;
   char a[40];
   char b[40];
   std::snprintf(a, sizeof a, "CAN'T IMPORT%3ldK", rate / 1000);
-  std::snprintf(b, sizeof b, "FILE TO%3ldK CLIP", S()->SampleRate() / 1000);
+  std::snprintf(b, sizeof b, "FILE TO%3ldK CLIP", CurrentSong()->SampleRate() / 1000);
   theDialogManager->PushDialog(new MessageDialog(a, b, 0));
   return true;
 }
@@ -742,7 +732,7 @@ void ImportSampleRateDialog::AddFields() {
   options.clear();
   count = 0;
   int chosen = 0;
-  int projectIndex = Import_RateIndex(S()->SampleRate());
+  int projectIndex = Import_RateIndex(CurrentSong()->SampleRate());
   if (projectIndex < 0) projectIndex = 4;
   for (int i = 0; i < kRateCount; i++) {
     long const a = kRates[i];
@@ -759,14 +749,14 @@ void ImportSampleRateDialog::AddFields() {
 
 int ImportSampleRateDialog::Accept() {
   int const i = value->Value();
-  long const chosen = i >= 0 && i < count ? kRates[indexes[i]] : S()->SampleRate();
+  long const chosen = i >= 0 && i < count ? kRates[indexes[i]] : CurrentSong()->SampleRate();
   if (ClipRateRefused(chosen)) return Continue();
   Task()->SetTargetSampleRate(static_cast<int>(chosen));
   Push(new ImportAudioFormatDialog(PopLevels() + 1));
   return Continue();
 }
 
-int ImportAudioFormatDialog::AudioFormat() const { return S()->AudioFormat(); }
+int ImportAudioFormatDialog::AudioFormat() const { return CurrentSong()->AudioFormat(); }
 
 void ImportAudioFormatDialog::AudioFormat(int code) { chosen = code; }
 

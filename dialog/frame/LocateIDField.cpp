@@ -10,14 +10,13 @@
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned kMarkIn = 86;
 constexpr unsigned kMarkOut = 87;
 constexpr unsigned kMarkRef = 88;
-
-Song* CurrentSong() { return theController != nullptr ? theController->Song() : nullptr; }
 
 int Points() {
   Song* song = CurrentSong();

@@ -3,6 +3,8 @@
 // codes more than one screen reads. Internal to the dialog library.
 #pragma once
 
+#include <cstdio>
+
 #include "Controller.h"
 #include "Drivers/audio/Audio.h"
 #include "archiver/ArchiverTask.h"
@@ -18,6 +20,11 @@
 #include "rembus/Display.h"
 
 static inline ::Prefs* P() { return theController->Prefs(); }
+
+// Null without a controller.
+static inline ::Song* CurrentSong() {
+  return theController != nullptr ? theController->Song() : nullptr;
+}
 
 // Without a manager (a test of a lone screen) the dialog is dropped.
 static inline void Push(Dialog* dialog) {
@@ -36,6 +43,16 @@ static inline LCD* Screen() { return theDisplay != nullptr ? theDisplay->Lcd() :
 static inline bool Chasing() { return theController->SlaveChaseFlag() != 0; }
 
 static inline bool Mounted() { return theQD6 != nullptr && theQD6->MountedFlag() != 0; }
+
+// With nothing mounted the step says so (line 2 under it, if given) and the
+// caller goes no further.
+static inline bool NoDisks(Dialog const* step, char const* line2 = nullptr) {
+  if (Mounted()) return false;
+  char line[24];
+  std::snprintf(line, sizeof line, "NO DISKS %sED", DIALOG_mountName);
+  step->Message(line, line2, 1);
+  return true;
+}
 
 static inline NPEData* SystemNPE() { return theController->System()->NPE(); }
 

@@ -42,8 +42,6 @@
 
 namespace {
 
-::Song* S() { return theController->Song(); }
-
 void Tell(int id, unsigned long value) {
   if (theMorvuLink != nullptr) theMorvuLink->SetParameter(id, value, 0, nullptr);
 }
@@ -155,10 +153,12 @@ Row const kFrameCalcMode{"FT/FR CALC MODE:\n&TIME    &DISTANCE",
                            if (theGrafix != nullptr) theGrafix->ChangePoints();
                            Dirty(4);
                          }};
-Row const kEightBusMode{"8-BUS MODE:\n&DISABLED &ENABLED", [] { return Idx(S()->EightBusMode()); },
+Row const kEightBusMode{"8-BUS MODE:\n&DISABLED &ENABLED",
+                        [] { return Idx(CurrentSong()->EightBusMode()); },
                         [](int o) {
-                          S()->EightBusMode(o);
-                          if (theAudio != nullptr) theAudio->EightBusMode(S()->EightBusMode());
+                          CurrentSong()->EightBusMode(o);
+                          if (theAudio != nullptr)
+                            theAudio->EightBusMode(CurrentSong()->EightBusMode());
                           Dirty(1);
                         }};
 Row const kShowBackupSize{"SHOW SIZE\n&OFF &MBYTES &TIME",
@@ -186,7 +186,7 @@ Row const kResampleAudioQuality{"REFORMAT QUALITY\n  &Q1   &Q2   &Q3",
 Row const kTrkArmGrouping{"TRK ARM GROUPING:\n &NORMAL &COMPACT",
                           [] { return Idx(P()->TrkArmGrouping()); },
                           [](int o) {
-                            if (o == 1 && S()->SampleRate() > 48000)
+                            if (o == 1 && CurrentSong()->SampleRate() > 48000)
                               theController->Tracks49_96Light(0);
                             Pref(&::Prefs::TrkArmGrouping, o);
                           }};
@@ -236,9 +236,9 @@ Row const kRecoveryWarning{"RECOVERY WARNING\n&DISABLED &ENABLED",
                            [] { return Idx(P()->RecoveryWarningEnabledFlag()); },
                            [](int o) { Pref(&::Prefs::RecoveryWarningEnabledFlag, o); }};
 Row const kAutoLocateAction{"AT LOCATE POINT:\n&STOP   &CUE NEXT",
-                            [] { return S()->TheatreModeAction() == 1 ? 0 : 1; },
+                            [] { return CurrentSong()->TheatreModeAction() == 1 ? 0 : 1; },
                             [](int o) {
-                              S()->TheatreModeAction(static_cast<unsigned long>(o + 1));
+                              CurrentSong()->TheatreModeAction(static_cast<unsigned long>(o + 1));
                               Dirty(1);
                             }};
 
@@ -304,14 +304,14 @@ char* AutoLocateModeDialog::FormatString() {
   return text;
 }
 
-int AutoLocateModeDialog::InitialValue() { return S()->TheatreModeAction() != 0 ? 1 : 0; }
+int AutoLocateModeDialog::InitialValue() { return CurrentSong()->TheatreModeAction() != 0 ? 1 : 0; }
 
 int AutoLocateModeDialog::Accept() {
   if (Value() == 1) {
     theDialogManager->PushDialog(new AutoLocateActionDialog(PopLevels() + 1));
     return Continue();
   }
-  S()->TheatreModeAction(0);
+  CurrentSong()->TheatreModeAction(0);
   Dirty(1);
   return Complete();
 }

@@ -18,8 +18,6 @@ namespace {
 
 constexpr unsigned kEditLamp0 = 331;  // EDIT t is 331 + t
 
-::Song* S() { return theController->Song(); }
-
 void Lamp(int n, int on) {
   if (theDisplay == nullptr) return;
   theDisplay->Led()->ButtonLight(static_cast<unsigned>(n), on);
@@ -105,32 +103,35 @@ int RoutingTableDialog::Cancel() {
   return Complete();
 }
 
-int InputRoutingDialog::Entry(int n) const { return S()->InputRouting(n); }
-void InputRoutingDialog::Entry(int n, int value) { S()->InputRouting(n, value); }
+int InputRoutingDialog::Entry(int n) const { return CurrentSong()->InputRouting(n); }
+void InputRoutingDialog::Entry(int n, int value) { CurrentSong()->InputRouting(n, value); }
 
 void InputRoutingDialog::Pick(int track) {
   int const input = Current();
-  S()->InputRouting(track - 1, S()->InputRouting(track - 1) == input - 1 ? track - 1 : input - 1);
+  CurrentSong()->InputRouting(
+      track - 1, CurrentSong()->InputRouting(track - 1) == input - 1 ? track - 1 : input - 1);
 }
 
 int InputRoutingDialog::LampState(int n) const {
-  int const from = S()->InputRouting(n);
+  int const from = CurrentSong()->InputRouting(n);
   if (from == Current() - 1) return 2;
   return from != n ? 1 : 0;
 }
 
-int OutputRoutingDialog::Entry(int n) const { return S()->OutputRouting(n); }
-void OutputRoutingDialog::Entry(int n, int value) { S()->OutputRouting(n, value); }
+int OutputRoutingDialog::Entry(int n) const { return CurrentSong()->OutputRouting(n); }
+void OutputRoutingDialog::Entry(int n, int value) { CurrentSong()->OutputRouting(n, value); }
 
 void OutputRoutingDialog::Pick(int output) {
   int const track = Current() - 1;
   for (int o = 0; o < kEntries; o++)
-    if (o != output - 1 && S()->OutputRouting(o) == track) S()->OutputRouting(o, -1);
-  S()->OutputRouting(output - 1, S()->OutputRouting(output - 1) == track ? -1 : track);
+    if (o != output - 1 && CurrentSong()->OutputRouting(o) == track)
+      CurrentSong()->OutputRouting(o, -1);
+  CurrentSong()->OutputRouting(output - 1,
+                               CurrentSong()->OutputRouting(output - 1) == track ? -1 : track);
 }
 
 int OutputRoutingDialog::LampState(int n) const {
-  int const plays = S()->OutputRouting(n);
+  int const plays = CurrentSong()->OutputRouting(n);
   if (plays == Current() - 1) return 2;
   return plays != n && plays >= 0 ? 1 : 0;
 }
@@ -145,8 +146,8 @@ char* ResetRoutingDialog::FormatString() {
 int ResetRoutingDialog::Accept() {
   int const v = Value();
   for (int n = 0; n < RoutingTableDialog::kEntries; n++) {
-    if (v == 0 || v == 2) S()->InputRouting(n, n);
-    if (v == 1 || v == 2) S()->OutputRouting(n, n);
+    if (v == 0 || v == 2) CurrentSong()->InputRouting(n, n);
+    if (v == 1 || v == 2) CurrentSong()->OutputRouting(n, n);
   }
   theController->IORouting();
   theController->DirtyState(1);
@@ -159,8 +160,8 @@ void Digital2ChRoutingDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "DIG IN L:xx R:xx"));
   AddField(new StaticField(0, 0, 1, "   OUT L:xx R:xx"));
   int const most = theController->NumLogicalTracks(0);
-  int const value[4] = {S()->DigitalInLeft(), S()->DigitalInRight(), S()->DigitalOutLeft(),
-                        S()->DigitalOutRight()};
+  int const value[4] = {CurrentSong()->DigitalInLeft(), CurrentSong()->DigitalInRight(),
+                        CurrentSong()->DigitalOutLeft(), CurrentSong()->DigitalOutRight()};
   static int const kColumn[4] = {9, 14, 9, 14};
   for (int k = 0; k < 4; k++) {
     long const shown = value[k] >= 0 && value[k] < most ? value[k] + 1 : 0;
@@ -186,10 +187,10 @@ int Digital2ChRoutingDialog::Accept() {
     return Message("SELECT INS FROM", "SAME GROUP OF 24", 0);
   if (v[2] != 0 && v[3] != 0 && (v[2] - 1) / 24 != (v[3] - 1) / 24)
     return Message("SELECT OUTS FROM", "SAME GROUP OF 24", 0);
-  S()->DigitalInLeft(v[0] - 1);
-  S()->DigitalInRight(v[1] - 1);
-  S()->DigitalOutLeft(v[2] - 1);
-  S()->DigitalOutRight(v[3] - 1);
+  CurrentSong()->DigitalInLeft(v[0] - 1);
+  CurrentSong()->DigitalInRight(v[1] - 1);
+  CurrentSong()->DigitalOutLeft(v[2] - 1);
+  CurrentSong()->DigitalOutRight(v[3] - 1);
   theController->SetDigitalIO();
   theController->DirtyState(1);
   return Complete();
@@ -199,14 +200,15 @@ int Digital2ChRoutingDialog::Accept() {
 
 namespace {
 MultiTrackSelectDialog::Mask FirstPicked(MultiTrackSelectDialog::Mask allowed) {
-  MultiTrackSelectDialog::Mask const stored = S()->DigitalInTracksPref();
+  MultiTrackSelectDialog::Mask const stored = CurrentSong()->DigitalInTracksPref();
   return stored.IsValid() ? stored & allowed : allowed;
 }
 }  // namespace
 
 DigitalInTracksDialog::DigitalInTracksDialog(Mask a, int popLevels)
     : MultiTrackSelectDialog(a, Mask(), FirstPicked(a), 0,
-                             S()->DigitalInAllTracksFlag() == 0 ? 1 : 0, 0, 0, popLevels, 92, 519),
+                             CurrentSong()->DigitalInAllTracksFlag() == 0 ? 1 : 0, 0, 0, popLevels,
+                             92, 519),
       allowed(a) {}
 
 char* DigitalInTracksDialog::FormatString() {
@@ -216,10 +218,10 @@ char* DigitalInTracksDialog::FormatString() {
 
 int DigitalInTracksDialog::Accept() {
   if (Value() == 1) {
-    S()->DigitalInTracksPref(Shown());
-    S()->DigitalInAllTracksFlag(0);
+    CurrentSong()->DigitalInTracksPref(Shown());
+    CurrentSong()->DigitalInAllTracksFlag(0);
   } else {
-    S()->DigitalInAllTracksFlag(1);
+    CurrentSong()->DigitalInAllTracksFlag(1);
   }
   theController->SetDigitalIO();
   theController->DirtyState(1);

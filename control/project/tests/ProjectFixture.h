@@ -29,6 +29,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "sim/clock/ClockDriver.h"
+#include "tests/support/DiskImage.h"
 
 namespace projecttest {
 
@@ -204,20 +205,7 @@ class ProjectTest : public fattest::FatTest {
 
   // The names in a folder of the image, as mtools lists them.
   std::set<std::string> Names(std::string const& folder) {
-    platform::RunResult r = Tool("/usr/bin/mdir", {"-b", "-i", path, "::" + folder});
-    std::set<std::string> names;
-    size_t at = 0;
-    while (at < r.output.size()) {
-      size_t const end = r.output.find('\n', at);
-      std::string line =
-          r.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      at = end == std::string::npos ? r.output.size() : end + 1;
-      size_t const slash = line.rfind('/');
-      if (slash != std::string::npos) line = line.substr(slash + 1);
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-      if (!line.empty()) names.insert(line);
-    }
-    return names;
+    return testsupport::MdirNames(Tool("/usr/bin/mdir", {"-b", "-i", path, "::" + folder}).output);
   }
   // A file of the image as mcopy reads it; "<none>" when it is not there.
   std::string Extract(std::string const& file) {

@@ -28,6 +28,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/FatFixture.h"
+#include "tests/support/DiskImage.h"
 #include "tests/support/FatTools.h"
 #include "file/scsi/SCSI.h"
 #include "model/Prefs.h"
@@ -273,20 +274,7 @@ class AudioDiskTest : public DialogTest {
   }
   // The names in a folder of the image, as mtools lists them.
   std::set<std::string> Names(std::string const& folder) {
-    platform::RunResult r = Tool("/usr/bin/mdir", {"-b", "-i", image, "::" + folder});
-    std::set<std::string> names;
-    size_t at = 0;
-    while (at < r.output.size()) {
-      size_t const end = r.output.find('\n', at);
-      std::string line =
-          r.output.substr(at, end == std::string::npos ? std::string::npos : end - at);
-      at = end == std::string::npos ? r.output.size() : end + 1;
-      size_t const slash = line.rfind('/');
-      if (slash != std::string::npos) line = line.substr(slash + 1);
-      while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-      if (!line.empty()) names.insert(line);
-    }
-    return names;
+    return testsupport::MdirNames(Tool("/usr/bin/mdir", {"-b", "-i", image, "::" + folder}).output);
   }
   // A file of the image copied out by mtools; empty when that fails.
   std::string CopyOut(std::string const& path) {

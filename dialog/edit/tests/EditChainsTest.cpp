@@ -56,9 +56,9 @@ TEST_F(EditChainsTest, EachChainEditsTheMarkedRangeOfTheArmedTrack) {
   };
   Case const cases[] = {
       {kCopy, "COPY:     TRACKS", "NPECopy", Pieces({{0, 10, 1, 0}}),
-       std::to_string(3 * S) + " " + Pieces({{0, 3, 1, 2}}), 3},
+       std::to_string(3 * kSamplesASecond) + " " + Pieces({{0, 3, 1, 2}}), 3},
       {kCut, "CUT:      TRACKS", "NPECut", Pieces({{0, 2, 1, 0}, {2, 5, 1, 5}}),
-       std::to_string(3 * S) + " " + Pieces({{0, 3, 1, 2}}), 2},
+       std::to_string(3 * kSamplesASecond) + " " + Pieces({{0, 3, 1, 2}}), 2},
       {kErase, "ERASE:    TRACKS", "NPEErase", Pieces({{0, 2, 1, 0}, {5, 5, 1, 5}}), "0 ", 6},
   };
   std::string const other = Take(1);
@@ -123,7 +123,7 @@ TEST_F(EditChainsTest, TheEditMenuRunsTheSameChainsAndClosesWithThem) {
   Key(2);
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_EQ(Clip(1), std::to_string(3 * S) + " " + Pieces({{0, 3, 2, 2}}));
+  EXPECT_EQ(Clip(1), std::to_string(3 * kSamplesASecond) + " " + Pieces({{0, 3, 2, 2}}));
 
   EditMenu("ERASE");
   Screen("ERASE:    TRACKS", "ALL    TRACK ARM");
@@ -230,7 +230,7 @@ TEST_F(EditChainsTest, ModifyCrossfadeAppliesToThatEditOnly) {
   EXPECT_EQ(controller->XfadeTime(5, 5, 5, 5), 0);
   long long const five = SystemNPE()->EditXfadeCount();
   NPEData twenty;
-  twenty.XfadeTime(20, S);
+  twenty.XfadeTime(20, kSamplesASecond);
   ASSERT_GT(twenty.EditXfadeCount(), five);
   Marks(2, 5);
   Key(kCopy);
@@ -366,7 +366,7 @@ TEST_F(EditChainsTest, ARangePastTheEndCopiesTheRestOfTheTake) {
   Key(1);
   Key(Buttons::ENTER);
   ASSERT_TRUE(OnMain()) << Row0() << "|" << Row1();
-  EXPECT_EQ(Clip(), std::to_string(12 * S) + " " + Pieces({{0, 2, 1, 8}}));
+  EXPECT_EQ(Clip(), std::to_string(12 * kSamplesASecond) + " " + Pieces({{0, 2, 1, 8}}));
   EXPECT_EQ(Take(0), Pieces({{0, 10, 1, 0}}));
 }
 
@@ -412,7 +412,7 @@ TEST_F(EditChainsTest, TheEditCrossfadeSettingIsKeptAndUsed) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   NPEData ten;
-  ten.XfadeTime(10, S);
+  ten.XfadeTime(10, kSamplesASecond);
   EXPECT_EQ(SystemNPE()->EditXfadeTime(), 10);
   EXPECT_EQ(SystemNPE()->EditXfadeCount(), ten.EditXfadeCount());
   EXPECT_GT(ten.EditXfadeCount(), 240);

@@ -336,7 +336,7 @@ TEST_F(RealTimeScreensTest, CalculatorStoresTheDifferenceAsTheSyncOffset) {
   Screen("00:00:03:00.00  ", "00:00:00:00.00EX");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
-  EXPECT_EQ(Song()->SyncOffset().Sample(), 3 * S);
+  EXPECT_EQ(Song()->SyncOffset().Sample(), 3 * kSamplesASecond);
   EXPECT_EQ(Song()->SyncSignFlag(), 0);
   // Equal times: offset 0, sign 0.
   SampleNumber zero = At(0);

@@ -25,7 +25,7 @@ namespace edittest {
 using namespace dialogtest;
 using controltest::At;
 
-constexpr long long S = 48000;  // samples a second
+constexpr long long kSamplesASecond = 48000;  // samples a second
 constexpr unsigned kModify = 74, kErase = 75, kCut = 78, kCopy = 79, kUndo = 73, kRedo = 428;
 constexpr unsigned kRecallLoc = 66;
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
@@ -50,10 +50,10 @@ struct Sec {
 inline std::string Pieces(std::initializer_list<Sec> pieces) {
   RegionList list(10);
   for (Sec const& p : pieces)
-    list.AddTail(
-        regiontest::Make({static_cast<long long>(p.start * S), static_cast<long long>(p.length * S),
-                          p.file, static_cast<long long>(p.offset * S)}),
-        1);
+    list.AddTail(regiontest::Make({static_cast<long long>(p.start * kSamplesASecond),
+                                   static_cast<long long>(p.length * kSamplesASecond), p.file,
+                                   static_cast<long long>(p.offset * kSamplesASecond)}),
+                 1);
   std::string const text = regiontest::Describe(list);
   list.DestroyAll();
   return text;
@@ -75,8 +75,8 @@ class TakeTest : public DialogTest {
     controller->TraceFlag(1);
     Song()->UndoDimension(10);
     // The take: tracks 1 and 2 recorded for ten seconds from time zero.
-    regiontest::Fill(Track(0), {{0, 10 * S, 1, 0}});
-    regiontest::Fill(Track(1), {{0, 10 * S, 2, 0}});
+    regiontest::Fill(Track(0), {{0, 10 * kSamplesASecond, 1, 0}});
+    regiontest::Fill(Track(1), {{0, 10 * kSamplesASecond, 2, 0}});
     EXPECT_EQ(controller->XfadeTime(0, 5, 5, 5), 0);
   }
   void TearDown() override {

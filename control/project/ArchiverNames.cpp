@@ -1,16 +1,20 @@
 // Names of the folders and files the archiver and the flattening of tracks
 // write: cleaned project and track names, track ranges, versions of a
-// folder, and the preset file-name formats.
+// folder, and the preset file-name formats. They live with the controller,
+// the lowest layer both callers stand on; what they read of projects, songs
+// and preferences comes through the source the controller installs.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "RTXDebug.h"
+#include "control/ControlShared.h"
 #include "iface/Archiver.h"
 
 namespace {
 
-Archiver::NameSource M_Names;
+// What the controller installed for the names.
+Archiver::NameSource const& Answers() { return Archiver::Names(); }
 
 bool IsInvalid(char c) { return c != 0 && std::strchr("\"*/:<>?\\|", c) != nullptr; }
 
@@ -29,23 +33,16 @@ void Put(char* name, std::string const& text) {
   std::snprintf(name, Archiver::kNameBytes, "%s", text.c_str());
 }
 
-template <typename... A>
-std::string Format(char const* format, A... args) {
-  char buffer[256];
-  std::snprintf(buffer, sizeof buffer, format, args...);
-  return buffer;
-}
-
 char const* ProjectName(int project) {
-  return M_Names.projectName != nullptr ? M_Names.projectName(project) : "";
+  return Answers().projectName != nullptr ? Answers().projectName(project) : "";
 }
 
-int FirstTrack() { return M_Names.firstTrack != nullptr ? M_Names.firstTrack() : 0; }
+int FirstTrack() { return Answers().firstTrack != nullptr ? Answers().firstTrack() : 0; }
 
 // The stamp of a start, with or without units, by the song's display mode.
 std::string Stamp(Song* song, SampleNumber start, bool units) {
   int f[5] = {};
-  int const mode = M_Names.stampFields != nullptr ? M_Names.stampFields(song, start, f) : 0;
+  int const mode = Answers().stampFields != nullptr ? Answers().stampFields(song, start, f) : 0;
   if (mode == 1)
     return units ? Format("%02dw%03db%02db%02dc", f[4], f[2], f[1], f[0])
                  : Format("%02d%03d%02d%02d", f[4], f[2], f[1], f[0]);
@@ -64,17 +61,6 @@ void Archiver::StampText(char* out, Song* song, SampleNumber start, bool units) 
 
 void Archiver::CleanText(char* out, char const* text, int width) {
   if (out != nullptr) Put(out, Clean(text, width > 0 ? static_cast<size_t>(width) : 0, false));
-}
-
-void Archiver::Names(NameSource const& source) { M_Names = source; }
-Archiver::NameSource const& Archiver::Names() { return M_Names; }
-
-bool Archiver::FolderExists(int kind, char const* name) {
-  return M_Names.folderExists != nullptr && M_Names.folderExists(kind, name);
-}
-
-void Archiver::TooManyVersions() {
-  if (M_Names.message != nullptr) M_Names.message("MAX 99 VERSIONS", "   PER FOLDER   ");
 }
 
 int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
@@ -98,7 +84,8 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
     return 0;
   }
   RefreshArchiveFolder();
-  char const* archive = M_Names.archiveFileName != nullptr ? M_Names.archiveFileName() : nullptr;
+  char const* archive =
+      Answers().archiveFileName != nullptr ? Answers().archiveFileName() : nullptr;
   std::string base =
       Clean(archive != nullptr && archive[0] != 0 ? archive : ProjectName(project), 16, false);
   if (base.empty()) base = "UNTITLED";
@@ -107,7 +94,7 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
     plain = base + "_EXPORT";
   } else {
     int const first = FirstTrack() + 1;
-    int const tracks = M_Names.logicalTracks != nullptr ? M_Names.logicalTracks(song) : 24;
+    int const tracks = Answers().logicalTracks != nullptr ? Answers().logicalTracks(song) : 24;
     int const last = first + tracks - 1;
     char const* const word = kind == 7 ? "FLAT" : kind == 4 ? "MORVU" : "BWAV";
     plain = Format("%s%s%02d-%02d%s%s", base.c_str(), first <= 99 ? "_" : "", first, last,
@@ -140,7 +127,7 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
 int Archiver::DeviseFileName(char* name, int project, Song* song, int track, SampleNumber start,
                              int index, bool archiveName) {
   if (name == nullptr) return 0;
-  char const* archive = M_Names.archiveFileName != nullptr ? M_Names.archiveFileName() : "";
+  char const* archive = Answers().archiveFileName != nullptr ? Answers().archiveFileName() : "";
   if (archiveName) {
     std::string const a = archive != nullptr ? archive : "";
     if (index == 0)
@@ -150,14 +137,15 @@ int Archiver::DeviseFileName(char* name, int project, Song* song, int track, Sam
                        ".WAV"));
     return 0;
   }
-  if (M_Names.fileNameOption != nullptr && M_Names.fileNameOption() == 1 &&
-      M_Names.templateName != nullptr &&
-      M_Names.templateName(name, project, song, track, start, index) != 0)
+  if (Answers().fileNameOption != nullptr && Answers().fileNameOption() == 1 &&
+      Answers().templateName != nullptr &&
+      Answers().templateName(name, project, song, track, start, index) != 0)
     return 0;
   int const display = track + FirstTrack();
-  std::string trackName = M_Names.trackName != nullptr && M_Names.trackName(song, track) != nullptr
-                              ? M_Names.trackName(song, track)
-                              : "";
+  std::string trackName =
+      Answers().trackName != nullptr && Answers().trackName(song, track) != nullptr
+          ? Answers().trackName(song, track)
+          : "";
   // A name that begins with its own track number drops it.
   std::string const upper = Format("T%02d-", display + 1), lower = Format("t%02d-", display + 1);
   if (trackName.compare(0, 4, upper) == 0 || trackName.compare(0, 4, lower) == 0)
@@ -175,7 +163,7 @@ int Archiver::DeviseFileName(char* name, int project, Song* song, int track, Sam
     return prefix + n.substr(0, 12) + "-" + Stamp(song, start, false) + ".WAV";
   };
   std::string const region = Format("%04d", index + 1);
-  int const format = M_Names.fileNameFormat != nullptr ? M_Names.fileNameFormat() : 0;
+  int const format = Answers().fileNameFormat != nullptr ? Answers().fileNameFormat() : 0;
   switch (format) {
     case 0: Put(name, prefix + region + ".WAV"); break;
     case 2: Put(name, stamped(projectName)); break;

@@ -7,6 +7,7 @@
 
 #include "iface/Archiver.h"
 
+namespace archiver_names_test {
 namespace {
 
 struct Answers {
@@ -220,3 +221,5 @@ TEST_F(ArchiverNames, ExportFoldersAndFileNamesOfTheArchive) {
 }
 
 }  // namespace
+
+}  // namespace archiver_names_test
