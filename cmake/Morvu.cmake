@@ -132,6 +132,15 @@ function(_morvu_fit_tests)
       endif()
     endforeach()
   endif()
+  # The test programs' hang watch takes its bounds from ctest's: run by
+  # hand, a program has no bound and no watch.
+  foreach(t IN LISTS tests)
+    get_property(limit TEST ${t} PROPERTY TIMEOUT)
+    if(NOT limit)
+      set(limit 300)
+    endif()
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "MORVU_TEST_BOUND_SECONDS=${limit}")
+  endforeach()
   if(MORVU_SANITIZE MATCHES "address")
     set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT
       "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")

@@ -76,16 +76,29 @@ class ProcessState : public ::testing::EmptyTestEventListener {
 
 // A test that hangs names itself and shows where its threads wait, then
 // ends the program: else ctest's bound kills it without a word (its brief
-// output names only failures). A test's bound is 240 s (MORVU_TEST_HANG_SECONDS
-// sets another); a program still running at 285 s, near ctest's 300 s,
-// shows the same without ending.
+// output names only failures). Under ctest (which passes its bound in
+// MORVU_TEST_BOUND_SECONDS) a test may run until a minute before that bound
+// and the program is shown, without ending, 15 s before it;
+// MORVU_TEST_HANG_SECONDS sets the test's bound by hand. A program run by
+// hand with neither has no watch, so a long run (many trials) is not cut.
 class HangWatch : public ::testing::EmptyTestEventListener {
  public:
   void OnTestProgramStart(::testing::UnitTest const&) override {
-    char const* bound = getenv("MORVU_TEST_HANG_SECONDS");
-    if (bound != nullptr && atoi(bound) > 0) shared_->limit = std::chrono::seconds(atoi(bound));
-    shared_->programEnd = std::chrono::steady_clock::now() + std::chrono::seconds(285);
+    int const ctestBound = Seconds("MORVU_TEST_BOUND_SECONDS");
+    int const testBound = Seconds("MORVU_TEST_HANG_SECONDS");
     owner_ = getpid();
+    if (ctestBound <= 0 && testBound <= 0) return;
+    auto const now = std::chrono::steady_clock::now();
+    if (ctestBound > 0) {
+      shared_->limit = std::chrono::seconds(ctestBound > 120 ? ctestBound - 60
+                                                             : std::max(1, ctestBound * 4 / 5));
+      shared_->programEnd =
+          now + std::chrono::seconds(ctestBound > 30 ? ctestBound - 15 : ctestBound);
+      shared_->programBound = ctestBound;
+    } else {
+      shared_->programEnd = std::chrono::steady_clock::time_point::max();
+    }
+    if (testBound > 0) shared_->limit = std::chrono::seconds(testBound);
     watcher_ = new std::thread([shared = shared_] { Watch(*shared); });
   }
   void OnTestStart(::testing::TestInfo const& test) override {
@@ -109,24 +122,32 @@ class HangWatch : public ::testing::EmptyTestEventListener {
     std::string name;
     std::chrono::steady_clock::time_point started, programEnd;
     std::chrono::seconds limit{240};
+    int programBound = 0;
     bool ending = false;
   };
 
-  // Only in the process that made the watcher: a death test's forked child
+  // Only in the process that started the watch: a death test's forked child
   // has no watcher thread, and its copy of the condition still counts the
   // parent's waiter, so destroying it there would never return.
   void Stop() {
-    if (watcher_ == nullptr || getpid() != owner_) return;
-    {
-      std::lock_guard<std::mutex> hold(shared_->lock);
-      shared_->ending = true;
-      shared_->changed.notify_all();
+    if (shared_ == nullptr || getpid() != owner_) return;
+    if (watcher_ != nullptr) {
+      {
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->ending = true;
+        shared_->changed.notify_all();
+      }
+      watcher_->join();
+      delete watcher_;
+      watcher_ = nullptr;
     }
-    watcher_->join();
-    delete watcher_;
-    watcher_ = nullptr;
     delete shared_;
     shared_ = nullptr;
+  }
+
+  static int Seconds(char const* name) {
+    char const* value = getenv(name);
+    return value == nullptr ? 0 : atoi(value);
   }
 
   static void Report(std::string const& what) {
@@ -155,7 +176,8 @@ class HangWatch : public ::testing::EmptyTestEventListener {
       }
       if (!programShown && now >= s.programEnd) {
         programShown = true;
-        Report(name + " runs as the program passes 285 s, near ctest's bound");
+        Report(name + " runs as the program nears ctest's bound of " +
+               std::to_string(s.programBound) + " s");
       }
     }
   }
