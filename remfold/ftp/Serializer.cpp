@@ -5,9 +5,12 @@
 NotificationJob::NotificationJob(Barrier* barrier, long priority)
     : Job(priority), fBarrier(barrier), fNotifierID(int32(barrier->Register())) {}
 
+// Unregistered before the waiters are woken: a waiter that comes once they
+// are woken finds the id gone and returns, where in the other order it
+// could register after the notice and wait forever.
 NotificationJob::~NotificationJob() {
-  fBarrier->Notify(fNotifierID);
   fBarrier->Unregister(fNotifierID);
+  fBarrier->Notify(fNotifierID);
 }
 
 // ---- Barrier -------------------------------------------------------------------
