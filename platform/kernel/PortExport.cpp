@@ -36,6 +36,8 @@ constexpr int kMessagesAWake = 64;
 constexpr int32 kBundleCode = INT32_MIN;
 constexpr size_t kBundleEntryHead = 8;
 constexpr size_t kBundleBytes = kMaxBundledChunk + 12;  // well inside a socket's send buffer
+// The largest socket message: the largest port message as a bundle of one.
+constexpr size_t kLargestSend = 4 + kBundleEntryHead + kMaxMessage;
 
 std::atomic<bool> gExport{false};
 std::mutex gLock;
@@ -112,6 +114,9 @@ int Connect(port_id id) {
   if (fd < 0) return -1;
   sockaddr_un addr;
   socklen_t const len = Address(id, &addr);
+  // The default send room is less than the largest message a port takes.
+  int const room = int(kLargestSend + 4096);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     ::close(fd);
     return -1;
@@ -120,7 +125,7 @@ int Connect(port_id id) {
 }
 
 void HubLoop(Hub* hub) {
-  std::vector<uint8_t> buffer(kMaxMessage + 4);
+  std::vector<uint8_t> buffer(kLargestSend);
   std::vector<PortMessage> bundled;
   for (;;) {
     epoll_event events[16];

@@ -234,3 +234,28 @@ TEST(PortBundleTest, UnpacksWholeEntriesAndRefusesACutOne) {
     }
   }
 }
+
+// The largest message a port takes crosses whole between processes, under
+// any code (a bundle's own code travels as a bundle of one, 12 bytes more);
+// it was refused as a bad port, the socket's default send room being less.
+TEST_F(PortExportTest, TheLargestMessageCrossesWholeUnderAnyCode) {
+  platform::kernel::ExportPorts(true);
+  port_id const port = create_port(4, "large");
+  ASSERT_GE(port, platform::kernel::kFirstExportedPort);
+  size_t const largest = 256 * 1024;
+  std::vector<char> data(largest);
+  for (size_t i = 0; i < largest; ++i) data[i] = char(i * 7 + i / 251);
+  for (int32 code : {1, INT32_MIN}) {
+    SCOPED_TRACE(code);
+    // Through the port's socket, as another process writes it.
+    ASSERT_EQ(platform::kernel::WriteExportedPort(port, code, data.data(), largest, 0, 0), B_OK);
+    std::vector<char> back(largest + 16);
+    int32 got = 0;
+    ssize_t const n =
+        read_port_etc(port, &got, back.data(), back.size(), B_RELATIVE_TIMEOUT, 30'000'000);
+    ASSERT_EQ(n, ssize_t(largest));
+    EXPECT_EQ(got, code);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
+  }
+  EXPECT_EQ(delete_port(port), B_OK);
+}
