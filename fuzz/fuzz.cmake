@@ -160,5 +160,14 @@ morvu_fuzz_target(sd2_region_list LIBS file_ra2424)
 #   build-fuzz/fuzz/fuzz_pellow_request -max_len=4096 -max_total_time=600 fuzz-out/request
 morvu_fuzz_target(pellow_request LIBS web)
 
+# The bundles of port messages another process sends an exported port,
+# unpacked and written to a local port as the hub does; the mdir listing
+# parser the disk-image tests read mtools with. No seed needed:
+#   build-fuzz/fuzz/fuzz_port_bundle -max_len=4096 -max_total_time=300 fuzz-out/bundle
+#   build-fuzz/fuzz/fuzz_mdir_listing -max_len=4096 -max_total_time=300 fuzz-out/mdir
+morvu_fuzz_target(port_bundle LIBS platform_kernel)
+morvu_fuzz_target(mdir_listing)
+target_sources(fuzz_mdir_listing PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/MdirListing.cpp)
+
 get_property(morvu_fuzz_targets GLOBAL PROPERTY MORVU_FUZZ_TARGETS)
 add_custom_target(fuzz DEPENDS ${morvu_fuzz_targets})

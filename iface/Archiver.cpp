@@ -5,6 +5,13 @@ Archiver* theArchiver = nullptr;
 namespace {
 
 Archiver::NameSource M_Names;
+Archiver::NameBuilders M_Builders;
+
+// What a builder leaves when none is installed.
+int Empty(char* name) {
+  if (name != nullptr) name[0] = 0;
+  return 0;
+}
 
 }  // namespace
 
@@ -23,6 +30,33 @@ void Archiver::GetMessage(char* line1, char* line2) {
 
 void Archiver::Names(NameSource const& source) { M_Names = source; }
 Archiver::NameSource const& Archiver::Names() { return M_Names; }
+
+void Archiver::Builders(NameBuilders const& builders) { M_Builders = builders; }
+
+void Archiver::StampText(char* out, Song* song, SampleNumber start, bool units) {
+  if (M_Builders.stampText != nullptr)
+    M_Builders.stampText(out, song, start, units);
+  else
+    Empty(out);
+}
+
+void Archiver::CleanText(char* out, char const* text, int width) {
+  if (M_Builders.cleanText != nullptr)
+    M_Builders.cleanText(out, text, width);
+  else
+    Empty(out);
+}
+
+int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
+  if (M_Builders.dirName == nullptr) return Empty(name);
+  return M_Builders.dirName(*this, name, project, song, kind);
+}
+
+int Archiver::DeviseFileName(char* name, int project, Song* song, int track, SampleNumber start,
+                             int index, bool archiveName) {
+  if (M_Builders.fileName == nullptr) return Empty(name);
+  return M_Builders.fileName(*this, name, project, song, track, start, index, archiveName);
+}
 
 bool Archiver::FolderExists(int kind, char const* name) {
   return M_Names.folderExists != nullptr && M_Names.folderExists(kind, name);

@@ -180,10 +180,18 @@ class Archiver {
 
   // Every name built fits this many bytes.
   static constexpr int kNameBytes = 40;
-  // The name builders below have their body in the controller's library
-  // (control/project/ArchiverNames.cpp), which both the controller's
-  // flattening and the archiver task link.
-  //
+  // The bodies of the name builders below: the controller installs them
+  // with its name source (control/project/ArchiverNames.cpp); without them
+  // every name comes back empty.
+  struct NameBuilders {
+    void (*stampText)(char* out, Song* song, SampleNumber start, bool units) = nullptr;
+    void (*cleanText)(char* out, char const* text, int width) = nullptr;
+    int (*dirName)(Archiver& archiver, char* name, int project, Song* song, int kind) = nullptr;
+    int (*fileName)(Archiver& archiver, char* name, int project, Song* song, int track,
+                    SampleNumber start, int index, bool archiveName) = nullptr;
+  };
+  static void Builders(NameBuilders const& builders);
+
   // The pieces of names, for the file-name templates the controller renders: a start
   // as the song's display-mode counter text (with or without units), and a
   // text cut to width with trailing blanks dropped and characters a file
@@ -203,10 +211,9 @@ class Archiver {
   int DeviseFileName(char* name, int project, Song* song, int track, SampleNumber start, int index,
                      bool archiveName);
 
- protected:
-  // Whether a folder of that name exists where folders of the kind go: the
-  // installed answer; the archiver task looks at its medium for its own
-  // kinds.
+  // What the name builders ask of the archiver. Whether a folder of that
+  // name exists where folders of the kind go: the installed answer; the
+  // archiver task looks at its medium for its own kinds.
   virtual bool FolderExists(int kind, char const* name);
   // Before a name of the kinds that go on the archive medium is devised.
   virtual void RefreshArchiveFolder() {}

@@ -1,8 +1,11 @@
 // Names of the folders and files the archiver and the flattening of tracks
 // write: cleaned project and track names, track ranges, versions of a
 // folder, and the preset file-name formats. They live with the controller,
-// the lowest layer both callers stand on; what they read of projects, songs
-// and preferences comes through the source the controller installs.
+// the lowest layer both callers stand on, which installs them as the
+// archiver interface's name builders; what they read of projects, songs and
+// preferences comes through the source the controller installs beside them.
+#include "control/inc/ArchiverNames.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,17 +56,15 @@ std::string Stamp(Song* song, SampleNumber start, bool units) {
                : Format("%02d%02d%02d%02d%02d", f[4], f[3], f[2], f[1], f[0]);
 }
 
-}  // namespace
-
-void Archiver::StampText(char* out, Song* song, SampleNumber start, bool units) {
+void StampText(char* out, Song* song, SampleNumber start, bool units) {
   if (out != nullptr) Put(out, Stamp(song, start, units));
 }
 
-void Archiver::CleanText(char* out, char const* text, int width) {
+void CleanText(char* out, char const* text, int width) {
   if (out != nullptr) Put(out, Clean(text, width > 0 ? static_cast<size_t>(width) : 0, false));
 }
 
-int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
+int DeviseDirName(Archiver& archiver, char* name, int project, Song* song, int kind) {
   if (name == nullptr) return 0;
   if (kind == 8) {
     std::string base = Clean(ProjectName(project), 22, true);
@@ -73,17 +74,17 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
   }
   if (kind == 3) {
     // Data-set folders: the number steps on by one more at every clash.
-    int n = ((DataSetNumber() % 100) + 100) % 100;
+    int n = ((archiver.DataSetNumber() % 100) + 100) % 100;
     std::string candidate = Format("DSET%02d", n);
-    for (int tries = 1; tries <= 99 && FolderExists(kind, candidate.c_str()); tries++) {
+    for (int tries = 1; tries <= 99 && archiver.FolderExists(kind, candidate.c_str()); tries++) {
       n = (n + tries) % 100;
       candidate = Format("DSET%02d", n);
     }
-    DataSetNumber(n);
+    archiver.DataSetNumber(n);
     Put(name, candidate);
     return 0;
   }
-  RefreshArchiveFolder();
+  archiver.RefreshArchiveFolder();
   char const* archive =
       Answers().archiveFileName != nullptr ? Answers().archiveFileName() : nullptr;
   std::string base =
@@ -101,7 +102,7 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
                    last <= 99 ? "_" : "", word);
   }
   auto version = [&](int v) { return v == 1 ? plain : Format("%s%02d", plain.c_str(), v); };
-  auto exists = [&](int v) { return FolderExists(kind, version(v).c_str()); };
+  auto exists = [&](int v) { return archiver.FolderExists(kind, version(v).c_str()); };
   int existing = 0, highest = 0;
   for (int v = 1; v <= 99; v++) {
     if (!exists(v)) continue;
@@ -110,7 +111,7 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
   }
   if (existing >= 99) {
     Printf("99 versions of %s already on file!", plain.c_str());
-    TooManyVersions();
+    archiver.TooManyVersions();
     Put(name, plain);
     return 25;
   }
@@ -124,8 +125,8 @@ int Archiver::DeviseDirName(char* name, int project, Song* song, int kind) {
   return 0;
 }
 
-int Archiver::DeviseFileName(char* name, int project, Song* song, int track, SampleNumber start,
-                             int index, bool archiveName) {
+int DeviseFileName(Archiver&, char* name, int project, Song* song, int track, SampleNumber start,
+                   int index, bool archiveName) {
   if (name == nullptr) return 0;
   char const* archive = Answers().archiveFileName != nullptr ? Answers().archiveFileName() : "";
   if (archiveName) {
@@ -176,4 +177,17 @@ int Archiver::DeviseFileName(char* name, int project, Song* song, int track, Sam
     default: Put(name, stamped(trackName)); break;
   }
   return 0;
+}
+
+}  // namespace
+
+void InstallArchiverNameBuilders(bool on) {
+  Archiver::NameBuilders builders;
+  if (on) {
+    builders.stampText = &StampText;
+    builders.cleanText = &CleanText;
+    builders.dirName = &DeviseDirName;
+    builders.fileName = &DeviseFileName;
+  }
+  Archiver::Builders(builders);
 }

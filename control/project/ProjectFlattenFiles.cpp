@@ -17,6 +17,7 @@
 #include "RTXSemaphore.h"
 #include "iface/Archiver.h"
 #include "control/inc/Controller.h"
+#include "control/inc/ArchiverNames.h"
 #include "control/inc/ControllerLink.h"
 #include "control/inc/FlattenCluster.h"
 #include "engine/QD6.h"
@@ -250,6 +251,7 @@ void Controller::InstallFlattenHooks(bool on) {
     names.templateName = &TemplateName;
   }
   Archiver::Names(names);
+  InstallArchiverNameBuilders(on);
 }
 
 int Controller::CanFlattenProject(int project, char* line1, char* line2, int* blocking) {

@@ -22,6 +22,8 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/tests/OpenerDialog.h"
+#include "iface/BackgroundTaskManager.h"
+#include "iface/tests/GrafixRecorder.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"
@@ -95,6 +97,7 @@ class WizardTest : public archivertest::AudioVolumeTest {
     DialogTicks(1);
   }
   void TearDown() override {
+    if (tasks != nullptr) StopBackgroundTasks();
     if (manager != nullptr) {
       // A test that failed inside a long operation (the chooser's scan) lets
       // it end before its screens go.
@@ -106,6 +109,37 @@ class WizardTest : public archivertest::AudioVolumeTest {
     }
     platform::Clock::Get().SetAutoAdvance(true);
     AudioVolumeTest::TearDown();
+  }
+
+  // The background task manager of the file and disc jobs, with a display
+  // for their progress; running unless the test starts it itself.
+  void BackgroundTasks(bool running = true) {
+    view = std::make_unique<GrafixRecorder>();
+    tasks = std::make_unique<BackgroundTaskManager>();
+    BackgroundTaskManager::Status(0);
+    if (!running) return;
+    ASSERT_EQ(tasks->Schedule(), B_OK);
+    Settle();
+  }
+  // Its screens gone and its lists emptied before it ends: the task leaves
+  // at the end of its timed wait on its queue, so the clock runs meanwhile.
+  void StopBackgroundTasks() {
+    if (manager != nullptr) {
+      manager->PopDialogs(1 << 20);
+      Settle();
+    }
+    BackgroundTaskManager::Status(0);
+    theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
+    theFileSystem->DelEntry(theFileSystem->FileDeleteList(), nullptr, 1);
+    {
+      platform::CountedScope counted;
+      platform::Clock::Get().SetAutoAdvance(true);
+      tasks.reset();
+      platform::Clock::Get().SetAutoAdvance(false);
+    }
+    // The dialog task ends the ticks the running clock gave it.
+    Settle();
+    view.reset();
   }
 
   // A file's conversion can run between two waits of the archiver: on a
@@ -252,6 +286,8 @@ class WizardTest : public archivertest::AudioVolumeTest {
   }
 
   DialogManager* manager = nullptr;
+  std::unique_ptr<GrafixRecorder> view;
+  std::unique_ptr<BackgroundTaskManager> tasks;
   unsigned long nextId = 0x100;
 };
 

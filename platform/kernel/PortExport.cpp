@@ -36,6 +36,8 @@ constexpr int kMessagesAWake = 64;
 constexpr int32 kBundleCode = INT32_MIN;
 constexpr size_t kBundleEntryHead = 8;
 constexpr size_t kBundleBytes = kMaxBundledChunk + 12;  // well inside a socket's send buffer
+// The largest socket message: the largest port message as a bundle of one.
+constexpr size_t kLargestSend = 4 + kBundleEntryHead + kMaxMessage;
 
 std::atomic<bool> gExport{false};
 std::mutex gLock;
@@ -112,6 +114,9 @@ int Connect(port_id id) {
   if (fd < 0) return -1;
   sockaddr_un addr;
   socklen_t const len = Address(id, &addr);
+  // The default send room is less than the largest message a port takes.
+  int const room = int(kLargestSend + 4096);
+  (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     ::close(fd);
     return -1;
@@ -120,7 +125,7 @@ int Connect(port_id id) {
 }
 
 void HubLoop(Hub* hub) {
-  std::vector<uint8_t> buffer(kMaxMessage + 4);
+  std::vector<uint8_t> buffer(kLargestSend);
   std::vector<PortMessage> bundled;
   for (;;) {
     epoll_event events[16];
@@ -184,20 +189,7 @@ void HubLoop(Hub* hub) {
           drop = write_port(port, code, buffer.data() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
           continue;
         }
-        bundled.clear();
-        size_t at = 4;
-        while (!drop && at < size_t(got)) {
-          uint32_t size = 0;
-          drop = size_t(got) - at < kBundleEntryHead;
-          if (drop) break;
-          memcpy(&code, buffer.data() + at, 4);
-          memcpy(&size, buffer.data() + at + 4, 4);
-          at += kBundleEntryHead;
-          drop = size > size_t(got) - at;
-          if (drop) break;
-          bundled.push_back({code, buffer.data() + at, size});
-          at += size;
-        }
+        drop = !UnpackBundle(buffer.data() + 4, size_t(got) - 4, &bundled);
         if (!drop) drop = WritePortMessages(port, bundled.data(), bundled.size()) == B_BAD_PORT_ID;
       }
       if (drop) {
@@ -232,6 +224,26 @@ Hub* StartHub() {
 }
 
 }  // namespace
+
+bool UnpackBundle(const void* bytes, size_t size, std::vector<PortMessage>* messages) {
+  auto const* at = static_cast<const uint8_t*>(bytes);
+  messages->clear();
+  while (size > 0) {
+    int32 code = 0;
+    uint32_t length = 0;
+    if (size < kBundleEntryHead) break;
+    memcpy(&code, at, 4);
+    memcpy(&length, at + 4, 4);
+    if (length > size - kBundleEntryHead) break;
+    at += kBundleEntryHead;
+    messages->push_back({code, at, length});
+    at += length;
+    size -= kBundleEntryHead + length;
+  }
+  if (size == 0) return true;
+  messages->clear();
+  return false;
+}
 
 void ExportPorts(bool on) { gExport = on; }
 bool ExportingPorts() { return gExport; }

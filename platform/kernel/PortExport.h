@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/OS.h"
 
@@ -51,6 +52,12 @@ struct PortMessage {
   size_t size;
 };
 status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count);
+
+// The messages of a bundle that crossed from another process, its bytes
+// after the 4-byte head: each its code, its size (4 bytes each, host
+// order) and its bytes, pointing into the bundle. False, and no messages,
+// when an entry runs past the end.
+bool UnpackBundle(const void* bytes, size_t size, std::vector<PortMessage>* messages);
 
 // Writes the bytes to a port as messages of at most `chunk` bytes, each with
 // moreCode but the last (at least one, maybe empty), which has lastCode.

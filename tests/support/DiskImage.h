@@ -3,11 +3,11 @@
 // fsck.fat for its soundness.
 #pragma once
 
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/MdirListing.h"
 #include "tests/support/Process.h"
 
 namespace testsupport {
@@ -31,10 +31,6 @@ std::string MtoolsImage(std::string const& image);
 
 // Every file and folder of the volume, one "/PATH" a line (mdir -/ -b).
 ToolResult ListVolume(std::string const& image);
-
-// The names of an "mdir -b" listing of one folder, each without its path
-// and trailing blanks.
-std::set<std::string> MdirNames(std::string const& listing);
 
 // What fsck.fat finds wrong on the volume of a recorder audio disk image,
 // less what the audio volume's format makes it say (FsckFat.h); empty

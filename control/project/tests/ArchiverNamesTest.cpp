@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "control/inc/ArchiverNames.h"
 #include "iface/Archiver.h"
 
 namespace archiver_names_test {
@@ -39,8 +40,12 @@ class ArchiverNames : public ::testing::Test {
     s.fileNameFormat = [] { return M_A.format; };
     s.folderExists = [](int, char const* name) { return M_A.folders.count(name) != 0; };
     Archiver::Names(s);
+    InstallArchiverNameBuilders(true);
   }
-  void TearDown() override { Archiver::Names(Archiver::NameSource()); }
+  void TearDown() override {
+    InstallArchiverNameBuilders(false);
+    Archiver::Names(Archiver::NameSource());
+  }
   std::string Dir(int kind, int project = 7) {
     char name[Archiver::kNameBytes] = {};
     last = archiver.DeviseDirName(name, project, nullptr, kind);

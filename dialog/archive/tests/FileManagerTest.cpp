@@ -44,11 +44,8 @@ class FileManagerTest : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     if (HasFatalFailure()) return;
-    view = std::make_unique<GrafixRecorder>();
-    tasks = std::make_unique<BackgroundTaskManager>();
-    BackgroundTaskManager::Status(0);
-    ASSERT_EQ(tasks->Schedule(), B_OK);
-    Settle();
+    BackgroundTasks();
+    if (HasFatalFailure()) return;
     // On C: (/boot/home/!MORVU!): two folders of files and an empty one.
     Write("FM/SRC/ONE.TXT", std::string(3000, '1'));
     Write("FM/SRC/TWO.TXT", std::string(5000, '2'));
@@ -60,23 +57,6 @@ class FileManagerTest : public WizardTest {
     explorer->InitClear();
     explorer->DeviceID(FileSystem::kBootID);
     explorer->DeviceName("C");
-  }
-  void TearDown() override {
-    if (manager != nullptr) {
-      manager->PopDialogs(1 << 20);
-      Settle();
-    }
-    BackgroundTaskManager::Status(0);
-    theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
-    theFileSystem->DelEntry(theFileSystem->FileDeleteList(), nullptr, 1);
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      tasks.reset();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
-    view.reset();
-    WizardTest::TearDown();
   }
   void Write(std::string const& rel, std::string const& data) {
     fsys::create_directories(fsys::path(Morvu(rel)).parent_path());
@@ -120,8 +100,6 @@ class FileManagerTest : public WizardTest {
   // Ticks until the background task has ended and the screen shows the line.
   bool Until(std::string const& row0) { return TicksUntil(row0, 400); }
 
-  std::unique_ptr<GrafixRecorder> view;
-  std::unique_ptr<BackgroundTaskManager> tasks;
   MoDirExplorer* explorer = nullptr;
 };
 

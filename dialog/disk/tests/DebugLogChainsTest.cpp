@@ -51,11 +51,8 @@ class DebugLogsTest : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     if (HasFatalFailure()) return;
-    view = std::make_unique<GrafixRecorder>();
-    tasks = std::make_unique<BackgroundTaskManager>();
-    BackgroundTaskManager::Status(0);
-    ASSERT_EQ(tasks->Schedule(), B_OK);
-    Settle();
+    BackgroundTasks();
+    if (HasFatalFailure()) return;
     char letter[8], root[1024], system[1024];
     ASSERT_EQ(theFileSystem->GetSystemPath(letter, root, system, "Debug Logs"), 0);
     logs = platform::HostPaths::Map(std::string(system) + "/Debug Logs");
@@ -68,19 +65,7 @@ class DebugLogsTest : public WizardTest {
     Remount();
   }
   void TearDown() override {
-    if (manager != nullptr) {
-      manager->PopDialogs(1 << 20);
-      Settle();
-    }
-    BackgroundTaskManager::Status(0);
-    theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      tasks.reset();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
-    view.reset();
+    StopBackgroundTasks();
     if (secondKind >= 0) FileSystem::VolFileSysType(kSecondId, secondKind);
     WizardTest::TearDown();
   }
@@ -157,8 +142,6 @@ class DebugLogsTest : public WizardTest {
   }
 
   static constexpr unsigned kSecondId = 4;
-  std::unique_ptr<GrafixRecorder> view;
-  std::unique_ptr<BackgroundTaskManager> tasks;
   std::string logs;
   std::string saves;
   int secondKind = -1;

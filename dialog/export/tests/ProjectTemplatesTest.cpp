@@ -51,11 +51,8 @@ class ProjectTemplates : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     if (HasFatalFailure()) return;
-    view = std::make_unique<GrafixRecorder>();
-    tasks = std::make_unique<BackgroundTaskManager>();
-    BackgroundTaskManager::Status(0);
-    ASSERT_EQ(tasks->Schedule(), B_OK);
-    Settle();
+    BackgroundTasks();
+    if (HasFatalFailure()) return;
     projects = Morvu("System Files/Project Templates");
     names = Morvu("System Files/File Name Templates");
     usb = Host("volumes/USB");
@@ -67,23 +64,6 @@ class ProjectTemplates : public WizardTest {
       platform::CountedScope counted;
       theFileSystem->MountAllHostVolumes();
     }
-  }
-  void TearDown() override {
-    if (manager != nullptr) {
-      manager->PopDialogs(1 << 20);
-      Settle();
-    }
-    BackgroundTaskManager::Status(0);
-    theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
-    theFileSystem->DelEntry(theFileSystem->FileDeleteList(), nullptr, 1);
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      tasks.reset();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
-    view.reset();
-    WizardTest::TearDown();
   }
   ::Prefs* Prefs() const { return controller->Prefs(); }
 
@@ -191,8 +171,6 @@ class ProjectTemplates : public WizardTest {
     return out;
   }
 
-  std::unique_ptr<GrafixRecorder> view;
-  std::unique_ptr<BackgroundTaskManager> tasks;
   std::string projects;
   std::string names;
   std::string usb;

@@ -39,9 +39,7 @@ class RA2424Choice : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     if (HasFatalFailure()) return;
-    view = std::make_unique<GrafixRecorder>();
-    tasks = std::make_unique<BackgroundTaskManager>();
-    BackgroundTaskManager::Status(0);
+    BackgroundTasks(false);
   }
   void TearDown() override {
     if (manager != nullptr) {
@@ -50,18 +48,6 @@ class RA2424Choice : public WizardTest {
     }
     if (saved != nullptr) imports->volume = saved;
     theFileSystem->ClearRA2424ProjectEntries();
-    BackgroundTaskManager::Status(0);
-    {
-      // The task leaves at the end of its timed wait on its queue.
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      tasks.reset();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
-    // The dialog task ends the ticks the running clock gave it before the
-    // screens go.
-    Settle();
-    view.reset();
     WizardTest::TearDown();
   }
   void Projects(std::initializer_list<char const*> names) {
@@ -85,8 +71,6 @@ class RA2424Choice : public WizardTest {
     return it.node();
   }
 
-  std::unique_ptr<GrafixRecorder> view;
-  std::unique_ptr<BackgroundTaskManager> tasks;
   NativeVolume native{0, 0};
   FileVolume* saved = nullptr;
 };

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestUtil.h"
@@ -190,4 +192,70 @@ TEST_F(PortExportTest, APeerKilledOutrightLeavesNoPort) {
   EXPECT_EQ(find_port("echo peer"), B_NAME_NOT_FOUND);
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/ports/" + std::to_string(peer)))
       << "the stale name is cleared";
+}
+
+// A bundle as it crossed: whole entries unpack in order, pointing into it;
+// an entry cut short anywhere, its head or its bytes, unpacks to nothing
+// (the head that names more bytes than the bundle has is what the fuzz
+// target caught once).
+TEST(PortBundleTest, UnpacksWholeEntriesAndRefusesACutOne) {
+  auto entry = [](int32 code, std::string const& bytes) {
+    std::string out(8, '\0');
+    auto const length = uint32_t(bytes.size());
+    memcpy(out.data(), &code, 4);
+    memcpy(out.data() + 4, &length, 4);
+    return out + bytes;
+  };
+  std::string const two = entry(5, "abc") + entry(-9, "");
+  std::string past = entry(3, "xy");
+  past[4] = 9;  // names 9 bytes, 2 follow
+  struct Case {
+    std::string bundle;
+    std::vector<std::pair<int32, std::string>> messages;  // none: refused
+    bool whole;
+  } const cases[] = {
+      {"", {}, true},
+      {two, {{5, "abc"}, {-9, ""}}, true},
+      {two.substr(0, two.size() - 1), {}, false},
+      {two + "\1\2\3", {}, false},
+      {entry(3, "xy").substr(0, 8), {}, false},
+      {past, {}, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.bundle.size());
+    std::vector<platform::kernel::PortMessage> got{{1, nullptr, 0}};
+    EXPECT_EQ(platform::kernel::UnpackBundle(c.bundle.data(), c.bundle.size(), &got), c.whole);
+    ASSERT_EQ(got.size(), c.messages.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].code, c.messages[i].first);
+      auto const* bytes = static_cast<const char*>(got[i].bytes);
+      EXPECT_GE(bytes, c.bundle.data());
+      EXPECT_EQ(std::string(bytes, got[i].size), c.messages[i].second);
+    }
+  }
+}
+
+// The largest message a port takes crosses whole between processes, under
+// any code (a bundle's own code travels as a bundle of one, 12 bytes more);
+// it was refused as a bad port, the socket's default send room being less.
+TEST_F(PortExportTest, TheLargestMessageCrossesWholeUnderAnyCode) {
+  platform::kernel::ExportPorts(true);
+  port_id const port = create_port(4, "large");
+  ASSERT_GE(port, platform::kernel::kFirstExportedPort);
+  size_t const largest = 256 * 1024;
+  std::vector<char> data(largest);
+  for (size_t i = 0; i < largest; ++i) data[i] = char(i * 7 + i / 251);
+  for (int32 code : {1, INT32_MIN}) {
+    SCOPED_TRACE(code);
+    // Through the port's socket, as another process writes it.
+    ASSERT_EQ(platform::kernel::WriteExportedPort(port, code, data.data(), largest, 0, 0), B_OK);
+    std::vector<char> back(largest + 16);
+    int32 got = 0;
+    ssize_t const n =
+        read_port_etc(port, &got, back.data(), back.size(), B_RELATIVE_TIMEOUT, 30'000'000);
+    ASSERT_EQ(n, ssize_t(largest));
+    EXPECT_EQ(got, code);
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
+  }
+  EXPECT_EQ(delete_port(port), B_OK);
 }
