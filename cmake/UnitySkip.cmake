@@ -13,18 +13,8 @@
 # product headers that cannot stand in one file together, or two fixtures
 # whose names clash.
 set(MORVU_UNITY_SKIP
-  Drivers/storage/StorageSCSI.cpp
-  Drivers/t31lib/t31play.cpp
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp
-  app/LcdCopy.cpp
-  app/PanelLamps.cpp
-  app/StatusView.cpp
-  control/edit/FadeJoin.cpp
-  control/edit/FadeRender.cpp
-  control/edit/FadeStream.cpp
-  control/engine/PlayStream.cpp
-  control/edit/RenderOps.cpp
   dialog/archive/ArchiveDeviceDialog.cpp
   dialog/archive/BurnDialogs.cpp
   dialog/archive/FileManagement.cpp

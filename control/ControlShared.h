@@ -54,6 +54,12 @@ static inline void EditCheck(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kEditSource, line, 0);
 }
 
+// So do the crossfade renderer's.
+constexpr char kFadeSource[] = "control/ctlfade";
+static inline void FadeCheck(bool ok, char const* what, int line) {
+  if (!ok) AssertFailedLine(what, kFadeSource, line, 0);
+}
+
 // Time zero as a sample number.
 constexpr long long kZero = SampleNumber::kBias;
 constexpr int kVolumes = 10;
