@@ -15,22 +15,6 @@
 set(MORVU_UNITY_SKIP
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp
-  dialog/archive/ArchiveDeviceDialog.cpp
-  dialog/archive/BurnDialogs.cpp
-  dialog/archive/FileManagement.cpp
-  dialog/disk/DiskNotesDialogs.cpp
-  dialog/edit/FlattenDialogs.cpp
-  dialog/edit/ProjNotesDialogs.cpp
-  dialog/edit/ProjectDialogs.cpp
-  dialog/edit/TransportDialogs.cpp
-  dialog/export/TemplateDialogs.cpp
-  dialog/frame/DialogManager.cpp
-  dialog/frame/MainDialog.cpp
-  dialog/frame/MessageDialogs.cpp
-  dialog/settings/DigitalIODialogs.cpp
-  dialog/settings/LinkDialogs.cpp
-  dialog/settings/SyncDialogs.cpp
-  dialog/system/NetworkDialogs.cpp
   engine/QD6TimecodeOut.cpp
   engine/QD6WavesEdit.cpp
   engine/RealQD6BArming.cpp
