@@ -15,13 +15,6 @@
 set(MORVU_UNITY_SKIP
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp
-  engine/QD6TimecodeOut.cpp
-  engine/QD6WavesEdit.cpp
-  engine/RealQD6BArming.cpp
-  engine/RealQD6BDiskGroups.cpp
-  engine/RealQD6BFiles.cpp
-  engine/RealQD6BPlay.cpp
-  engine/RealQD6BRouting.cpp
   file/filelib/audio/Directory.cpp
   file/filelib/audio/DirectoryBWAV.cpp
   file/filelib/audio/DirectoryCopy.cpp
