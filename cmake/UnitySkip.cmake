@@ -15,16 +15,6 @@
 set(MORVU_UNITY_SKIP
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp
-  file/filelib/audio/Directory.cpp
-  file/filelib/audio/DirectoryBWAV.cpp
-  file/filelib/audio/DirectoryCopy.cpp
-  file/filelib/audio/Fat32Volume.cpp
-  file/filelib/audio/Fat32VolumeWave.cpp
-  file/filelib/audio/FatRecovery.cpp
-  file/filelib/host/BeDirEntry.cpp
-  file/filelib/host/BeDirectory.cpp
-  file/filelib/host/NetVolume.cpp
-  file/filelib/records/MoDirExplorer.cpp
   file/hfs/HPlusTables.cpp
   file/ra2424/TimeCode.cpp
   file/ra2424/volumes/tests/MorvuVolumeTest.cpp
