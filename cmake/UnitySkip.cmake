@@ -15,8 +15,6 @@
 set(MORVU_UNITY_SKIP
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp
-  file/hfs/HPlusTables.cpp
-  file/ra2424/TimeCode.cpp
   file/ra2424/volumes/tests/MorvuVolumeTest.cpp
   file/ra2424/volumes/tests/ProjectVolumesTest.cpp
   file/ra2424/tracks/tests/TapeConvertTest.cpp
