@@ -11,11 +11,8 @@
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "model/Prefs.h"
+#include "model/SampleText.h"
 #include "rembus/Display.h"
-
-static inline unsigned long long U(SampleNumber s) {
-  return static_cast<unsigned long long>(s.Sample());
-}
 
 static inline void Light(unsigned code, int on) {
   if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
