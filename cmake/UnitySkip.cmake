@@ -19,17 +19,7 @@ set(MORVU_UNITY_SKIP
   file/ra2424/volumes/tests/ProjectVolumesTest.cpp
   file/ra2424/tracks/tests/TapeConvertTest.cpp
   file/ra2424/tests/TimeCodeTest.cpp
-  link/MorvuLinkTask.cpp
-  midi/MIDITransmitter.cpp
-  model/FileMapCopy.cpp
-  netlink/NetworkLinkPlayers.cpp
-  netlink/NetworkLinkProjectCommands.cpp
-  netlink/NetworkLinkRiff.cpp
-  netlink/NetworkLinkTasks.cpp
-  netlink/NetworkLinkTrackCommands.cpp
   platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
   platform/serial/tests/TerminalTest.cpp
-  rembus/LED.cpp
-  sony/SonyTransportPacket.cpp
 )
