@@ -15,10 +15,6 @@
 set(MORVU_UNITY_SKIP
   Utilities/VersionStampVantle.cpp
   Utilities/tests/RTXCommPortSimpleTest.cpp
-  file/ra2424/volumes/tests/MorvuVolumeTest.cpp
-  file/ra2424/volumes/tests/ProjectVolumesTest.cpp
-  file/ra2424/tracks/tests/TapeConvertTest.cpp
-  file/ra2424/tests/TimeCodeTest.cpp
   platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
   platform/serial/tests/TerminalTest.cpp
