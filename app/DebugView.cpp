@@ -14,7 +14,7 @@
 
 using platform::gui::Canvas;
 using platform::gui::Font;
-using platform::gui::Rect;
+namespace gui = platform::gui;
 
 std::atomic<DebugView*> g_DebugView{nullptr};
 RTXRealDebugView* g_RealDebugView = nullptr;
@@ -49,7 +49,7 @@ bool WindowLock::Lock() {
   return true;
 }
 
-DebugView::DebugView(Rect frame, char const* name, WindowLock* lock)
+DebugView::DebugView(gui::Rect frame, char const* name, WindowLock* lock)
     : frame(frame),
       name(name != nullptr ? name : ""),
       lock(lock),
@@ -138,7 +138,7 @@ int DebugView::ScrollTop() {
 void DebugView::Draw(Canvas& c) {
   Locked held(lock);
   if (!held) return;
-  Rect const bounds{0, 0, frame.Width() - 1, frame.Height() - 1};
+  gui::Rect const bounds{0, 0, frame.Width() - 1, frame.Height() - 1};
   c.FillRect(bounds, kPaper);
   if (!font->IsValid()) return;
   int const first = scrollTop / itemHeight;

@@ -18,7 +18,7 @@ using platform::gui::Canvas;
 using platform::gui::Color;
 using platform::gui::Font;
 using platform::gui::Pixmap;
-using platform::gui::Rect;
+namespace gui = platform::gui;
 
 std::atomic<DlgMgrView*> g_DlgMgrView{nullptr};
 
@@ -26,15 +26,15 @@ namespace {
 
 constexpr Color kPanel = DeepBevelView::kPanel;
 constexpr Color kBlack{0, 0, 0, 255};
-constexpr Color kWhite{255, 255, 255, 255};
+constexpr Color kWhite = DeepBevelView::kWhite;
 constexpr Color kShadow{152, 152, 152, 255};
 constexpr int kMenuFontSize = 12;
 constexpr int kLampFontSize = 10;
 // The "Main" title in the menu bar, and its two items.
-constexpr Rect kMainTitle{0, 0, 44, MorvuWindow::kMenuBarHeight - 1};
-constexpr Rect kMenu{0, MorvuWindow::kMenuBarHeight, 120, MorvuWindow::kMenuBarHeight + 48};
-constexpr Rect kAboutItem{1, kMenu.top + 1, kMenu.right - 1, kMenu.top + 20};
-constexpr Rect kQuitItem{1, kMenu.top + 27, kMenu.right - 1, kMenu.bottom - 1};
+constexpr gui::Rect kMainTitle{0, 0, 44, MorvuWindow::kMenuBarHeight - 1};
+constexpr gui::Rect kMenu{0, MorvuWindow::kMenuBarHeight, 120, MorvuWindow::kMenuBarHeight + 48};
+constexpr gui::Rect kAboutItem{1, kMenu.top + 1, kMenu.right - 1, kMenu.top + 20};
+constexpr gui::Rect kQuitItem{1, kMenu.top + 27, kMenu.right - 1, kMenu.bottom - 1};
 
 void PostQuitToApp() {
   if (be_app != nullptr) be_app->PostMessage(B_QUIT_REQUESTED);
@@ -44,7 +44,7 @@ void PostAboutToApp() {
 }
 std::atomic<void (*)()> quitHook{&PostQuitToApp};
 
-bool Inside(Rect const& r, int x, int y) {
+bool Inside(gui::Rect const& r, int x, int y) {
   return x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
 }
 
@@ -54,7 +54,7 @@ void MorvuWindow::QuitHook(void (*hook)()) {
   quitHook.store(hook != nullptr ? hook : &PostQuitToApp);
 }
 
-MorvuWindow::MorvuWindow(Rect frame)
+MorvuWindow::MorvuWindow(gui::Rect frame)
     : bounds{0, 0, frame.Width() - 1, frame.Height() - 1},
       dispatcher(&MorvuWindow::ToLcdCopy, this) {
   g_DebugView.store(nullptr);
@@ -68,17 +68,17 @@ MorvuWindow::~MorvuWindow() { Quit(false); }
 void MorvuWindow::InitWindow() {
   menuFont = std::make_unique<Font>(Font::Find(Font::kPlainFont), kMenuFontSize);
   lampFont = std::make_unique<Font>(Font::Find(Font::kPlainFont), kLampFontSize);
-  Rect const B = bounds;
+  gui::Rect const B = bounds;
   int const menuBottom = kMenuBarHeight - 1;
-  Rect const lcdFrame{B.left, menuBottom + 1, B.left + 400, menuBottom + 1 + 98};
+  gui::Rect const lcdFrame{B.left, menuBottom + 1, B.left + 400, menuBottom + 1 + 98};
   lcd = std::make_unique<DlgMgrView>(lcdFrame, "dlgMgrView");
   status = std::make_unique<StatusView>(
-      Rect{lcdFrame.right + 1, lcdFrame.top, B.right, lcdFrame.bottom}, "statusView", &lock);
+      gui::Rect{lcdFrame.right + 1, lcdFrame.top, B.right, lcdFrame.bottom}, "statusView", &lock);
   g_StatusView.store(status.get(), std::memory_order_release);
   g_RealStatusView = new RTXRealStatusView;
   RTXTextDebug::SetStatusView(g_RealStatusView);
   debug = std::make_unique<DebugView>(
-      Rect{B.left, lcdFrame.bottom + 2, B.right - kScrollBarWidth, B.bottom - kScrollBarWidth},
+      gui::Rect{B.left, lcdFrame.bottom + 2, B.right - kScrollBarWidth, B.bottom - kScrollBarWidth},
       "debugView", &lock);
   g_DebugView.store(debug.get(), std::memory_order_release);
   g_RealDebugView = new RTXRealDebugView;
@@ -104,7 +104,7 @@ void MorvuWindow::DispatchMessage(BMessage* msg) {
 }
 
 void MorvuWindow::DrawMenuBar(Canvas& c) {
-  Rect const bar{bounds.left, 0, bounds.right, kMenuBarHeight - 1};
+  gui::Rect const bar{bounds.left, 0, bounds.right, kMenuBarHeight - 1};
   c.FillRect(bar, kPanel);
   c.StrokeLine(bar.left, bar.top, bar.right, bar.top, kWhite);
   c.StrokeLine(bar.left, bar.bottom, bar.right, bar.bottom, kShadow);
@@ -124,16 +124,16 @@ void MorvuWindow::DrawMenuBar(Canvas& c) {
 }
 
 void MorvuWindow::DrawScrollView(Canvas& c) {
-  Rect const list = debug->Frame();
+  gui::Rect const list = debug->Frame();
   // The fancy border: two pixels around the list and its bars.
-  Rect const outer{list.left - 2, list.top - 2, bounds.right + 2, bounds.bottom + 2};
+  gui::Rect const outer{list.left - 2, list.top - 2, bounds.right + 2, bounds.bottom + 2};
   c.StrokeLine(outer.left, outer.top, outer.right, outer.top, kShadow);
   c.StrokeLine(outer.left, outer.top, outer.left, outer.bottom, kShadow);
   c.StrokeLine(outer.left + 1, outer.top + 1, outer.right - 1, outer.top + 1, kBlack);
   c.StrokeLine(outer.left + 1, outer.top + 1, outer.left + 1, outer.bottom - 1, kBlack);
   // Vertical bar with its thumb over the visible part of the list.
-  Rect const vbar{list.right + 1, list.top, bounds.right, list.bottom};
-  Rect const hbar{list.left, list.bottom + 1, list.right, bounds.bottom};
+  gui::Rect const vbar{list.right + 1, list.top, bounds.right, list.bottom};
+  gui::Rect const hbar{list.left, list.bottom + 1, list.right, bounds.bottom};
   c.FillRect(vbar, kPanel);
   c.FillRect(hbar, kPanel);
   c.FillRect({vbar.left, hbar.top, vbar.right, hbar.bottom}, kPanel);
@@ -155,7 +155,7 @@ void MorvuWindow::Render(Pixmap& frame) {
   Canvas c(frame);
   c.FillRect(bounds, kPanel);
   // Views drawn at their frames, each clipped to its own.
-  auto at = [&](Rect r) {
+  auto at = [&](gui::Rect r) {
     c.SetClip(r);
     c.SetOrigin(r.left, r.top);
   };
@@ -175,7 +175,7 @@ void MorvuWindow::Render(Pixmap& frame) {
 }
 
 platform::gui::Rect MorvuWindow::LampArea() const {
-  Rect const f = status->Frame();
+  gui::Rect const f = status->Frame();
   return {0, kLampAreaTop, f.Width() - 1, f.Height() - 1};
 }
 

@@ -12,10 +12,9 @@
 using platform::gui::Canvas;
 using platform::gui::Color;
 using platform::gui::Font;
-using platform::gui::Rect;
+namespace gui = platform::gui;
 
 namespace {
-constexpr Color kWhite{255, 255, 255, 255};
 constexpr int kLcdFontSize = 40;
 }  // namespace
 
@@ -26,7 +25,7 @@ Color DeepBevelView::Darken(Color c, double tint) {
   return {f(c.red), f(c.green), f(c.blue), c.alpha};
 }
 
-DeepBevelView::DeepBevelView(Rect frame, char const* name)
+DeepBevelView::DeepBevelView(gui::Rect frame, char const* name)
     : frame(frame),
       name(name != nullptr ? name : ""),
       lastBounds(Bounds()),
@@ -36,7 +35,7 @@ DeepBevelView::DeepBevelView(Rect frame, char const* name)
 
 DeepBevelView::~DeepBevelView() = default;
 
-void DeepBevelView::Draw(Canvas& c, Rect) {
+void DeepBevelView::Draw(Canvas& c, gui::Rect) {
   int const l = lastBounds.left, t = lastBounds.top, r = lastBounds.right, b = lastBounds.bottom;
   c.StrokeLine(l, t, r, t, darker);
   c.StrokeLine(l, t + 1, l, b, darker);
@@ -51,24 +50,25 @@ void DeepBevelView::Draw(Canvas& c, Rect) {
 void DeepBevelView::FrameResized(float width, float height) {
   frame.right = frame.left + static_cast<int>(width);
   frame.bottom = frame.top + static_cast<int>(height);
-  Rect const now = Bounds();
-  invalid = Rect{};
+  gui::Rect const now = Bounds();
+  invalid = gui::Rect{};
   if (now.right != lastBounds.right) {
     invalid = {std::min(now.right, lastBounds.right) - 1, now.top,
                std::max(now.right, lastBounds.right), now.bottom};
   }
   if (now.bottom != lastBounds.bottom) {
-    Rect const band{now.left, std::min(now.bottom, lastBounds.bottom) - 1, now.right,
-                    std::max(now.bottom, lastBounds.bottom)};
-    invalid = invalid.IsValid()
-                  ? Rect{std::min(invalid.left, band.left), std::min(invalid.top, band.top),
-                         std::max(invalid.right, band.right), std::max(invalid.bottom, band.bottom)}
-                  : band;
+    gui::Rect const band{now.left, std::min(now.bottom, lastBounds.bottom) - 1, now.right,
+                         std::max(now.bottom, lastBounds.bottom)};
+    invalid =
+        invalid.IsValid()
+            ? gui::Rect{std::min(invalid.left, band.left), std::min(invalid.top, band.top),
+                        std::max(invalid.right, band.right), std::max(invalid.bottom, band.bottom)}
+            : band;
   }
   lastBounds = now;
 }
 
-DlgMgrView::DlgMgrView(Rect frame, char const* name) : DeepBevelView(frame, name) {
+DlgMgrView::DlgMgrView(gui::Rect frame, char const* name) : DeepBevelView(frame, name) {
   // The LCD's bold monospaced face, free stand-in for the remote's own.
   font = std::make_unique<Font>(Font::Find(Font::kLcdFont), kLcdFontSize);
 }
@@ -77,7 +77,7 @@ DlgMgrView::~DlgMgrView() = default;
 
 bool DlgMgrView::HasFont() const { return font->IsValid(); }
 
-void DlgMgrView::Draw(Canvas& c, Rect update) {
+void DlgMgrView::Draw(Canvas& c, gui::Rect update) {
   DeepBevelView::Draw(c, update);
   Display* display = DISPLAY_Shown();
   if (display == nullptr) return;

@@ -30,6 +30,7 @@ class DeepBevelView {
   platform::gui::Rect Invalid() const { return invalid; }
 
   static constexpr platform::gui::Color kPanel{216, 216, 216, 255};
+  static constexpr platform::gui::Color kWhite{255, 255, 255, 255};
   // The panel colour darkened by a tint: colour x (2 - tint).
   static platform::gui::Color Darken(platform::gui::Color c, double tint);
 

@@ -10,7 +10,7 @@
 using platform::gui::Canvas;
 using platform::gui::Color;
 using platform::gui::Font;
-using platform::gui::Rect;
+namespace gui = platform::gui;
 
 namespace {
 
@@ -191,13 +191,13 @@ std::string PanelLampLine(PanelView const& v) {
   return line;
 }
 
-Rect ArmLampSquare(Rect area, int track) {
+gui::Rect ArmLampSquare(gui::Rect area, int track) {
   int const x = area.left + 2 + 6 * (track % 24);
   int const y = area.top + 18 + 7 * (track / 24);
   return {x, y, x + 4, y + 4};
 }
 
-void DrawPanelLamps(Canvas& c, Rect area, PanelView const& v, Font const& font) {
+void DrawPanelLamps(Canvas& c, gui::Rect area, PanelView const& v, Font const& font) {
   constexpr Color kBlack{0, 0, 0, 255};
   // The lit lamps by name, as many as the strip's width holds.
   std::string names;

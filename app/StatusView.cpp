@@ -7,7 +7,7 @@
 
 using platform::gui::Canvas;
 using platform::gui::Font;
-using platform::gui::Rect;
+namespace gui = platform::gui;
 
 std::atomic<StatusView*> g_StatusView{nullptr};
 RTXRealStatusView* g_RealStatusView = nullptr;
@@ -16,7 +16,7 @@ namespace {
 constexpr int kStatusFontSize = 11;
 }
 
-StatusView::StatusView(Rect frame, char const*, WindowLock* lock)
+StatusView::StatusView(gui::Rect frame, char const*, WindowLock* lock)
     : frame(frame),
       lock(lock),
       font(std::make_unique<Font>(Font::Find(Font::kPlainFont), kStatusFontSize)),
@@ -26,7 +26,7 @@ StatusView::~StatusView() = default;
 
 void StatusView::ShowStatus(int slot, int, char const* text) {
   if (lock == nullptr || !lock->Lock()) return;
-  Rect band = {0, 15 * (slot / 10), image.Width() - 1, 0};
+  gui::Rect band = {0, 15 * (slot / 10), image.Width() - 1, 0};
   band.bottom = band.top + 14;
   Canvas c(image);
   c.FillRect(band, kViewColor);

@@ -1,80 +1,18 @@
 # Files kept out of the unity batches (cmake/Morvu.cmake), from the tree's
-# root: each has a file-local name (a helper in an unnamed namespace, a
-# constant) that another file of the batch it would land in also defines,
-# or a host header that disagrees with one an earlier file of the batch
-# includes (termios and the kernel's ioctl headers), or it calls what only a
-# program's higher layer defines (VersionStampVantle.cpp), so it stays an
-# object that only the programs using it pull in. A library file is listed
-# only when it fails in its batch: the batches are formed in file order, so
-# a file added to a library can move a clash into a batch and bring a file
-# back here (or, giving the repeated helper one home, take one off).
-# A test file keeps its helpers in a namespace named after the file, so
-# the test files batch whatever names they share; those left here include
-# product headers that cannot stand in one file together, or two fixtures
-# whose names clash.
+# root: what truly cannot share a batch. A helper several files repeat has
+# one home (docs/architecture.md) and a file-local name that means
+# something else elsewhere says what it is, so nothing is listed for a
+# clash of names. The batches are formed in file order: a file added to a
+# library lands among new batch-mates, and a clash it brings is fixed in
+# the code, not here.
 set(MORVU_UNITY_SKIP
-  Drivers/storage/StorageSCSI.cpp
-  Drivers/t31lib/t31play.cpp
+  # Calls what only a program's higher layer defines: it stays an object
+  # that only the programs using it pull in.
   Utilities/VersionStampVantle.cpp
+  # The kernel's termios (asm/termbits.h) where a batch-mate includes the C
+  # library's, or the other way round: the two define one struct.
   Utilities/tests/RTXCommPortSimpleTest.cpp
-  app/LcdCopy.cpp
-  app/PanelLamps.cpp
-  app/StatusView.cpp
-  control/edit/FadeJoin.cpp
-  control/edit/FadeRender.cpp
-  control/edit/FadeStream.cpp
-  control/engine/PlayStream.cpp
-  control/edit/RenderOps.cpp
-  dialog/archive/ArchiveDeviceDialog.cpp
-  dialog/archive/BurnDialogs.cpp
-  dialog/archive/FileManagement.cpp
-  dialog/disk/DiskNotesDialogs.cpp
-  dialog/edit/FlattenDialogs.cpp
-  dialog/edit/ProjNotesDialogs.cpp
-  dialog/edit/ProjectDialogs.cpp
-  dialog/edit/TransportDialogs.cpp
-  dialog/export/TemplateDialogs.cpp
-  dialog/frame/DialogManager.cpp
-  dialog/frame/MainDialog.cpp
-  dialog/frame/MessageDialogs.cpp
-  dialog/settings/DigitalIODialogs.cpp
-  dialog/settings/LinkDialogs.cpp
-  dialog/settings/SyncDialogs.cpp
-  dialog/system/NetworkDialogs.cpp
-  engine/QD6TimecodeOut.cpp
-  engine/QD6WavesEdit.cpp
-  engine/RealQD6BArming.cpp
-  engine/RealQD6BDiskGroups.cpp
-  engine/RealQD6BFiles.cpp
-  engine/RealQD6BPlay.cpp
-  engine/RealQD6BRouting.cpp
-  file/filelib/audio/Directory.cpp
-  file/filelib/audio/DirectoryBWAV.cpp
-  file/filelib/audio/DirectoryCopy.cpp
-  file/filelib/audio/Fat32Volume.cpp
-  file/filelib/audio/Fat32VolumeWave.cpp
-  file/filelib/audio/FatRecovery.cpp
-  file/filelib/host/BeDirEntry.cpp
-  file/filelib/host/BeDirectory.cpp
-  file/filelib/host/NetVolume.cpp
-  file/filelib/records/MoDirExplorer.cpp
-  file/hfs/HPlusTables.cpp
-  file/ra2424/TimeCode.cpp
-  file/ra2424/volumes/tests/MorvuVolumeTest.cpp
-  file/ra2424/volumes/tests/ProjectVolumesTest.cpp
-  file/ra2424/tracks/tests/TapeConvertTest.cpp
-  file/ra2424/tests/TimeCodeTest.cpp
-  link/MorvuLinkTask.cpp
-  midi/MIDITransmitter.cpp
-  model/FileMapCopy.cpp
-  netlink/NetworkLinkPlayers.cpp
-  netlink/NetworkLinkProjectCommands.cpp
-  netlink/NetworkLinkRiff.cpp
-  netlink/NetworkLinkTasks.cpp
-  netlink/NetworkLinkTrackCommands.cpp
   platform/serial/Terminal.cpp
   platform/serial/TtyLine.cpp
   platform/serial/tests/TerminalTest.cpp
-  rembus/LED.cpp
-  sony/SonyTransportPacket.cpp
 )

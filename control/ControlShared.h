@@ -11,11 +11,8 @@
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "model/Prefs.h"
+#include "model/SampleText.h"
 #include "rembus/Display.h"
-
-static inline unsigned long long U(SampleNumber s) {
-  return static_cast<unsigned long long>(s.Sample());
-}
 
 static inline void Light(unsigned code, int on) {
   if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
@@ -52,6 +49,12 @@ static inline std::string Format(char const* format, ...) {
 constexpr char kEditSource[] = "control/contnpe";
 static inline void EditCheck(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, kEditSource, line, 0);
+}
+
+// So do the crossfade renderer's.
+constexpr char kFadeSource[] = "control/ctlfade";
+static inline void FadeCheck(bool ok, char const* what, int line) {
+  if (!ok) AssertFailedLine(what, kFadeSource, line, 0);
 }
 
 // Time zero as a sample number.

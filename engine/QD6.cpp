@@ -6,6 +6,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "file/filelib/records/FileSystem.h"
+#include "engine/EngineShared.h"
 
 QD6* theQD6 = nullptr;
 
@@ -297,12 +298,6 @@ int (*timecodeRate)() = nullptr;
 QD6::PlaybackSettings (*playbackSettings)() = nullptr;
 
 int TimecodeRate() { return timecodeRate != nullptr ? timecodeRate() : 5; }
-
-// The song rate the controller gave the synchroniser.
-unsigned long SongRate() {
-  unsigned long const rate = theSynchronizer != nullptr ? theSynchronizer->GetSongSampleRate() : 0;
-  return rate != 0 ? rate : 48000;
-}
 
 SampleNumber Edit(SampleNumber at) {
   return theAudio != nullptr ? theAudio->EditBoundary(at, 0) : at;

@@ -7,6 +7,7 @@
 #include "RTXDebug.h"
 #include "RTXTask.h"
 #include "engine/QD6.h"
+#include "engine/EngineShared.h"
 
 namespace {
 
@@ -18,11 +19,6 @@ int lastDigitalEnables = 0;
 
 using LMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 using PMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
-
-unsigned long Rate() {
-  unsigned long const rate = theSynchronizer != nullptr ? theSynchronizer->GetSongSampleRate() : 0;
-  return rate != 0 ? rate : 48000;
-}
 
 int Sdq() {
   int const f = QD6::ioHooks.sdqFactor != nullptr ? QD6::ioHooks.sdqFactor() : 1;
@@ -40,7 +36,7 @@ void QD6::AnalogIOMuted(int on) { analogIOMuted = on; }
 
 int QD6::ConfigureIO() {
   Audio* const a = theAudio;
-  unsigned long const rate = Rate();
+  unsigned long const rate = SongRate();
   int const sdq = Sdq();
   int const installed = a != nullptr && a->InstalledAnalogBits() > 0 ? 1 : 0;
   int const rateOK =

@@ -5,15 +5,11 @@
 #include "Drivers/sync/SMPTE.h"
 #include "Drivers/sync/Synchronize.h"
 #include "engine/QD6.h"
+#include "engine/EngineShared.h"
 
 QD6IOHooks QD6::ioHooks;
 
 namespace {
-
-unsigned long Rate() {
-  unsigned long const rate = theSynchronizer != nullptr ? theSynchronizer->GetSongSampleRate() : 0;
-  return rate != 0 ? rate : 48000;
-}
 
 int TimecodeCode() {
   return QD6::ioHooks.syncTimecodeRate != nullptr ? QD6::ioHooks.syncTimecodeRate() : 5;
@@ -34,7 +30,7 @@ SampleNumber Plus(SampleNumber at, long long n) { return SampleNumber(at.Sample(
 void QD6::StartSMPTEOut() {
   bool const forward = GetDirection() == 1;
   long long const step = forward ? 1 : -1;
-  unsigned long const rate = Rate();
+  unsigned long const rate = SongRate();
   int const code = TimecodeCode();
   SMPTE t(code, rate, CurSample().Unbias(), 1);
   SMPTE const offset(code, rate, SyncOffset(), 1);
@@ -67,7 +63,7 @@ void QD6::StartSMPTEOut() {
 
 void QD6::StopSMPTEOut(SampleNumber at) {
   SampleNumber const position = at.IsInvalid() ? CurSample() : at;
-  SMPTE const still(TimecodeCode(), Rate(), position.Unbias(), 1);
+  SMPTE const still(TimecodeCode(), SongRate(), position.Unbias(), 1);
   bool const keepShowing = ioHooks.staticSmpteOut != nullptr ? ioHooks.staticSmpteOut() != 0 : true;
   if (keepShowing) {
     if (theSynchronizer != nullptr) {

@@ -13,17 +13,13 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileVolume.h"
 #include "engine/WaveFormCache.h"
+#include "engine/EngineShared.h"
 
 QD6WaveHooks QD6::waveHooks;
 
 namespace {
 
-constexpr int kTracks = WaveFormCache::kTracks;
-
 long long Idx(long long s, int round) { return WaveFormCache::SampleToIndex(s, round); }
-
-// The block size the files use; an entry's buffer always holds a whole one.
-int BlockBytes() { return static_cast<int>(waveFormCache.WaveBytesPerCluster()); }
 
 }  // namespace
 
@@ -55,7 +51,7 @@ void WaveEntry::Allocate(int samplesPerCluster, unsigned char fill) {
   int const b = static_cast<int>(Idx(samplesPerCluster, 0)) + 1;
   // 3-byte samples give fewer level bytes than the block holds: the rest of
   // the block stays no data rather than being read from past the buffer.
-  bufferSize = std::max(b, BlockBytes());
+  bufferSize = std::max(b, WaveBlockBytes());
   DataBuf = new (std::nothrow) unsigned char[static_cast<size_t>(bufferSize)];
   if (DataBuf == nullptr) {
     bufferSize = 0;
@@ -215,19 +211,10 @@ int QD6::AddReadWaveEntry(Region* region, int track, int fill, int unused, int f
 
 // ---- passes -------------------------------------------------------------------------------------
 
-namespace {
-
-void WaveFileName(QD6 const* engine, int v, char* path, size_t size) {
-  std::snprintf(path, size, "\\WAVEFORM\\WAVE%1x%1x.RAW", engine->Volume2Group(v) & 0xF,
-                engine->Volume2Disk(v) & 0xF);
-}
-
-}  // namespace
-
 int QD6::SaveWaveEntries(int bufferFirst) {
   if (bufferFirst != 0) BufferWaveClusterData(0);
   QD6WaveStore& store = WaveStore();
-  int const W = BlockBytes();
+  int const W = WaveBlockBytes();
   for (int v = 0; v < QD6WaveStore::kVolumes; ++v) {
     FileVolume* const volume = store.volumes[v];
     if (volume == nullptr) continue;
@@ -262,7 +249,7 @@ int QD6::SaveWaveEntries(int bufferFirst) {
 
 int QD6::ReadWaveEntries() {
   QD6WaveStore& store = WaveStore();
-  int const W = BlockBytes();
+  int const W = WaveBlockBytes();
   for (int v = 0; v < QD6WaveStore::kVolumes; ++v) {
     FileVolume* const volume = store.volumes[v];
     if (volume == nullptr) continue;
@@ -298,7 +285,7 @@ int QD6::ReadWaveEntries() {
     if (volume->FileClose(f) != 0) delete f;
     store.volumes[v] = nullptr;
   }
-  for (int t = 0; t < kTracks; ++t) CheckWaveIntegrity(t);
+  for (int t = 0; t < kWaveTracks; ++t) CheckWaveIntegrity(t);
   return 0;
 }
 
@@ -336,7 +323,7 @@ void QD6::CheckWaveIntegrity(int track) {
 }
 
 int QD6::GetWaveData(int track) {
-  if (track < 0 || track >= kTracks) return -1;
+  if (track < 0 || track >= kWaveTracks) return -1;
   waveFormCache.Reset(track);
   ::RegionList* const list = RegionList(track);
   if (list != nullptr && waveHooks.listCount != nullptr && waveHooks.listRegion != nullptr) {
@@ -350,7 +337,7 @@ int QD6::GetWaveData(int track) {
 }
 
 int QD6::BulkWaveEntries(int track, ::RegionList* list) {
-  if (track < 0 || track >= kTracks) return -1;
+  if (track < 0 || track >= kWaveTracks) return -1;
   waveFormCache.Reset(track);
   if (list == nullptr || waveHooks.listCount == nullptr || waveHooks.listRegion == nullptr)
     return 0;
@@ -371,7 +358,7 @@ int QD6::BulkWaveEntries(int track, ::RegionList* list) {
 }
 
 int QD6::GetWaveData() {
-  for (int t = 0; t < kTracks; ++t) GetWaveData(t);
+  for (int t = 0; t < kWaveTracks; ++t) GetWaveData(t);
   return ReadWaveEntries();
 }
 

@@ -13,12 +13,9 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileVolume.h"
 #include "engine/WaveFormCache.h"
+#include "engine/EngineShared.h"
 
 namespace {
-
-constexpr int kTracks = WaveFormCache::kTracks;
-
-int BlockBytes() { return static_cast<int>(waveFormCache.WaveBytesPerCluster()); }
 
 int Count(RegionList* list) {
   return list != nullptr && QD6::waveHooks.listCount != nullptr ? QD6::waveHooks.listCount(list)
@@ -75,15 +72,10 @@ bool FindIn(std::vector<WaveSpan> const& spans, unsigned long id, WaveSpan* out)
   return false;
 }
 
-void WaveFileName(QD6 const* engine, int v, char* path, size_t size) {
-  std::snprintf(path, size, "\\WAVEFORM\\WAVE%1x%1x.RAW", engine->Volume2Group(v) & 0xF,
-                engine->Volume2Disk(v) & 0xF);
-}
-
 // Sizes a track's waveform clipboard for a list: room for the list, 20
 // seconds and one block more, all no data.
 void SizeClipboard(int track, RegionList* list) {
-  long long const w = BlockBytes();
+  long long const w = WaveBlockBytes();
   long long spc = 0;
   WaveSpan first;
   if (Count(list) > 0 && WaveFileSpanOf(At(list, 0), &first) && first.file != nullptr &&
@@ -105,15 +97,15 @@ int QD6::BufferWaveClusterData(int reverseClip) {
   QD6WaveStore& store = WaveStore();
   if (reverseClip != 0) {
     Printf("Reversing a clip cluster IDs %d", store.clusters.numberOfItems());
-    for (int t = 0; t < kTracks; ++t) {
+    for (int t = 0; t < kWaveTracks; ++t) {
       ::RegionList* const list = ClipList(t);
       int const n = Count(list);
       for (int i = 0; i < n; ++i)
         if (Region* r = At(list, i)) AddSaveWaveEntry(r, t, 1, 0, 1);
     }
   } else if (!store.clusters.isEmpty()) {
-    std::vector<std::vector<WaveSpan>> song(kTracks), clip(kTracks);
-    for (int t = 0; t < kTracks; ++t) {
+    std::vector<std::vector<WaveSpan>> song(kWaveTracks), clip(kWaveTracks);
+    for (int t = 0; t < kWaveTracks; ++t) {
       song[size_t(t)] = FileSpans(RegionList(t));
       clip[size_t(t)] = FileSpans(ClipList(t));
     }
@@ -122,12 +114,12 @@ int QD6::BufferWaveClusterData(int reverseClip) {
       if (id->Saved() != 0) continue;
       WaveSpan s;
       bool done = false;
-      for (int t = 0; t < kTracks && !done; ++t)
+      for (int t = 0; t < kWaveTracks && !done; ++t)
         if (FindIn(song[size_t(t)], id->ID(), &s)) {
           AddSaveWaveEntry(s, t, 1, 0, 0);
           done = true;
         }
-      for (int t = 0; t < kTracks && !done; ++t)
+      for (int t = 0; t < kWaveTracks && !done; ++t)
         if (FindIn(clip[size_t(t)], id->ID(), &s)) {
           AddSaveWaveEntry(s, t, 1, 0, 1);
           done = true;
@@ -178,7 +170,7 @@ namespace {
 // track's clipboard, or all into one track's with into >= 0.
 int ReadIntoClipboards(QD6* engine, int into, char const* failure) {
   QD6WaveStore& store = engine->WaveStore();
-  int const w = BlockBytes();
+  int const w = WaveBlockBytes();
   for (int v = 0; v < QD6WaveStore::kVolumes; ++v) {
     FileVolume* const volume = store.volumes[v];
     if (volume == nullptr) continue;
@@ -219,7 +211,7 @@ int ReadIntoClipboards(QD6* engine, int into, char const* failure) {
 
 int QD6::GetClipBoardWaveData() {
   if (!waveFormCache.Active()) return 0;
-  for (int t = 0; t < kTracks; ++t) {
+  for (int t = 0; t < kWaveTracks; ++t) {
     ::RegionList* const list = ClipList(t);
     if (list == nullptr) continue;
     int const n = Count(list);
@@ -235,7 +227,7 @@ int QD6::ReadClipBoardWaveEntries() {
 }
 
 int QD6::GetWaveData(::RegionList* list, int track) {
-  if (list == nullptr || track < 0 || track >= kTracks) return 0;
+  if (list == nullptr || track < 0 || track >= kWaveTracks) return 0;
   int const n = Count(list);
   for (int i = 0; i < n; ++i)
     if (Region* r = At(list, i)) AddReadWaveEntry(r, 0, 0, 0, 0);
@@ -247,7 +239,7 @@ int QD6::SaveFlattenedWaveEntries(WaveFlattenBlock const* blocks, int count, Fil
                                   int frontOffset) {
   if (!waveFormCache.Active()) return 0;
   if (volume == nullptr) return -1;
-  int const w = BlockBytes();
+  int const w = WaveBlockBytes();
   char path[32];
   WaveFileName(this, volume->VolumeID(), path, sizeof path);
   FileBuffer* in = nullptr;
@@ -305,7 +297,7 @@ int QD6::GetFirstRegionFillOffset(Region* region) {
   WaveSpan s;
   if (!WaveFileSpanOf(region, &s) || s.file == nullptr || s.file->Volume() == nullptr) return 0;
   FileVolume* const volume = s.file->Volume();
-  int const w = BlockBytes();
+  int const w = WaveBlockBytes();
   char path[32];
   WaveFileName(this, volume->VolumeID(), path, sizeof path);
   FileBuffer* f = nullptr;

@@ -22,6 +22,7 @@
 #include "engine/SyncSlaveJR37.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
+#include "engine/EngineShared.h"
 
 RealQD6B* RealQD6B::theRealQD6B = nullptr;
 std::atomic<int> QD6_outputSpeed{0};
@@ -36,14 +37,6 @@ int M_PollWhileCueingFlag = 0;
 char const* const M_modeText[] = {"NoPausing", "Wait4Done", "Wait4Tick"};
 
 char const* ModeName(int mode) { return mode >= 0 && mode <= 2 ? M_modeText[mode] : "?"; }
-
-// Device statuses are logged with the device and operation, then passed up.
-int Logged(int status, char const* text) {
-  PrintError(status, text);
-  return status;
-}
-
-bool IsGroup(int group) { return group >= 0 && group < RealQD6B::kGroups; }
 
 long long Low32(SampleNumber s) { return static_cast<long long>(SampleNumberLowWord(s)); }
 

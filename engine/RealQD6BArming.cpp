@@ -14,15 +14,7 @@
 #include "engine/RealQD6B.h"
 #include "engine/WaveFormCache.h"
 #include "iface/MorvuLink.h"
-
-namespace {
-
-int Logged(int status, char const* text) {
-  PrintError(status, text);
-  return status;
-}
-
-}  // namespace
+#include "engine/EngineShared.h"
 
 int RealQD6B::Arm(PhysMask record, PhysMask monitor, SampleNumber at) {
   CheckSampleHeadroom(&at, "ARM");

@@ -6,12 +6,11 @@
 #include "engine/RealQD6B.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
+#include "engine/EngineShared.h"
 
 namespace {
 
 constexpr unsigned long kNone = 0xFFFFFFFF;
-
-bool IsGroup(int group) { return group >= 0 && group < RealQD6B::kGroups; }
 
 int Count(RealQD6B::PhysMask mask) {
   int n = 0;
@@ -89,10 +88,7 @@ unsigned long RealQD6B::DiskTotal(int group) const {
   return IsGroup(group) ? groups[group].totalKBytes.load() : 0;
 }
 
-unsigned long RealQD6B::SongRate() const {
-  unsigned long const rate = theSynchronizer != nullptr ? theSynchronizer->GetSongSampleRate() : 0;
-  return rate != 0 ? rate : 48000;
-}
+unsigned long RealQD6B::SongRate() const { return ::SongRate(); }
 
 long RealQD6B::Kbytes2Seconds(unsigned long kbytes) const {
   long const rate = static_cast<long>(SongRate());

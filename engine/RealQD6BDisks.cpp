@@ -28,6 +28,7 @@
 #include "file/scsi/SCSICommand.h"
 #include "iface/Grafix.h"
 #include "engine/WaveFormCache.h"
+#include "engine/EngineShared.h"
 
 RealQD6B::DiskPrefs RealQD6B::diskPrefs;
 
@@ -38,8 +39,6 @@ constexpr int kNoVolume = 16;
 constexpr int kWrongSlot = 10;
 constexpr int kWriteError = 19;
 constexpr int kFileNotFoundStatus = 23;
-
-bool IsId(int id) { return id >= 0 && id < RealQD6B::kVolumes; }
 
 // The recorder's own format on the id.
 bool IsOwnFormat(int id) { return FileSystem::VolFileSysType(id) == 0; }

@@ -14,14 +14,13 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
+#include "engine/EngineShared.h"
 
 RealQD6B::FileHooks RealQD6B::fileHooks;
 
 namespace {
 
 constexpr int kDescriptionBytes = 256;
-
-bool IsId(int id) { return id >= 0 && id < RealQD6B::kVolumes; }
 
 }  // namespace
 

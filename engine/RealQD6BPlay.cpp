@@ -12,17 +12,9 @@
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "engine/RealQD6B.h"
+#include "engine/EngineShared.h"
 
 PlayStreamHooks RealQD6B::playStreamHooks;
-
-namespace {
-
-int Logged(int status, char const* text) {
-  PrintError(status, text);
-  return status;
-}
-
-}  // namespace
 
 int RealQD6B::SetRegionList(int track, ::RegionList* list) {
   QD6::SetRegionList(track, list);

@@ -13,13 +13,9 @@
 #include "engine/QD6IO.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/records/FileSystem.h"
+#include "engine/EngineShared.h"
 
 namespace {
-
-int Logged(int status, char const* text) {
-  PrintError(status, text);
-  return status;
-}
 
 // What the last digital routing was made of, to tell a change.
 struct DigitalRoutingSeen {

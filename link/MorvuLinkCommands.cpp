@@ -27,6 +27,7 @@
 #include "iface/MorvuLinkBlock.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
+#include "link/LinkShared.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
@@ -35,27 +36,12 @@
 
 namespace {
 
-constexpr int kErrTimeout = 38;
-constexpr int kErrUnknownCommand = 42;
-constexpr int kErrCommandFailed = 43;
 constexpr int kPastePoints = 11;
 constexpr int kAllSlaves = 0xFF;
 char const* const kWorking = "    WORKING     ";
 
 using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
-
-// A semaphore held for a scope; the link's sync semaphore is recursive.
-class Hold {
- public:
-  explicit Hold(RTXSemaphore* s) : s(s) { s->Wait(0); }
-  ~Hold() { s->Signal(); }
-  Hold(Hold const&) = delete;
-  Hold& operator=(Hold const&) = delete;
-
- private:
-  RTXSemaphore* s;
-};
 
 long Rate() {
   int const rate = theController != nullptr ? theController->SampleRate() : 48000;
@@ -136,8 +122,6 @@ std::string GetText(MorvuLinkPacket& p) {
 
 bool FirstTracks(PhysMask const& m) { return (m.Mask(0) & 0xFFFFFF) != 0; }
 
-bool LinkOn() { return theController != nullptr && theController->MorvuLinkFlag() != 0; }
-
 // Free bytes of the volume that flattening writes to.
 long long FlattenFreeBytes() {
   Prefs* prefs = theController != nullptr ? theController->Prefs() : nullptr;
@@ -163,7 +147,7 @@ bool MorvuLinkTask::Sends() const {
 }
 
 void MorvuLinkTask::SendLocked(MorvuLinkPacket* packet) {
-  Hold hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   Send(packet);
 }
 
@@ -411,7 +395,7 @@ void MorvuLinkTask::MoveAudio(SampleNumber offset) {
 int MorvuLinkTask::WaitSlaves(int seconds, int force) {
   if (!IsMaster() || !IsBroadcastMode()) return 0;
   if (force == 0 && MorvuLinkBlock::InCommandFlag()) return 0;
-  Hold hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   if (slaveCount.load() == 0 || polling.load() == 0) return 0;
   // A completion signalled too late for an earlier wait must not end this one.
   while (commandComplete->Wait(-1) == 0) {
@@ -523,7 +507,7 @@ void MorvuLinkTask::TrackArm(int track, int* handled) {
     if (handled != nullptr) *handled = borrowed && slaveTrack == -1 ? 1 : 0;
     return;
   }
-  Hold hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   auto* p = new MorvuLinkPacket(static_cast<unsigned char>(slave), mvlink::kTrackArm);
   p->SetData8(static_cast<unsigned>(slaveTrack));
   SampleNumber const cur = c->CurSample();
@@ -669,7 +653,7 @@ int MorvuLinkTask::GetCurrentTrackName(int slave, int track) {
   Printf(1, "Requesting track name for slave %d, track %d", slave, track);
   int result = 0;
   {
-    Hold hold(syncSem);
+    RTXSemaphoreBlock hold(syncSem);
     if (!Sends()) return 0;
     auto* p = new MorvuLinkPacket(0, mvlink::kTrackNameRequest);
     p->SetData8(static_cast<unsigned>(slave));
@@ -686,7 +670,7 @@ int MorvuLinkTask::GetCurrentTrackName(int slave, int track) {
 
 void MorvuLinkTask::GetSlaveTrackNames() {
   if (!(IsMaster() && IsBroadcastMode())) return;
-  Hold hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   for (int n = 1; n <= mvlink::kNumSlaves; ++n) {
     int const unit = ActiveSlave(n);
     if (unit <= 0) continue;
@@ -708,7 +692,7 @@ int MorvuLinkTask::Edit(int editType, NPEData const* npe) {
     return 0;
   }
   if (npe == nullptr) return 0;
-  Hold hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   auto* p = new MorvuLinkPacket(0, mvlink::kEditSlaves);
   p->SetData8(static_cast<unsigned>(editType));
   PhysMask from, to;
@@ -969,7 +953,7 @@ int MorvuLinkTask::NextMorvuLinkedProject(int project) {
   if (!IsMaster() || !IsBroadcastMode()) return project;
   nextLinkedProject.store(project);
   {
-    Hold hold(syncSem);
+    RTXSemaphoreBlock hold(syncSem);
     auto* p = new MorvuLinkPacket(0, mvlink::kNextLinkedProj);
     p->SetData8(static_cast<unsigned>(project & 0xFF));
     p->SetData8(static_cast<unsigned>((project >> 8) & 0xFF));

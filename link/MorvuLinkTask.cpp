@@ -22,6 +22,7 @@
 #include "iface/MorvuLink.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTransmitter.h"
+#include "link/LinkShared.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -41,13 +42,6 @@ constexpr int kCountRequests = 3;
 // The scan ends this long after the last request.
 constexpr int kScanWait = 3500000;
 constexpr int kBroadcastMode = 0xFF;
-constexpr int kErrTimeout = 38;
-constexpr int kErrDuplicate = 39;
-constexpr int kErrVersions = 40;
-constexpr int kErrNotActive = 41;
-constexpr int kErrUnknownCommand = 42;
-constexpr int kErrCommandFailed = 43;
-constexpr int kErrNoSlaves = 44;
 // The parameter that sets a slave's first track and viewable tracks.
 constexpr int kFirstTrackParameter = 55;
 
@@ -77,23 +71,9 @@ Prefs* LinkPrefs() { return theController != nullptr ? theController->Prefs() : 
 // The unit number this recorder asks for.
 int WantedID() { return LinkPrefs() != nullptr ? LinkPrefs()->MorvuLinkID() : 1; }
 
-bool LinkOn() { return theController != nullptr && theController->MorvuLinkFlag() != 0; }
-
 uint32_t Low24(ChannelMaskTemplate<PhysicalChannelMaskType> const& m) {
   return static_cast<uint32_t>(m.Mask(0)) & 0xFFFFFF;
 }
-
-// A semaphore held for a scope; the link's sync semaphore is recursive.
-class SyncBlock {
- public:
-  explicit SyncBlock(RTXSemaphore* s) : s(s) { s->Wait(0); }
-  ~SyncBlock() { s->Signal(); }
-  SyncBlock(SyncBlock const&) = delete;
-  SyncBlock& operator=(SyncBlock const&) = delete;
-
- private:
-  RTXSemaphore* s;
-};
 
 // What the layers below the controller send through theMorvuLink.
 MorvuLink::Sender const kSender = [] {
@@ -555,7 +535,7 @@ int MorvuLinkTask::SlaveWithoutCount() const {
 void MorvuLinkTask::SetSlavesFirstTrack() {
   int first = theController != nullptr ? theController->NumViewableTracks() : 24;
   if (IsMaster() && IsBroadcastMode()) {
-    SyncBlock hold(syncSem);
+    RTXSemaphoreBlock hold(syncSem);
     for (int n = 1; n <= mvlink::kNumSlaves; ++n) {
       SlaveEntry e;
       LowestActiveSlave(n - 1, &e);
@@ -574,7 +554,7 @@ void MorvuLinkTask::SetSlavesFirstTrack() {
 
 int MorvuLinkTask::GetSlaveIDFromTrack(int track, int& out) {
   if (!IsMaster() || !IsBroadcastMode() || theController == nullptr) return 0;
-  SyncBlock hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   int start = theController->NumViewableTracks();
   for (int n = 1; n <= mvlink::kNumSlaves; ++n) {
     SlaveEntry e;
@@ -698,7 +678,7 @@ void MorvuLinkTask::SelectIdleMode() {
 }
 
 int MorvuLinkTask::ConfigureSlaves() {
-  SyncBlock hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   ResetSlaveStatus();
   masterFixedCue = theQD6 != nullptr ? theQD6->FixedCueMicroSecs() : 0;
   slaveMaxSampleRate.store(theController != nullptr ? theController->MaxProjectSampleRate()
@@ -731,7 +711,7 @@ int MorvuLinkTask::ConfigureSlaves() {
 }
 
 void MorvuLinkTask::ConfigureBroadcastMode() {
-  SyncBlock hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   Printf("MVLNK: Broadcast Mode");
   {
     std::lock_guard<std::mutex> solo(soloLock);
@@ -810,7 +790,7 @@ void MorvuLinkTask::ConfigureBroadcastMode() {
 }
 
 int MorvuLinkTask::ConfigureSoloMode(int unit) {
-  SyncBlock hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   Printf("MVLNK: Solo Mode = %d", unit);
   StopRealign();
   if (unit != 0 && !SlaveActive(unit)) return kErrNotActive;
@@ -843,7 +823,7 @@ int MorvuLinkTask::ConfigureSoloMode(int unit) {
 }
 
 void MorvuLinkTask::DisableMorvuLink() {
-  SyncBlock hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   polling.store(0);
   if (theMorvuLinkTransmitter != nullptr) theMorvuLinkTransmitter->WaitingForAckFlag(0);
   bool const master = slaveFlag.load() == 0;
@@ -1402,7 +1382,7 @@ int MorvuLinkTask::SyncResetStatus() {
 int MorvuLinkTask::SyncAllUnits() {
   Printf("MVLNK: Sync All Units");
   if (!IsMaster()) return 0;
-  SyncBlock hold(syncSem);
+  RTXSemaphoreBlock hold(syncSem);
   if (ClaimTrigger() == 0) {
     Printf("MorvuLink::SyncAllUnits() MorvuLink Couldn't Claim Trigger!");
     AssertFailedLine("count", __FILE__, __LINE__, 0);

@@ -14,6 +14,7 @@
 #include "iface/MIDIControl.h"
 #include "midi/MIDIMachineControl.h"
 #include "model/Prefs.h"
+#include "midi/Timecode.h"
 
 MIDIReceiver* theMIDIReceiver = nullptr;
 
@@ -40,7 +41,6 @@ RTXSemaphore* MIDIReceiver::MTCInProtectionSem = nullptr;
 namespace {
 
 constexpr unsigned char kExclusive = 0xF0;
-constexpr unsigned char kQuarterFrame = 0xF1;
 constexpr unsigned char kEndOfExclusive = 0xF7;
 constexpr unsigned char kUniversalRealTime = 0x7F;
 constexpr unsigned char kAllCall = 0x7F;

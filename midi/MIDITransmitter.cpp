@@ -7,12 +7,11 @@
 #include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXTimer.h"
+#include "midi/Timecode.h"
 
 MIDITransmitter* theMIDITransmitter = nullptr;
 
 namespace {
-
-constexpr unsigned char kQuarterFrame = 0xF1;
 
 // The sender's state: shared by the synchronizer's calls and the task, each
 // step under the one lock, so that no quarter frame is prepared twice or skipped.

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+// The status byte of a MIDI time code quarter frame.
+inline constexpr unsigned char kQuarterFrame = 0xF1;
+
 class Timecode {
  public:
   // Result codes, combined with OR.

@@ -14,14 +14,13 @@
 #include "file/filelib/records/FileVolume.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
+#include "model/SampleText.h"
 
 namespace {
 
 constexpr uint32_t kLibraryBit = 1u << 23;
 
 using Position = RegionList::Position;
-
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 
 int LocalGroup(int track) {
   return theQD6 != nullptr && track >= 0 ? theQD6->Track2Group(track) : 0;

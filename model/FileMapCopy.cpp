@@ -15,10 +15,9 @@
 #include "model/FileMap.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
+#include "model/SampleText.h"
 
 namespace {
-
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 
 unsigned Id(Region const* r) {
   return static_cast<unsigned>(static_cast<unsigned long>(r->File()));

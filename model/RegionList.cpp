@@ -12,6 +12,7 @@
 #include "file/filelib/records/FileStream.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
+#include "model/SampleText.h"
 
 int32_t RegionList::clusterFillRatio = 85;
 
@@ -35,8 +36,6 @@ long FileSystemSpc() {
 unsigned long Addr(void const* p) {
   return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p));
 }
-
-unsigned long long U(SampleNumber s) { return static_cast<unsigned long long>(s.Sample()); }
 
 }  // namespace
 

@@ -2,11 +2,13 @@
 
 namespace {
 
-NetworkLinkDisks absent;
-NetworkLinkDisks* installed = nullptr;
+NetworkLinkDisks absentDisks;
+NetworkLinkDisks* installedDisks = nullptr;
 
 }  // namespace
 
-NetworkLinkDisks& NetworkLinkDisks::Get() { return installed != nullptr ? *installed : absent; }
+NetworkLinkDisks& NetworkLinkDisks::Get() {
+  return installedDisks != nullptr ? *installedDisks : absentDisks;
+}
 
-void NetworkLinkDisks::Install(NetworkLinkDisks* disks) { installed = disks; }
+void NetworkLinkDisks::Install(NetworkLinkDisks* disks) { installedDisks = disks; }

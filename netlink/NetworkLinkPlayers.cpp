@@ -4,8 +4,8 @@
 
 namespace {
 
-NetworkLinkPlayers absent;
-NetworkLinkPlayers* installed = nullptr;
+NetworkLinkPlayers absentPlayers;
+NetworkLinkPlayers* installedPlayers = nullptr;
 
 }  // namespace
 
@@ -13,6 +13,8 @@ void NetworkLinkPlayers::LastError(char* text, int size) {
   if (size > 0) std::snprintf(text, static_cast<size_t>(size), "%s", "No CD player");
 }
 
-NetworkLinkPlayers& NetworkLinkPlayers::Get() { return installed != nullptr ? *installed : absent; }
+NetworkLinkPlayers& NetworkLinkPlayers::Get() {
+  return installedPlayers != nullptr ? *installedPlayers : absentPlayers;
+}
 
-void NetworkLinkPlayers::Install(NetworkLinkPlayers* players) { installed = players; }
+void NetworkLinkPlayers::Install(NetworkLinkPlayers* players) { installedPlayers = players; }

@@ -12,12 +12,12 @@
 #include "model/System.h"
 #include "netlink/NetworkLinkResult.h"
 #include "netlink/NetworkLinkTask.h"
+#include "netlink/NetlinkShared.h"
 
 namespace {
 
 using namespace mncp;
 
-constexpr int kMaxName = 16;
 constexpr int kHeaderArea = 2048;
 
 Project const* Defined(Controller* c, long number) {
@@ -135,7 +135,7 @@ bool NetworkLinkTask::ProjectCommand(NetworkLinkPacket* packet, Result& r) {
         return true;
       }
       int const length = packet->GetData8();
-      if (length < 1 || length > kMaxName) {
+      if (length < 1 || length > kMaxNameChars) {
         Printf("MNC COMMAND ERROR: Invalid string size, expecting 1-16 but received %d", length);
         r.Fail(kStringSize);
         return true;
@@ -193,9 +193,9 @@ bool NetworkLinkTask::ProjectCommand(NetworkLinkPacket* packet, Result& r) {
         if (p == nullptr) continue;
         ProjectEntry e;
         e.number = n;
-        std::memset(e.name, ' ', kMaxName);
+        std::memset(e.name, ' ', kMaxNameChars);
         char const* name = p->Name();
-        for (int i = 0; i < kMaxName && name[i] != '\0'; ++i) e.name[i] = name[i];
+        for (int i = 0; i < kMaxNameChars && name[i] != '\0'; ++i) e.name[i] = name[i];
         projectList.push_back(e);
       }
       r.type = 3;

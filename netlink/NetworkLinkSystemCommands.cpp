@@ -21,6 +21,7 @@
 #include "netlink/NetworkLinkResult.h"
 #include "netlink/NetworkLinkTask.h"
 #include "netlink/NetworkLinkTasks.h"
+#include "netlink/NetlinkShared.h"
 #include "platform/kernel/OS.h"
 
 namespace {
@@ -34,7 +35,7 @@ enum : int {
   kMidiTimecode = 2,
   kVideo = 3,
   kWordClock = 4,
-  kTwoChannel = 5,
+  kTwoChannelSync = 5,
   kAdatSync = 6,
   kBiphase = 8,
   kAesMultiSync = 9,
@@ -141,8 +142,6 @@ int VideoRefOfRate(int rate) {
   return rate >= 0 && rate < 8 ? refs[rate] : 0;
 }
 
-int Channels(int (Audio::*count)()) { return theAudio != nullptr ? (theAudio->*count)() : 0; }
-
 }  // namespace
 
 bool NetworkLinkTask::SystemCommand(NetworkLinkPacket* packet, Result& r) {
@@ -185,19 +184,19 @@ bool NetworkLinkTask::SystemCommand(NetworkLinkPacket* packet, Result& r) {
           }
           source = kMidiTimecode;
           break;
-        case kTwoChannel:
+        case kTwoChannelSync:
           if ((digital & 1) != 0) {
             Printf("MNC COMMAND ERROR: Current digital 2-CH format is S/PDIF");
             r.Fail(kDigitalConflict);
           }
-          source = kTwoChannel;
+          source = kTwoChannelSync;
           break;
         case kSpdifTwoChannel:
           if ((digital & 1) == 0) {
             Printf("MNC COMMAND ERROR: Current digital 2-CH format is AES");
             r.Fail(kDigitalConflict);
           }
-          source = kTwoChannel;
+          source = kTwoChannelSync;
           break;
         case kAesMultiSync:
           Printf("MNC COMMAND ERROR: SYNC not implemented for AES-MULTI");

@@ -27,12 +27,11 @@
 #include "rembus/Display.h"
 #include "netlink/NetworkLinkPlayers.h"
 #include "netlink/NetworkLinkTasks.h"
+#include "netlink/NetlinkShared.h"
 
 NetworkLinkTask* theNetworkLink = nullptr;
 
 namespace {
-
-constexpr int kNoWait = -1;
 
 std::string Dotted(uint32_t address) {
   char text[INET_ADDRSTRLEN] = "";

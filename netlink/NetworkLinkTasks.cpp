@@ -13,6 +13,7 @@
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
 #include "netlink/NetworkLinkTask.h"
+#include "netlink/NetlinkShared.h"
 #include "platform/kernel/Files.h"
 
 NetworkLinkReceiver* theNetworkLinkReceiver = nullptr;
@@ -28,7 +29,6 @@ void EndBody(RTXTask* task) {
 }
 
 constexpr int kWaitForever = 0;
-constexpr int kNoWait = -1;
 constexpr int kIdleWait = 500000;
 constexpr int kAfterSendWait = 27777;
 

@@ -13,6 +13,7 @@
 #include "model/Song.h"
 #include "netlink/NetworkLinkResult.h"
 #include "netlink/NetworkLinkTask.h"
+#include "netlink/NetlinkShared.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ using LogMask = Controller::LogMask;
 using PhysMask = Controller::PhysMask;
 
 constexpr int kRoutes = 24;
-constexpr int kMaxName = 16;
 
 // Digital format bits of the preference.
 enum : int {
@@ -138,7 +138,7 @@ bool NameOneTrack(Controller* c, NetworkLinkPacket* packet, NetworkLinkResult& r
     return false;
   }
   int const length = packet->GetData8();
-  if (length < 1 || length > kMaxName) {
+  if (length < 1 || length > kMaxNameChars) {
     if (many)
       Printf("MNC COMMAND ERROR: Invalid string size for track %d, expecting 1-16 but received %d",
              track, length);
@@ -226,8 +226,6 @@ void AutoInput(Controller* c, NetworkLinkPacket* packet, NetworkLinkResult& r) {
     r.dirty = 1;
   }
 }
-
-int Channels(int (Audio::*count)()) { return theAudio != nullptr ? (theAudio->*count)() : 0; }
 
 void DigInFormat(Controller* c, NetworkLinkPacket* packet, NetworkLinkResult& r) {
   if (!packet->MoreBytes()) {

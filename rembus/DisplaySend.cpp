@@ -17,18 +17,13 @@ struct Half {
 // Tracks 1-24 go to the 24-track bridge, 25-48 to the 48-track one.
 Half const kHalves[2] = {{0xC0, 0}, {0xA0, TrackMeters::kTracksPerHalf}};
 
-int Packet(RemoteBusTransmitter* tx, unsigned char header, unsigned char const* data, unsigned n) {
-  if (int const r = tx->SendByte(header)) return r;
-  return tx->SendData(data, n);
-}
-
 }  // namespace
 
 int LCD::Send(RemoteBusTransmitter* tx, unsigned char address) const {
   unsigned char data[kLcdBytes];
   char const* text = Text();
   for (int i = 0; i < kLcdBytes; ++i) data[i] = static_cast<unsigned char>(text[i]) & 0x7F;
-  return Packet(tx, address | 0x02, data, kLcdBytes);
+  return tx->SendPacket(address | 0x02, data, kLcdBytes);
 }
 
 int TrackMeters::Send(RemoteBusTransmitter* tx) const {

@@ -138,11 +138,6 @@ std::atomic<short const*> M_kp4Map{nullptr};
 std::atomic<int> M_kp4Size{LED::kKP4IISize};
 std::atomic<int> M_ledMap{0};
 
-int Packet(RemoteBusTransmitter* tx, unsigned char header, unsigned char const* data, unsigned n) {
-  if (int const r = tx->SendByte(header)) return r;
-  return tx->SendData(data, n);
-}
-
 }  // namespace
 
 void LED::Init() {
@@ -351,7 +346,7 @@ int LED::SendFP(RemoteBusTransmitter* tx, unsigned char address) {
       data[5] = static_cast<unsigned char>((fp[5] & ~0x10u) | (fp[7] & 0x10u));
     }
   }
-  return Packet(tx, address | 0x01, data, 6);
+  return tx->SendPacket(address | 0x01, data, 6);
 }
 
 int LED::SendFP48(RemoteBusTransmitter* tx, unsigned char address) {
@@ -364,7 +359,7 @@ int LED::SendFP48(RemoteBusTransmitter* tx, unsigned char address) {
       data[5] = static_cast<unsigned char>((fp48[5] & ~0x10u) | (fp48[7] & 0x10u));
     }
   }
-  return Packet(tx, address | 0x01, data, 6);
+  return tx->SendPacket(address | 0x01, data, 6);
 }
 
 int LED::SendKP4(RemoteBusTransmitter* tx, unsigned char address) {
@@ -375,10 +370,10 @@ int LED::SendKP4(RemoteBusTransmitter* tx, unsigned char address) {
     n = kp4Size;
     std::memcpy(data, kp4, static_cast<size_t>(n));
   }
-  if (int const r = Packet(tx, address | 0x01, data, static_cast<unsigned>(n))) return r;
+  if (int const r = tx->SendPacket(address | 0x01, data, static_cast<unsigned>(n))) return r;
   unsigned char timecode[Display::kTimecodeBytes];
   if (theDisplay != nullptr && theDisplay->TakeClapperTimeCode(timecode))
-    return Packet(tx, address | 0x06, timecode, Display::kTimecodeBytes);
+    return tx->SendPacket(address | 0x06, timecode, Display::kTimecodeBytes);
   return 0;
 }
 
@@ -388,7 +383,7 @@ int LED::SendMB(RemoteBusTransmitter* tx, unsigned char address) {
     std::lock_guard<std::recursive_mutex> hold(lock);
     std::memcpy(data, mb, sizeof data);
   }
-  return Packet(tx, address | 0x05, data, kMBSize);
+  return tx->SendPacket(address | 0x05, data, kMBSize);
 }
 
 int LED::SendMB48(RemoteBusTransmitter* tx, unsigned char address) {
@@ -397,7 +392,7 @@ int LED::SendMB48(RemoteBusTransmitter* tx, unsigned char address) {
     std::lock_guard<std::recursive_mutex> hold(lock);
     std::memcpy(data, mb48, sizeof data);
   }
-  return Packet(tx, address | 0x05, data, kMBSize);
+  return tx->SendPacket(address | 0x05, data, kMBSize);
 }
 
 int LED::Send(RemoteBusTransmitter* tx) {

@@ -40,6 +40,11 @@ class RemoteBusTransmitter : public RTXTask {
 
   int SendByte(unsigned char byte);
   int SendData(void const* data, unsigned length);
+  // A packet: its header byte, then its data.
+  int SendPacket(unsigned char header, void const* data, unsigned length) {
+    if (int const r = SendByte(header)) return r;
+    return SendData(data, length);
+  }
   void PacketizeByte(unsigned char byte);
 
   // Bytes written since construction, polls included.

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <initializer_list>
 
 #include "CPtrList.h"
 #include "RTXSemaphore.h"
@@ -284,3 +285,10 @@ class CalledFromMC {
  private:
   RTXSemaphoreBlock block;
 };
+
+// Whether a command code is one of codes.
+inline bool IsOneOf(unsigned char code, std::initializer_list<unsigned char> codes) {
+  for (unsigned char c : codes)
+    if (c == code) return true;
+  return false;
+}

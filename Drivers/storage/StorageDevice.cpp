@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr unsigned long kWriteBit = 0x80000;
 constexpr int kGood = 0x00, kCheckCondition = 0x02, kBusy = 0x08;
 
 }  // namespace

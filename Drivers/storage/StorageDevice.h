@@ -16,6 +16,8 @@ class StorageDevice {
   // Answered by a device that cannot do the operation itself; the front end
   // then uses its buffered fall-back.
   static constexpr int kNotByItself = 4096;
+  // Set in a raw command's length when its data go to the device.
+  static constexpr unsigned long kWriteBit = 0x80000;
 
   explicit StorageDevice(int id) : id(id) {}
   virtual ~StorageDevice() = default;

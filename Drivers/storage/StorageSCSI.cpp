@@ -10,12 +10,6 @@
 #include "Drivers/storage/Storage.h"
 #include "Drivers/storage/StorageDevice.h"
 
-namespace {
-
-constexpr unsigned long kWriteBit = 0x80000;
-
-}  // namespace
-
 void Storage::TargetPath(unsigned int id, char* path, int size) {
   std::snprintf(path, static_cast<size_t>(size), "%s/%u", BusPath(), id);
 }
@@ -60,8 +54,9 @@ int Storage::BusSectors(bool write, unsigned char id, unsigned long first, unsig
   unsigned char cdb[10];
   sector_command::Build(cdb, write ? 0x2A : 0x28, first, count);
   unsigned long const bytes = static_cast<unsigned long>(count) * sectorSize;
-  if (bytes >= kWriteBit) return 12;  // beyond what one command can carry
-  return DoSCSI(id, cdb, write ? bytes | kWriteBit : bytes, buffer, senseArea, timeoutSeconds, 0);
+  if (bytes >= StorageDevice::kWriteBit) return 12;  // beyond what one command can carry
+  return DoSCSI(id, cdb, write ? bytes | StorageDevice::kWriteBit : bytes, buffer, senseArea,
+                timeoutSeconds, 0);
 }
 
 int Storage::BackupClusters(unsigned char id, ClusterID const* clusters, unsigned short count,

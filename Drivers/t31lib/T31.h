@@ -129,6 +129,8 @@ class T31 {
   T31Mask PlayTracks() const { return playTracks; }
   T31Mask RecordTracks() const { return recordTracks; }
 
+  // A command word carries 24 bits of a count or an offset.
+  static uint32_t Lo24(unsigned long v) { return static_cast<uint32_t>(v) & 0xFFFFFF; }
   static unsigned long ClusterIDLo(ClusterID c) { return c.ID() & 0xFFFFFF; }
   static unsigned long ClusterIDHi(ClusterID c) { return (c.ID() >> 24) & 0xFF; }
   static ClusterID ClusterIDHiLo(unsigned long hi, unsigned long lo) {

@@ -3,12 +3,6 @@
 #include "RTXDebug.h"
 #include "T31.h"
 
-namespace {
-
-uint32_t Lo24(unsigned long v) { return static_cast<uint32_t>(v) & 0xFFFFFF; }
-
-}  // namespace
-
 // Sends the command to each board in turn with that board's slice of the mask
 // in word `maskWord`; stops at the first failure.
 int T31::SendPerBoard(uint32_t* command, int maskWord, T31Mask const& mask, uint32_t* result) {

@@ -9,8 +9,6 @@
 
 namespace {
 
-uint32_t Lo24(unsigned long v) { return static_cast<uint32_t>(v) & 0xFFFFFF; }
-
 constexpr int kMaxCacheClusters = 32;
 constexpr int kMungeWords = 419;
 

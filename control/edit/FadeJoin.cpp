@@ -17,12 +17,6 @@ namespace {
 using editgrid::EditBoundary;
 using editgrid::Spc;
 
-char const kSource[] = "control/ctlfade";
-
-void Check(bool ok, char const* what, int line) {
-  if (!ok) AssertFailedLine(what, kSource, line, 0);
-}
-
 unsigned Addr(void const* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 
 }  // namespace
@@ -81,11 +75,12 @@ Fade::Fade(int track, RegionList* addList, RegionList const* inList, RegionList 
   outStream = new FadeStream(track, 0, fadeStart, fadeEnd, switchStart, switchEnd, outList,
                              trueStart, end, alignedFlag && addList == inList);
   if (alignedFlag)
-    Check((inStream->AlignedFlag() || outStream->AlignedFlag()) &&
-              !(inStream->AlignedFlag() && outStream->AlignedFlag()),
-          "( inStream->AlignedFlag() || outStream->AlignedFlag() ) && !( inStream->AlignedFlag() "
-          "&& outStream->AlignedFlag() )",
-          __LINE__);
+    FadeCheck(
+        (inStream->AlignedFlag() || outStream->AlignedFlag()) &&
+            !(inStream->AlignedFlag() && outStream->AlignedFlag()),
+        "( inStream->AlignedFlag() || outStream->AlignedFlag() ) && !( inStream->AlignedFlag() "
+        "&& outStream->AlignedFlag() )",
+        __LINE__);
   // Where the render begins: the in side's start on the edit grid.
   fadeStartSample = fadeCurSample = SampleNumber(EditBoundary(inStream->CurSample().Sample(), 0));
 }
@@ -119,8 +114,8 @@ SampleNumber Fade::FindOutStart(RegionList const* list, SampleNumber fadeStart,
 
 SampleNumber Fade::FindStart(RegionList const* list, SampleNumber fadeStart, SampleNumber fadeEnd,
                              unsigned long fadeTime, SampleNumber switchStart, bool out) {
-  Check(!fadeStart.IsInvalid() && !fadeEnd.IsInvalid(),
-        "!fadeStart.IsInvalid() && !fadeEnd.IsInvalid()", __LINE__);
+  FadeCheck(!fadeStart.IsInvalid() && !fadeEnd.IsInvalid(),
+            "!fadeStart.IsInvalid() && !fadeEnd.IsInvalid()", __LINE__);
   long long const fs = fadeStart.Sample();
   long long const limit = out && static_cast<uint32_t>(fadeTime) == 0 ? fadeEnd.Sample() : fs;
   long long const min = RegionList::MinSamplesPerCluster();
@@ -171,7 +166,7 @@ SampleNumber Fade::FindStart(RegionList const* list, SampleNumber fadeStart, Sam
 }
 
 SampleNumber Fade::FindTrueStart(SampleNumber maxStart, RegionList const* list, int aligned) {
-  Check(!maxStart.IsInvalid(), "!maxStart.IsInvalid()", __LINE__);
+  FadeCheck(!maxStart.IsInvalid(), "!maxStart.IsInvalid()", __LINE__);
   long long const spc = Spc();
   long long const min = RegionList::MinSamplesPerCluster();
   long long start = maxStart.Sample();
@@ -265,7 +260,8 @@ void Fade::ComputeFadeSize(int initFlag) {
     }
     SampleNumber rem = stream->NextClusterSize(fadeCurSample);
     SampleNumber next(fadeCurSample.Sample() + rem.Sample());
-    Check(!rem.IsInvalid() && !next.IsInvalid(), "!rem.IsInvalid() && !next.IsInvalid()", __LINE__);
+    FadeCheck(!rem.IsInvalid() && !next.IsInvalid(), "!rem.IsInvalid() && !next.IsInvalid()",
+              __LINE__);
     bool const hasSwitch = !switchStart.IsInvalid();
     if (hasSwitch && next.Sample() >= switchStart.Sample()) {
       Printf("FadeSize: Pre-Switching to OUT stream");
@@ -317,12 +313,12 @@ void Fade::ComputeFadeSize(int initFlag) {
     }
     Printf(initFlag && MORVU_mungeDebug, "Fading %02xH clusters of size %09llxH", n, U(fadeSize));
   }
-  Check(!fadeSize.IsInvalid() && fadeSize.Sample() <= fadeSpc,
-        "!fadeSize.IsInvalid() && fadeSize <= samplesPerCluster", __LINE__);
+  FadeCheck(!fadeSize.IsInvalid() && fadeSize.Sample() <= fadeSpc,
+            "!fadeSize.IsInvalid() && fadeSize <= samplesPerCluster", __LINE__);
   if (initFlag && overlapCountdown != 0)
-    Check(fadeSize.Sample() <= RegionList::MaxSamplesPerCluster(), "fadeSize <= maxSamples",
-          __LINE__);
-  Check(fadeSize.Sample() >= min, "fadeSize >= minSamples", __LINE__);
-  Check(fadeSize.Sample() == EditBoundary(fadeSize.Sample(), 0), "fadeSize == fadeSizeBoundary",
-        __LINE__);
+    FadeCheck(fadeSize.Sample() <= RegionList::MaxSamplesPerCluster(), "fadeSize <= maxSamples",
+              __LINE__);
+  FadeCheck(fadeSize.Sample() >= min, "fadeSize >= minSamples", __LINE__);
+  FadeCheck(fadeSize.Sample() == EditBoundary(fadeSize.Sample(), 0), "fadeSize == fadeSizeBoundary",
+            __LINE__);
 }

@@ -27,19 +27,14 @@ namespace {
 
 using editgrid::EditBoundary;
 
-char const kSource[] = "control/ctlfade";
-
-void Check(bool ok, char const* what, int line) {
-  if (!ok) AssertFailedLine(what, kSource, line, 0);
-}
-
-unsigned Addr(void const* p) {
+// The render log shows an address's low 24 bits.
+unsigned Addr24(void const* p) {
   return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p) & 0xFFFFFF);
 }
 
 bool ValidCluster(AudioFile* file, unsigned long cluster, char const* what, int line) {
   bool const ok = file != nullptr && file->IsValidCluster(cluster) != 0;
-  Check(ok, what, line);
+  FadeCheck(ok, what, line);
   return ok;
 }
 
@@ -92,8 +87,8 @@ int Fade::Munge(int track, RegionList* addList, RegionList const* inList, Region
                 SampleNumber* startOut, SampleNumber* endOut, bool markFiles, int* switchedOut,
                 SampleNumber switchStart, SampleNumber switchEnd, unsigned long switchTime,
                 int aligned) {
-  Check(!fadeStart.IsInvalid() && !fadeEnd.IsInvalid(),
-        "!fadeStart.IsInvalid() && !fadeEnd.IsInvalid()", __LINE__);
+  FadeCheck(!fadeStart.IsInvalid() && !fadeEnd.IsInvalid(),
+            "!fadeStart.IsInvalid() && !fadeEnd.IsInvalid()", __LINE__);
   int local = 0;
   if (switchedOut == nullptr) switchedOut = &local;
   Fade* const fade = new (std::nothrow)
@@ -112,21 +107,21 @@ int Fade::Munge(bool markFiles) {
   Printf(MORVU_mungeDebug,
          "Fade(%06x): +++ TR%02x IN%p OUT%p ADD%p FS%09llx FE%09llx FT%08x SS=%09llx SE=%09llx "
          "ST=%08x",
-         Addr(addList), track, static_cast<void const*>(inList), static_cast<void const*>(outList),
-         static_cast<void const*>(addList), U(fadeStart), U(fadeEnd),
-         static_cast<unsigned>(fadeTime), U(switchStart), U(switchEnd),
+         Addr24(addList), track, static_cast<void const*>(inList),
+         static_cast<void const*>(outList), static_cast<void const*>(addList), U(fadeStart),
+         U(fadeEnd), static_cast<unsigned>(fadeTime), U(switchStart), U(switchEnd),
          static_cast<unsigned>(switchTime));
   fadeStartSample = fadeCurSample = SampleNumber(EditBoundary(inStream->CurSample().Sample(), 0));
   if (int const rc = NewFadeFile(markFiles)) return rc;
   int initFlag = 1;
   ComputeFadeSize(1);
   while (inStream->ActiveFlag() || outStream->ActiveFlag()) {
-    Check(!fadeCurSample.IsInvalid() && !fadeSize.IsInvalid(),
-          "!fadeCurSample.IsInvalid() && !fadeSize.IsInvalid()", __LINE__);
-    Check(inStream->CurSample().Sample() == outStream->CurSample().Sample(),
-          "inStream->CurSample() == outStream->CurSample()", __LINE__);
-    Check(fadeCurSample.Sample() == EditBoundary(fadeCurSample.Sample(), 0),
-          "fadeCurSample == fadeCurBoundary", __LINE__);
+    FadeCheck(!fadeCurSample.IsInvalid() && !fadeSize.IsInvalid(),
+              "!fadeCurSample.IsInvalid() && !fadeSize.IsInvalid()", __LINE__);
+    FadeCheck(inStream->CurSample().Sample() == outStream->CurSample().Sample(),
+              "inStream->CurSample() == outStream->CurSample()", __LINE__);
+    FadeCheck(fadeCurSample.Sample() == EditBoundary(fadeCurSample.Sample(), 0),
+              "fadeCurSample == fadeCurBoundary", __LINE__);
     if (overlapCountdown != 0 && --overlapCountdown == 0) {
       fadeSize += overlapSize;
       Printf("OVERLAPPED FADE SIZE=%09llxH", U(fadeSize));
@@ -152,7 +147,7 @@ int Fade::Munge(bool markFiles) {
       Printf(MORVU_mungeDebug, "END TRAILER - REMAINING IN IS OK");
       break;
     }
-    Check(fadeLength.Sample() == 0, "fadeLength % samplesPerCluster == 0", __LINE__);
+    FadeCheck(fadeLength.Sample() == 0, "fadeLength % samplesPerCluster == 0", __LINE__);
     if (int const rc = NextFadeCluster()) return rc;
 
     SampleNumber outPortion(0), inPortion(0);
@@ -160,21 +155,21 @@ int Fade::Munge(bool markFiles) {
     if (int const rc = inStream->FadeClusterChunk(this, &inPortion)) return rc;
     long long portion =
         outPortion.Sample() > inPortion.Sample() ? outPortion.Sample() : inPortion.Sample();
-    Check(portion <= fadeSize.Sample(), "fadePortion <= fadeSize", __LINE__);
+    FadeCheck(portion <= fadeSize.Sample(), "fadePortion <= fadeSize", __LINE__);
     if (portion == 0) {
-      Check(mungeCount == 0, "mungeCount == 0", __LINE__);
+      FadeCheck(mungeCount == 0, "mungeCount == 0", __LINE__);
       Printf(MORVU_mungeDebug, "END TRAILER - NOTHING WAS MUNGED");
       break;
     }
     if (portion < fadeSize.Sample()) {
-      Check(mungeCount != 0, "mungeCount", __LINE__);
+      FadeCheck(mungeCount != 0, "mungeCount", __LINE__);
       portion = fadeSize.Sample();
     }
     long long const step = EditBoundary(portion, 1);
     fadeCurSample += step;
     fadeLength += step;
-    Check(fadeCurSample.Sample() == EditBoundary(fadeCurSample.Sample(), 0),
-          "fadeCurSample == fadeCurBoundary", __LINE__);
+    FadeCheck(fadeCurSample.Sample() == EditBoundary(fadeCurSample.Sample(), 0),
+              "fadeCurSample == fadeCurBoundary", __LINE__);
     AddFade();
     if (int const rc = NewFadeFile(markFiles)) return rc;
     if (!(inStream->InputFlag() && !outStream->InputFlag())) {
@@ -184,17 +179,17 @@ int Fade::Munge(bool markFiles) {
     ComputeFadeSize(initFlag);
   }
   AddFade();
-  Check(addList->Integrity(0, 0, 1, nullptr) != 0, "addList->Integrity()", __LINE__);
-  Check(inList->Integrity(0, 0, 1, nullptr) != 0, "inList->Integrity()", __LINE__);
-  Check(outList->Integrity(0, 0, 1, nullptr) != 0, "outList->Integrity()", __LINE__);
+  FadeCheck(addList->Integrity(0, 0, 1, nullptr) != 0, "addList->Integrity()", __LINE__);
+  FadeCheck(inList->Integrity(0, 0, 1, nullptr) != 0, "inList->Integrity()", __LINE__);
+  FadeCheck(outList->Integrity(0, 0, 1, nullptr) != 0, "outList->Integrity()", __LINE__);
   if (startOut != nullptr) *startOut = fadeStartSample;
   if (endOut != nullptr) *endOut = fadeEndSample;
   Printf(MORVU_mungeDebug,
          "Fade(%06x): --- TR%02x IN%p OUT%p ADD%p FS%09llx FE%09llx FT%08x SS=%09llx SE=%09llx "
          "ST=%08x S%09llx E%09llx",
-         Addr(addList), track, static_cast<void const*>(inList), static_cast<void const*>(outList),
-         static_cast<void const*>(addList), U(fadeStart), U(fadeEnd),
-         static_cast<unsigned>(fadeTime), U(switchStart), U(switchEnd),
+         Addr24(addList), track, static_cast<void const*>(inList),
+         static_cast<void const*>(outList), static_cast<void const*>(addList), U(fadeStart),
+         U(fadeEnd), static_cast<unsigned>(fadeTime), U(switchStart), U(switchEnd),
          static_cast<unsigned>(switchTime), U(fadeStartSample), U(fadeEndSample));
   return 0;
 }
@@ -232,7 +227,7 @@ AudioFile* Fade::M_GetMungeFile(int track, SampleNumber start, FileID* fadeFileP
     file = theQD6->GetNewVolumeFile(theQD6->Group2Volume(group), fadeFilePtr, track, size, 0, 0,
                                     SampleNumber(0));
   if (file == nullptr) return nullptr;
-  Check(fadeFilePtr->ID() != 0, "*fadeFilePtr", __LINE__);
+  FadeCheck(fadeFilePtr->ID() != 0, "*fadeFilePtr", __LINE__);
   if (FileMap* const map = NewFilesMap()) map->Add(fadeFilePtr->ID(), fadeFilePtr->ID());
   *regionPtr = new (std::nothrow) Region(start, *fadeFilePtr, SampleNumber(0), SampleNumber(0));
   if (*regionPtr == nullptr) {
@@ -279,15 +274,15 @@ int Fade::NextFadeCluster() {
 
 void Fade::AddFade() {
   if (fadeRegion == nullptr) return;
-  Check(fadeRegion->Length().Sample() == 0, "fadeRegion->Length() == 0", __LINE__);
-  Check(fadeRegion->FileOffset().Sample() == 0, "fadeRegion->FileOffset() == 0", __LINE__);
+  FadeCheck(fadeRegion->Length().Sample() == 0, "fadeRegion->Length() == 0", __LINE__);
+  FadeCheck(fadeRegion->FileOffset().Sample() == 0, "fadeRegion->FileOffset() == 0", __LINE__);
   fadeRegion->Length(fadeLength);
   if (fadeLength.Sample() != 0) {
     unsigned long const bytes = FileSystem::Samples2Bytes(fadeLength);
     fadeAudioFile->SetFileSize(bytes);
     Printf(MORVU_mungeDebug, "Adding fade file F%08x:S%09llx:O%09llx:L%09llx to ADDLIST=%06x",
            static_cast<unsigned>(fadeFileID.ID()), U(fadeRegion->StartSample()),
-           U(fadeRegion->FileOffset()), U(fadeLength), Addr(addList));
+           U(fadeRegion->FileOffset()), U(fadeLength), Addr24(addList));
     long long const perSample = static_cast<long long>(FileSystem::ByteRatio());
     Printf(MORVU_mungeDebug, "dataLength %ld regionLength %lld bpersamp %d",
            static_cast<long>(bytes), static_cast<long long>(fadeLength.Sample()),
@@ -300,10 +295,10 @@ void Fade::AddFade() {
     Region* const added = fadeRegion;
     fadeRegion = nullptr;  // the add list has it now
     addList->AddRawRegion(added, nullptr, 0);
-    Check(addList->Integrity(0, 0, 1, nullptr) != 0, "addList->Integrity()", __LINE__);
+    FadeCheck(addList->Integrity(0, 0, 1, nullptr) != 0, "addList->Integrity()", __LINE__);
     if (added->EndSample().Sample() > fadeEndSample.Sample()) fadeEndSample = added->EndSample();
   } else {
-    Check(mungeCount == 0, "mungeCount == 0", __LINE__);
+    FadeCheck(mungeCount == 0, "mungeCount == 0", __LINE__);
     Printf(MORVU_mungeDebug, "Ignoring empty fade file F%08x:S%09llx:L%09llx",
            static_cast<unsigned>(fadeFileID.ID()), U(fadeRegion->StartSample()), U(fadeLength));
     // The object goes first: the file it stands for is removed.
@@ -320,7 +315,7 @@ void Fade::DumpFade(char const* text) const {
   if (!MORVU_mungeDebug) return;
   Printf(
       "%s: FC%09llx FL%09llx IN[C%09llx:R%08x:S%09llx(%09llx)] OUT[C%09llx:R%08x:S%09llx(%09llx)]",
-      text, U(fadeCurSample), U(fadeLength), U(inStream->CurSample()), Addr(inStream->Region()),
+      text, U(fadeCurSample), U(fadeLength), U(inStream->CurSample()), Addr24(inStream->Region()),
       U(inStream->Samples()), U(inStream->ClusterSamples()), U(outStream->CurSample()),
-      Addr(outStream->Region()), U(outStream->Samples()), U(outStream->ClusterSamples()));
+      Addr24(outStream->Region()), U(outStream->Samples()), U(outStream->ClusterSamples()));
 }

@@ -17,10 +17,9 @@ namespace {
 using editgrid::EditBoundary;
 using editgrid::Spc;
 
-char const kSource[] = "control/ctlfades";
-
-void Check(bool ok, char const* what, int line) {
-  if (!ok) AssertFailedLine(what, kSource, line, 0);
+// The fade streams report a failed assertion under a module name of their own.
+void FadeStreamCheck(bool ok, char const* what, int line) {
+  if (!ok) AssertFailedLine(what, "control/ctlfades", line, 0);
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ int FadeStream::NextClusterChunk(int initFlag) {
     }
     audioFile = ownFile;
   }
-  Check(audioFile != nullptr, "audioFile", __LINE__);
+  FadeStreamCheck(audioFile != nullptr, "audioFile", __LINE__);
   if (audioFile == nullptr) return ERR_INVALID_CLUSTER;
   cluster = audioFile->FirstAudioCluster();
   if (cluster == 0) return ERR_INVALID_CLUSTER;
@@ -121,8 +120,8 @@ int FadeStream::FadeClusterChunk(Fade* fade, SampleNumber* portion) {
     unsigned long const destCluster = fade->FadeCluster();
     SampleNumber const size = fade->FadeSize();
     if (region != nullptr) {
-      Check(dest != nullptr && audioFile != nullptr, "fade->FadeAudioFile() && audioFile",
-            __LINE__);
+      FadeStreamCheck(dest != nullptr && audioFile != nullptr, "fade->FadeAudioFile() && audioFile",
+                      __LINE__);
       SampleNumber const chunkEnd(curSample.Sample() + clusterSamples.Sample() - 1);
       unsigned long const offset = static_cast<unsigned long>(fadeOffset);
       if (input) {
@@ -153,7 +152,7 @@ int FadeStream::FadeClusterChunk(Fade* fade, SampleNumber* portion) {
 
     if (fadeOffset + clusterSamples.Sample() > fadeSize) {
       long long const part = fadeSize - fadeOffset;
-      Check(part < clusterSamples.Sample(), "portion < clusterSamples", __LINE__);
+      FadeStreamCheck(part < clusterSamples.Sample(), "portion < clusterSamples", __LINE__);
       fadeOffset += part;
       curSample += part;
       clusterSamples -= part;
@@ -188,7 +187,7 @@ SampleNumber FadeStream::NextClusterSize(SampleNumber pos) const {
   SampleNumber count;
   RegionList::Position at = nullptr;
   list->InitFwdRegion(pos, &piece, &count, &at);
-  Check(!count.IsInvalid(), "!aCount.IsInvalid()", __LINE__);
+  FadeStreamCheck(!count.IsInvalid(), "!aCount.IsInvalid()", __LINE__);
   if (piece != nullptr) return SampleNumber(piece->ClusterSamples(pos));
   long long const spc = Spc();
   long long const rest = spc > 0 ? count.Sample() % spc : 0;
@@ -207,8 +206,9 @@ void FadeStream::SwitchContext() {
 }
 
 int FadeStream::IsSilentPast(SampleNumber silencePoint) const {
-  Check(!curSample.IsInvalid() && !samples.IsInvalid() && !silencePoint.IsInvalid(),
-        "!curSample.IsInvalid() && !samples.IsInvalid() && !silencePoint.IsInvalid()", __LINE__);
+  FadeStreamCheck(!curSample.IsInvalid() && !samples.IsInvalid() && !silencePoint.IsInvalid(),
+                  "!curSample.IsInvalid() && !samples.IsInvalid() && !silencePoint.IsInvalid()",
+                  __LINE__);
   if (region != nullptr) return 0;
   if (curSample.Sample() + samples.Sample() < silencePoint.Sample()) return 0;
   long long const spc = Spc();
@@ -217,8 +217,8 @@ int FadeStream::IsSilentPast(SampleNumber silencePoint) const {
 }
 
 int FadeStream::IsCompliant() const {
-  Check(!clusterSamples.IsInvalid() && !samples.IsInvalid(),
-        "!clusterSamples.IsInvalid() && !samples.IsInvalid()", __LINE__);
+  FadeStreamCheck(!clusterSamples.IsInvalid() && !samples.IsInvalid(),
+                  "!clusterSamples.IsInvalid() && !samples.IsInvalid()", __LINE__);
   long const min = RegionList::MinSamplesPerCluster();
   if (region != nullptr) return clusterSamples.Sample() >= min ? 1 : 0;
   long long const spc = Spc();

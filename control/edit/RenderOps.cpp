@@ -11,6 +11,7 @@
 #include "Fade.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "control/ControlShared.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -24,16 +25,11 @@ namespace {
 using editgrid::EditBoundary;
 using editgrid::Spc;
 
-char const kSource[] = "control/ctlfade";
-
 MungeOp* M_Munges = nullptr;
 unsigned M_MungeCount = 0;
 FileMap* M_newFilesMap = nullptr;  // kept for the life of the program
 
-void Check(bool ok, char const* what, int line) {
-  if (!ok) AssertFailedLine(what, kSource, line, 0);
-}
-#define FADE_CHECK(e) Check((e), #e, __LINE__)
+#define FADE_CHECK(e) FadeCheck((e), #e, __LINE__)
 
 // Gains and steps are 32-bit words; their products wrap as the board's do.
 int32_t Times(int32_t step, long long distance) {
@@ -182,7 +178,7 @@ MungeOp* Fade::M_FindMunge(ClusterID dest, Playlist const* destPrev, SampleNumbe
   if (op->blockCount < MungeOp::MAX_SRC_CLUSTERS) {
     block = &op->blocks[op->blockCount++];
   } else {
-    AssertFailedLine("munge->blockCount < MungeOp::MAX_SRC_CLUSTERS", kSource, __LINE__, 0);
+    AssertFailedLine("munge->blockCount < MungeOp::MAX_SRC_CLUSTERS", kFadeSource, __LINE__, 0);
     block = &op->blocks[MungeOp::MAX_SRC_CLUSTERS - 1];
   }
   *block = ::Munge();

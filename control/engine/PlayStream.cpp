@@ -14,8 +14,6 @@
 
 namespace {
 
-char const kSource[] = "control/ctlpstrm";
-
 SampleNumber FirstWrap() {
   return theQD6 != nullptr ? theQD6->FirstWrapSample() : SampleNumber(-0x2000000LL);
 }
@@ -163,7 +161,7 @@ long long PlayStream::Spc() const {
 }
 
 void PlayStream::Check(bool ok, char const* text, int line) const {
-  if (!ok) AssertFailedLine(text, kSource, line, 0);
+  if (!ok) AssertFailedLine(text, "control/ctlpstrm", line, 0);
 }
 
 void PlayStream::HostPlayError() const {

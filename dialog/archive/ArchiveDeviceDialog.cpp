@@ -57,10 +57,6 @@ class DriveField : public ValueField {
   }
 };
 
-void WriteRow(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
-}
-
 // A host volume the platform mounts read-only (a CD, a locked share).
 bool HostReadOnly(int beosId) {
   if (beosId <= 0) return false;
@@ -190,7 +186,7 @@ void ArchiveDeviceDialog::AdjustValue(int n) {
   std::snprintf(line, sizeof line, "%s:%-14s",
                 deviceField->Name() != nullptr ? deviceField->Name() : "", LookupDeviceDesc(n));
   line[16] = 0;
-  WriteRow(0, 1, line);
+  WriteAt(0, 1, line);
 }
 
 void ArchiveDeviceDialog::Refresh() {
@@ -210,7 +206,7 @@ int ArchiveDeviceDialog::Tick() {
       char const frame = blinkState != 0 ? '+' : ' ';
       char line[20];
       std::snprintf(line, sizeof line, "%c%-14.14s%c", frame, text, frame);
-      WriteRow(0, 1, line);
+      WriteAt(0, 1, line);
     }
     lastDvdStatus = DVD_status;
   } else if (lastDvdStatus != 0) {

@@ -41,7 +41,6 @@ namespace {
 
 constexpr unsigned kBackupKey = 93;
 
-ProjectArray* Projects() { return theController->System()->Projects(); }
 ::DataSet* WorkingSet() { return Task() != nullptr ? Task()->WorkingDataSet() : nullptr; }
 
 int Next(Dialog* step, Dialog* next) {

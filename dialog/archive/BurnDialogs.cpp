@@ -60,10 +60,6 @@ void Modal(Dialog* message) {
   theDialogManager->ProcessDialog();
 }
 
-void WriteRow(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
-}
-
 void Queue(uint32_t code, uint32_t second) {
   if (theBackgroundTaskManager != nullptr)
     theBackgroundTaskManager->QueueEvent(MorvuEvent(code, second, 0, 0, nullptr), 0);
@@ -202,7 +198,7 @@ void BurnToDialog::AdjustValue() {
     if (DeviceField() != nullptr) DeviceField()->Value(index);
     break;
   }
-  WriteRow(0, 1, line);
+  WriteAt(0, 1, line);
 }
 
 int BurnToDialog::ButtonPress(unsigned code) {
@@ -390,7 +386,7 @@ int ImageFileDeleteDialog::Accept() {
   char path[FileSystem::kPathSize];
   if (!SelectedPath("ImageFileDeleteDialog", path, sizeof path)) return Cancel();
   CursorOff();
-  WriteRow(0, 1, "   DELETING...  ");
+  WriteAt(0, 1, "   DELETING...  ");
   if (Fs()->RemoveFile(path) == 0) return Message(" IMAGE DELETED ", "PRESS ANY BUTTON", 1);
   Printf("There was an error deleting the file.");
   return Message("  NOT DELETED   ", "PRESS ANY BUTTON", 1);
@@ -603,7 +599,7 @@ void BurnFileStatusDialog::UpdateSelectionName(int shift) {
   char marker[16] = "   ";
   if (entry != nullptr && entry->Sequence() > 0)
     std::snprintf(marker, sizeof marker, "T%02d", entry->Sequence());
-  WriteRow(13, 0, marker);
+  WriteAt(13, 0, marker);
 }
 
 bool BurnFileStatusDialog::OKtoAdd() {
@@ -801,7 +797,7 @@ int MakeImageExploreDirDialog::Tick() {
       blinkState ^= 1;
       char line[20];
       std::snprintf(line, sizeof line, "%cCHECKING SIZE %c", frame, frame);
-      WriteRow(0, 1, line);
+      WriteAt(0, 1, line);
     }
     return ExploreDirDialog::Tick();
   }

@@ -28,19 +28,13 @@
 #include "iface/Grafix.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 using namespace filemanager;
 
 namespace {
 
 constexpr int kFolders = MoDirExplorer::kFolderKind;
-
-void WriteRow(int row, char const* text) {
-  if (theDisplay == nullptr) return;
-  char line[17];
-  std::snprintf(line, sizeof line, "%-16.16s", text != nullptr ? text : "");
-  theDisplay->Lcd()->WriteString(0, row, line, 1);
-}
 
 }  // namespace
 

@@ -30,6 +30,7 @@
 #include "model/Prefs.h"
 #include "platform/kernel/Errors.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace filemanager {
 
@@ -108,16 +109,7 @@ bool IsTopName(char const* name) {
 
 using namespace filemanager;
 
-namespace {
-
-void WriteRow(int row, char const* text) {
-  if (theDisplay == nullptr) return;
-  char line[17];
-  std::snprintf(line, sizeof line, "%-16.16s", text != nullptr ? text : "");
-  theDisplay->Lcd()->WriteString(0, row, line, 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- the file-manager base ----------------------------------------------------------------
 

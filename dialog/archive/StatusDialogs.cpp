@@ -22,15 +22,13 @@
 #include "model/Project.h"
 #include "model/TrackConfig.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr unsigned long kBwavCluster = 0x18000;
 constexpr unsigned kMarkLoc = 64, kMarkIn = 86, kMarkOut = 87;
 
-void Write(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
-}
 void WriteChar(int column, int row, char c) {
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteChar(column, row, c, 1);
 }
@@ -185,11 +183,11 @@ void DataSetStatusDialog::SetDataSetID(int n) {
   int mode = modeField->Value();
   if (mode > LastMode()) mode = LastMode();
   int const defined = Defined(set);
-  Write(0, 0, defined == 1 ? "PROJ " : " SET ");
+  WriteAt(0, 0, defined == 1 ? "PROJ " : " SET ");
   if (setField != nullptr) setField->Show();
   char count[8];
   std::snprintf(count, sizeof count, "/%02d", c->SetCount());
-  Write(7, 0, count);
+  WriteAt(7, 0, count);
   WriteChar(10, 0, set->SelectedFlag() != 0 ? '+' : ' ');
   modeField->Show();
   WriteChar(15, 0, mode == LastMode() ? 'v' : '^');
@@ -260,7 +258,7 @@ void DataSetStatusDialog::SetDataSetID(int n) {
   }
   char row[17];
   std::snprintf(row, sizeof row, "%-16.16s", line);
-  Write(0, 1, row);
+  WriteAt(0, 1, row);
   ShowCursor();
 }
 
@@ -382,7 +380,7 @@ void DataSetProjectDialog::SetProjectID(int n) {
   Project const* p = dataSet != nullptr ? dataSet->Projects()->GetProject(n) : nullptr;
   char row[17];
   std::snprintf(row, sizeof row, "%-16.16s", ProjectName(p));
-  Write(0, 1, row);
+  WriteAt(0, 1, row);
   ShowCursor();
 }
 
@@ -435,7 +433,7 @@ void ProjectStatusDialog::SetDataSetID(int n) {
   if (projectField != nullptr) projectField->Maximum(LastOf(set));
   char row[17];
   std::snprintf(row, sizeof row, "%-16.16s", set->Name());
-  Write(0, 1, row);
+  WriteAt(0, 1, row);
   ShowCursor();
 }
 
@@ -444,7 +442,7 @@ void ProjectStatusDialog::SetProjectID(int n) {
   Project const* p = set != nullptr ? set->Projects()->GetProject(n) : nullptr;
   char row[17];
   std::snprintf(row, sizeof row, "%-16.16s", ProjectName(p));
-  Write(0, 1, row);
+  WriteAt(0, 1, row);
   WriteChar(15, 0, p != nullptr && p->SelectedFlag() != 0 ? '+' : ' ');
   ShowCursor();
 }

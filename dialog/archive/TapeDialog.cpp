@@ -43,12 +43,6 @@ namespace {
 
 constexpr unsigned kMvlinkSolo = 433;
 
-ProjectArray* Projects() {
-  return theController != nullptr && theController->System() != nullptr
-             ? theController->System()->Projects()
-             : nullptr;
-}
-
 void OpenMultiDriveTray(char const* first, char const* retry) {
   StartUnitSCSI open(0, 1, 0);
   int rc = SCSI::Do(kMultiDrive, &open);

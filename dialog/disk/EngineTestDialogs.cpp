@@ -12,20 +12,16 @@
 #include "dialog/frame/ValueField.h"
 #include "engine/QD6.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr int kTracks = BaseChannelMask::kTracks;
 constexpr unsigned kFirstEdit = 331;
 constexpr double kFullScale = 8388607.0;
 constexpr double kBelowRange = -999.99;
 
 char const M_formats[] = "&DEC &HEX &dBFS";
 char const M_speeds[] = "&Default&SLOW&MEDIUM&FAST&EXTRAFAST";
-
-void Lamp(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 int LogicalTracks() {
   int const n = theController != nullptr ? theController->NumLogicalTracks(0) : 24;
@@ -107,20 +103,20 @@ void AudioInMeasureDialog::Initialize() {
   FieldDialog::Initialize();
   UpdateMask(4, 0);
   for (unsigned t = 1; t <= kTracks; t++) {
-    Lamp(t, 0);
-    Lamp(kFirstEdit + t, 0);
+    Light(t, 0);
+    Light(kFirstEdit + t, 0);
   }
   MeasureTrack(trackField != nullptr ? static_cast<int>(trackField->Value()) : 1);
 }
 
 void AudioInMeasureDialog::MeasureTrack(int track) {
   if (litTrack != track && litTrack >= 1 && litTrack <= kTracks) {
-    Lamp(static_cast<unsigned>(litTrack), 0);
-    Lamp(kFirstEdit + static_cast<unsigned>(litTrack), 0);
+    Light(static_cast<unsigned>(litTrack), 0);
+    Light(kFirstEdit + static_cast<unsigned>(litTrack), 0);
   }
   if (track >= 1 && track <= kTracks) {
-    Lamp(static_cast<unsigned>(track), 1);
-    Lamp(kFirstEdit + static_cast<unsigned>(track), 1);
+    Light(static_cast<unsigned>(track), 1);
+    Light(kFirstEdit + static_cast<unsigned>(track), 1);
   }
   litTrack = track;
   char text[24];

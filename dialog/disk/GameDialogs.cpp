@@ -43,10 +43,6 @@ void GiveBridgeBack(int saved) {
   if (theDisplay != nullptr) theDisplay->BitmaskFlag(saved);
 }
 
-void WriteAt(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
-}
-
 void Instructions(Dialog const* game, char const** lines) {
   if (game->Confirm("WANT INSTRUCTIONS", "FIRST? ", 0, "NO", "YES") == 1 &&
       theDialogManager != nullptr)

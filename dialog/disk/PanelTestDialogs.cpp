@@ -163,13 +163,6 @@ std::vector<unsigned> KeyTable(bool kp4ii) {
 
 LED* Led() { return theDisplay != nullptr ? theDisplay->Led() : nullptr; }
 
-void Write(int row, char const* text) {
-  if (theDisplay == nullptr) return;
-  char line[17];
-  std::snprintf(line, sizeof line, "%-16.16s", text);
-  theDisplay->Lcd()->WriteString(0, row, line, 1);
-}
-
 }  // namespace
 
 unsigned DIAG_ButtonCode(char const* name) {
@@ -284,7 +277,7 @@ void MeterTestDialog::Draw() {
   Centre(0, "METER TEST");
   char line[40];
   std::snprintf(line, sizeof line, "%s R:%02d TK%02d", M_meterModes[mode], row + 1, column + 1);
-  Write(1, line);
+  WriteRow(1, line);
 }
 
 void MeterTestDialog::Sweep() {
@@ -404,14 +397,14 @@ void LedTestDialog::Draw() {
   }
   char line[40];
   std::snprintf(line, sizeof line, "LEDS: %-10s", M_ledModes[mode]);
-  Write(0, line);
+  WriteRow(0, line);
   char const* name = "";
   if (mode == 4) {
     unsigned const code = table[static_cast<size_t>(row)][static_cast<size_t>(column)];
     if (code < Buttons::kCodes && Buttons::name[code] != nullptr) name = Buttons::name[code];
   }
   std::snprintf(line, sizeof line, "R%02d C%02d %-8.8s", row + 1, column + 1, name);
-  Write(1, line);
+  WriteRow(1, line);
 }
 
 void LedTestDialog::Sweep() {
@@ -515,7 +508,7 @@ void KeyTestDialog::SetButtonIndex(int n) {
   }
   char line[40];
   std::snprintf(line, sizeof line, "%3d/%3d REMAIN", remaining, TableLength());
-  Write(0, line);
+  WriteRow(0, line);
   std::snprintf(line, sizeof line, "%03d:%-12.12s", position, name);
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(0, 1, line, 1);
   ShowCursor();

@@ -16,6 +16,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ char const M_trackOptions[] =
     "&TRACK20&TRACK21&TRACK22&TRACK23&TRACK24";
 char const M_scopeOptions[] = "&...&LEN&FILE&XFADE&DISK";
 char const* const M_kindWords[] = {"ERRS", "LEN", "FILE", "XFADE", "DISK"};
-
-void WriteRow(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
-}
-
-int CurrentProject() {
-  Prefs const* prefs = theController != nullptr ? theController->Prefs() : nullptr;
-  return prefs != nullptr ? prefs->CurProject() : 1;
-}
 
 }  // namespace
 
@@ -89,7 +81,7 @@ void CheckProjectDialog::SetProjectID(int id) {
   if (p != nullptr && p->IsDefined()) name = p->Name()[0] != 0 ? p->Name() : "UNTITLED";
   char line[24];
   std::snprintf(line, sizeof line, "%-16.16s", name);
-  WriteRow(0, 1, line);
+  WriteAt(0, 1, line);
 }
 
 int CheckProjectDialog::Accept() {
@@ -144,7 +136,7 @@ void CheckPlaylistsDialog::AddFields() {
 
 void CheckPlaylistsDialog::Initialize() {
   FieldDialog::Initialize();
-  if (projectId == 0) projectId = CurrentProject();
+  if (projectId == 0) projectId = CurrentProject(1);
   {
     BlinkOpBlock busy(this, " CHECKING  TRAX ");
     if (theController != nullptr) theController->RepairProject(0, projectId, &errors, &busy);
@@ -162,7 +154,7 @@ void CheckPlaylistsDialog::SetScope(int scope) {
   char text[24];
   ScopeText(errors, trackField != nullptr ? trackField->Value() : 0, scope, text, sizeof text);
   text[8] = 0;
-  WriteRow(8, 1, text);
+  WriteAt(8, 1, text);
 }
 
 int CheckPlaylistsDialog::Accept() {
@@ -180,7 +172,7 @@ int CheckPlaylistsDialog::Accept() {
   int status = 0;
   {
     BlinkOpBlock busy(this, " FIX PLAYLISTS  ");
-    int const current = CurrentProject();
+    int const current = CurrentProject(1);
     if (projectId != current) status = theController->GotoProject(projectId, nullptr);
     if (status == 0) {
       status = theController->RepairProject(mode, projectId, &errors, &busy);

@@ -20,19 +20,6 @@
 
 namespace {
 
-ProjectArray* Projects() {
-  return theController->System() != nullptr ? theController->System()->Projects() : nullptr;
-}
-
-Project* Entry(int number) {
-  ProjectArray* list = Projects();
-  return list != nullptr ? list->GetProject(number) : nullptr;
-}
-
-int CurrentProject() {
-  return theController->Prefs() != nullptr ? theController->Prefs()->CurProject() : 0;
-}
-
 // A film count (feet in the upper 16 bits) as a length in samples.
 long long OffsetSamples(int count) {
   FilmCounter* film = theController->FilmCounter();
@@ -105,7 +92,7 @@ int AssignOffsetDialog::Accept() {
 
 void ShowReelDialog::Initialize() {
   int const current = CurrentProject();
-  Project const* p = Entry(current);
+  Project const* p = ProjectEntry(current);
   char line[32];
   std::snprintf(line, sizeof line, "REEL:%02d R%4.4sV%2.2s", current, p != nullptr ? p->Reel() : "",
                 p != nullptr ? p->ReelVersion() : "");
@@ -115,7 +102,7 @@ void ShowReelDialog::Initialize() {
 }
 
 void EditReelDialog::AddFields() {
-  Project const* p = Entry(CurrentProject());
+  Project const* p = ProjectEntry(CurrentProject());
   AddField(new StaticField(0, 0, 0, "EDIT:xxxRxxxxVxx"));
   number = new ProjectIDField(1, 5, 0, 3);
   AddField(number);
@@ -130,7 +117,7 @@ void EditReelDialog::AddFields() {
 int EditReelDialog::Accept() {
   int const current = CurrentProject();
   int const target = static_cast<int>(number->Value());
-  Project const* taken = Entry(target);
+  Project const* taken = ProjectEntry(target);
   if (target != current && taken != nullptr && taken->IsDefined()) {
     char line[24];
     std::snprintf(line, sizeof line, "ID=%02d IN USE!", target);
@@ -153,7 +140,7 @@ void CopyReelDialog::Initialize() {
 }
 
 void CopyReelDialog::AddFields() {
-  Project const* p = Entry(CurrentProject());
+  Project const* p = ProjectEntry(CurrentProject());
   std::snprintf(line1, sizeof line1, "%-16.16s", p != nullptr ? p->Name() : "");
   AddField(new StaticField(0, 0, 0, line0));
   AddField(new StaticField(0, 0, 1, line1));
@@ -173,8 +160,8 @@ int CopyReelDialog::Accept() {
     if (status == 0 && errors.TotalErrors(0) != 0) status = -1;
   }
   if (status != 0) return Message("PROJ HAS ERRORS", "CAN'T COPY", 1);
-  Project* from = Entry(current);
-  Project* to = Entry(destination);
+  Project* from = ProjectEntry(current);
+  Project* to = ProjectEntry(destination);
   if (from == nullptr || to == nullptr) return FieldDialog::Accept();
   char name[Project::kNameSize] = {};
   std::snprintf(name, sizeof name, "%s", from->Name());

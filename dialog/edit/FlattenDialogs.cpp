@@ -23,19 +23,12 @@
 #include "model/System.h"
 #include "rembus/Display.h"
 #include "sony/SonyTransceiver.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
 constexpr int kProjects = 999;
-constexpr unsigned kMarkLoc = 64, kMarkIn = 86, kMarkOut = 87;
-
-ProjectArray* Projects() { return theController->System()->Projects(); }
-Project* Entry(int n) { return Projects()->GetProject(n); }
-
-void Modal(char const* line0, char const* line1) {
-  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
-  theDialogManager->ProcessDialog();
-}
+constexpr unsigned kMarkLoc = 64;
 
 // A refusal that closes the chain; with the backup flag, the reason first
 // and then the advice.
@@ -90,14 +83,14 @@ int FlattenChoiceDialog::Accept() {
       if (theController->CanFlattenProject(current, line0, line1, &backup) == 0)
         return Refuse(this, line0, line1, backup);
       Projects()->ResetSelected();
-      Entry(current)->SelectedFlag(1);
+      ProjectEntry(current)->SelectedFlag(1);
       theDialogManager->PushDialog(new FlattenDialog("FILE FLATTENING ", "", PopLevels() + 1));
       break;
     }
     default: {
       Projects()->ResetSelected();
       for (int n = 1; n <= kProjects; n++) {
-        if (!Entry(n)->IsDefined()) continue;
+        if (!ProjectEntry(n)->IsDefined()) continue;
         if (theController->CanFlattenProject(n, line0, line1, nullptr) == 0) {
           Projects()->ResetSelected();
           RTXDebug::Printf("File Flatten: can't select proj %d: %s %s", n, line0, line1);
@@ -106,7 +99,7 @@ int FlattenChoiceDialog::Accept() {
           choice->Show();
           return Continue();
         }
-        Entry(n)->SelectedFlag(1);
+        ProjectEntry(n)->SelectedFlag(1);
       }
       theDialogManager->PushDialog(new FlattenDialog("FILE FLATTENING ", "", PopLevels() + 1));
       break;
@@ -137,7 +130,7 @@ void FlattenSelectedDialog::Refresh() {
 
 void FlattenSelectedDialog::SetProjectID(int n) {
   if (theDisplay == nullptr) return;
-  Project const* p = n >= 1 && n <= kProjects ? Entry(n) : nullptr;
+  Project const* p = n >= 1 && n <= kProjects ? ProjectEntry(n) : nullptr;
   char const* name = p == nullptr || !p->IsDefined() ? "UNUSED"
                      : IsBlank(p->Name())            ? "UNTITLED"
                                                      : p->Name();
@@ -167,7 +160,7 @@ bool FlattenSelectedDialog::Check(int n) {
 
 int FlattenSelectedDialog::ButtonPress(unsigned code) {
   int const n = static_cast<int>(project->Value());
-  Project* p = n >= 1 && n <= kProjects ? Entry(n) : nullptr;
+  Project* p = n >= 1 && n <= kProjects ? ProjectEntry(n) : nullptr;
   switch (code) {
     case Buttons::PLAY_FP:
     case kMarkLoc:
@@ -179,12 +172,12 @@ int FlattenSelectedDialog::ButtonPress(unsigned code) {
         p->SelectedFlag(1);
       Refresh();
       return Continue();
-    case kMarkIn:
+    case kMarkInKey:
     case Buttons::PLUS:
       if (p != nullptr && Check(n)) p->SelectedFlag(1);
       Refresh();
       return Continue();
-    case kMarkOut:
+    case kMarkOutKey:
     case Buttons::MINUS:
       if (p != nullptr) p->SelectedFlag(0);
       Refresh();
@@ -201,7 +194,7 @@ int FlattenSelectedDialog::Accept() {
       Refresh();
       return Continue();
     }
-    Entry(n)->SelectedFlag(1);
+    ProjectEntry(n)->SelectedFlag(1);
   }
   theDialogManager->PushDialog(new FlattenDialog("FILE FLATTENING ", "", PopLevels() + 1));
   return Continue();
@@ -216,7 +209,7 @@ void FlattenDialog::Initialize() {
     {
       BlinkOpBlock busy(this, " PRE-PROCESSING ");
       for (int n = 1; n <= kProjects; n++) {
-        if (Entry(n)->SelectedFlag() == 0) continue;
+        if (ProjectEntry(n)->SelectedFlag() == 0) continue;
         long long bytes = 0;
         theController->FlattenFilesRequiredSpace(n, &bytes);
         total += bytes;
@@ -252,7 +245,8 @@ void FlattenDialog::Initialize() {
   {
     BlinkOpBlock busy(this, " PRE-PROCESSING ");
     for (int n = 1; n <= kProjects && status == 0; n++)
-      if (Entry(n)->SelectedFlag() != 0) status = theController->FlattenProjectFiles(n, &busy, 0);
+      if (ProjectEntry(n)->SelectedFlag() != 0)
+        status = theController->FlattenProjectFiles(n, &busy, 0);
     busy.Text("     WORKING    ");
     theController->GotoProject(theController->Prefs()->CurProject(), nullptr);
     if (theQD6 != nullptr) theQD6->SetFileParameters(0, 0);

@@ -49,16 +49,9 @@ SystemPaths TempPaths() {
   return p;
 }
 
-int CurrentProject() { return theController->Prefs()->CurProject(); }
-
 // Blank lines show as 16 blanks, so the cursor has cells to stand on.
 char const* Shown(char const* text) {
   return text != nullptr && text[0] != 0 ? text : "                ";
-}
-
-void Modal(char const* line0, char const* line1) {
-  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
-  theDialogManager->ProcessDialog();
 }
 
 }  // namespace

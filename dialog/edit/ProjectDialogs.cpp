@@ -26,6 +26,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -35,28 +36,9 @@ constexpr unsigned kCopyProjKey = 414;
 constexpr unsigned kDelProjKey = 415;
 constexpr unsigned kNameProjKey = 417;
 
-ProjectArray* Projects() {
-  return theController != nullptr && theController->System() != nullptr
-             ? theController->System()->Projects()
-             : nullptr;
-}
-
-Project const* Entry(int number) {
-  ProjectArray* list = Projects();
-  return list != nullptr ? list->GetProject(number) : nullptr;
-}
-
 bool Defined(int number) {
-  Project const* p = Entry(number);
+  Project const* p = ProjectEntry(number);
   return p != nullptr && p->IsDefined();
-}
-
-int CurrentProject() {
-  return theController->Prefs() != nullptr ? theController->Prefs()->CurProject() : 0;
-}
-
-void Write(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
 }
 
 // The next number a new project takes; 0 when none is free.
@@ -82,7 +64,7 @@ int CheckErrors(Dialog* dialog, int project, int* status) {
 }  // namespace
 
 void M_ProjectLine(char* line, int size, int project) {
-  Project const* p = Entry(project);
+  Project const* p = ProjectEntry(project);
   if (p == nullptr || !p->IsDefined())
     std::snprintf(line, static_cast<size_t>(size), "%-16s", "UNUSED");
   else if (!p->IsNamed())
@@ -113,7 +95,7 @@ void ProjectNumberDialog::Initialize() {
 void ProjectNumberDialog::SetProjectID(int project) {
   char line[24];
   M_ProjectLine(line, sizeof line, project);
-  Write(0, 1, line);
+  WriteAt(0, 1, line);
   ShowCursor();
 }
 
@@ -138,7 +120,7 @@ void GotoProjectDialog::Refresh() {
 
 void GotoProjectDialog::SetProjectID(int project) {
   char date[16] = "       ";
-  Project const* p = Entry(project);
+  Project const* p = ProjectEntry(project);
   if (p != nullptr && p->IsDefined()) {
     tm t{};
     RTXTime::DOS2Time(p->Time(), &t);
@@ -146,7 +128,7 @@ void GotoProjectDialog::SetProjectID(int project) {
     if (std::strftime(text, sizeof text, "%y%b%d", &t) > 0)
       std::snprintf(date, sizeof date, "%-7.7s", text);
   }
-  Write(9, 0, date);
+  WriteAt(9, 0, date);
   ProjectNumberDialog::SetProjectID(project);
 }
 
@@ -190,7 +172,7 @@ void CreateProjectDialog::AddFields() {
   std::memset(buffer, 0, sizeof buffer);
   char const* source = theController->NewProjectTemplate();
   if (std::strcmp(source, Prefs::kCurrentSettings) == 0)
-    if (Project const* p = Entry(CurrentProject()))
+    if (Project const* p = ProjectEntry(CurrentProject()))
       std::snprintf(buffer, sizeof buffer, "%s", p->Name());
   AddField(new StaticField(0, 0, 0, line0));
   name = new ProjectNameField(1, 0, 1, 16, buffer);
@@ -235,7 +217,7 @@ int CreateProjectDialog::Accept() {
     theController->ArchiveWriteMode(1);
     theDialogManager->PushDialog(new RestoreDialog("LOADING TEMPLATE", 0, 0));
     theDialogManager->ProcessDialog();
-    Project const* made = Entry(newProject);
+    Project const* made = ProjectEntry(newProject);
     if (made != nullptr && made->IsDefined()) {
       BlinkOpBlock busy(this);
       status = theController->GotoProject(newProject, name->Text());
@@ -281,7 +263,7 @@ void NameProjectDialog::Initialize() {
 
 void NameProjectDialog::SetProjectID(int project) {
   if (name == nullptr) return;
-  Project const* p = Entry(project);
+  Project const* p = ProjectEntry(project);
   name->Text(p != nullptr && p->IsDefined() ? p->Name() : "");
   name->Show();
   ShowCursor();
@@ -325,7 +307,7 @@ void CopyLocalProjectDialog::Initialize() {
 
 void CopyLocalProjectDialog::AddFields() {
   std::memset(baseName, 0, sizeof baseName);
-  if (Project const* p = Entry(CurrentProject())) p->GetBaseName(baseName);
+  if (Project const* p = ProjectEntry(CurrentProject())) p->GetBaseName(baseName);
   ProjectArray* list = Projects();
   int version = 1 + (list != nullptr ? list->MaxGroupVersion(baseName) : 0);
   if (version < 2) version = 2;

@@ -34,14 +34,6 @@ constexpr int kBank = 48;
 // The controller answers a rebuild with this when waveforms are not kept.
 constexpr int kWavesNotActive = 77;
 
-void Lamp(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
-
-void Tell(int parameter, unsigned long value) {
-  if (theMorvuLink != nullptr) theMorvuLink->SetParameter(parameter, value, 0, nullptr);
-}
-
 // The link's master in broadcast mode names the slaves' tracks as well.
 MorvuLinkTask* BroadcastMaster() {
   MorvuLinkTask* link = theMorvuLinkTask;
@@ -58,7 +50,7 @@ constexpr int kNotes[] = {1, 2, 4, 8, 16, 32, 64};
 TrackNameDialog::TrackNameDialog(int popLevels) : FieldDialog(popLevels, kNameTrackKey, 0) {}
 
 TrackNameDialog::~TrackNameDialog() {
-  if (upperBank != 0) Lamp(kTracks49Key, 0);
+  if (upperBank != 0) Light(kTracks49Key, 0);
   if (theController != nullptr) theController->NamingTrackFlag(0);
   if (MorvuLinkTask* master = BroadcastMaster()) master->SlaveTrackEditLights(true);
 }
@@ -79,8 +71,8 @@ void TrackNameDialog::AddFields() {
 void TrackNameDialog::LampsOff() {
   int const last = trackCount < kBank ? trackCount : kBank;
   for (int t = 1; t <= last; t++) {
-    Lamp(static_cast<unsigned>(t), 0);
-    Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, 0);
+    Light(static_cast<unsigned>(t), 0);
+    Light(kFirstEditKey + static_cast<unsigned>(t) - 1, 0);
   }
   if (MorvuLinkTask* master = BroadcastMaster()) master->SlaveTrackEditLights(false);
 }
@@ -92,7 +84,7 @@ void TrackNameDialog::Initialize() {
   theController->NamingTrackFlag(1);
   UpdateMask(Controller::kUpdateTrackLamps, 0);
   LampsOff();
-  Lamp(kTracks49Key, 0);
+  Light(kTracks49Key, 0);
   int first = 0;
   for (int t = 0; first == 0 && t < trackCount; t++)
     if (theController->Arm(t) != 0) first = t + 1;
@@ -116,11 +108,11 @@ void TrackNameDialog::SetTrack(int n) {
   }
   for (int t = 1; t <= trackCount && t <= kBank; t++) {
     bool const lit = n > kBank ? t == (n - 1) % kBank + 1 : t == n;
-    Lamp(static_cast<unsigned>(t), lit ? 1 : 0);
-    Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, lit && n <= kBank ? 1 : 0);
+    Light(static_cast<unsigned>(t), lit ? 1 : 0);
+    Light(kFirstEditKey + static_cast<unsigned>(t) - 1, lit && n <= kBank ? 1 : 0);
   }
   upperBank = n > kBank ? 1 : 0;
-  Lamp(kTracks49Key, upperBank);
+  Light(kTracks49Key, upperBank);
 }
 
 void TrackNameDialog::StoreName() {
@@ -163,7 +155,7 @@ int TrackNameDialog::ButtonPress(unsigned code) {
   if (code == kTracks49Key && trackCount > kBank) {
     LampsOff();
     upperBank = upperBank != 0 ? 0 : 1;
-    Lamp(kTracks49Key, upperBank);
+    Light(kTracks49Key, upperBank);
   }
   return FieldDialog::ButtonPress(code);
 }
@@ -186,8 +178,8 @@ int TrackNameDialog::Accept() {
 
 TrackOrderDialog::~TrackOrderDialog() {
   for (int t = 1; t <= kBank; t++) {
-    Lamp(static_cast<unsigned>(t), 0);
-    Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, 0);
+    Light(static_cast<unsigned>(t), 0);
+    Light(kFirstEditKey + static_cast<unsigned>(t) - 1, 0);
   }
 }
 
@@ -219,8 +211,8 @@ void TrackOrderDialog::Initialize() {
 
 void TrackOrderDialog::SetTrackOrder(int n) {
   for (int t = 1; t <= kBank; t++) {
-    Lamp(static_cast<unsigned>(t), t == n ? 1 : 0);
-    Lamp(kFirstEditKey + static_cast<unsigned>(t) - 1, t == n ? 1 : 0);
+    Light(static_cast<unsigned>(t), t == n ? 1 : 0);
+    Light(kFirstEditKey + static_cast<unsigned>(t) - 1, t == n ? 1 : 0);
   }
 }
 
@@ -278,10 +270,10 @@ int DisplayModeDialog::Accept() {
   int const mode = option == 2 ? 1 : option == 3 ? 2 : 0;
   int const sync = option == 0 ? 128 : 0;
   CurrentSong()->DisplayMode(mode);
-  Tell(24, static_cast<unsigned long>(mode));
+  TellLink(24, static_cast<unsigned long>(mode));
   theController->SetPrefs();
   theController->SyncDisplay(sync);
-  Tell(25, static_cast<unsigned long>(sync));
+  TellLink(25, static_cast<unsigned long>(sync));
   theController->DirtyState(1);
   return FieldDialog::Accept();
 }
@@ -326,7 +318,7 @@ int MidiTempoMapDialog::Accept() {
       static_cast<unsigned long>(CurrentSong()->BeatsPerTenMinutes()) +
       (static_cast<unsigned long>(CurrentSong()->BeatsPerBar()) << 16) +
       (static_cast<unsigned long>(CurrentSong()->BeatsPerWholeNote()) << 24);
-  Tell(27, packed);
+  TellLink(27, packed);
   theController->RecalcCounters();
   theController->DirtyState(1);
   return FieldDialog::Accept();
@@ -398,7 +390,7 @@ int UndoLevelsDialog::Accept() {
     theController->DirtyState(1);
     if (theGrafix != nullptr) theGrafix->ChangeStatus();
   }
-  Tell(29, static_cast<unsigned long>(n));
+  TellLink(29, static_cast<unsigned long>(n));
   return FieldDialog::Accept();
 }
 
@@ -447,7 +439,7 @@ unsigned short DefaultWaveNoiseFloorDialog::WaveNoiseFloor() const {
 
 void DefaultWaveNoiseFloorDialog::WaveNoiseFloor(unsigned short code) {
   P()->DefaultWaveNoiseFloor(code);
-  Tell(51, code);
+  TellLink(51, code);
   Song::DefaultWaveNoiseFloor(static_cast<unsigned char>(code));
   theController->DirtyState(4);
 }

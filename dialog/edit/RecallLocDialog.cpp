@@ -25,7 +25,6 @@ namespace {
 
 constexpr unsigned kRecallLocKey = 66;
 constexpr unsigned kAutoPlayKey = 72;
-constexpr int kTracks = BaseChannelMask::kTracks;
 
 SampleNumber FirstValid() {
   return theQD6 != nullptr ? theQD6->FirstValidSample() : SampleNumber::ZeroBias();

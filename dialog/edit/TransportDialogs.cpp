@@ -20,18 +20,9 @@
 namespace {
 
 constexpr unsigned kMuteKey = 131;
-constexpr int kTracks = BaseChannelMask::kTracks;
-
-void Tell(int parameter, unsigned long value) {
-  if (theMorvuLink != nullptr) theMorvuLink->SetParameter(parameter, value, 0, nullptr);
-}
-
-void Lamp(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 void TrackLampsOff() {
-  for (int t = 1; t <= kTracks; t++) Lamp(static_cast<unsigned>(t), 0);
+  for (int t = 1; t <= kTracks; t++) Light(static_cast<unsigned>(t), 0);
 }
 
 using Choice = PreferenceChoiceDialog::Choice;
@@ -66,7 +57,7 @@ PreferenceChoiceDialog::PreferenceChoiceDialog(Choice const& choice, int popLeve
 int PreferenceChoiceDialog::Accept() {
   int const value = Value();
   choice.store(value);
-  if (choice.linkParameter != 0) Tell(choice.linkParameter, value != 0 ? 1 : 0);
+  if (choice.linkParameter != 0) TellLink(choice.linkParameter, value != 0 ? 1 : 0);
   if (choice.dirty != 0) theController->DirtyState(choice.dirty);
   return SelectionDialog::Accept();
 }
@@ -97,7 +88,7 @@ char* WindRateDialog::Selection() { return rate != nullptr ? rate->Selection() :
 int WindRateDialog::Accept() {
   long const value = rate->Value();
   P()->WindRate(static_cast<int>(value));
-  Tell(39, static_cast<unsigned long>(value));
+  TellLink(39, static_cast<unsigned long>(value));
   theController->DirtyState(4);
   return FieldDialog::Accept();
 }
@@ -141,9 +132,9 @@ char* RecordModeDialog::Selection() {
 
 int RecordModeDialog::Accept() {
   P()->RecordMode(record->Value() == 1 ? 1 : 0);
-  Tell(33, record->Value() == 1 ? 1 : 0);
+  TellLink(33, record->Value() == 1 ? 1 : 0);
   P()->ArmMode(arm->Value() == 1 ? 1 : 0);
-  Tell(34, arm->Value() == 1 ? 1 : 0);
+  TellLink(34, arm->Value() == 1 ? 1 : 0);
   theController->DirtyState(4);
   return FieldDialog::Accept();
 }
@@ -201,7 +192,7 @@ void MuteTracksDialog::Initialize() {
   SelectionDialog::Initialize();
   UpdateMask(Controller::kUpdateTrackLamps, 0);
   TrackLampsOff();
-  Lamp(kTrackSoloKey, 0);
+  Light(kTrackSoloKey, 0);
 }
 
 void MuteTracksDialog::SetValue(int option) {
@@ -210,7 +201,7 @@ void MuteTracksDialog::SetValue(int option) {
   if (Value() == 1) {
     theController->GetMuteStatus(&mask);
     for (int t = 0; t < kTracks; t++)
-      if (mask.Track(t) != 0) Lamp(static_cast<unsigned>(t + 1), 1);
+      if (mask.Track(t) != 0) Light(static_cast<unsigned>(t + 1), 1);
   } else {
     mask = LogMask();
   }
@@ -228,7 +219,7 @@ int MuteTracksDialog::ButtonPress(unsigned code) {
         mask.ClearTrack(track);
       else
         mask.SetTrack(track);
-      Lamp(code, mask.Track(track));
+      Light(code, mask.Track(track));
     }
     return Continue();
   }
@@ -241,7 +232,7 @@ int MuteTracksDialog::Tick() {
     blinkCountdown = 1;
     blinkPhase ^= 1;
     for (int t = 0; t < kTracks; t++)
-      if (mask.Track(t) != 0) Lamp(static_cast<unsigned>(t + 1), blinkPhase);
+      if (mask.Track(t) != 0) Light(static_cast<unsigned>(t + 1), blinkPhase);
   }
   return SelectionDialog::Tick();
 }

@@ -35,12 +35,6 @@
 namespace {
 
 // A message that returns to the step that showed it.
-void Modal(char const* line0, char const* line1) {
-  theDialogManager->PushDialog(
-      new MessageDialog(line0, line1 != nullptr ? line1 : "PRESS ANY BUTTON", 0));
-  theDialogManager->ProcessDialog();
-}
-
 bool ValidStorageTrack(int track) {
   return theQD6 != nullptr && track >= 0 && track < BaseChannelMask::kTracks &&
          theQD6->InstalledStorageTracksMask().Track(track);

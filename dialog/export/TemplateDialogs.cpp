@@ -38,6 +38,7 @@
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "dialog/frame/Shorthands.h"
 
 namespace {
 
@@ -72,13 +73,8 @@ int Left(FileNameTemplate const* t) {
 }
 
 // Shows the message and waits for it to be closed.
-void Modal(char const* line0, char const* line1) {
-  if (theDialogManager == nullptr) return;
-  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
-  theDialogManager->ProcessDialog();
-}
-
-int Push(Dialog* next) {
+// Pushes the next step; the caller returns what it answers.
+int PushStep(Dialog* next) {
   theDialogManager->PushDialog(next);
   return 0;
 }
@@ -99,8 +95,8 @@ int FirstComponent(Dialog const* step, bool edit) {
   FileNameTemplate* t = Template_Working();
   if (t != nullptr) t->ComponentIndex(0);
   int const pop = step->PopLevels() + 1;
-  return Push(edit ? static_cast<Dialog*>(new EditFileNameComponentDialog(pop))
-                   : new FileNameComponentDialog(pop));
+  return PushStep(edit ? static_cast<Dialog*>(new EditFileNameComponentDialog(pop))
+                       : new FileNameComponentDialog(pop));
 }
 
 // After a component of the maker, with left characters left of its space.
@@ -108,11 +104,11 @@ int AfterComponent(Dialog* step, int left) {
   FileNameTemplate* t = Template_Working();
   int const pop = step->PopLevels() + 1;
   if (t == nullptr || left <= t->FieldSeparatorLength())
-    return Push(new NameFileNameTemplateDialog(pop));
+    return PushStep(new NameFileNameTemplateDialog(pop));
   int const answer = step->ConfirmCC("ADD ANOTHER", "FIELD?", 1, "NO", "YES");
   if (answer < 0) return step->Cancel();
-  if (answer == 1) return Push(new FileNameComponentDialog(pop));
-  return Push(new NameFileNameTemplateDialog(pop));
+  if (answer == 1) return PushStep(new FileNameComponentDialog(pop));
+  return PushStep(new NameFileNameTemplateDialog(pop));
 }
 
 // After a component of the editor: the next component, or at the last one
@@ -121,13 +117,13 @@ int AfterEditedComponent(Dialog* step, int left) {
   FileNameTemplate* t = Template_Working();
   int const pop = step->PopLevels() + 1;
   if (t != nullptr && t->ComponentIndex() < t->ComponentCount())
-    return Push(new EditFileNameComponentDialog(pop));
+    return PushStep(new EditFileNameComponentDialog(pop));
   if (t == nullptr || left <= t->FieldSeparatorLength())
-    return Push(new NameFileNameTemplateDialog(pop));
+    return PushStep(new NameFileNameTemplateDialog(pop));
   int const answer = step->ConfirmCC("ADD ANOTHER", "FIELD?", 0, "NO", "YES");
   if (answer < 0) return step->Cancel();
-  if (answer == 1) return Push(new FileNameComponentDialog(pop));
-  return Push(new NameFileNameTemplateDialog(pop));
+  if (answer == 1) return PushStep(new FileNameComponentDialog(pop));
+  return PushStep(new NameFileNameTemplateDialog(pop));
 }
 
 // Whether the index names a component of the template.
@@ -333,7 +329,7 @@ int SelectProjectTemplateDialog::Accept() {
   if (theController != nullptr && theController->IsValidProjectTemplate(path)) {
     theController->NewProjectTemplate(chosen.c_str());
     Explorer()->InitSave();
-    return Push(new CreateProjectDialog(1, PopLevels() + 1));
+    return PushStep(new CreateProjectDialog(1, PopLevels() + 1));
   }
   Template_ProjectList(Explorer());
   Modal("INVALID TEMPLATE", "PRESS ANY BUTTON");
@@ -424,7 +420,7 @@ int MakeProjectTemplateDialog::Accept() {
       }
     }
   }
-  return Push(new BackupDialog("TEMPLATE:", PopLevels() + 1));
+  return PushStep(new BackupDialog("TEMPLATE:", PopLevels() + 1));
 }
 
 int SelectFileNameTemplateDialog::Accept() {
@@ -456,7 +452,7 @@ int EditFileNameTemplateDialog::Accept() {
   }
   Explorer()->TraverseList(false);
   Explorer()->InitSave();
-  return Push(new EditFileNameSeparatorDialog(PopLevels() + 1));
+  return PushStep(new EditFileNameSeparatorDialog(PopLevels() + 1));
 }
 
 // ---- exporting templates ----------------------------------------------------------------
@@ -488,10 +484,10 @@ int ExportTemplatesDialog::Accept() {
   if (cursor == nullptr) return Message("CAN'T FIND DRIVE", "EXPORT CANCELLED", 1);
   if (cursor->SelectFirstFile(kind) != 0) return Message(" NO FILES FOUND ", "PRESS ANY BUTTON", 1);
   if (choice->Value() == 0)
-    return Push(new ExportSelectedTemplatesDialog(*list, cursor, kind, PopLevels() + 1));
+    return PushStep(new ExportSelectedTemplatesDialog(*list, cursor, kind, PopLevels() + 1));
   theFileSystem->SetEntryOperation(list, 29, 0);
   cursor->InitClear();
-  return Push(new ExportTemplatesToDialog(*list, PopLevels() + 1, 0));
+  return PushStep(new ExportTemplatesToDialog(*list, PopLevels() + 1, 0));
 }
 
 void ExportTemplatesToDialog::AddFields() {
@@ -526,7 +522,7 @@ int ExportTemplatesToDialog::Accept() {
       rc = theFileSystem->MountNetVolume(0);
     }
     if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) return Push(new ServerExportTemplatesUserNameDialog(0, PopLevels() + 1));
+    if (rc != 0) return PushStep(new ServerExportTemplatesUserNameDialog(0, PopLevels() + 1));
     cursor = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device))
@@ -541,7 +537,7 @@ int ExportTemplatesToDialog::Accept() {
   }
   if (cursor == nullptr) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
   BlinkOpBlock busy(this, "    READING     ");
-  return Push(new ExportTemplatesExploreDirDialog(cursor, PopLevels() + 1));
+  return PushStep(new ExportTemplatesExploreDirDialog(cursor, PopLevels() + 1));
 }
 
 // ---- importing templates ----------------------------------------------------------------
@@ -559,8 +555,8 @@ int ImportTemplatesFromDialog::Accept() {
   int const pop = PopLevels() + 1;
   auto picker = [&](MoDirExplorer* cursor) {
     BlinkOpBlock busy(this, "    READING     ");
-    if (fileNames) return Push(new ImportFileNameTemplatesExploreDirDialog(cursor, pop));
-    return Push(new ImportProjectTemplatesExploreDirDialog(cursor, pop));
+    if (fileNames) return PushStep(new ImportFileNameTemplatesExploreDirDialog(cursor, pop));
+    return PushStep(new ImportProjectTemplatesExploreDirDialog(cursor, pop));
   };
   if (FileSystem::IsNetworkDrive(device)) {
     int rc;
@@ -570,8 +566,8 @@ int ImportTemplatesFromDialog::Accept() {
     }
     if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
     if (rc != 0) {
-      if (fileNames) return Push(new ServerImportFileNameTemplatesUserNameDialog(0, pop));
-      return Push(new ServerImportProjectTemplatesUserNameDialog(0, pop));
+      if (fileNames) return PushStep(new ServerImportFileNameTemplatesUserNameDialog(0, pop));
+      return PushStep(new ServerImportProjectTemplatesUserNameDialog(0, pop));
     }
     return picker(theFileSystem->NetExplr(0));
   }
@@ -626,8 +622,8 @@ int MakeFileNameTemplateDialog::Accept() {
     t->FieldSeparator("");
   }
   int const pop = PopLevels() + 1;
-  return Push(edit ? static_cast<Dialog*>(new EditFileNameWavExtensionDialog(pop))
-                   : new FileNameWavExtensionDialog(pop));
+  return PushStep(edit ? static_cast<Dialog*>(new EditFileNameWavExtensionDialog(pop))
+                       : new FileNameWavExtensionDialog(pop));
 }
 
 char* FileNameWavExtensionDialog::FormatString() {
@@ -653,10 +649,10 @@ int FileNameWavExtensionDialog::Accept() {
     return FirstComponent(this, edit);
   }
   int const pop = PopLevels() + 1;
-  if (edit) return Push(new EditFileNameOtherExtensionDialog(pop));
+  if (edit) return PushStep(new EditFileNameOtherExtensionDialog(pop));
   char none[] = "";
   t->Extension(0, 0, none);
-  return Push(new FileNameOtherExtensionDialog(pop));
+  return PushStep(new FileNameOtherExtensionDialog(pop));
 }
 
 void FileNameOtherExtensionDialog::AddFields() {
@@ -695,10 +691,11 @@ int FileNameOtherExtensionDialog::Accept() {
   if (space <= 0) return Continue();
   int const pop = PopLevels() + 1;
   if (k == C::kFixedText)
-    return Push(edit ? static_cast<Dialog*>(new EditFileNameExtensionFixedTextDialog(space, pop))
-                     : new FileNameExtensionFixedTextDialog(space, pop));
-  return Push(edit ? static_cast<Dialog*>(new EditFileNameExtensionLengthDialog(k, space, pop))
-                   : new FileNameExtensionLengthDialog(k, space, pop));
+    return PushStep(edit
+                        ? static_cast<Dialog*>(new EditFileNameExtensionFixedTextDialog(space, pop))
+                        : new FileNameExtensionFixedTextDialog(space, pop));
+  return PushStep(edit ? static_cast<Dialog*>(new EditFileNameExtensionLengthDialog(k, space, pop))
+                       : new FileNameExtensionLengthDialog(k, space, pop));
 }
 
 // ---- lengths ---------------------------------------------------------------------------
@@ -941,8 +938,8 @@ int FileNameComponentDialog::Accept() {
   int const needed = length != 0 ? length : 1;
   if (space < needed) return NotEnoughSpace(this, needed - space);
   int const pop = PopLevels() + 1;
-  if (k == C::kFixedText) return Push(new FileNameComponentFixedTextDialog(space, pop));
-  return Push(new FileNameComponentLengthDialog(k, space, pop));
+  if (k == C::kFixedText) return PushStep(new FileNameComponentFixedTextDialog(space, pop));
+  return PushStep(new FileNameComponentLengthDialog(k, space, pop));
 }
 
 // ---- the name --------------------------------------------------------------------------
@@ -1050,8 +1047,8 @@ int EditFileNameComponentDialog::ButtonPress(unsigned code) {
   }
   int const answer = ConfirmCC("ADD ANOTHER", "FIELD?", 0, "NO", "YES");
   if (answer < 0) return Cancel();
-  if (answer == 0) return Push(new NameFileNameTemplateDialog(PopLevels() + 1));
-  return Push(new FileNameComponentDialog(PopLevels() + 1));
+  if (answer == 0) return PushStep(new NameFileNameTemplateDialog(PopLevels() + 1));
+  return PushStep(new FileNameComponentDialog(PopLevels() + 1));
 }
 
 int EditFileNameComponentDialog::Accept() {
@@ -1095,8 +1092,8 @@ int EditFileNameComponentDialog::Accept() {
   }
   int const pop = PopLevels() + 1;
   if (c == nullptr) space += length;
-  if (k == C::kFixedText) return Push(new EditFileNameComponentFixedTextDialog(space, pop));
-  return Push(new EditFileNameComponentLengthDialog(k, space, pop));
+  if (k == C::kFixedText) return PushStep(new EditFileNameComponentFixedTextDialog(space, pop));
+  return PushStep(new EditFileNameComponentLengthDialog(k, space, pop));
 }
 
 EditFileNameComponentLengthDialog::EditFileNameComponentLengthDialog(int kind, int space,
@@ -1357,7 +1354,7 @@ int ExportSelectedTemplatesDialog::Accept() {
     if (SelectEntry(29) != 0) return Message("CANT SELECT FILE", "PRESS ANY BUTTON", 0);
   }
   explorer->InitClear();
-  return Push(new ExportTemplatesToDialog(fileList, PopLevels() + 1, 1));
+  return PushStep(new ExportTemplatesToDialog(fileList, PopLevels() + 1, 1));
 }
 
 // ---- the import choice ----------------------------------------------------------------------
@@ -1393,8 +1390,8 @@ int ImportTemplateChoiceDialog::Accept() {
   fs->DelEntry(copies, "", 1);
   int const pop = PopLevels() + 1;
   if (choice->Value() == 0) {
-    if (fileNames) return Push(new ImportSelectedFileNameTemplatesDialog(*list, explorer, pop));
-    return Push(new ImportSelectedProjectTemplatesDialog(*list, explorer, pop));
+    if (fileNames) return PushStep(new ImportSelectedFileNameTemplatesDialog(*list, explorer, pop));
+    return PushStep(new ImportSelectedProjectTemplatesDialog(*list, explorer, pop));
   }
   int gate = 0;
   if (!Template_TaskGate(this, true, &gate)) return gate;

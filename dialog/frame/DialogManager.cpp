@@ -38,13 +38,13 @@ constexpr int kFullQueue = 128;
 // queue, and the stop flag.
 constexpr int kIdleWaitMicros = 100000;
 
-struct CharPair {
+struct ViewerKey {
   int character;
   unsigned code;
 };
 
 // The keys the PDF viewer understands, as characters.
-constexpr CharPair KP4IICharToButton[] = {
+constexpr ViewerKey KP4IICharToButton[] = {
     {30, 62}, {31, 63},  {28, 100}, {29, 101}, {'+', 148}, {'-', 147}, {' ', 108},
     {10, 99}, {27, 102}, {11, 424}, {12, 425}, {9, 49},    {8, 107},
 };
@@ -639,5 +639,5 @@ void DialogManager::InitKP4IIButtonToChar(int* table) {
   for (unsigned c = 0; c < Buttons::kCodes; c++) table[c] = 0;
   for (unsigned l = 0; l < 26; l++) table[119 + l] = 'A' + static_cast<int>(l);
   for (unsigned d = 0; d < 10; d++) table[109 + d] = '0' + static_cast<int>(d);
-  for (CharPair const& p : KP4IICharToButton) table[p.code] = p.character;
+  for (ViewerKey const& p : KP4IICharToButton) table[p.code] = p.character;
 }

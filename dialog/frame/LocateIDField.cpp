@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr unsigned kMarkIn = 86;
-constexpr unsigned kMarkOut = 87;
-constexpr unsigned kMarkRef = 88;
-
 int Points() {
   Song* song = CurrentSong();
   return song != nullptr ? song->NumPoints() : 0;
@@ -105,8 +101,8 @@ int LocateIDField::ButtonPress(unsigned code) {
         SetIndex(i);
         break;
       }
-  } else if (code == kMarkIn || code == kMarkOut || code == kMarkRef) {
-    SetID(code == kMarkIn ? -1 : code == kMarkOut ? -2 : -3);
+  } else if (code == kMarkInKey || code == kMarkOutKey || code == kMarkRefKey) {
+    SetID(code == kMarkInKey ? -1 : code == kMarkOutKey ? -2 : -3);
   } else if (Buttons::IsNumeric(code)) {
     int const d = static_cast<int>(code) - 109;
     if (digitFlag != 0) {

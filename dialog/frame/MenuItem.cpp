@@ -6,25 +6,16 @@
 #include "dialog/frame/MenuDialog.h"
 #include "dialog/frame/MenuList.h"
 #include "dialog/frame/UnimplementedDialog.h"
+#include "dialog/frame/TextCopy.h"
 
-namespace {
+namespace {}  // namespace
 
-char* Copy(char const* text) {
-  if (text == nullptr) text = "";
-  size_t const n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
-}  // namespace
-
-MenuItem::MenuItem(char const* n) : name(Copy(n)) {}
+MenuItem::MenuItem(char const* n) : name(CopyText(n)) {}
 
 MenuItem::~MenuItem() { delete[] name; }
 
 void MenuItem::Name(char const* text) {
-  char* copy = Copy(text);
+  char* copy = CopyText(text);
   delete[] name;
   name = copy;
 }

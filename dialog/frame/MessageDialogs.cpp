@@ -8,17 +8,10 @@
 #include "RTXTask.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/TextCopy.h"
 #include "rembus/Display.h"
 
 namespace {
-
-char* Copy(char const* text) {
-  if (text == nullptr) text = "";
-  size_t const n = std::strlen(text) + 1;
-  char* copy = new char[n];
-  std::memcpy(copy, text, n);
-  return copy;
-}
 
 void Show(char const* line0, char const* line1) {
   if (theDisplay == nullptr) return;
@@ -42,7 +35,7 @@ int TimeoutDialog::Tick() {
 }
 
 MessageTimeoutDialog::MessageTimeoutDialog(char const* l0, char const* l1, int popLevels, int ticks)
-    : TimeoutDialog(popLevels, ticks), line0(Copy(l0)), line1(Copy(l1)) {}
+    : TimeoutDialog(popLevels, ticks), line0(CopyText(l0)), line1(CopyText(l1)) {}
 
 MessageTimeoutDialog::~MessageTimeoutDialog() {
   delete[] line0;
@@ -61,11 +54,11 @@ void MessageTimeoutDialog::Refresh() {
 
 void MessageTimeoutDialog::Line1(char const* text) {
   delete[] line1;
-  line1 = Copy(text);
+  line1 = CopyText(text);
 }
 
 MessageDialog::MessageDialog(char const* l0, char const* l1, int popLevels)
-    : TwoLineDialog(popLevels, 0, 0), line0(Copy(l0)), line1(Copy(l1)) {}
+    : TwoLineDialog(popLevels, 0, 0), line0(CopyText(l0)), line1(CopyText(l1)) {}
 
 MessageDialog::~MessageDialog() {
   delete[] line0;
@@ -93,16 +86,16 @@ void MessageDialog::Refresh() {
 
 void MessageDialog::Line0(char const* text) {
   delete[] line0;
-  line0 = Copy(text);
+  line0 = CopyText(text);
 }
 
 void MessageDialog::Line1(char const* text) {
   delete[] line1;
-  line1 = Copy(text);
+  line1 = CopyText(text);
 }
 
 WarningDialog::WarningDialog(char const* l0, char const* l1, int* answer, int popLevels)
-    : TwoLineDialog(popLevels, 0, 0), answer(answer), line0(Copy(l0)), line1(Copy(l1)) {}
+    : TwoLineDialog(popLevels, 0, 0), answer(answer), line0(CopyText(l0)), line1(CopyText(l1)) {}
 
 WarningDialog::~WarningDialog() {
   delete[] line0;
@@ -136,12 +129,12 @@ void WarningDialog::Refresh() {
 
 void WarningDialog::Line0(char const* text) {
   delete[] line0;
-  line0 = Copy(text);
+  line0 = CopyText(text);
 }
 
 void WarningDialog::Line1(char const* text) {
   delete[] line1;
-  line1 = Copy(text);
+  line1 = CopyText(text);
 }
 
 TextDialog::TextDialog(char const** lines, int) : TwoLineDialog(0, 0, 0), lines(lines) {

@@ -10,12 +10,7 @@
 
 namespace {
 
-constexpr int kTracks = BaseChannelMask::kTracks;
 constexpr unsigned kZoomSolo = 427;
-
-void Lamp(unsigned code, int on) {
-  if (theDisplay != nullptr) theDisplay->Led()->ButtonLight(code, on);
-}
 
 int Count(MultiTrackSelectDialog::Mask const& m) {
   int n = 0;
@@ -38,8 +33,8 @@ MultiTrackSelectDialog::MultiTrackSelectDialog(Mask p0, Mask p1, Mask p, int two
       maximum(max) {}
 
 void MultiTrackSelectDialog::Lamps(int track, int on) {
-  Lamp(static_cast<unsigned>(track + 1), on);
-  Lamp(kEditLamps + static_cast<unsigned>(track), on);
+  Light(static_cast<unsigned>(track + 1), on);
+  Light(kEditLamps + static_cast<unsigned>(track), on);
 }
 
 void MultiTrackSelectDialog::AllLampsOff() {
@@ -50,8 +45,8 @@ void MultiTrackSelectDialog::Initialize() {
   SelectionDialog::Initialize();
   UpdateMask(4, 0);
   AllLampsOff();
-  Lamp(kTrackSolo, 0);
-  Lamp(kZoomSolo, 0);
+  Light(kTrackSolo, 0);
+  Light(kZoomSolo, 0);
 }
 
 void MultiTrackSelectDialog::SetValue(int value) {

@@ -5,16 +5,20 @@
 
 #include <cstdio>
 
+#include "ChannelMask.h"
 #include "Controller.h"
 #include "Drivers/audio/Audio.h"
 #include "archiver/ArchiverTask.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MessageDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Archiver.h"
 #include "iface/Grafix.h"
+#include "iface/MorvuLink.h"
 #include "model/NPEData.h"
+#include "model/Project.h"
 #include "model/Prefs.h"
 #include "model/System.h"
 #include "rembus/Display.h"
@@ -72,6 +76,48 @@ static inline TrackMeters* Meters() {
   return theDisplay != nullptr ? theDisplay->Meters() : nullptr;
 }
 
+static inline void WriteAt(int column, int row, char const* text) {
+  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
+}
+
+// A whole row: the text padded (or cut) to the display's 16 characters.
+static inline void WriteRow(int row, char const* text) {
+  if (theDisplay == nullptr) return;
+  char line[17];
+  std::snprintf(line, sizeof line, "%-16.16s", text != nullptr ? text : "");
+  theDisplay->Lcd()->WriteString(0, row, line, 1);
+}
+
+// A message the screen waits on before it goes on.
+static inline void Modal(char const* line0, char const* line1) {
+  if (theDialogManager == nullptr) return;
+  theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
+  theDialogManager->ProcessDialog();
+}
+
+// A setting the link's slaves share.
+static inline void TellLink(int parameter, unsigned long value) {
+  if (theMorvuLink != nullptr) theMorvuLink->SetParameter(parameter, value, 0, nullptr);
+}
+
+static inline ProjectArray* Projects() {
+  return theController != nullptr && theController->System() != nullptr
+             ? theController->System()->Projects()
+             : nullptr;
+}
+
+static inline Project* ProjectEntry(int number) {
+  ProjectArray* list = Projects();
+  return list != nullptr ? list->GetProject(number) : nullptr;
+}
+
+// The current project's number; none, without the preferences.
+static inline int CurrentProject(int none = 0) {
+  return theController != nullptr && theController->Prefs() != nullptr
+             ? theController->Prefs()->CurProject()
+             : none;
+}
+
 static inline void Centre(int row, char const* text) {
   if (theDisplay != nullptr) theDisplay->Lcd()->CenterString(row, text, 1, 1);
 }
@@ -106,6 +152,7 @@ constexpr unsigned kZoomSoloKey = 427;
 constexpr unsigned kTrackSolo = 84;
 constexpr unsigned kNameProject = 417;
 
+constexpr int kTracks = BaseChannelMask::kTracks;
 constexpr int kMultiDrive = 8;
 constexpr unsigned long kWaveMemory = 0x3FFFFFF;
 constexpr char kTemp[] = "Temp";

@@ -17,20 +17,10 @@ namespace {
 
 constexpr unsigned kEditLamp = 331;  // EDIT n is 331 + n
 
-long CurrentProject() {
-  return theController != nullptr && theController->Prefs() != nullptr
-             ? theController->Prefs()->CurProject()
-             : 1;
-}
-
 bool Defined(long n) {
   if (theController == nullptr || theController->System() == nullptr) return false;
   Project const* p = theController->System()->Projects()->GetProject(static_cast<int>(n));
   return p != nullptr && p->IsDefined();
-}
-
-void Write(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
 }
 
 }  // namespace
@@ -146,7 +136,7 @@ void TrackPairSelectField::ValueToText() {
   std::memcpy(text, shown, n < room ? n : room);
 }
 
-void TrackPairSelectField::Show() const { Write(column, row, text); }
+void TrackPairSelectField::Show() const { WriteAt(column, row, text); }
 
 int TrackPairSelectField::ButtonPress(unsigned code) {
   if (Buttons::IsTrack(code)) {
@@ -162,10 +152,10 @@ int TrackPairSelectField::ButtonPress(unsigned code) {
 // ---- projects ---------------------------------------------------------------------------
 
 ProjectIDField::ProjectIDField(int id, int column, int row, int width)
-    : NumericField(id, column, row, width, CurrentProject(), 1, 999, 2, 0) {}
+    : NumericField(id, column, row, width, CurrentProject(1), 1, 999, 2, 0) {}
 
 DefinedProjectIDField::DefinedProjectIDField(int id, int column, int row, int width)
-    : NumericField(id, column, row, width, CurrentProject(), 1, 999, 2, 0) {}
+    : NumericField(id, column, row, width, CurrentProject(1), 1, 999, 2, 0) {}
 
 long DefinedProjectIDField::Next(int up) const {
   if (up != 0) {
@@ -211,5 +201,5 @@ void PastePointField::Show() const {
     std::snprintf(shown, sizeof shown, "DONE?");
   else
     std::snprintf(shown, sizeof shown, "%02ld/%02ld", Value(), Maximum() - 1);
-  Write(column, row, shown);
+  WriteAt(column, row, shown);
 }

@@ -3,23 +3,14 @@
 #include <cstring>
 
 #include "dialog/frame/Buttons.h"
+#include "dialog/frame/TextCopy.h"
 #include "file/filelib/records/FileSystem.h"
 #include "rembus/Display.h"
 
-namespace {
-
-char* Copy(char const* text) {
-  if (text == nullptr) text = "";
-  size_t const n = std::strlen(text);
-  char* copy = new char[n + 1];
-  std::memcpy(copy, text, n + 1);
-  return copy;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 StaticField::StaticField(int id, int column, int row, char const* text)
-    : Field(id, column, row, 0, 0), label(Copy(text)) {
+    : Field(id, column, row, 0, 0), label(CopyText(text)) {
   width = static_cast<int32_t>(std::strlen(label));
   cursorX = width - 1;
 }
@@ -27,7 +18,7 @@ StaticField::StaticField(int id, int column, int row, char const* text)
 StaticField::~StaticField() { delete[] label; }
 
 void StaticField::Label(char const* text) {
-  char* copy = Copy(text);
+  char* copy = CopyText(text);
   delete[] label;
   label = copy;
   width = static_cast<int32_t>(std::strlen(label));
@@ -40,7 +31,7 @@ void StaticField::Show() const {
 ScrollingStaticField::ScrollingStaticField(int id, int column, int row, int width, char const* text,
                                            int start)
     : Field(id, column, row, width, 1),
-      label(Copy("")),
+      label(CopyText("")),
       display(new char[static_cast<size_t>(width > 0 ? width : 0) + 1]) {
   Label(text, start);
 }
@@ -51,7 +42,7 @@ ScrollingStaticField::~ScrollingStaticField() {
 }
 
 void ScrollingStaticField::Label(char const* text, int start) {
-  char* copy = Copy(text);
+  char* copy = CopyText(text);
   delete[] label;
   label = copy;
   int const length = static_cast<int>(std::strlen(label));

@@ -139,10 +139,6 @@ constexpr unsigned kLetterM = 131;
 constexpr unsigned kDigit0 = 109;
 constexpr int kMaxID = 7;  // eight units: the master and seven slaves
 
-void Write(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
-}
-
 bool LinkOn() { return theController->MorvuLinkFlag() != 0; }
 
 }  // namespace
@@ -173,12 +169,12 @@ void MorvuLinkSoloDialog::Refresh() {
 }
 
 void MorvuLinkSoloDialog::SetSoloID(int unit) {
-  if (unit == 0) Write(4, 1, " M");
+  if (unit == 0) WriteAt(4, 1, " M");
   bool const offline = unit != 0 && theMorvuLinkTask != nullptr &&
                        !theMorvuLinkTask->SlaveActive(unit) && unit != theMorvuLinkTask->UnitID();
   char state[12];
   std::snprintf(state, sizeof state, "%-8s", offline ? "OFFLINE" : "");
-  Write(7, 1, state);
+  WriteAt(7, 1, state);
   ShowCursor();
 }
 

@@ -42,22 +42,14 @@
 
 namespace {
 
-void Tell(int id, unsigned long value) {
-  if (theMorvuLink != nullptr) theMorvuLink->SetParameter(id, value, 0, nullptr);
-}
-
 void Dirty(unsigned mask) { theController->DirtyState(mask); }
 
 // Stores, forwards when the slaves share it, marks the preferences.
 void Pref(void (::Prefs::*set)(int), int value, int link = 0) {
   (P()->*set)(value);
   // Sent as the 32-bit value: -1 has every bit set.
-  if (link != 0) Tell(link, static_cast<uint32_t>(value));
+  if (link != 0) TellLink(link, static_cast<uint32_t>(value));
   Dirty(4);
-}
-
-void Write(int column, int row, char const* text) {
-  if (theDisplay != nullptr) theDisplay->Lcd()->WriteString(column, row, text, 1);
 }
 
 using Row = PrefsChoiceDialog::Row;
@@ -443,7 +435,7 @@ void MidiIDDialog::ShowHex(int value) {
   char text[20];
   std::snprintf(text, sizeof text, value == 127 ? "(%02X)=ALL CALL" : "(%02X)         ",
                 value & 0xFF);
-  Write(3, 1, text);
+  WriteAt(3, 1, text);
 }
 
 // ---- lists of texts --------------------------------------------------------------
@@ -776,7 +768,7 @@ void KeyAssignDialog::SetButtonFunction(int option) {
   else if (mmc != 0 && option == 9)
     code = kRight;
   working[entry] = code;
-  if (mmc == 0 && option == 8) Write(3, 1, kFootDefaultName[entry]);
+  if (mmc == 0 && option == 8) WriteAt(3, 1, kFootDefaultName[entry]);
 }
 
 int KeyAssignDialog::Accept() {
@@ -1098,10 +1090,10 @@ void SetClockDialog::UpdateClock() {
   normal.tm_isdst = -1;
   if (mktime(&normal) != static_cast<time_t>(-1)) edit = normal;
   auto const u = [](int v) { return static_cast<unsigned long>(static_cast<unsigned>(v)); };
-  Tell(0x30,
-       u(edit.tm_sec) + (u(edit.tm_min) << 8) + (u(edit.tm_hour) << 16) + (u(edit.tm_isdst) << 24));
-  Tell(0x31, u(edit.tm_wday) + (u(edit.tm_mday) << 8) + (u(edit.tm_yday) << 16));
-  Tell(0x32, u(edit.tm_mon) + (u(edit.tm_year) << 8));
+  TellLink(0x30, u(edit.tm_sec) + (u(edit.tm_min) << 8) + (u(edit.tm_hour) << 16) +
+                     (u(edit.tm_isdst) << 24));
+  TellLink(0x31, u(edit.tm_wday) + (u(edit.tm_mday) << 8) + (u(edit.tm_yday) << 16));
+  TellLink(0x32, u(edit.tm_mon) + (u(edit.tm_year) << 8));
 }
 
 void SetClockDialog::SetMaxDay() {

@@ -18,9 +18,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "model/Prefs.h"
 #include "dialog/frame/Shorthands.h"
-
-// The FTP server step of the interface chain, which the SMTP host leads on to.
-Dialog* NewNetworkFtpEnabledDialog(int popLevels);
+#include "dialog/system/NetworkDialogs.h"
 
 namespace {
 
@@ -61,8 +59,6 @@ void StoreSender(char const* company, char const* location) {
 }
 
 }  // namespace
-
-__attribute__((weak)) Dialog* NewNetworkFtpEnabledDialog(int) { return nullptr; }
 
 // ---- the request chain ------------------------------------------------------------
 

@@ -447,3 +447,6 @@ MORVU_DIALOG_MENU_ITEM(NetworkServerShareMenuItem, NetworkServerShareDialog)
 MORVU_DIALOG_MENU_ITEM(NetworkClientWorkgroupMenuItem, NetworkClientWorkgroupDialog)
 MORVU_DIALOG_MENU_ITEM(NetworkControlEnabledMenuItem, NetworkControlEnabledDialog)
 MORVU_DIALOG_MENU_ITEM(PingMenuItem, PingDialog)
+
+// The FTP server step of the interface chain, which the SMTP host leads on to.
+Dialog* NewNetworkFtpEnabledDialog(int popLevels);

@@ -331,8 +331,8 @@ int AllocSpace(HMNT_RECORD* m, unsigned long blocks, std::vector<LargeExtentDesc
                unsigned long* granted);
 int FreeContiguousSpace(HMNT_RECORD* m, unsigned long first, unsigned long count);
 int FreeSpaceOnBMap(HMNT_RECORD* m, LargeExtentDesc const* extents, long count);
-int FreeSpace(HMNT_RECORD* m, unsigned char forkType, unsigned long fileId,
-              LargeExtentDesc const* extents, long count, int unused);
+int FreeForkSpace(HMNT_RECORD* m, unsigned char forkType, unsigned long fileId,
+                  LargeExtentDesc const* extents, long count, int unused);
 int SetBitsInBMap(HMNT_RECORD* m, unsigned long first, unsigned long count);
 // The part of a change within one bitmap region; returns the blocks left
 // for the next region (a failure leaves its status).

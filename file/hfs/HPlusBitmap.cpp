@@ -474,8 +474,8 @@ int FreeSpaceOnBMap(HMNT_RECORD* m, LargeExtentDesc const* extents, long count) 
   return 0;
 }
 
-int FreeSpace(HMNT_RECORD* m, unsigned char forkType, unsigned long fileId,
-              LargeExtentDesc const* extents, long count, int) {
+int FreeForkSpace(HMNT_RECORD* m, unsigned char forkType, unsigned long fileId,
+                  LargeExtentDesc const* extents, long count, int) {
   if (m == nullptr) return cInvalidValue;
   m->headerDirty = 1;
   m->changed = 1;

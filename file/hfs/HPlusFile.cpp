@@ -137,8 +137,8 @@ int EmptyFork(HMNT_RECORD* m, CAT_RECORD* file, bool resource) {
     std::vector<LargeExtentDesc> list;
     if (int const s = GetUExtents(m, file->id, resource, &fork, 0, fork.totalBlocks, &list); s != 0)
       return s;
-    if (int const s = FreeSpace(m, resource ? 0xFF : 0x00, file->id, list.data(),
-                                static_cast<long>(list.size()), 0);
+    if (int const s = FreeForkSpace(m, resource ? 0xFF : 0x00, file->id, list.data(),
+                                    static_cast<long>(list.size()), 0);
         s != 0)
       return s;
   }

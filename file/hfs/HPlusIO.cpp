@@ -6,18 +6,8 @@
 #include <vector>
 
 #include "file/hfs/HPlus.h"
+#include "file/hfs/HPlusTables.h"
 #include "file/scsi/ScsiManager.h"
-
-namespace hplus_tables {
-extern uint16_t const cAsciiToUnicodeSpecial[256];
-extern unsigned char const cLatin1ToMac[128];
-struct LowerPair {
-  uint16_t unit;
-  uint16_t lower;
-};
-extern LowerPair const cLowerPairs[];
-extern unsigned const cLowerPairCount;
-}  // namespace hplus_tables
 
 using hplus_tables::cAsciiToUnicodeSpecial;
 

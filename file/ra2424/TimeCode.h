@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-enum FpsTct : int32_t {
+// A frame-rate code, as the track lists keep it.
+typedef int32_t FpsTct;
+enum : int32_t {
   TC_FPS_30 = 0,
   TC_FPS_30DF = 1,
   TC_FPS_25 = 2,

@@ -10,20 +10,9 @@
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
+#include "file/filelib/audio/LittleEndian.h"
 
 namespace {
-
-unsigned long Get32(unsigned char const* p) {
-  return static_cast<unsigned long>(p[0]) | (static_cast<unsigned long>(p[1]) << 8) |
-         (static_cast<unsigned long>(p[2]) << 16) | (static_cast<unsigned long>(p[3]) << 24);
-}
-
-void Put32(unsigned char* p, unsigned long v) {
-  p[0] = static_cast<unsigned char>(v);
-  p[1] = static_cast<unsigned char>(v >> 8);
-  p[2] = static_cast<unsigned char>(v >> 16);
-  p[3] = static_cast<unsigned char>(v >> 24);
-}
 
 int ReadSectorsOf(int id, unsigned long first, unsigned short sectorSize, unsigned count,
                   unsigned char* out) {
@@ -104,11 +93,11 @@ struct BootCode {
     PutMessageLoader(boot32, 90);
     // Second sector: the free-space (file-system information) sector.
     unsigned char* fs = boot32 + 512;
-    Put32(fs + 0, 0x41615252);
-    Put32(fs + 484, 0x61417272);
-    Put32(fs + 488, 0xFFFFFFFF);
-    Put32(fs + 492, 0xFFFFFFFF);
-    Put32(fs + 508, 0xAA550000);
+    little_endian::Put32(fs + 0, 0x41615252);
+    little_endian::Put32(fs + 484, 0x61417272);
+    little_endian::Put32(fs + 488, 0xFFFFFFFF);
+    little_endian::Put32(fs + 492, 0xFFFFFFFF);
+    little_endian::Put32(fs + 508, 0xAA550000);
     for (int s = 0; s < 3; ++s) {
       boot32[512 * s + 510] = 0x55;
       boot32[512 * s + 511] = 0xAA;
@@ -122,17 +111,18 @@ BootCode const& Code() {
 }
 
 bool IsFreeSpaceRecord(unsigned char const* s) {
-  return Get32(s) == 0x41615252 && Get32(s + 484) == 0x61417272 && Get32(s + 508) == 0xAA550000;
+  return little_endian::Get32(s) == 0x41615252 && little_endian::Get32(s + 484) == 0x61417272 &&
+         little_endian::Get32(s + 508) == 0xAA550000;
 }
 
 }  // namespace
 
 // ---- PartitionEntry ----------------------------------------------------------------------------
 
-unsigned long PartitionEntry::BeginRelSect() const { return Get32(e + 8); }
-void PartitionEntry::BeginRelSect(unsigned long v) { Put32(e + 8, v); }
-unsigned long PartitionEntry::TotalSects() const { return Get32(e + 12); }
-void PartitionEntry::TotalSects(unsigned long v) { Put32(e + 12, v); }
+unsigned long PartitionEntry::BeginRelSect() const { return little_endian::Get32(e + 8); }
+void PartitionEntry::BeginRelSect(unsigned long v) { little_endian::Put32(e + 8, v); }
+unsigned long PartitionEntry::TotalSects() const { return little_endian::Get32(e + 12); }
+void PartitionEntry::TotalSects(unsigned long v) { little_endian::Put32(e + 12, v); }
 
 bool PartitionEntry::IsValid() const {
   unsigned char const type = SysType();
@@ -188,7 +178,7 @@ int Partition::GetValidEntry(int n) const {
 unsigned long Partition::Bias() const {
   int const first = GetValidEntry(0);
   if (first < 0) return 0;
-  return Get32(data.data() + kTableOffset + 16 * first + 8);
+  return little_endian::Get32(data.data() + kTableOffset + 16 * first + 8);
 }
 
 void Partition::Bias(unsigned long sectors) {
@@ -382,8 +372,9 @@ bool BootSector32::IsValid() const {
         Printf(
             "FreeSpace invalid! sizeof( FreeSpace )=%03xH extBootSig=%08xH fsStartSig=%08xH "
             "fsEndSig=%08xH\n",
-            512, static_cast<unsigned>(Get32(s + 484)), static_cast<unsigned>(Get32(s)),
-            static_cast<unsigned>(Get32(s + 508)));
+            512, static_cast<unsigned>(little_endian::Get32(s + 484)),
+            static_cast<unsigned>(little_endian::Get32(s)),
+            static_cast<unsigned>(little_endian::Get32(s + 508)));
       return false;
     }
   }
@@ -407,8 +398,8 @@ void BootSector::Le16(int at, unsigned v) {
   data[at + 1] = static_cast<unsigned char>(v >> 8);
 }
 
-unsigned long BootSector::Le32(int at) const { return Get32(data.data() + at); }
-void BootSector::Le32(int at, unsigned long v) { Put32(data.data() + at, v); }
+unsigned long BootSector::Le32(int at) const { return little_endian::Get32(data.data() + at); }
+void BootSector::Le32(int at, unsigned long v) { little_endian::Put32(data.data() + at, v); }
 
 void BootSector::Text(int at, int width, char const* text) {
   FileSystem::TextCopy(reinterpret_cast<char*>(data.data() + at), text, width);
@@ -652,8 +643,8 @@ int BootSector::UpdateFreeSpace(unsigned long freeClusters, unsigned long nextFr
     unsigned long const raw = NumClusters();
     spare = raw - raw / metaClusters * metaClusters + (2 * metaClusters - 2);
   }
-  Put32(fs + 488, freeClusters * metaClusters + spare);
-  Put32(fs + 492, nextFree * metaClusters);
+  little_endian::Put32(fs + 488, freeClusters * metaClusters + spare);
+  little_endian::Put32(fs + 492, nextFree * metaClusters);
   return UpdateSector(sector);
 }
 
@@ -665,15 +656,15 @@ bool FreeSpace::IsValid() const { return IsFreeSpaceRecord(s); }
 
 void FreeSpace::Reset() {
   std::memset(s, 0, 512);
-  Put32(s, kStartSig);
-  Put32(s + 484, kExtSig);
-  Put32(s + 508, kEndSig);
+  little_endian::Put32(s, kStartSig);
+  little_endian::Put32(s + 484, kExtSig);
+  little_endian::Put32(s + 508, kEndSig);
 }
 
-unsigned long FreeSpace::FreeClusterCount() const { return Get32(s + 488); }
-void FreeSpace::FreeClusterCount(unsigned long count) { Put32(s + 488, count); }
-unsigned long FreeSpace::NextFreeCluster() const { return Get32(s + 492); }
-void FreeSpace::NextFreeCluster(unsigned long cluster) { Put32(s + 492, cluster); }
+unsigned long FreeSpace::FreeClusterCount() const { return little_endian::Get32(s + 488); }
+void FreeSpace::FreeClusterCount(unsigned long count) { little_endian::Put32(s + 488, count); }
+unsigned long FreeSpace::NextFreeCluster() const { return little_endian::Get32(s + 492); }
+void FreeSpace::NextFreeCluster(unsigned long cluster) { little_endian::Put32(s + 492, cluster); }
 
 namespace {
 // The allocation table of the mounted volume of an id, if any.

@@ -19,23 +19,11 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/audio/UniqueID.h"
+#include "file/filelib/audio/LittleEndian.h"
 
 namespace {
 
 constexpr unsigned long kMinHeaderCluster = 1024;
-
-void Put16(unsigned char* at, unsigned v) {
-  at[0] = static_cast<unsigned char>(v);
-  at[1] = static_cast<unsigned char>(v >> 8);
-}
-void Put32(unsigned char* at, unsigned long v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-unsigned long Get32(unsigned char const* at) {
-  return static_cast<unsigned long>(at[0]) | (static_cast<unsigned long>(at[1]) << 8) |
-         (static_cast<unsigned long>(at[2]) << 16) | (static_cast<unsigned long>(at[3]) << 24);
-}
-unsigned Get16(unsigned char const* at) { return at[0] | (at[1] << 8); }
 
 char const* KindSuffix(int kind) { return kind == 1 ? " -x" : kind == 2 ? " -f" : " -n"; }
 
@@ -69,18 +57,19 @@ void Directory::BuildBWAVHeader(unsigned char* h, unsigned long c, BwavHeaderInf
   unsigned long const d = info->dataLength;
   int const bytes = info->bytesPerSample;
   std::memcpy(h + 0, "RIFF", 4);
-  Put32(h + 4, c + d - 8);
+  little_endian::Put32(h + 4, c + d - 8);
   std::memcpy(h + 8, "WAVE", 4);
   std::memcpy(h + 12, "fmt ", 4);
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);
-  Put16(h + 22, 1);
-  Put32(h + 24, static_cast<unsigned long>(info->sampleRate));
-  Put32(h + 28, static_cast<unsigned long>(info->sampleRate) * static_cast<unsigned long>(bytes));
-  Put16(h + 32, static_cast<unsigned>(bytes));
-  Put16(h + 34, static_cast<unsigned>(8 * bytes));
+  little_endian::Put32(h + 16, 16);
+  little_endian::Put16(h + 20, 1);
+  little_endian::Put16(h + 22, 1);
+  little_endian::Put32(h + 24, static_cast<unsigned long>(info->sampleRate));
+  little_endian::Put32(
+      h + 28, static_cast<unsigned long>(info->sampleRate) * static_cast<unsigned long>(bytes));
+  little_endian::Put16(h + 32, static_cast<unsigned>(bytes));
+  little_endian::Put16(h + 34, static_cast<unsigned>(8 * bytes));
   std::memcpy(h + 36, "bext", 4);
-  Put32(h + 40, 858);
+  little_endian::Put32(h + 40, 858);
   std::memcpy(h + 44, info->description, 256);
   Originator(h + 300, info->originatorMode);
   char reference[33] = {};
@@ -91,16 +80,16 @@ void Directory::BuildBWAVHeader(unsigned char* h, unsigned long c, BwavHeaderInf
   GetUniqueID(id, sizeof id);
   std::memcpy(h + 332 + 23, id, 9);
   Stamp(h);
-  Put32(h + 382,
-        whole ? static_cast<unsigned long>(timeReference & 0xFFFFFFFFu) : info->timeReference);
-  Put32(h + 386, whole ? static_cast<unsigned long>(timeReference >> 32) : 0);
-  Put16(h + 390, 1);
+  little_endian::Put32(h + 382, whole ? static_cast<unsigned long>(timeReference & 0xFFFFFFFFu)
+                                      : info->timeReference);
+  little_endian::Put32(h + 386, whole ? static_cast<unsigned long>(timeReference >> 32) : 0);
+  little_endian::Put16(h + 390, 1);
   std::memcpy(h + 902, "DUMM", 4);
-  Put32(h + 906, c - 918);
+  little_endian::Put32(h + 906, c - 918);
   unsigned long const at = 910 + (c - 918);
   if (at != c - 8) Printf("Serious problem with wave header size write at %lu\n", at);
   std::memcpy(h + c - 8, "data", 4);
-  Put32(h + c - 4, d);
+  little_endian::Put32(h + c - 4, d);
 }
 
 int Directory::InsertWaveHeader(BwavHeaderInfo* info) {
@@ -209,11 +198,11 @@ int Directory::BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
   std::unique_ptr<unsigned char[]> h;
   int const status = ReadHeaderCluster(cluster, &h, &c);
   if (status != 0) return status;
-  Put32(h.get() + 4, c + dataBytes - 8);
-  Put32(h.get() + 382, static_cast<unsigned long>(timeReference & 0xFFFFFFFFu));
-  Put32(h.get() + 386, static_cast<unsigned long>(timeReference >> 32));
+  little_endian::Put32(h.get() + 4, c + dataBytes - 8);
+  little_endian::Put32(h.get() + 382, static_cast<unsigned long>(timeReference & 0xFFFFFFFFu));
+  little_endian::Put32(h.get() + 386, static_cast<unsigned long>(timeReference >> 32));
   if (description != nullptr) std::memcpy(h.get() + 44, description, 256);
-  Put32(h.get() + c - 4, dataBytes);
+  little_endian::Put32(h.get() + c - 4, dataBytes);
   Stamp(h.get());
   Originator(h.get() + 300, kind);
   return volume->WriteCluster(h.get(), cluster);
@@ -226,9 +215,9 @@ int Directory::BWAVHeaderNewSize(unsigned long cluster, unsigned long dataBytes,
   int const status = ReadHeaderCluster(cluster, &h, &c);
   if (status != 0) return status;
   if (std::memcmp(h.get(), "RIFF", 4) != 0) return ERR_INVALID_CLUSTER;
-  if (cutOnly && Get32(h.get() + c - 4) <= dataBytes) return 0;
-  Put32(h.get() + 4, c + dataBytes - 8);
-  Put32(h.get() + c - 4, dataBytes);
+  if (cutOnly && little_endian::Get32(h.get() + c - 4) <= dataBytes) return 0;
+  little_endian::Put32(h.get() + 4, c + dataBytes - 8);
+  little_endian::Put32(h.get() + c - 4, dataBytes);
   return volume->WriteCluster(h.get(), cluster);
 }
 
@@ -248,7 +237,7 @@ unsigned long Directory::GetBWAVHeaderDataBytes(unsigned long cluster) {
   unsigned long c = 0;
   std::unique_ptr<unsigned char[]> h;
   if (ReadHeaderCluster(cluster, &h, &c) != 0 || std::memcmp(h.get(), "RIFF", 4) != 0) return 0;
-  return Get32(h.get() + c - 4);
+  return little_endian::Get32(h.get() + c - 4);
 }
 
 int Directory::ReadHeaderSectors(unsigned long cluster, unsigned char* out) {
@@ -299,30 +288,31 @@ void Directory::GetBWAVHeaderTime(unsigned long cluster, char* out) {
 long long Directory::GetBWAVHeaderStartSample(unsigned long cluster) {
   unsigned char h[1024];
   if (ReadHeaderSectors(cluster, h) != 0) return 0;
-  return static_cast<long long>(Get32(h + 382) |
-                                (static_cast<unsigned long long>(Get32(h + 386)) << 32));
+  return static_cast<long long>(
+      little_endian::Get32(h + 382) |
+      (static_cast<unsigned long long>(little_endian::Get32(h + 386)) << 32));
 }
 
 void Directory::DumpBWAVHeader(unsigned char* h) {
   if (h == nullptr) return;
   Printf("\nBWAV HEADER\n");
   Printf("RIFF\n");
-  Printf("%-20s = %08lxH\n", "FileLength", Get32(h + 4));
+  Printf("%-20s = %08lxH\n", "FileLength", little_endian::Get32(h + 4));
   Printf("WAVE\n");
   Printf("fmt \n");
-  Printf("%-20s = %08lxH\n", "fmtLength", Get32(h + 16));
-  unsigned const format = Get16(h + 20);
+  Printf("%-20s = %08lxH\n", "fmtLength", little_endian::Get32(h + 16));
+  unsigned const format = little_endian::Get16(h + 20);
   Printf("%-20s = %xH %s\n", "FormatCode", format,
          format == 1    ? "(PCM)"
          : format == 80 ? "(MPEG-1 Audio)"
                         : "(unknown)");
-  Printf("%-20s = %d\n", "Channels", static_cast<int>(Get16(h + 22)));
-  Printf("%-20s = %ld\n", "SampleRate", static_cast<long>(Get32(h + 24)));
-  Printf("%-20s = %ld\n", "BytesPerSecond", static_cast<long>(Get32(h + 28)));
-  Printf("%-20s = %04xH\n", "BlockAlign", Get16(h + 32));
-  Printf("%-20s = %d\n", "BitsPerSample", static_cast<int>(Get16(h + 34)));
+  Printf("%-20s = %d\n", "Channels", static_cast<int>(little_endian::Get16(h + 22)));
+  Printf("%-20s = %ld\n", "SampleRate", static_cast<long>(little_endian::Get32(h + 24)));
+  Printf("%-20s = %ld\n", "BytesPerSecond", static_cast<long>(little_endian::Get32(h + 28)));
+  Printf("%-20s = %04xH\n", "BlockAlign", little_endian::Get16(h + 32));
+  Printf("%-20s = %d\n", "BitsPerSample", static_cast<int>(little_endian::Get16(h + 34)));
   Printf("bext\n");
-  Printf("%-20s = %08lxH\n", "bextLength", Get32(h + 40));
+  Printf("%-20s = %08lxH\n", "bextLength", little_endian::Get32(h + 40));
   char text[257];
   std::snprintf(text, sizeof text, "%.256s", reinterpret_cast<char*>(h + 44));
   Printf("%-20s = %s\n", "Description", text);
@@ -335,7 +325,7 @@ void Directory::DumpBWAVHeader(unsigned char* h) {
   std::snprintf(text, 9, "%.8s", reinterpret_cast<char*>(h + 374));
   Printf("%-20s = %s\n", "Time", text);
   Printf("%-20s = %09llxH\n", "StartSample",
-         static_cast<unsigned long long>(Get32(h + 382)) |
-             (static_cast<unsigned long long>(Get32(h + 386)) << 32));
-  Printf("%-20s = %d\n", "Version", static_cast<int>(Get16(h + 390)));
+         static_cast<unsigned long long>(little_endian::Get32(h + 382)) |
+             (static_cast<unsigned long long>(little_endian::Get32(h + 386)) << 32));
+  Printf("%-20s = %d\n", "Version", static_cast<int>(little_endian::Get16(h + 390)));
 }

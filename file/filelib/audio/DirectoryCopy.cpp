@@ -32,6 +32,7 @@
 #include "file/filelib/audio/VolumeWaveClusterData.h"
 #include "file/scsi/SCSI.h"
 #include "file/scsi/SCSICommand.h"
+#include "file/filelib/audio/LittleEndian.h"
 
 namespace {
 
@@ -66,15 +67,6 @@ bool ClusterCopyFits(FileVolume const* a, FileVolume const* b) {
   return a->BytesPerCluster() == b->BytesPerCluster();
 }
 
-void Put32(unsigned char* p, unsigned long v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-unsigned long Get32(unsigned char const* p) {
-  return static_cast<unsigned long>(p[0]) | static_cast<unsigned long>(p[1]) << 8 |
-         static_cast<unsigned long>(p[2]) << 16 | static_cast<unsigned long>(p[3]) << 24;
-}
-
 // A wave header sent with a byte range: its sizes are cut to the range,
 // never raised, so a whole file keeps its header as it stands and the
 // padding of its last unit after the take's end stays outside the data.
@@ -83,8 +75,9 @@ void CutWaveHeader(unsigned char* header, unsigned long clusterBytes, long long 
   unsigned long const data = static_cast<unsigned long>(
       count > static_cast<long long>(clusterBytes) ? count - static_cast<long long>(clusterBytes)
                                                    : 0);
-  Put32(header + 4, std::min(Get32(header + 4), riff));
-  Put32(header + clusterBytes - 4, std::min(Get32(header + clusterBytes - 4), data));
+  little_endian::Put32(header + 4, std::min(little_endian::Get32(header + 4), riff));
+  little_endian::Put32(header + clusterBytes - 4,
+                       std::min(little_endian::Get32(header + clusterBytes - 4), data));
 }
 
 // A copy of the destination entry whose size is the byte count, for the

@@ -24,6 +24,7 @@
 #include "file/scsi/SCSICommand.h"
 #include "file/filelib/audio/RecordFileSize.h"
 #include "file/scsi/SCSI.h"
+#include "file/filelib/audio/LittleEndian.h"
 #include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
@@ -368,10 +369,6 @@ void PutFirstEntries(unsigned char* table, int version, unsigned char media) {
   table[0] = media;
 }
 
-void Put32(unsigned char* p, unsigned long v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 constexpr unsigned long kLastValue32 = 0x0FFFFFFF;
 constexpr unsigned kZeroChunkSectors = 256;
 
@@ -389,7 +386,7 @@ int Fat32Volume::WriteEmptyTables() {
     // unit, linked in order.
     unsigned const n = boot->MetaClusters();
     for (unsigned i = 0; i < n; ++i)
-      Put32(first.data() + 4 * (2 + i), i + 1 == n ? kLastValue32 : 3 + i);
+      little_endian::Put32(first.data() + 4 * (2 + i), i + 1 == n ? kLastValue32 : 3 + i);
   }
   std::vector<unsigned char> zeros(static_cast<size_t>(kZeroChunkSectors) * ss, 0);
   for (int copy = 0; copy < 2; ++copy) {

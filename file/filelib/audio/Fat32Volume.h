@@ -215,6 +215,8 @@ class Fat32Volume : public FileVolume {
   DirEntry* CurrentEntry() const { return currentEntry; }
 
  private:
+  // A host path that names a folder (a host drive's files live in one).
+  static bool IsHostFolder(std::string const& path);
   CDList<CFileManagementData>* OwnFileList() const;
   // Per table cluster, whether a file or folder of the disk reaches it;
   // with resize, the sizes of files shorter than their chains (and of wave

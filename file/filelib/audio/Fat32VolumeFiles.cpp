@@ -44,11 +44,6 @@ void Split(std::string const& path, std::string* folder, std::string* leaf) {
   }
 }
 
-bool IsFolder(std::string const& path) {
-  BEntry entry(path.c_str());
-  return entry.InitCheck() == B_OK && entry.IsDirectory();
-}
-
 bool Exists(std::string const& path) {
   BEntry entry(path.c_str());
   return entry.InitCheck() == B_OK && entry.Exists();
@@ -89,6 +84,11 @@ void Count(std::string const& path, int* files, long long* bytes, bool recursive
 }
 
 }  // namespace
+
+bool Fat32Volume::IsHostFolder(std::string const& path) {
+  BEntry entry(path.c_str());
+  return entry.InitCheck() == B_OK && entry.IsDirectory();
+}
 
 int Fat32Volume::HostStatus(int status) const {
   if (status == B_PERMISSION_DENIED || status == B_READ_ONLY_DEVICE || status == B_NOT_ALLOWED)
@@ -230,7 +230,7 @@ int Fat32Volume::MoveFile(char const* path, char const* newPath) {
   BEntry entry(from.c_str());
   if (entry.InitCheck() != B_OK || !entry.Exists()) return ERR_FILE_NOT_FOUND;
   std::string folder, leaf;
-  if (IsFolder(to)) {
+  if (IsHostFolder(to)) {
     folder = to;
     char name[B_FILE_NAME_LENGTH];
     entry.GetName(name);
@@ -327,7 +327,7 @@ int Fat32Volume::RemoveDir(char const* path, int recursive, bool viaDirectory) {
   if (!IsHostDrive()) return AudioRemoveDir(path, recursive, viaDirectory);
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   std::string target;
-  if (HostPath(path, &target) != 0 || !IsFolder(target)) return ERR_DIR_NOT_FOUND;
+  if (HostPath(path, &target) != 0 || !IsHostFolder(target)) return ERR_DIR_NOT_FOUND;
   // The drive's own folder stays: only what it holds can be removed.
   bool const isRoot = target == hostRoot;
   BDirectory dir(target.c_str());
@@ -349,7 +349,7 @@ int Fat32Volume::ChangeDir(char const* path) {
     return status;
   }
   std::string target;
-  if (HostPath(path, &target) != 0 || !IsFolder(target)) return ERR_DIR_NOT_FOUND;
+  if (HostPath(path, &target) != 0 || !IsHostFolder(target)) return ERR_DIR_NOT_FOUND;
   return 0;
 }
 
@@ -360,7 +360,7 @@ int Fat32Volume::CountEntries(char const* path, int* files, int* damaged, long l
   if (path == nullptr) return ERR_DIR_NOT_FOUND;
   if (!IsHostDrive()) return AudioCountEntries(path, files, damaged, bytes, recursive);
   std::string target;
-  if (HostPath(path, &target) != 0 || !IsFolder(target)) {
+  if (HostPath(path, &target) != 0 || !IsHostFolder(target)) {
     Printf("No match dir for drive %x\n", static_cast<unsigned>(volumeID));
     return ERR_DIR_NOT_FOUND;
   }
@@ -395,7 +395,7 @@ int Fat32Volume::HostInitFindFirst(char const* pattern) {
   std::string target, folder, leaf;
   if (pattern == nullptr || HostPath(pattern, &target) != 0) return ERR_DIR_NOT_FOUND;
   Split(target, &folder, &leaf);
-  return IsFolder(folder) ? 0 : ERR_DIR_NOT_FOUND;
+  return IsHostFolder(folder) ? 0 : ERR_DIR_NOT_FOUND;
 }
 
 int Fat32Volume::DeInitFindFirst(DirMatch*) { return 0; }
@@ -410,7 +410,7 @@ bool Fat32Volume::IsFile(char const* path, unsigned char filter) {
   }
   std::string target;
   if (HostPath(path, &target) != 0) return false;
-  if (target == hostRoot) return IsFolder(target);
+  if (target == hostRoot) return IsHostFolder(target);
   std::string folder, leaf;
   Split(target, &folder, &leaf);
   BDirectory dir(folder.c_str());

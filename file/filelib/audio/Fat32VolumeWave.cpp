@@ -35,11 +35,6 @@ std::string HostComponent(char const* name) {
   return out;
 }
 
-bool IsFolder(std::string const& path) {
-  BEntry entry(path.c_str());
-  return entry.InitCheck() == B_OK && entry.Exists() && entry.IsDirectory();
-}
-
 }  // namespace
 
 int Fat32Volume::RawWaveDataFileName(char* name) {
@@ -141,7 +136,7 @@ int Fat32Volume::CopyVolWaveFileToRecovery() {
   std::string const disk = ::FAT::RecoveryDiskFolder(volumeID);
   if (disk.empty()) return ERR_DIR_NOT_FOUND;
   std::string const waves = disk + "/waves";
-  if (!IsFolder(waves)) {
+  if (!IsHostFolder(waves)) {
     BDirectory parent(disk.c_str());
     if (parent.InitCheck() != B_OK || parent.CreateDirectory("waves", nullptr) != B_OK)
       return ERR_DIR_NOT_FOUND;

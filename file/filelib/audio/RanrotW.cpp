@@ -1,4 +1,5 @@
 #include "file/filelib/audio/RanrotW.h"
+#include "file/filelib/audio/LittleEndian.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,22 +7,15 @@
 
 namespace {
 
-void Put32(unsigned char* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-uint32_t Get32(unsigned char const* at) {
-  return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-         (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
-}
 void PutDouble(unsigned char* at, double d) {
   uint64_t bits = 0;
   std::memcpy(&bits, &d, sizeof bits);
-  Put32(at, static_cast<uint32_t>(bits));
-  Put32(at + 4, static_cast<uint32_t>(bits >> 32));
+  little_endian::Put32(at, static_cast<uint32_t>(bits));
+  little_endian::Put32(at + 4, static_cast<uint32_t>(bits >> 32));
 }
 double GetDouble(unsigned char const* at) {
-  uint64_t const bits =
-      static_cast<uint64_t>(Get32(at)) | (static_cast<uint64_t>(Get32(at + 4)) << 32);
+  uint64_t const bits = static_cast<uint64_t>(little_endian::Get32(at)) |
+                        (static_cast<uint64_t>(little_endian::Get32(at + 4)) << 32);
   double d = 0;
   std::memcpy(&d, &bits, sizeof d);
   return d;
@@ -121,14 +115,14 @@ bool TRanrotWGenerator::GetSaveState() {
   std::fclose(file);
   if (got < sizeof bytes) return false;
 
-  int32_t const newP1 = static_cast<int32_t>(Get32(bytes + 44));
-  int32_t const newP2 = static_cast<int32_t>(Get32(bytes + 48));
+  int32_t const newP1 = static_cast<int32_t>(little_endian::Get32(bytes + 44));
+  int32_t const newP2 = static_cast<int32_t>(little_endian::Get32(bytes + 48));
   if (newP1 < 0 || newP1 >= kPairs || newP2 < 0 || newP2 >= kPairs) return false;
   uint32_t newBuffer[kPairs][2];
   bool anySet = false;
   for (int i = 0; i < kPairs; ++i) {
     for (int j = 0; j < 2; ++j) {
-      newBuffer[i][j] = Get32(bytes + 60 + 4 * (2 * i + j));
+      newBuffer[i][j] = little_endian::Get32(bytes + 60 + 4 * (2 * i + j));
       anySet = anySet || newBuffer[i][j] != 0;
     }
   }
@@ -139,11 +133,11 @@ bool TRanrotWGenerator::GetSaveState() {
   TRanrotWGenerator loaded(*this);
   // The 36-byte copy over the leading fields; the fields after it win.
   loaded.value = GetDouble(bytes + 8);
-  loaded.spare = Get32(bytes + 16);
+  loaded.spare = little_endian::Get32(bytes + 16);
   loaded.p1 = newP1;
   loaded.p2 = newP2;
-  loaded.intervalMinimum = static_cast<int32_t>(Get32(bytes + 52));
-  loaded.intervalLength = static_cast<int32_t>(Get32(bytes + 56));
+  loaded.intervalMinimum = static_cast<int32_t>(little_endian::Get32(bytes + 52));
+  loaded.intervalLength = static_cast<int32_t>(little_endian::Get32(bytes + 56));
   std::memcpy(loaded.buffer, newBuffer, sizeof newBuffer);
   loaded.RefreshSelfTest();
   // A stored state that cycles back at once is refused, not fatal.
@@ -158,19 +152,19 @@ bool TRanrotWGenerator::SaveState() const {
   PutDouble(bytes, value);
   unsigned char* lead = bytes + 8;
   PutDouble(lead, value);
-  Put32(lead + 8, spare);
-  Put32(lead + 12, static_cast<uint32_t>(p1));
-  Put32(lead + 16, static_cast<uint32_t>(p2));
-  Put32(lead + 20, static_cast<uint32_t>(intervalMinimum));
-  Put32(lead + 24, static_cast<uint32_t>(intervalLength));
-  Put32(lead + 28, buffer[0][0]);
-  Put32(lead + 32, buffer[0][1]);
-  Put32(bytes + 44, static_cast<uint32_t>(p1));
-  Put32(bytes + 48, static_cast<uint32_t>(p2));
-  Put32(bytes + 52, static_cast<uint32_t>(intervalMinimum));
-  Put32(bytes + 56, static_cast<uint32_t>(intervalLength));
+  little_endian::Put32(lead + 8, spare);
+  little_endian::Put32(lead + 12, static_cast<uint32_t>(p1));
+  little_endian::Put32(lead + 16, static_cast<uint32_t>(p2));
+  little_endian::Put32(lead + 20, static_cast<uint32_t>(intervalMinimum));
+  little_endian::Put32(lead + 24, static_cast<uint32_t>(intervalLength));
+  little_endian::Put32(lead + 28, buffer[0][0]);
+  little_endian::Put32(lead + 32, buffer[0][1]);
+  little_endian::Put32(bytes + 44, static_cast<uint32_t>(p1));
+  little_endian::Put32(bytes + 48, static_cast<uint32_t>(p2));
+  little_endian::Put32(bytes + 52, static_cast<uint32_t>(intervalMinimum));
+  little_endian::Put32(bytes + 56, static_cast<uint32_t>(intervalLength));
   for (int i = 0; i < kPairs; ++i)
-    for (int j = 0; j < 2; ++j) Put32(bytes + 60 + 4 * (2 * i + j), buffer[i][j]);
+    for (int j = 0; j < 2; ++j) little_endian::Put32(bytes + 60 + 4 * (2 * i + j), buffer[i][j]);
 
   std::FILE* file = std::fopen(kSaveStateFile, "wb");
   if (file == nullptr) return false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "RTXException.h"
+#include "file/filelib/host/HostStatus.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
 #include "platform/storage/Node.h"
@@ -15,10 +16,6 @@
 namespace {
 
 constexpr long kLineBlock = BeDirEntry::kMaxLineBytes + 1;
-
-long Code(long platformStatus) {
-  return ConvertOSError(static_cast<unsigned long>(platformStatus));
-}
 
 // The system path an entry may use, or B_PERMISSION_DENIED: relative paths
 // resolve against the working folder and "/dev" reaches the host's devices,
@@ -33,7 +30,7 @@ status_t CheckPath(char const* text, std::string* normal) {
 }
 
 [[noreturn]] void ThrowFor(long platformStatus, ZString const& name) {
-  throw RTXFileException(Code(platformStatus), std::string(name.StringData()));
+  ThrowHostStatus(platformStatus, name.StringData());
 }
 
 std::string CheckedPath(ZString const& path) {
@@ -91,7 +88,7 @@ void BeDirEntry::Throw(long code) const {
   throw RTXFileException(code, std::string(path.StringData()));
 }
 
-void BeDirEntry::ThrowStatus(long platformStatus) const { Throw(Code(platformStatus)); }
+void BeDirEntry::ThrowStatus(long platformStatus) const { Throw(HostCode(platformStatus)); }
 
 BFile* BeDirEntry::OpenFile() const {
   if (!openFlag || file == nullptr) Throw(RTX_ERR_ILLEGAL_FILE_OP);

@@ -11,6 +11,7 @@
 #include "RTXDebug.h"
 #include "RTXException.h"
 #include "file/filelib/host/BeDirEntry.h"
+#include "file/filelib/host/HostStatus.h"
 #include "platform/kernel/Files.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
@@ -24,14 +25,6 @@ namespace {
 constexpr long kCopyBlock = 65536;
 constexpr size_t kAttrBufferMin = 1024;
 constexpr char const* kFindName = "<< FindDirectory >>";
-
-long Code(long platformStatus) {
-  return ConvertOSError(static_cast<unsigned long>(platformStatus));
-}
-
-[[noreturn]] void ThrowFor(long platformStatus, char const* name) {
-  throw RTXFileException(Code(platformStatus), std::string(name != nullptr ? name : ""));
-}
 
 // A folder path we may open: absolute, and not the host's device folder (a
 // relative path would resolve against the working folder, outside the
@@ -94,7 +87,7 @@ BeDirectory::BeDirectory(ZString p) { SetDirectory(p); }
 
 BeDirectory::~BeDirectory() { EndEnum(); }
 
-void BeDirectory::Throw(long status) const { ThrowFor(status, path.StringData()); }
+void BeDirectory::Throw(long status) const { ThrowHostStatus(status, path.StringData()); }
 
 void BeDirectory::Open(BDirectory* dir) const {
   status_t status = CheckPath(path.StringData());
@@ -120,7 +113,7 @@ void BeDirectory::FindDirectory(BFindType which) {
     directory_which const constant =
         which == kSettingsDirectory ? B_USER_SETTINGS_DIRECTORY : B_USER_DIRECTORY;
     status_t const status = find_directory(constant, &found, false);
-    if (status != B_OK) ThrowFor(status, kFindName);
+    if (status != B_OK) ThrowHostStatus(status, kFindName);
     SetDirectory(found.Path());
     return;
   }
@@ -128,9 +121,9 @@ void BeDirectory::FindDirectory(BFindType which) {
   // The running program's file, as the system sees it.
   std::error_code ec;
   std::filesystem::path const exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) ThrowFor(B_ENTRY_NOT_FOUND, kFindName);
+  if (ec) ThrowHostStatus(B_ENTRY_NOT_FOUND, kFindName);
   std::optional<std::string> const program = platform::SystemPaths::FromHost(exe.string());
-  if (!program) ThrowFor(B_ENTRY_NOT_FOUND, kFindName);  // outside the machine
+  if (!program) ThrowHostStatus(B_ENTRY_NOT_FOUND, kFindName);  // outside the machine
 
   BEntry entry;
   status_t status = entry.SetTo(program->c_str(), false);
@@ -138,7 +131,7 @@ void BeDirectory::FindDirectory(BFindType which) {
   if (status == B_OK) status = entry.GetPath(&file);
   BPath folder;
   if (status == B_OK) status = file.GetParent(&folder);
-  if (status != B_OK) ThrowFor(status, kFindName);
+  if (status != B_OK) ThrowHostStatus(status, kFindName);
   SetDirectory(folder.Path());
 }
 
@@ -362,13 +355,14 @@ bool BeDirectory::SetFileExtension(ZString name, ZString extension) const {
   Open(&dir);
   if (!IsLeaf(name) || !dir.Contains(name.StringData(), B_ANY_NODE)) return false;
   // The new name stays in this folder.
-  if (std::strchr(extension.StringData(), '/') != nullptr) ThrowFor(B_BAD_VALUE, name.StringData());
+  if (std::strchr(extension.StringData(), '/') != nullptr)
+    ThrowHostStatus(B_BAD_VALUE, name.StringData());
   BEntry entry;
   status_t status = dir.FindEntry(name.StringData(), &entry, false);
-  if (status != B_OK) ThrowFor(status, name.StringData());
+  if (status != B_OK) ThrowHostStatus(status, name.StringData());
   ZString const renamed = BeDirEntry::RequestFileExtension(name, extension);
   status = entry.Rename(renamed.StringData(), false);
-  if (status != B_OK) ThrowFor(status, name.StringData());
+  if (status != B_OK) ThrowHostStatus(status, name.StringData());
   return true;
 }
 
@@ -404,7 +398,7 @@ int BeDirectory::CopyFile(BeDirEntry& source, BeDirEntry& destination) {
     long const got = source.Read(buffer.data(), kCopyBlock);
     if (got <= 0) break;
     long const put = destination.Write(buffer.data(), got);
-    if (put != got) ThrowFor(B_DEVICE_FULL, destination.GetFullPath().StringData());
+    if (put != got) ThrowHostStatus(B_DEVICE_FULL, destination.GetFullPath().StringData());
   }
   return CopyAttrs(source, destination);
 }

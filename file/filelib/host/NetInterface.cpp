@@ -59,16 +59,6 @@ char* FindKey(char* text, char const* key, int occurrence) {
   return nullptr;
 }
 
-// The path as the log shows it.
-std::string Shown(char const* path) {
-  char shown[1024];
-  long length = sizeof shown - 1;
-  if (path == nullptr) return "";
-  if (FileSystem::ConvertFromUTF8(path, shown, &length) != 0 || length <= 0) return path;
-  shown[sizeof shown - 1] = '\0';
-  return shown;
-}
-
 // Where a new line goes: the start of the line after the anchor key's line,
 // else the start of the text. *newline is set when the anchor's line is the
 // last one and has no line feed of its own.
@@ -164,14 +154,14 @@ int NetInterface::ReadFile(char const* path, char* buffer, int size) {
   // A path cut to fit would make a later write-back go to another file.
   if (path == nullptr || std::strlen(path) >= sizeof fileName) {
     fileName[0] = '\0';
-    Printf("ReadFile(): Error opening \"%s\"", Shown(path).c_str());
+    Printf("ReadFile(): Error opening \"%s\"", FileSystem::ShownPath(path).c_str());
     return -ERR_FILE_OPEN;
   }
   std::memmove(fileName, path, std::strlen(path) + 1);
 
   BFile file(path, B_READ_WRITE);
   if (file.InitCheck() != B_OK) {
-    Printf("ReadFile(): Error opening \"%s\"", Shown(path).c_str());
+    Printf("ReadFile(): Error opening \"%s\"", FileSystem::ShownPath(path).c_str());
     return -ERR_FILE_OPEN;
   }
   off_t fileSize = 0;
@@ -206,7 +196,8 @@ int NetInterface::WriteFile(char const* path, char const* data, int length) {
   if (own) {
     // Never write back a text that was not read: that would empty the file.
     if (!textLoaded) {
-      Printf("WriteFile(): Error opening \"%s\" (nothing read to write back)", Shown(path).c_str());
+      Printf("WriteFile(): Error opening \"%s\" (nothing read to write back)",
+             FileSystem::ShownPath(path).c_str());
       return -ERR_FILE_OPEN;
     }
     out.assign(text);
@@ -216,7 +207,7 @@ int NetInterface::WriteFile(char const* path, char const* data, int length) {
   }
   BFile file(path, B_READ_WRITE);
   if (file.InitCheck() != B_OK) {
-    Printf("WriteFile(): Error opening \"%s\"", Shown(path).c_str());
+    Printf("WriteFile(): Error opening \"%s\"", FileSystem::ShownPath(path).c_str());
     return -ERR_FILE_OPEN;
   }
   ssize_t const wrote = out.empty() ? 0 : file.WriteAt(0, out.data(), out.size());

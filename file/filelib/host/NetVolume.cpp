@@ -51,14 +51,7 @@ bool PlainFolderName(char const* name) {
   return PlainText(name, "/");
 }
 
-std::string Shown(char const* utf8) {
-  char text[1025];
-  long length = sizeof text - 1;
-  if (FileSystem::ConvertFromUTF8(utf8, text, &length) != 0 || length <= 0) return utf8;
-  return std::string(text, static_cast<size_t>(length));
-}
-
-void CopyField(char* field, char const* text) {
+void CopyConnectionField(char* field, char const* text) {
   std::snprintf(field, kHostTextSize, "%s", text != nullptr ? text : "");
 }
 
@@ -117,9 +110,11 @@ int NetVolume::Mount(char* name) {
   BDirectory boot("/boot");
   status_t status = boot.CreateDirectory(name, nullptr);
   if (status == B_OK) {
-    Printf("NetVolume::Mount(): Created net mount directory: /boot/%s", Shown(name).c_str());
+    Printf("NetVolume::Mount(): Created net mount directory: /boot/%s",
+           FileSystem::ShownPath(name).c_str());
   } else if (status == B_FILE_EXISTS && BDirectory(mountPoint.c_str()).InitCheck() == B_OK) {
-    Printf("NetVolume::Mount(): Found net mount directory: /boot/%s", Shown(name).c_str());
+    Printf("NetVolume::Mount(): Found net mount directory: /boot/%s",
+           FileSystem::ShownPath(name).c_str());
   } else {
     Printf("NetVolume::Mount(): Did not create mount point");
     return status != B_OK ? status : B_NOT_A_DIRECTORY;
@@ -210,9 +205,9 @@ int NetVolume::OpenFTPConnection() {
   }
   ftpInitialized = 1;
   std::string const address = PeerAddress(*server);
-  CopyField(connection.host, address.c_str());
-  CopyField(connection.user, server->ServerUserName());
-  CopyField(connection.password, server->ServerUserPassword());
+  CopyConnectionField(connection.host, address.c_str());
+  CopyConnectionField(connection.user, server->ServerUserName());
+  CopyConnectionField(connection.password, server->ServerUserPassword());
   ApplyConnectionParameters();
   if (ftpConnected) {
     // A connection kept after an FTP error (the server dropped it, went

@@ -190,6 +190,14 @@ int FileSystem::PDFWriter(char const* pdfPath, char const* textPath) {
 // ---- display conversion
 // ---------------------------------------------------------------------------------
 
+std::string FileSystem::ShownPath(char const* utf8) {
+  if (utf8 == nullptr) return "";
+  char shown[1025];
+  long length = sizeof shown - 1;
+  if (ConvertFromUTF8(utf8, shown, &length) != 0 || length <= 0) return utf8;
+  return std::string(shown, static_cast<size_t>(length));
+}
+
 int FileSystem::ConvertFromUTF8(char const* source, char* destination, long* length) {
   if (length == nullptr || destination == nullptr) return B_BAD_VALUE;
   long const size = *length;

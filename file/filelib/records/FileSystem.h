@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "CDList.h"
 #include "SampleNumber.h"
@@ -436,6 +437,9 @@ class FileSystem {
   // UTF-8 to the display code page; *length holds the destination size on
   // entry and the converted length on return.
   static int ConvertFromUTF8(char const* source, char* destination, long* length);
+  // The log form of a path: the display code page, or the text itself when
+  // it cannot be converted (a null path as an empty one).
+  static std::string ShownPath(char const* utf8);
 
   // Fixed-width fields (8.3 names, labels, OEM names).
   static void TextCopy(char* field, char const* text, int width);

@@ -50,17 +50,6 @@ bool IsPlainName(std::string const& name) {
          name.find_first_of("/\\") == std::string::npos;
 }
 
-// The log form of a path: the display code page, or the text itself when it
-// cannot be converted.
-std::string Shown(char const* utf8) {
-  char shown[FileSystem::kPathSize * 4];
-  long length = sizeof shown - 1;
-  if (utf8 == nullptr) return "";
-  if (FileSystem::ConvertFromUTF8(utf8, shown, &length) != 0) return utf8;
-  shown[length] = 0;
-  return shown;
-}
-
 Fat32Volume* HostDrive(FileVolume* volume) {
   auto* fat = dynamic_cast<Fat32Volume*>(volume);
   return fat != nullptr && fat->IsHostDrive() ? fat : nullptr;
@@ -141,7 +130,8 @@ int FileSystem::CopyFile(char const* destPath, char const* srcPath, bool longNam
     Printf("CopyFile cancel request detected\n");
     return ERR_USER_CANCELLED;
   }
-  Printf("Copy %s to %s\n", Shown(srcPath).c_str(), Shown(destPath).c_str());
+  Printf("Copy %s to %s\n", FileSystem::ShownPath(srcPath).c_str(),
+         FileSystem::ShownPath(destPath).c_str());
 
   char const* srcRest = nullptr;
   char const* destRest = nullptr;
@@ -153,7 +143,7 @@ int FileSystem::CopyFile(char const* destPath, char const* srcPath, bool longNam
 
   // Opening the destination empties it: onto itself nothing would be left.
   if (Compare(src, srcRest, dest, destRest) == Overlap::kSame) {
-    Printf("Can't copy %s onto itself\n", Shown(srcPath).c_str());
+    Printf("Can't copy %s onto itself\n", FileSystem::ShownPath(srcPath).c_str());
     return ERR_DUPLICATE_FILENAME;
   }
 
@@ -248,7 +238,7 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
   int const destId = dest->VolumeID();
   std::string const name = LeafOf(destPath);
   if (!IsPlainName(name)) {
-    Printf("Can't make folder %s: not a folder name\n", Shown(destPath).c_str());
+    Printf("Can't make folder %s: not a folder name\n", FileSystem::ShownPath(destPath).c_str());
     return B_BAD_VALUE;
   }
   // The old destination is removed before the copy: it must hold neither
@@ -257,11 +247,12 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
     case Overlap::kNone: break;
     case Overlap::kSame:
     case Overlap::kSourceInDest:
-      Printf("Can't copy %s onto %s: it holds the source\n", Shown(srcPath).c_str(),
-             Shown(destPath).c_str());
+      Printf("Can't copy %s onto %s: it holds the source\n", FileSystem::ShownPath(srcPath).c_str(),
+             FileSystem::ShownPath(destPath).c_str());
       return ERR_DUPLICATE_FILENAME;
     case Overlap::kDestInSource:
-      Printf("Can't copy %s into itself (%s)\n", Shown(srcPath).c_str(), Shown(destPath).c_str());
+      Printf("Can't copy %s into itself (%s)\n", FileSystem::ShownPath(srcPath).c_str(),
+             FileSystem::ShownPath(destPath).c_str());
       return ERR_DUPLICATE_FILENAME;
   }
 
@@ -307,7 +298,7 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
         destHost != nullptr ? destHost->HostPath(destRest, &destFolder) : ERR_NO_VOLUME;
     if (resolved != 0) return resolved;
     if (destFolder == destHost->HostRoot() || LeafOf(destFolder.c_str()) != name) {
-      Printf("Can't make folder %s: not a folder name\n", Shown(destPath).c_str());
+      Printf("Can't make folder %s: not a folder name\n", FileSystem::ShownPath(destPath).c_str());
       return B_BAD_VALUE;
     }
   }
@@ -317,7 +308,7 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
   int status = 0;
   if (IsSCSI(destId)) {
     if (dest->IsFile(destRest, DirMatch::kSubdir)) {
-      Printf("%s already on file\n", Shown(destPath).c_str());
+      Printf("%s already on file\n", FileSystem::ShownPath(destPath).c_str());
       dest->RemoveDir(destRest, 1, false);
     }
     status = dest->CreateDir(destRest, DirMatch::kSubdir, longNames);
@@ -328,7 +319,7 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
     status = parent.InitCheck();
     if (status == B_OK) {
       if (parent.CountEntries() > 0 && parent.Contains(name.c_str())) {
-        Printf("%s already on file\n", Shown(destPath).c_str());
+        Printf("%s already on file\n", FileSystem::ShownPath(destPath).c_str());
         dest->RemoveDir(destRest, 1, false);
       }
       status = parent.CreateDirectory(name.c_str(), nullptr);

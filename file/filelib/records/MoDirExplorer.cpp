@@ -18,19 +18,6 @@ constexpr unsigned char kBrowseAttributes = 0x80;
 constexpr unsigned char kFolderAttribute = 0x20;
 constexpr int kNetworkID = 20;
 
-// A text for the log in the display code page; one the conversion refuses
-// is shown as it is.
-struct Shown {
-  explicit Shown(char const* source) {
-    if (source == nullptr) source = "";
-    long length = sizeof text - 1;
-    if (FileSystem::ConvertFromUTF8(source, text, &length) != 0 || length <= 0)
-      std::snprintf(text, sizeof text, "%s", source);
-    text[sizeof text - 1] = 0;
-  }
-  char text[1024];
-};
-
 char const* StatusText(status_t status) {
   switch (status) {
     case B_OK: return "No error";
@@ -140,7 +127,7 @@ int MoDirExplorer::InitExplorer(char const* current, char const* mount, int beOS
   if (status == 0) {
     if (InitCurrentDir(current, mount) != 0) {
       Printf("MoDirExplorer::Init() Could not find currentDir=%s   Using mount dir instead.\n",
-             Shown(current).text);
+             FileSystem::ShownPath(current).c_str());
       CurrentToMount();
     }
     SelectFirstFile(kAnyKind);
@@ -150,14 +137,14 @@ int MoDirExplorer::InitExplorer(char const* current, char const* mount, int beOS
   }
 
   if (status != 0) {
-    Printf("MoDirExplorer Could not initialize %s\n", Shown(mount).text);
+    Printf("MoDirExplorer Could not initialize %s\n", FileSystem::ShownPath(mount).c_str());
   } else {
     beOSDeviceID = beOSDevice;
     if (deviceID == -1)
-      Printf("MoDirExplorer Initialized %s\n", Shown(mount).text);
+      Printf("MoDirExplorer Initialized %s\n", FileSystem::ShownPath(mount).c_str());
     else
       Printf("MoDirExplorer Initialized %X:%s\n", static_cast<unsigned>(deviceID),
-             Shown(mount).text);
+             FileSystem::ShownPath(mount).c_str());
     initialized = 1;
   }
   initStatus = status;
@@ -181,13 +168,13 @@ int MoDirExplorer::InitCurrentDir(char const* current, char const* mount) {
     std::memcpy(prefix, current, i);
     prefix[i] = 0;
     status_t const status = currentDir.SetTo(prefix);
-    Printf("InitCurrentDir()  currentDir.SetTo( \"%s\" )=%s\n", Shown(prefix).text,
-           StatusText(status));
+    Printf("InitCurrentDir()  currentDir.SetTo( \"%s\" )=%s\n",
+           FileSystem::ShownPath(prefix).c_str(), StatusText(status));
     if (status != B_OK) return status;
   }
   status_t const status = currentDir.SetTo(current);
-  Printf("InitCurrentDir()  currentDir.SetTo( \"%s\" )=%s\n", Shown(current).text,
-         StatusText(status));
+  Printf("InitCurrentDir()  currentDir.SetTo( \"%s\" )=%s\n",
+         FileSystem::ShownPath(current).c_str(), StatusText(status));
   if (status == B_OK) RefreshCurrentPath();
   return status;
 }
@@ -226,7 +213,8 @@ int MoDirExplorer::InitSave() {
   copy(savedCurrentPath, currentPath);
   copy(savedMountPath, mountPath);
   savedBeOSDeviceID = beOSDeviceID;
-  Printf("Set Path %s/%s\n", Shown(savedCurrentPath).text, Shown(savedSelection).text);
+  Printf("Set Path %s/%s\n", FileSystem::ShownPath(savedCurrentPath).c_str(),
+         FileSystem::ShownPath(savedSelection).c_str());
   return status;
 }
 
@@ -248,8 +236,8 @@ int MoDirExplorer::InitRestore(FileVolume* vol) {
   std::snprintf(selection, sizeof selection, "%s", savedSelection);
   int status = InitExplorer(current, mount, beOSDeviceID, use, 1);
   if (status == 0 && selection[0] != 0) status = SelectFile(selection, kAnyKind);
-  Printf("Restore Path %s/%s stat %x\n", Shown(current).text, Shown(selection).text,
-         static_cast<unsigned>(status));
+  Printf("Restore Path %s/%s stat %x\n", FileSystem::ShownPath(current).c_str(),
+         FileSystem::ShownPath(selection).c_str(), static_cast<unsigned>(status));
   if (status != 0) {
     InitClear();
     InitExplorer("", "", beOSDeviceID, use, 1);
@@ -985,21 +973,29 @@ void MoDirExplorer::DebugDump(int level) {
   switch (level) {
     case 1:
       if (GetCurrentDirPath(current) == 0 && GetSelectionName(selection) == 0)
-        Printf("SelectionPath: %s/%s\n", Shown(current).text, Shown(selection).text);
+        Printf("SelectionPath: %s/%s\n", FileSystem::ShownPath(current).c_str(),
+               FileSystem::ShownPath(selection).c_str());
       break;
     case 2:
-      if (GetSelectionName(selection) == 0) Printf("Selection: %s\n", Shown(selection).text);
-      if (GetCurrentDirPath(current) == 0) Printf("Current path: %s\n", Shown(current).text);
-      if (GetWorkingPath(text) == 0) Printf("Working path: %s\n", Shown(text).text);
+      if (GetSelectionName(selection) == 0)
+        Printf("Selection: %s\n", FileSystem::ShownPath(selection).c_str());
+      if (GetCurrentDirPath(current) == 0)
+        Printf("Current path: %s\n", FileSystem::ShownPath(current).c_str());
+      if (GetWorkingPath(text) == 0)
+        Printf("Working path: %s\n", FileSystem::ShownPath(text).c_str());
       break;
     case 3:
-      if (GetSelectionName(selection) == 0) Printf("Selection: %s\n", Shown(selection).text);
+      if (GetSelectionName(selection) == 0)
+        Printf("Selection: %s\n", FileSystem::ShownPath(selection).c_str());
       if (GetCurrentDirName(text) == 0 && GetCurrentDirPath(current) == 0)
-        Printf("Current: %s   currentpath: %s\n", Shown(text).text, Shown(current).text);
+        Printf("Current: %s   currentpath: %s\n", FileSystem::ShownPath(text).c_str(),
+               FileSystem::ShownPath(current).c_str());
       if (GetMountDirName(text) == 0 && GetMountDirPath(other) == 0)
-        Printf("Mount: %s   mountpath: %s\n", Shown(text).text, Shown(other).text);
+        Printf("Mount: %s   mountpath: %s\n", FileSystem::ShownPath(text).c_str(),
+               FileSystem::ShownPath(other).c_str());
       if (GetWorkingName(text) == 0 && GetWorkingPath(other) == 0)
-        Printf("Working: %s   workingpath: %s\n", Shown(text).text, Shown(other).text);
+        Printf("Working: %s   workingpath: %s\n", FileSystem::ShownPath(text).c_str(),
+               FileSystem::ShownPath(other).c_str());
       break;
     default: break;
   }

@@ -10,6 +10,7 @@
 
 #include "file/ra2424/volumes/AttributeList.h"
 #include "file/ra2424/OsMutex.h"
+#include "file/ra2424/TimeCode.h"
 #include "file/ra2424/TwLists.h"
 
 class SoundFileList;
@@ -115,7 +116,6 @@ class FileSpecMixin {
 };
 
 typedef int32_t SampleRate;
-typedef int32_t FpsTct;
 typedef int32_t TapeModeState;
 typedef int32_t HybRecDestr;
 typedef int32_t FadeShapeCode;

@@ -19,6 +19,7 @@
 #include "file/ra2424/tracks/ProjectManager.h"
 #include "file/ra2424/volumes/StandardVolume.h"
 #include "file/ra2424/volumes/VolumeManager.h"
+#include "file/ra2424/volumes/VolumeShared.h"
 #include "file/ra2424/tracks/TLProject.h"
 
 namespace {
@@ -30,33 +31,10 @@ FileVolume* Mounted(unsigned char id) {
 
 MorvuFileHandle* Own(DataSetHandle* h) { return static_cast<MorvuFileHandle*>(h); }
 
-class BusHold {
- public:
-  BusHold() : mBus(gVolumeManager ? gVolumeManager->GetBusIOResource(kBusSCSI) : nullptr) {
-    if (mBus) mBus->obtain(TL_WAIT_FOREVER);
-  }
-  ~BusHold() {
-    if (mBus) mBus->release();
-  }
-  BusHold(const BusHold&) = delete;
-  BusHold& operator=(const BusHold&) = delete;
-
- private:
-  CMutex* mBus;
-};
-
 // Both in the log and on the console.
 void Logged(const char* text) {
   Printf("%s", text);
   TLConsole("%s", text);
-}
-
-bool EndsWithNoCase(const std::string& s, const char* ext) {
-  size_t const n = std::strlen(ext);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != ext[i]) return false;
-  return true;
 }
 
 constexpr unsigned long kSampleBuffer = 131072;
@@ -183,7 +161,7 @@ bool mxMorvuVolume::vDeleteDataSet(char* name) {
 
 long long mxMorvuVolume::GetPosition(DataSetHandle* handle) {
   if (!handle) return 0;
-  BusHold bus;
+  BusHold bus(kBusSCSI);
   return static_cast<long>(Own(handle)->mBuffer->CurPos());
 }
 
@@ -200,7 +178,7 @@ unsigned long mxMorvuVolume::WriteData(DataSetHandle* handle, long long position
   FileBuffer* file = Own(handle)->mBuffer;
   unsigned long result = 0;
   {
-    BusHold bus;
+    BusHold bus(kBusSCSI);
     if (file->Seek(static_cast<unsigned long>(position)) != 0) return 0;
     unsigned long const total = itemSize * count;
     if (total == 0) return 0;
@@ -246,7 +224,7 @@ unsigned long mxMorvuVolume::ReadData(DataSetHandle* handle, long long position,
   FileBuffer* file = Own(handle)->mBuffer;
   unsigned long result = 0;
   {
-    BusHold bus;
+    BusHold bus(kBusSCSI);
     // A buffer open for writing grows the file when it seeks past its end:
     // a read past the end must not get that far.
     long long const size = file->FileSize();
@@ -271,7 +249,7 @@ unsigned long mxMorvuVolume::ReadData(DataSetHandle* handle, long long position,
 
 void mxMorvuVolume::CommitWrites(DataSetHandle* handle) {
   TLConsole("mxMorvuVolume: CommitWrites\n");
-  BusHold bus;
+  BusHold bus(kBusSCSI);
   if (mVolume) mVolume->Update(0);
   if (handle && Own(handle)->mModified) Own(handle)->UpdateSysModTime();
 }
@@ -279,7 +257,7 @@ void mxMorvuVolume::CommitWrites(DataSetHandle* handle) {
 void mxMorvuVolume::Truncate(DataSetHandle* handle, long long length) {
   TLConsole("mxMorvuVolume: Truncate at offset %llxh\n", length);
   if (!handle || length < 0 || length > 0xFFFFFFFFLL) return;
-  BusHold bus;
+  BusHold bus(kBusSCSI);
   FileBuffer* file = Own(handle)->mBuffer;
   if (file->Seek(static_cast<unsigned long>(length)) == 0 && file->Truncate() == 0)
     handle->SetDataSetSize(length);

@@ -13,6 +13,7 @@
 #include "file/ra2424/volumes/SoundFileList.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "file/ra2424/volumes/VolumeManager.h"
+#include "file/ra2424/volumes/VolumeShared.h"
 #include "file/ra2424/tracks/TLProject.h"
 #include "platform/kernel/HostFileCalls.h"
 #include "platform/storage/SystemPaths.h"
@@ -30,34 +31,8 @@ bool Stat(const std::string& root, struct statvfs* out) {
   return statvfs(platform::SystemPaths::ToHost(root).c_str(), out) == 0;
 }
 
-bool EndsWithNoCase(const std::string& s, const char* ext) {
-  size_t const n = std::strlen(ext);
-  if (s.size() < n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != ext[i]) return false;
-  return true;
-}
-
 StandardFileHandle* Std(DataSetHandle* h) { return static_cast<StandardFileHandle*>(h); }
 
-// The bus of the volume's device, for one stream call at a time.
-class BusHold {
- public:
-  explicit BusHold(DeviceHandle* device)
-      : mBus(gVolumeManager
-                 ? gVolumeManager->GetBusIOResource(device ? device->GetBusType() : kBusOther)
-                 : nullptr) {
-    if (mBus) mBus->obtain(TL_WAIT_FOREVER);
-  }
-  ~BusHold() {
-    if (mBus) mBus->release();
-  }
-  BusHold(const BusHold&) = delete;
-  BusHold& operator=(const BusHold&) = delete;
-
- private:
-  CMutex* mBus;
-};
 }  // namespace
 
 std::string StandardTrackFilePath(const char* projectDataSetName, const char* name) {

@@ -1,0 +1,43 @@
+// What more than one of the engine's sources share: the song's rate, the
+// waveform files' block and name, and the real engine's status logging and
+// range checks. Internal to the engine library.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "Drivers/sync/Synchronize.h"
+#include "ErrorCodes.h"
+#include "RTXDebug.h"
+#include "engine/QD6.h"
+#include "engine/RealQD6B.h"
+#include "engine/WaveFormCache.h"
+
+// The song rate the controller gave the synchroniser (48 kHz until it
+// knows it).
+inline unsigned long SongRate() {
+  unsigned long const rate = theSynchronizer != nullptr ? theSynchronizer->GetSongSampleRate() : 0;
+  return rate != 0 ? rate : 48000;
+}
+
+constexpr int kWaveTracks = WaveFormCache::kTracks;
+
+// The block size the waveform files use; an entry's buffer always holds a
+// whole one.
+inline int WaveBlockBytes() { return static_cast<int>(waveFormCache.WaveBytesPerCluster()); }
+
+// A volume's waveform file, named for its disk group and disk.
+inline void WaveFileName(QD6 const* engine, int v, char* path, size_t size) {
+  std::snprintf(path, size, "\\WAVEFORM\\WAVE%1x%1x.RAW", engine->Volume2Group(v) & 0xF,
+                engine->Volume2Disk(v) & 0xF);
+}
+
+// Device statuses are logged with the device and operation, then passed up.
+inline int Logged(int status, char const* text) {
+  PrintError(status, text);
+  return status;
+}
+
+inline bool IsGroup(int group) { return group >= 0 && group < RealQD6B::kGroups; }
+
+inline bool IsId(int id) { return id >= 0 && id < RealQD6B::kVolumes; }
