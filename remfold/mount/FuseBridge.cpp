@@ -77,7 +77,7 @@ struct OpenDirectory {
 class Bridge {
  public:
   Bridge(usfs_handle ns, vnode_id rootID, usfs_handle root) : fNs(ns), fRootID(rootID) {
-    fNodes[FUSE_ROOT_ID] = {root, 0};
+    fNodes[FUSE_ROOT_ID] = {root, 0, false, 0, 0};
   }
 
   usfs_handle Ns() const { return fNs; }
@@ -109,7 +109,7 @@ class Bridge {
       int const error = Outcome(usfs_read_vnode(fNs, id, 0, &handle, &result), &result);
       if (error != 0) return error;
     }
-    fNodes[ino] = {handle, 1};
+    fNodes[ino] = {handle, 1, false, 0, 0};
     *node = handle;
     return 0;
   }
@@ -143,6 +143,29 @@ class Bridge {
       int ignored = 0;
       if (ino != FUSE_ROOT_ID) usfs_write_vnode(fNs, known.node, 0, &ignored);
     }
+  }
+
+  // The kernel keeps the pages it read of a file across opens while the
+  // file's size and modification time are those seen at the open that read
+  // them and nothing has changed its local copy since: a read-only open
+  // whose stat matches keeps them, any other open drops them.
+  bool KeepPages(fuse_ino_t ino, const usfs_stat& s, bool readOnly) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at == fNodes.end()) return false;
+    Known& k = at->second;
+    bool const keep = readOnly && k.pages && k.size == s.size && k.mtime == s.mtime;
+    k.pages = readOnly;
+    k.size = s.size;
+    k.mtime = s.mtime;
+    return keep;
+  }
+
+  // A write, a change of size or a refresh: the next open drops the pages.
+  void DropPages(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at != fNodes.end()) at->second.pages = false;
   }
 
   int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
@@ -183,6 +206,9 @@ class Bridge {
   struct Known {
     usfs_handle node;
     uint64_t lookups;
+    bool pages = false;  // the kernel may hold pages read since the last drop
+    int64 size = 0;      // the stat of the open that read them
+    int64 mtime = 0;
   };
   usfs_handle fNs;
   vnode_id fRootID;
@@ -257,6 +283,7 @@ void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_
     mask |= kStatAtime, s.atime = (toSet & FUSE_SET_ATTR_ATIME_NOW) ? now : int32(attr->st_atime);
   if (toSet & FUSE_SET_ATTR_MTIME)
     mask |= kStatMtime, s.mtime = (toSet & FUSE_SET_ATTR_MTIME_NOW) ? now : int32(attr->st_mtime);
+  if (mask & kStatSize) b->DropPages(ino);
   vnode_id id = 0;
   int result = 0;
   int error = Outcome(usfs_wstat(b->Ns(), node, &s, mask, &id, &result), &result);
@@ -333,6 +360,12 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     delete f;
     return ReplyError(req, error);
   }
+  usfs_stat s = {};
+  bool const readOnly = (fi->flags & O_ACCMODE) == O_RDONLY;
+  if (Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0)
+    fi->keep_cache = b->KeepPages(ino, s, readOnly);
+  else
+    b->DropPages(ino);
   fi->fh = reinterpret_cast<uint64_t>(f);
   fuse_reply_open(req, fi);
 }
@@ -351,6 +384,7 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
   fuse_entry_param e;
   if (error == 0) error = b->Entry(id, node, &e);
   if (error != 0) return ReplyError(req, error);
+  b->DropPages(e.ino);
   fi->fh = reinterpret_cast<uint64_t>(new OpenFile{node, cookie, fi->flags & ~O_TRUNC});
   fuse_reply_create(req, &e, fi);
 }
@@ -371,9 +405,10 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   fuse_reply_buf(req, buffer.get(), length);
 }
 
-void Write(fuse_req_t req, fuse_ino_t, const char* data, size_t size, off_t off,
+void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t off,
            fuse_file_info* fi) {
   Bridge* b = Of(req);
+  b->DropPages(ino);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
@@ -595,6 +630,9 @@ void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* val
   NODE_OR_FAIL(b, ino, node);
   const char* name = AttributeName(xattr);
   if (name == nullptr) return ReplyError(req, ENOTSUP);
+  // A refresh lets the local copy go once its users have: the file is read
+  // anew from its next open on.
+  if (strcmp(name, "REMFOLD:REFRESH") == 0) b->DropPages(ino);
   // The attribute keeps its type; a new one is typed by its name.
   usfs_attr_info info = {};
   int result = 0;
@@ -738,8 +776,10 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
       // A stop marker left by the end of an earlier volume does not end this
       // one's notifications.
       if (!more) continue;
-      if (op == kStatChanged && nsid == nspace_id(getpid()))
+      if (op == kStatChanged && nsid == nspace_id(getpid())) {
+        bridge.DropPages(bridge.Ino(a));
         fuse_lowlevel_notify_inval_inode(se, bridge.Ino(a), -1, 0);
+      }
     }
   }).detach();
   fuse_loop_config* config = fuse_loop_cfg_create();

@@ -92,6 +92,27 @@ TEST_F(FileCacheMountTest, RepeatedReadsNeedNoServerUntilARefresh) {
   EXPECT_FALSE(ok);
 }
 
+// What the kernel keeps of a file between opens is what its local copy
+// holds: a change on the server shows after a refresh, and a change through
+// the mount at once.
+TEST_F(FileCacheMountTest, ReadsAgainFollowTheLocalCopy) {
+  std::string const mnt = Mount();
+  std::string const notes = mnt + "/notes.txt";
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "first notes");
+  WriteAll(served / "notes.txt", "other notes");  // the same size: the stat shows nothing
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "first notes");
+  int32 const one = 1;
+  ASSERT_EQ(setxattr(notes.c_str(), "user.REMFOLD:REFRESH", &one, 4, 0), 0);
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "other notes");
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "other notes");
+
+  Shell("printf 'third notes' | dd of='" + notes + "' conv=notrunc status=none");
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "third notes");
+  Shell("printf 'last' >'" + notes + "'");
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "last");
+  EXPECT_EQ(ReadAll(served / "notes.txt"), "last");  // sent back when let go
+}
+
 TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
   std::string const mnt = Mount(" cachesize=1");
   for (const char* name : {"notes.txt", "a.wav", "b.wav"})
