@@ -23,7 +23,7 @@ namespace remfold {
 namespace {
 
 // The most one read or write request carries: what FUSE sends at once.
-constexpr size_t kMaxTransfer = 128 * 1024;
+constexpr size_t kMaxTransfer = 1024 * 1024;
 constexpr double kCacheSeconds = 1.0;
 
 // Write-stat mask bits of the volume.
