@@ -180,7 +180,9 @@ class Bridge {
     st->st_uid = uid_t(s.uid);
     st->st_gid = gid_t(s.gid);
     st->st_size = s.size;
-    st->st_blksize = s.blksize > 0 ? s.blksize : 512;
+    // The preferred size of a read is what the mount passes on at once, not
+    // the volume's block: copying programs size their buffers by it.
+    st->st_blksize = kMaxTransfer;
     st->st_blocks = (s.size + 511) / 512;
     st->st_atime = s.atime;
     st->st_mtime = s.mtime;
