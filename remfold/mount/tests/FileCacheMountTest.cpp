@@ -118,9 +118,13 @@ TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
   for (const char* name : {"notes.txt", "a.wav", "b.wav"})
     Shell("cat '" + mnt + "/" + name + "' >/dev/null");
   EXPECT_EQ(Copies(), (std::set<std::string>{"/notes.txt", "/a.wav", "/b.wav"}));
-  // 1.2 MB against 1 MB: released least recently first, down to 70 %.
+  // 1.2 MB against 1 MB: released least recently first, down to 70 %. The
+  // kernel may let go of the file after cat has ended (a read ahead still
+  // out at the close), so the eviction is waited for.
   Shell("cat '" + mnt + "/c.wav' >/dev/null");
-  EXPECT_EQ(Copies(), (std::set<std::string>{"/c.wav"}));
+  std::set<std::string> const evicted{"/c.wav"};
+  for (int i = 0; i < 3000 && Copies() != evicted; ++i) snooze(10000);
+  EXPECT_EQ(Copies(), evicted);
   Shell("cmp '" + mnt + "/a.wav' '" + (served / "a.wav").string() + "'");
 }
 
