@@ -77,7 +77,7 @@ struct OpenDirectory {
 class Bridge {
  public:
   Bridge(usfs_handle ns, vnode_id rootID, usfs_handle root) : fNs(ns), fRootID(rootID) {
-    fNodes[FUSE_ROOT_ID] = {root, 0, false, 0, 0};
+    fNodes[FUSE_ROOT_ID] = {root, 0, false, 0, 0, 0, false};
   }
 
   usfs_handle Ns() const { return fNs; }
@@ -109,7 +109,7 @@ class Bridge {
       int const error = Outcome(usfs_read_vnode(fNs, id, 0, &handle, &result), &result);
       if (error != 0) return error;
     }
-    fNodes[ino] = {handle, 1, false, 0, 0};
+    fNodes[ino] = {handle, 1, false, 0, 0, 0, false};
     *node = handle;
     return 0;
   }
@@ -148,24 +148,38 @@ class Bridge {
   // The kernel keeps the pages it read of a file across opens while the
   // file's size and modification time are those seen at the open that read
   // them and nothing has changed its local copy since: a read-only open
-  // whose stat matches keeps them, any other open drops them.
-  bool KeepPages(fuse_ino_t ino, const usfs_stat& s, bool readOnly) {
+  // whose stat matches keeps them, any other open drops them. s is null
+  // when the stat could not be read. True: keep them.
+  bool Opened(fuse_ino_t ino, const usfs_stat* s, bool readOnly) {
     std::lock_guard<std::mutex> guard(fLock);
     auto at = fNodes.find(ino);
     if (at == fNodes.end()) return false;
     Known& k = at->second;
-    bool const keep = readOnly && k.pages && k.size == s.size && k.mtime == s.mtime;
-    k.pages = readOnly;
-    k.size = s.size;
-    k.mtime = s.mtime;
+    bool const keep = readOnly && s != nullptr && k.pages && !k.refreshed && k.size == s->size &&
+                      k.mtime == s->mtime;
+    // A refreshed file's old copy lasts while any of its opens does: what
+    // they read may still come from it.
+    if (k.refreshed && k.opens == 0) k.refreshed = false;
+    k.pages = readOnly && s != nullptr && !k.refreshed;
+    if (s != nullptr) k.size = s->size, k.mtime = s->mtime;
+    ++k.opens;
     return keep;
   }
 
-  // A write, a change of size or a refresh: the next open drops the pages.
-  void DropPages(fuse_ino_t ino) {
+  void Released(fuse_ino_t ino) {
     std::lock_guard<std::mutex> guard(fLock);
     auto at = fNodes.find(ino);
-    if (at != fNodes.end()) at->second.pages = false;
+    if (at != fNodes.end() && at->second.opens > 0) --at->second.opens;
+  }
+
+  // A write or a change of size: the next open drops the pages. A refresh:
+  // so does every open until the old copy has gone with its last user.
+  void DropPages(fuse_ino_t ino, bool refreshed = false) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at == fNodes.end()) return;
+    at->second.pages = false;
+    at->second.refreshed = at->second.refreshed || refreshed;
   }
 
   int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
@@ -211,6 +225,8 @@ class Bridge {
     bool pages = false;  // the kernel may hold pages read since the last drop
     int64 size = 0;      // the stat of the open that read them
     int64 mtime = 0;
+    int32 opens = 0;         // open files of the node not yet released
+    bool refreshed = false;  // opens drop the pages until none is left
   };
   usfs_handle fNs;
   vnode_id fRootID;
@@ -363,11 +379,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     return ReplyError(req, error);
   }
   usfs_stat s = {};
-  bool const readOnly = (fi->flags & O_ACCMODE) == O_RDONLY;
-  if (Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0)
-    fi->keep_cache = b->KeepPages(ino, s, readOnly);
-  else
-    b->DropPages(ino);
+  bool const stated = Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0;
+  fi->keep_cache = b->Opened(ino, stated ? &s : nullptr, (fi->flags & O_ACCMODE) == O_RDONLY);
   fi->fh = reinterpret_cast<uint64_t>(f);
   fuse_reply_open(req, fi);
 }
@@ -386,7 +399,7 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
   fuse_entry_param e;
   if (error == 0) error = b->Entry(id, node, &e);
   if (error != 0) return ReplyError(req, error);
-  b->DropPages(e.ino);
+  b->Opened(e.ino, nullptr, false);
   fi->fh = reinterpret_cast<uint64_t>(new OpenFile{node, cookie, fi->flags & ~O_TRUNC});
   fuse_reply_create(req, &e, fi);
 }
@@ -434,10 +447,11 @@ void Flush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
   ReplyError(req, Release(Of(req), f));
 }
 
-void ReleaseFile(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+void ReleaseFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   int const error = Release(Of(req), f);
   delete f;
+  Of(req)->Released(ino);
   ReplyError(req, error);
 }
 
@@ -633,8 +647,8 @@ void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* val
   const char* name = AttributeName(xattr);
   if (name == nullptr) return ReplyError(req, ENOTSUP);
   // A refresh lets the local copy go once its users have: the file is read
-  // anew from its next open on.
-  if (strcmp(name, "REMFOLD:REFRESH") == 0) b->DropPages(ino);
+  // anew from the first open after that.
+  if (strcmp(name, "REMFOLD:REFRESH") == 0) b->DropPages(ino, true);
   // The attribute keeps its type; a new one is typed by its name.
   usfs_attr_info info = {};
   int result = 0;

@@ -4,7 +4,9 @@
 // size limit, and copies kept (and read again) across mounts when the
 // volume says so.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -93,16 +95,23 @@ TEST_F(FileCacheMountTest, RepeatedReadsNeedNoServerUntilARefresh) {
 }
 
 // What the kernel keeps of a file between opens is what its local copy
-// holds: a change on the server shows after a refresh, and a change through
-// the mount at once.
+// holds: a change on the server shows after a refresh, once the old copy's
+// last user has let go of it, and a change through the mount at once.
 TEST_F(FileCacheMountTest, ReadsAgainFollowTheLocalCopy) {
   std::string const mnt = Mount();
   std::string const notes = mnt + "/notes.txt";
-  EXPECT_EQ(Shell("cat '" + notes + "'"), "first notes");
+  // Read in this process while it is held: a shell's copy of the descriptor
+  // would let the copy go at its close, as every close of it flushes.
+  int const held = open(notes.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  char head[5];
+  ASSERT_EQ(read(held, head, sizeof head), 5);    // the copy is in use from here on
   WriteAll(served / "notes.txt", "other notes");  // the same size: the stat shows nothing
-  EXPECT_EQ(Shell("cat '" + notes + "'"), "first notes");
+  EXPECT_EQ(ReadAll(notes), "first notes");
   int32 const one = 1;
   ASSERT_EQ(setxattr(notes.c_str(), "user.REMFOLD:REFRESH", &one, 4, 0), 0);
+  EXPECT_EQ(ReadAll(notes), "first notes");  // still the held copy
+  close(held);
   EXPECT_EQ(Shell("cat '" + notes + "'"), "other notes");
   EXPECT_EQ(Shell("cat '" + notes + "'"), "other notes");
 
