@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
   port_info info;
   if (port >= 0 && get_port_info(port, &info) == B_OK) kill(pid_t(info.team), SIGKILL);
   platform::kernel::SetRuntimeFolder("");
-  fs::remove_all(root);
+  std::error_code ec;  // the volume's link may go while the folder is removed
+  fs::remove_all(root, ec);
   return ok ? 0 : 1;
 }

@@ -23,7 +23,7 @@ namespace remfold {
 namespace {
 
 // The most one read or write request carries: what FUSE sends at once.
-constexpr size_t kMaxTransfer = 128 * 1024;
+constexpr size_t kMaxTransfer = 1024 * 1024;
 constexpr double kCacheSeconds = 1.0;
 
 // Write-stat mask bits of the volume.
@@ -77,7 +77,7 @@ struct OpenDirectory {
 class Bridge {
  public:
   Bridge(usfs_handle ns, vnode_id rootID, usfs_handle root) : fNs(ns), fRootID(rootID) {
-    fNodes[FUSE_ROOT_ID] = {root, 0};
+    fNodes[FUSE_ROOT_ID] = {root, 0, false, 0, 0, 0, false};
   }
 
   usfs_handle Ns() const { return fNs; }
@@ -109,7 +109,7 @@ class Bridge {
       int const error = Outcome(usfs_read_vnode(fNs, id, 0, &handle, &result), &result);
       if (error != 0) return error;
     }
-    fNodes[ino] = {handle, 1};
+    fNodes[ino] = {handle, 1, false, 0, 0, 0, false};
     *node = handle;
     return 0;
   }
@@ -145,6 +145,43 @@ class Bridge {
     }
   }
 
+  // The kernel keeps the pages it read of a file across opens while the
+  // file's size and modification time are those seen at the open that read
+  // them and nothing has changed its local copy since: a read-only open
+  // whose stat matches keeps them, any other open drops them. s is null
+  // when the stat could not be read. True: keep them.
+  bool Opened(fuse_ino_t ino, const usfs_stat* s, bool readOnly) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at == fNodes.end()) return false;
+    Known& k = at->second;
+    bool const keep = readOnly && s != nullptr && k.pages && !k.refreshed && k.size == s->size &&
+                      k.mtime == s->mtime;
+    // A refreshed file's old copy lasts while any of its opens does: what
+    // they read may still come from it.
+    if (k.refreshed && k.opens == 0) k.refreshed = false;
+    k.pages = readOnly && s != nullptr && !k.refreshed;
+    if (s != nullptr) k.size = s->size, k.mtime = s->mtime;
+    ++k.opens;
+    return keep;
+  }
+
+  void Released(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at != fNodes.end() && at->second.opens > 0) --at->second.opens;
+  }
+
+  // A write or a change of size: the next open drops the pages. A refresh:
+  // so does every open until the old copy has gone with its last user.
+  void DropPages(fuse_ino_t ino, bool refreshed = false) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at == fNodes.end()) return;
+    at->second.pages = false;
+    at->second.refreshed = at->second.refreshed || refreshed;
+  }
+
   int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
     usfs_stat s = {};
     int result = 0;
@@ -157,7 +194,9 @@ class Bridge {
     st->st_uid = uid_t(s.uid);
     st->st_gid = gid_t(s.gid);
     st->st_size = s.size;
-    st->st_blksize = s.blksize > 0 ? s.blksize : 512;
+    // The preferred size of a read is what the mount passes on at once, not
+    // the volume's block: copying programs size their buffers by it.
+    st->st_blksize = kMaxTransfer;
     st->st_blocks = (s.size + 511) / 512;
     st->st_atime = s.atime;
     st->st_mtime = s.mtime;
@@ -183,6 +222,11 @@ class Bridge {
   struct Known {
     usfs_handle node;
     uint64_t lookups;
+    bool pages = false;  // the kernel may hold pages read since the last drop
+    int64 size = 0;      // the stat of the open that read them
+    int64 mtime = 0;
+    int32 opens = 0;         // open files of the node not yet released
+    bool refreshed = false;  // opens drop the pages until none is left
   };
   usfs_handle fNs;
   vnode_id fRootID;
@@ -257,6 +301,7 @@ void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_
     mask |= kStatAtime, s.atime = (toSet & FUSE_SET_ATTR_ATIME_NOW) ? now : int32(attr->st_atime);
   if (toSet & FUSE_SET_ATTR_MTIME)
     mask |= kStatMtime, s.mtime = (toSet & FUSE_SET_ATTR_MTIME_NOW) ? now : int32(attr->st_mtime);
+  if (mask & kStatSize) b->DropPages(ino);
   vnode_id id = 0;
   int result = 0;
   int error = Outcome(usfs_wstat(b->Ns(), node, &s, mask, &id, &result), &result);
@@ -333,6 +378,9 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     delete f;
     return ReplyError(req, error);
   }
+  usfs_stat s = {};
+  bool const stated = Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0;
+  fi->keep_cache = b->Opened(ino, stated ? &s : nullptr, (fi->flags & O_ACCMODE) == O_RDONLY);
   fi->fh = reinterpret_cast<uint64_t>(f);
   fuse_reply_open(req, fi);
 }
@@ -351,6 +399,7 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
   fuse_entry_param e;
   if (error == 0) error = b->Entry(id, node, &e);
   if (error != 0) return ReplyError(req, error);
+  b->Opened(e.ino, nullptr, false);
   fi->fh = reinterpret_cast<uint64_t>(new OpenFile{node, cookie, fi->flags & ~O_TRUNC});
   fuse_reply_create(req, &e, fi);
 }
@@ -371,9 +420,10 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   fuse_reply_buf(req, buffer.get(), length);
 }
 
-void Write(fuse_req_t req, fuse_ino_t, const char* data, size_t size, off_t off,
+void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t off,
            fuse_file_info* fi) {
   Bridge* b = Of(req);
+  b->DropPages(ino);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
@@ -397,10 +447,11 @@ void Flush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
   ReplyError(req, Release(Of(req), f));
 }
 
-void ReleaseFile(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+void ReleaseFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   int const error = Release(Of(req), f);
   delete f;
+  Of(req)->Released(ino);
   ReplyError(req, error);
 }
 
@@ -595,6 +646,9 @@ void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* val
   NODE_OR_FAIL(b, ino, node);
   const char* name = AttributeName(xattr);
   if (name == nullptr) return ReplyError(req, ENOTSUP);
+  // A refresh lets the local copy go once its users have: the file is read
+  // anew from the first open after that.
+  if (strcmp(name, "REMFOLD:REFRESH") == 0) b->DropPages(ino, true);
   // The attribute keeps its type; a new one is typed by its name.
   usfs_attr_info info = {};
   int result = 0;
@@ -738,8 +792,10 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
       // A stop marker left by the end of an earlier volume does not end this
       // one's notifications.
       if (!more) continue;
-      if (op == kStatChanged && nsid == nspace_id(getpid()))
+      if (op == kStatChanged && nsid == nspace_id(getpid())) {
+        bridge.DropPages(bridge.Ino(a));
         fuse_lowlevel_notify_inval_inode(se, bridge.Ino(a), -1, 0);
+      }
     }
   }).detach();
   fuse_loop_config* config = fuse_loop_cfg_create();

@@ -4,7 +4,9 @@
 // size limit, and copies kept (and read again) across mounts when the
 // volume says so.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -92,14 +94,46 @@ TEST_F(FileCacheMountTest, RepeatedReadsNeedNoServerUntilARefresh) {
   EXPECT_FALSE(ok);
 }
 
+// What the kernel keeps of a file between opens is what its local copy
+// holds: a change on the server shows after a refresh, once the old copy's
+// last user has let go of it, and a change through the mount at once.
+TEST_F(FileCacheMountTest, ReadsAgainFollowTheLocalCopy) {
+  std::string const mnt = Mount();
+  std::string const notes = mnt + "/notes.txt";
+  // Read in this process while it is held: a shell's copy of the descriptor
+  // would let the copy go at its close, as every close of it flushes.
+  int const held = open(notes.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  char head[5];
+  ASSERT_EQ(read(held, head, sizeof head), 5);    // the copy is in use from here on
+  WriteAll(served / "notes.txt", "other notes");  // the same size: the stat shows nothing
+  EXPECT_EQ(ReadAll(notes), "first notes");
+  int32 const one = 1;
+  ASSERT_EQ(setxattr(notes.c_str(), "user.REMFOLD:REFRESH", &one, 4, 0), 0);
+  EXPECT_EQ(ReadAll(notes), "first notes");  // still the held copy
+  close(held);
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "other notes");
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "other notes");
+
+  Shell("printf 'third notes' | dd of='" + notes + "' conv=notrunc status=none");
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "third notes");
+  Shell("printf 'last' >'" + notes + "'");
+  EXPECT_EQ(Shell("cat '" + notes + "'"), "last");
+  EXPECT_EQ(ReadAll(served / "notes.txt"), "last");  // sent back when let go
+}
+
 TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
   std::string const mnt = Mount(" cachesize=1");
   for (const char* name : {"notes.txt", "a.wav", "b.wav"})
     Shell("cat '" + mnt + "/" + name + "' >/dev/null");
   EXPECT_EQ(Copies(), (std::set<std::string>{"/notes.txt", "/a.wav", "/b.wav"}));
-  // 1.2 MB against 1 MB: released least recently first, down to 70 %.
+  // 1.2 MB against 1 MB: released least recently first, down to 70 %. The
+  // kernel may let go of the file after cat has ended (a read ahead still
+  // out at the close), so the eviction is waited for.
   Shell("cat '" + mnt + "/c.wav' >/dev/null");
-  EXPECT_EQ(Copies(), (std::set<std::string>{"/c.wav"}));
+  std::set<std::string> const evicted{"/c.wav"};
+  for (int i = 0; i < 3000 && Copies() != evicted; ++i) snooze(10000);
+  EXPECT_EQ(Copies(), evicted);
   Shell("cmp '" + mnt + "/a.wav' '" + (served / "a.wav").string() + "'");
 }
 
