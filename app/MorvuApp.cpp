@@ -129,6 +129,9 @@ constexpr unsigned short kNetworkSendPort = 8932;
 // The processor speed from which the remote bus's transmit watchdog is on.
 constexpr int kWatchdogMHz = 1450;
 
+// A full screen no window shows is drawn ten times a second.
+constexpr int kUnseenFramesPerRetrace = 6;
+
 // Whether the hardware engine came up at start-up.
 bool M_hardwareUp = false;
 
@@ -451,7 +454,12 @@ void MorvuApp::ReadyToRun() {
     theGrafix->Initialize();
     if (auto* view = dynamic_cast<ViVarovi*>(aViVarovi); view != nullptr && !M_rendererScreen) {
       M_rendererScreen = std::make_unique<RendererScreen>(view);
-      if (!MorvuDesktop_ShowScreen(M_rendererScreen.get())) M_rendererScreen.reset();
+      if (!MorvuDesktop_ShowScreen(M_rendererScreen.get())) {
+        // No window shows the full screen: its passes need not follow every
+        // retrace, only keep its contents and the saver's delay.
+        M_rendererScreen.reset();
+        view->Screen().SetFramesPerRetrace(kUnseenFramesPerRetrace);
+      }
     }
   }
   // Everything exists: the controller's initialisation may go on.

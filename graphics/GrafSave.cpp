@@ -47,7 +47,9 @@ void ViVarovi::SaverPass() {
   }
   int const left = saverCountdown.load();
   if (left > 0) {
-    saverCountdown.store(left - 1);
+    // Counted in frame periods, so that the delay is the same time when the
+    // screen, unseen, is drawn less often.
+    saverCountdown.store(std::max(0, left - screen.FramesPassed()));
     Refresh();
   } else {
     EnableSaver();

@@ -437,6 +437,29 @@ TEST_F(DisplayTest, TheSaverStartsAfterItsDelayInPassesAndAnyActivityEndsIt) {
   EXPECT_EQ(view->IsSaver(), 0);
 }
 
+// A screen no window shows is drawn every sixth frame; its saver still
+// starts after the delay's time, not after six times as many frames.
+TEST_F(DisplayTest, AnUnseenScreenDrawnLessOftenKeepsTheSaverDelay) {
+  controller->Prefs()->ScreenSaverDelay(1);  // 60 frame periods
+  Start();
+  view->Screen().SetFramesPerRetrace(6);
+  int passes = 0;
+  while (view->IsSaver() == 0 && passes < 80) {
+    Pass(6);
+    ++passes;
+  }
+  ASSERT_EQ(view->IsSaver(), 1);
+  EXPECT_GE(passes, 9);
+  EXPECT_LE(passes, 12);
+  // Activity restarts the countdown in frame periods, as on a seen screen.
+  controller->CurSample(At(48000));
+  Pass(6);
+  Pass(6);
+  EXPECT_EQ(view->IsSaver(), 0);
+  EXPECT_GT(view->SaverCountdown(), 40);
+  EXPECT_LE(view->SaverCountdown(), 60);
+}
+
 TEST_F(DisplayTest, PointsListFollowsThePositionAndRoutesShowTheSong) {
   ::Song* song = controller->Song();
   for (int i = 0; i < 60; ++i) {

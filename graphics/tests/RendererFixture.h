@@ -79,10 +79,11 @@ class RendererTest : public ::testing::Test {
     if (theGrafix != nullptr) Grafix::Quit();
     view = nullptr;
   }
-  // Lets one retrace pass and waits until the pass it ends is complete.
-  void Pass() {
+  // Lets one retrace pass (`frames` frame periods) and waits until the pass
+  // it ends is complete.
+  void Pass(int frames = 1) {
     uint64_t const before = view->Passes();
-    view->Screen().StepFrames(1);
+    view->Screen().StepFrames(frames);
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // Done when the pass ended and the next one waits at the retrace.
     while ((view->Passes() == before || view->Screen().Waiting() == 0) &&

@@ -95,17 +95,20 @@ void IndexedScreen::MoveDisplayArea(int row) {
 
 bool IndexedScreen::WaitRetrace() {
   if (closed.load()) return false;
+  int const frames = framesPerRetrace.load();
   if (frameClock.load() == FrameClock::kStepped) {
     waiting.fetch_add(1);
-    status_t const got = acquire_sem(frameSem);
+    status_t const got = acquire_sem_etc(frameSem, frames, 0, 0);
     waiting.fetch_sub(1);
     if (got != B_OK || closed.load()) return false;
   } else {
+    long long const period = kFramePeriod * frames;
     long long const now = system_time();
-    if (nextRetrace <= now) nextRetrace = now + kFramePeriod;
+    if (nextRetrace <= now) nextRetrace = now + period;
     snooze(nextRetrace - now);
-    nextRetrace += kFramePeriod;
+    nextRetrace += period;
   }
+  framesPassed.store(frames);
   retraces.fetch_add(1);
   return !closed.load();
 }

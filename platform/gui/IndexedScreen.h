@@ -7,6 +7,7 @@
 // through the palette as a 32-bit pixmap, the same with or without a window.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -52,7 +53,12 @@ class IndexedScreen {
   // Waits for the next retrace; returns false once the screen is closed.
   bool WaitRetrace();
   void SetFrameClock(FrameClock clock) { frameClock.store(clock); }
-  // Stepped clock: lets n retraces pass.
+  // A screen no one looks at needs no 60 retraces a second: each wait then
+  // lets `frames` frame periods (at least 1) pass, on either clock.
+  void SetFramesPerRetrace(int frames) { framesPerRetrace.store(std::max(1, frames)); }
+  // Frame periods the latest wait let pass (1 before the first).
+  int FramesPassed() const { return framesPassed.load(); }
+  // Stepped clock: lets n frame periods pass.
   void StepFrames(int n = 1);
   uint64_t Retraces() const { return retraces.load(); }
   // Threads waiting for a stepped retrace now.
@@ -78,6 +84,8 @@ class IndexedScreen {
   std::atomic<uint64_t> retraces{0};
   std::atomic<bool> closed{false};
   std::atomic<int> waiting{0};
+  std::atomic<int> framesPerRetrace{1};
+  std::atomic<int> framesPassed{1};
   int32_t frameSem = -1;
   long long nextRetrace = 0;
   mutable std::mutex pageLock;

@@ -283,7 +283,11 @@ status_t BlockImpl(std::unique_lock<KernelMutex>& lk, ThreadRec* self, bigtime_t
       result = B_TIMED_OUT;
       break;
     }
-    if (timed && !self->hasDeadline) {
+    // Only Virtual time wakes waiters from the list (Step, auto-advance); on
+    // the host clock the futex's own time-out ends the wait, and a switch to
+    // Virtual time wakes every thread, so its next round lists it.
+    bool const virtualTime = c.mode.load(std::memory_order_relaxed) == ClockMode::Virtual;
+    if (timed && virtualTime && !self->hasDeadline) {
       self->deadlineIt = c.deadlines.emplace(deadline, self);
       self->hasDeadline = true;
     }
@@ -293,7 +297,7 @@ status_t BlockImpl(std::unique_lock<KernelMutex>& lk, ThreadRec* self, bigtime_t
     // Read under the lock: a wake-up after it changes the word, and the
     // futex then returns at once.
     uint32_t const seen = self->wake->value.load(std::memory_order_acquire);
-    bool const onHostClock = timed && c.mode.load(std::memory_order_relaxed) != ClockMode::Virtual;
+    bool const onHostClock = timed && !virtualTime;
     timespec at{};
     if (onHostClock) at = RealDeadline(c, deadline);
     lk.unlock();
