@@ -169,12 +169,24 @@ void HTTPRequest::SetRequest(std::string methodName, std::string uri, int major,
     if (methodName_ == m.name) method_ = m.method;
   major_ = major;
   minor_ = minor;
-  requestLine_ =
-      methodName_ + " " + uri_ + " HTTP/" + std::to_string(major) + "." + std::to_string(minor);
+  requestLine_.clear();
+  requestLine_.reserve(methodName_.size() + uri_.size() + 16);
+  requestLine_ += methodName_;
+  requestLine_ += ' ';
+  requestLine_ += uri_;
+  requestLine_ += " HTTP/";
+  requestLine_ += std::to_string(major);
+  requestLine_ += '.';
+  requestLine_ += std::to_string(minor);
 }
 
 void HTTPRequest::AddHeader(std::string name, std::string value) {
-  headerLines_.push_back(name + ": " + value);
+  std::string line;
+  line.reserve(name.size() + value.size() + 2);
+  line += name;
+  line += ": ";
+  line += value;
+  headerLines_.push_back(std::move(line));
   headers_.emplace_back(std::move(name), std::move(value));
 }
 

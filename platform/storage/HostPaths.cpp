@@ -110,7 +110,11 @@ std::string HostPaths::Map(std::string_view path) {
   if (path.empty()) return std::string();
   if (path[0] != '/') return std::string(path);
   std::string n = Normalize(path);
-  if (StartsWithDir(n, "/boot")) return Root() + n.substr(5);
+  if (StartsWithDir(n, "/boot")) {
+    std::string host = Root();
+    host.append(n, 5);
+    return host;
+  }
   if (StartsWithDir(n, "/dev")) return n;
   if (n == "/") return VolumesDir();
   return VolumesDir() + n;
