@@ -45,6 +45,13 @@ class RootFolder {
     }
     return fd_;
   }
+  // The folder when it is the one held (and still fresh), else -1.
+  int Held(const std::string& path) const {
+    if (fd_ < 0 || path != path_ ||
+        std::chrono::steady_clock::now() - opened_ > std::chrono::seconds(1))
+      return -1;
+    return fd_;
+  }
 
  private:
   void Close() {
@@ -85,10 +92,10 @@ const char* Below(const std::string& rootHost, const std::string& entryHost) {
 }
 
 // The entry's own status, links not followed; looked up from the root's
-// folder when it is below it (a shorter walk than from the top).
+// folder when the thread holds it (a shorter walk than from the top).
 bool StatEntry(const std::string& rootHost, const std::string& entryHost, struct stat* st) {
   if (const char* const rel = Below(rootHost, entryHost)) {
-    int const root = tRoot.Get(rootHost);
+    int const root = tRoot.Held(rootHost);
     if (root >= 0) return ::fstatat(root, rel, st, AT_SYMLINK_NOFOLLOW) == 0;
   }
   return ::fstatat(AT_FDCWD, entryHost.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
