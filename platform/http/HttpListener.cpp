@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
@@ -52,9 +53,10 @@ struct Connection {
   bool keepAlive = false;  // the request lets the connection stay open
   std::string pending;     // bytes after the complete request
   uint64_t id = 0;
-  bool busy = false;    // a worker serves it (the listener's lock)
-  bool again = false;   // bytes came while it was served (the listener's lock)
-  bool drained = true;  // the last read took all there was
+  bool busy = false;      // a worker serves it (the listener's lock)
+  bool again = false;     // an event came while it was served (the listener's lock)
+  bool drained = true;    // the last read took all there was
+  bool answered = false;  // the last turn answered a request
   SteadyClock::time_point lastActive = SteadyClock::now();
 
   ~Connection() {
@@ -186,6 +188,9 @@ struct HTTPListener::Impl {
   // waits in the poll set for its next bytes. Guarded by lock.
   std::unordered_map<uint64_t, std::unique_ptr<Connection>> open;
 
+  // Workers waiting for an event.
+  std::atomic<int> idle{0};
+
   void Work();
   void Keep();
   void Accept();
@@ -193,6 +198,9 @@ struct HTTPListener::Impl {
   // False when the connection is done with (refused, gone, or answered
   // without keep-alive); true when it waits for more bytes.
   bool Serve(Connection* c);
+  // Waits a little on a connection that was just answered, for its next
+  // request; false when none came or another worker may need the thread.
+  bool Linger(Connection* c);
   // Feeds bytes to the parser, keeping what follows a complete request.
   void Feed(Connection* c, const char* data, size_t size);
   // Answers the complete request; false when the connection ends with it.
@@ -220,9 +228,10 @@ void ResetRequest(Connection* c) {
 
 void HTTPListener::Impl::Arm(uint64_t key, int fd, int op) {
   epoll_event ev{};
-  // The listening socket is handed to one worker at a time; a connection
-  // tells of each new arrival, and the worker serving it takes the news.
-  ev.events = key == kListenKey ? EPOLLIN | EPOLLONESHOT : EPOLLIN | EPOLLRDHUP | EPOLLET;
+  // The listening socket and each connection are handed to one worker at a
+  // time, so no other worker wakes for a connection being served; re-arming
+  // tells at once of bytes that came meanwhile.
+  ev.events = key == kListenKey ? EPOLLIN | EPOLLONESHOT : EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
   ev.data.u64 = key;
   epoll_ctl(epollFd, op, fd, &ev);
 }
@@ -295,12 +304,14 @@ bool HTTPListener::Impl::Answer(Connection* c) {
 
 bool HTTPListener::Impl::Serve(Connection* c) {
   char buffer[16384];
+  c->answered = false;
   for (;;) {
     if (c->complete) {
       if (!Answer(c)) {
         ::shutdown(c->fd, SHUT_WR);
         return false;
       }
+      c->answered = true;
       ResetRequest(c);
       c->lastActive = SteadyClock::now();
       if (!c->pending.empty()) {
@@ -309,8 +320,9 @@ bool HTTPListener::Impl::Serve(Connection* c) {
         Feed(c, rest.data(), rest.size());
         continue;
       }
-      // What arrives from now on is told by a new event.
-      if (c->drained) return true;
+      // What arrives from now on is told by a new event; a worker that may
+      // linger reads first, as a client often has the next request there.
+      if (c->drained && idle.load(std::memory_order_relaxed) == 0) return true;
       continue;
     }
     if (c->refuse != 0) {
@@ -331,6 +343,19 @@ bool HTTPListener::Impl::Serve(Connection* c) {
   }
 }
 
+bool HTTPListener::Impl::Linger(Connection* c) {
+  // A client that answers a response with its next request at once (most
+  // keep-alive clients) is served by the same thread, without a round
+  // through the poll set.
+  if (!c->answered || idle.load(std::memory_order_relaxed) == 0) return false;
+  pollfd p{c->fd, POLLIN | POLLRDHUP, 0};
+  for (;;) {
+    int const n = ::poll(&p, 1, kLingerMs);
+    if (n < 0 && errno == EINTR) continue;
+    return n > 0;
+  }
+}
+
 void HTTPListener::Impl::Work() {
   // A peer that goes away in the middle of a file sent with sendfile (which
   // takes no MSG_NOSIGNAL) makes it fail with EPIPE here, not end the
@@ -341,7 +366,9 @@ void HTTPListener::Impl::Work() {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   for (;;) {
     epoll_event ev{};
+    idle.fetch_add(1, std::memory_order_relaxed);
     int const n = epoll_wait(epollFd, &ev, 1, -1);
+    idle.fetch_sub(1, std::memory_order_relaxed);
     if (n < 0 && errno != EINTR) return;
     if (n <= 0) continue;
     if (ev.data.u64 == kWakeKey) return;  // left readable: every worker sees it
@@ -358,7 +385,7 @@ void HTTPListener::Impl::Work() {
       if (it == open.end()) continue;  // closed meanwhile
       c = it->second.get();
       if (c->busy) {
-        // Its worker looks again before it lets go.
+        // Re-armed before its worker let go: that worker looks again.
         c->again = true;
         continue;
       }
@@ -366,7 +393,11 @@ void HTTPListener::Impl::Work() {
     }
     std::unique_ptr<Connection> done;
     for (;;) {
-      bool const alive = Serve(c);
+      bool alive = Serve(c);
+      while (alive && Linger(c)) alive = Serve(c);
+      // Re-armed while still busy: neither the keeper nor a new connection
+      // can close it under the call.
+      if (alive) Arm(c->id, c->fd, EPOLL_CTL_MOD);
       std::lock_guard<std::mutex> g(lock);
       if (alive && c->again) {
         c->again = false;

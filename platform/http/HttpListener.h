@@ -4,9 +4,10 @@
 // and every open connection (each armed for one event at a time). The worker
 // that an event wakes reads what has arrived without blocking, answers each
 // complete request and, while the client keeps the connection alive
-// (HTTP/1.1, or 1.0 asking for it), puts the connection back in the set. So
-// a client that sends slowly, or nothing, holds only its socket: it never
-// holds a thread. Open connections are bounded (kMaxOpenFactor x maxcon):
+// (HTTP/1.1, or 1.0 asking for it), puts the connection back in the set;
+// while other workers are free it first waits up to kLingerMs for the next
+// request. So a client that sends slowly, or nothing, holds only its socket:
+// it never holds a thread for longer. Open connections are bounded (kMaxOpenFactor x maxcon):
 // past that the waiting one idle longest is closed; a connection idle
 // kIdleSeconds is closed.
 //
@@ -43,6 +44,9 @@ class HTTPListener {
   static constexpr size_t kMaxBody = 1 << 20;
   static constexpr int kMaxOpenFactor = 16;
   static constexpr int kIdleSeconds = 30;
+  // A worker with others free waits this long for an answered connection's
+  // next request before handing it back.
+  static constexpr int kLingerMs = 1;
   // maxcon is taken between 1 and this: each is a thread.
   static constexpr int32 kMaxWorkers = 256;
 

@@ -169,12 +169,24 @@ void HTTPRequest::SetRequest(std::string methodName, std::string uri, int major,
     if (methodName_ == m.name) method_ = m.method;
   major_ = major;
   minor_ = minor;
-  requestLine_ =
-      methodName_ + " " + uri_ + " HTTP/" + std::to_string(major) + "." + std::to_string(minor);
+  requestLine_.clear();
+  requestLine_.reserve(methodName_.size() + uri_.size() + 16);
+  requestLine_ += methodName_;
+  requestLine_ += ' ';
+  requestLine_ += uri_;
+  requestLine_ += " HTTP/";
+  requestLine_ += std::to_string(major);
+  requestLine_ += '.';
+  requestLine_ += std::to_string(minor);
 }
 
 void HTTPRequest::AddHeader(std::string name, std::string value) {
-  headerLines_.push_back(name + ": " + value);
+  std::string line;
+  line.reserve(name.size() + value.size() + 2);
+  line += name;
+  line += ": ";
+  line += value;
+  headerLines_.push_back(std::move(line));
   headers_.emplace_back(std::move(name), std::move(value));
 }
 
@@ -219,18 +231,28 @@ status_t HTTPRequest::ParseURI(brokenURI* uri) const {
 status_t HTTPRequest::SendResponse(HTTPResponse* response) {
   if (sent_ || response == nullptr) return B_ERROR;
   sent_ = true;
-  std::string head = "HTTP/1.1 " + std::to_string(response->Status()) + " " +
-                     HTTPResponse::Reason(response->Status()) + "\r\n";
+  std::string head;
+  head.reserve(256);
+  head += "HTTP/1.1 ";
+  head += std::to_string(response->Status());
+  head += ' ';
+  head += HTTPResponse::Reason(response->Status());
+  head += "\r\n";
   for (auto const& h : response->Headers()) {
     if (strcasecmp(h.first.c_str(), "Content-Length") == 0 ||
         strcasecmp(h.first.c_str(), "Connection") == 0)
       continue;
     // A header value never carries a line break into the answer.
     if (h.second.find_first_of("\r\n") != std::string::npos) continue;
-    head += h.first + ": " + h.second + "\r\n";
+    head += h.first;
+    head += ": ";
+    head += h.second;
+    head += "\r\n";
   }
   uint64 const size = response->BodySize();
-  head += "Content-Length: " + std::to_string(size) + "\r\n";
+  head += "Content-Length: ";
+  head += std::to_string(size);
+  head += "\r\n";
   // HTTP/1.1 keeps the connection by default; 1.0 only when asked.
   if (!keepAlive_)
     head += "Connection: close\r\n";
@@ -244,7 +266,9 @@ status_t HTTPRequest::SendResponse(HTTPResponse* response) {
   } else if (file < 0) {
     ok = WriteAll(fd_, head.data(), head.size(), response->Body().data(), size);
   } else if (size <= kSmallFile) {
-    std::string body(size, '\0');
+    // Kept by the thread: no allocation for each small file.
+    thread_local std::string body;
+    if (body.size() < size) body.resize(size_t(kSmallFile));
     ssize_t const n = ::pread(file, body.data(), size, 0);
     ok = n == ssize_t(size) && WriteAll(fd_, head.data(), head.size(), body.data(), size);
   } else {

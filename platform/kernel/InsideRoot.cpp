@@ -45,6 +45,13 @@ class RootFolder {
     }
     return fd_;
   }
+  // The folder when it is the one held (and still fresh), else -1.
+  int Held(const std::string& path) const {
+    if (fd_ < 0 || path != path_ ||
+        std::chrono::steady_clock::now() - opened_ > std::chrono::seconds(1))
+      return -1;
+    return fd_;
+  }
 
  private:
   void Close() {
@@ -73,19 +80,34 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
+// The entry's path relative to the root, when it is written below it.
+const char* Below(const std::string& rootHost, const std::string& entryHost) {
+  size_t const n = rootHost.size();
+  if (entryHost.compare(0, n, rootHost) != 0 ||
+      !(entryHost.size() == n || entryHost[n] == '/' || rootHost == "/"))
+    return nullptr;
+  size_t from = n;
+  while (from < entryHost.size() && entryHost[from] == '/') ++from;
+  return from < entryHost.size() ? entryHost.c_str() + from : ".";
+}
+
+// The entry's own status, links not followed; looked up from the root's
+// folder when the thread holds it (a shorter walk than from the top).
+bool StatEntry(const std::string& rootHost, const std::string& entryHost, struct stat* st) {
+  if (const char* const rel = Below(rootHost, entryHost)) {
+    int const root = tRoot.Held(rootHost);
+    if (root >= 0) return ::fstatat(root, rel, st, AT_SYMLINK_NOFOLLOW) == 0;
+  }
+  return ::fstatat(AT_FDCWD, entryHost.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 // The kernel resolves the path beneath the root in one call; only a path it
 // will not take that way (an absolute link, say) is checked against the
 // root's real path.
 int OpenInsideRoot(const std::string& rootHost, const std::string& entryHost, struct stat* st) {
-  size_t const n = rootHost.size();
-  bool const below = entryHost.compare(0, n, rootHost) == 0 &&
-                     (entryHost.size() == n || entryHost[n] == '/' || rootHost == "/");
-  if (below) {
-    size_t from = n;
-    while (from < entryHost.size() && entryHost[from] == '/') ++from;
-    const char* const rel = from < entryHost.size() ? entryHost.c_str() + from : ".";
+  if (const char* const rel = Below(rootHost, entryHost)) {
     int const root = tRoot.Get(rootHost);
     if (root < 0) return root;
     open_how how{};
@@ -128,8 +150,7 @@ int LookInsideRoot(const std::string& rootHost, const std::string& entryHost, st
     // Not followed: a final link has another node than its target, so a
     // link is never taken again, nor an entry turned into one.
     struct stat seen {};
-    if (::fstatat(AT_FDCWD, entryHost.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameEntry(seen, k.st)) {
+    if (StatEntry(rootHost, entryHost, &seen) && SameEntry(seen, k.st)) {
       *st = seen;
       return kEntryKnown;
     }

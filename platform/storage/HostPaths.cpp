@@ -48,7 +48,18 @@ std::string HostPaths::Root() {
   if (root.empty()) {
     if (const char* env = getenv("MORVU_BOOT"); env != nullptr) root = env;
   }
+  // Asked for at every path mapped: an absolute root already seen by this
+  // thread is not normalised again.
+  thread_local std::string lastGiven;
+  thread_local std::string lastRoot;
+  bool const absolute = !root.empty() && root[0] == '/';
+  if (absolute && root == lastGiven) return lastRoot;
+  std::string const given = root;
   if (!root.empty()) root = Normalize(MakeAbsolute(root));
+  if (absolute && root != "/") {
+    lastGiven = given;
+    lastRoot = root;
+  }
   // A root of "/" would hand the host's own folders to the recorder.
   if (root.empty() || root == "/") root = Normalize(HomeFolder() + "/.local/share/morvu24/boot");
   return root;
@@ -64,7 +75,9 @@ void HostPaths::SetRoot(std::string_view root) {
 std::string HostPaths::Normalize(std::string_view path) {
   if (path.empty()) return std::string();
   const bool absolute = path[0] == '/';
-  std::vector<std::string_view> parts;
+  // Every path mapped passes here: the thread's list is reused, not grown anew.
+  thread_local std::vector<std::string_view> parts;
+  parts.clear();
   size_t i = 0;
   while (i < path.size()) {
     size_t j = path.find('/', i);
@@ -83,6 +96,7 @@ std::string HostPaths::Normalize(std::string_view path) {
     parts.push_back(part);
   }
   std::string out;
+  out.reserve(path.size() + 1);
   if (absolute) out = "/";
   for (size_t k = 0; k < parts.size(); ++k) {
     if (k > 0) out += '/';
@@ -96,7 +110,11 @@ std::string HostPaths::Map(std::string_view path) {
   if (path.empty()) return std::string();
   if (path[0] != '/') return std::string(path);
   std::string n = Normalize(path);
-  if (StartsWithDir(n, "/boot")) return Root() + n.substr(5);
+  if (StartsWithDir(n, "/boot")) {
+    std::string host = Root();
+    host.append(n, 5);
+    return host;
+  }
   if (StartsWithDir(n, "/dev")) return n;
   if (n == "/") return VolumesDir();
   return VolumesDir() + n;

@@ -3,6 +3,8 @@
 #include <crypt.h>
 #include <sys/xattr.h>
 
+#include <atomic>
+
 #include "platform/storage/Node.h"
 #include "web/tests/PellowFixture.h"
 
@@ -219,6 +221,72 @@ TEST_F(PellowServerTest, ConnectionsStayOpenForFurtherRequestsAndLargeFilesStrea
     EXPECT_NE(head.find("Content-Length: " + std::to_string(big.size()) + "\r\n"),
               std::string::npos)
         << head;
+  });
+}
+
+TEST_F(PellowServerTest, KeepAliveClientsAreServedInTurnWithoutHoldingTheWorkers) {
+  Settings(TwoServers(port, other, "x"));
+  Serve([&](TestPWApp&) {
+    // Twice as many clients as workers (4), each sending its requests one
+    // after the other on one connection, every other one in two parts: each
+    // request is answered whole, none left waiting (a socket's receive limit
+    // of 20 s bounds each wait).
+    constexpr int kClients = 8;
+    constexpr int kRequests = 200;
+    std::atomic<int> answered{0};
+    std::vector<std::string> faults(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, c] {
+        int const fd = Connect(port);
+        if (fd < 0) {
+          faults[size_t(c)] = "no connection";
+          return;
+        }
+        std::string const request = "GET /hello.txt HTTP/1.1\r\nHost: a\r\n\r\n";
+        for (int i = 0; i < kRequests && faults[size_t(c)].empty(); ++i) {
+          size_t const split = (i + c) % 2 == 0 ? request.size() : 10;
+          bool sent = ::send(fd, request.data(), split, MSG_NOSIGNAL) == ssize_t(split);
+          if (sent && split < request.size()) {
+            std::this_thread::yield();
+            sent = ::send(fd, request.data() + split, request.size() - split, MSG_NOSIGNAL) ==
+                   ssize_t(request.size() - split);
+          }
+          std::string text;
+          char b[4096];
+          while (sent && text.find("\r\n\r\nhello\n") == std::string::npos) {
+            ssize_t const n = ::recv(fd, b, sizeof b, 0);
+            if (n <= 0) break;
+            text.append(b, size_t(n));
+          }
+          if (text.rfind("HTTP/1.1 200 OK\r\n", 0) != 0 ||
+              text.size() != text.find("\r\n\r\n") + 4 + 6)
+            faults[size_t(c)] = "request " + std::to_string(i) + ": \"" + text + "\"";
+          else
+            ++answered;
+        }
+        ::close(fd);
+      });
+    }
+    for (auto& t : clients) t.join();
+    for (int c = 0; c < kClients; ++c) EXPECT_EQ(faults[size_t(c)], "") << "client " << c;
+    EXPECT_EQ(answered.load(), kClients * kRequests);
+    // As many connections as workers, each answered once and then quiet,
+    // leave the workers to the next client.
+    std::vector<int> quiet;
+    for (int c = 0; c < 4; ++c) {
+      int const fd = Connect(port);
+      ASSERT_GE(fd, 0);
+      std::string const request = "GET /hello.txt HTTP/1.1\r\nHost: a\r\n\r\n";
+      ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+      char b[4096];
+      ASSERT_GT(::recv(fd, b, sizeof b, 0), 0);
+      quiet.push_back(fd);
+    }
+    Reply const r = Curl(port, "/hello.txt");
+    EXPECT_EQ(r.code, 200);
+    EXPECT_EQ(r.body, "hello\n");
+    for (int fd : quiet) ::close(fd);
   });
 }
 
