@@ -253,18 +253,19 @@ void PunchIn::Merge() {
     SampleNumber const first(list->StartSample().Sample() + p.in / 2);
     SampleNumber last(list->EndSample().Sample() - p.out / 2);
     // The board records on for the punch-out crossfade. Where what the
-    // track held ends within that stretch, the crossfade is made to end
-    // halfway into what is left of it, so its last samples still play.
+    // track held ends within that stretch (its last sample at the take's
+    // last at the latest), the crossfade is made to end halfway into what
+    // is left of it, so its last samples still play.
     if (p.out > 0) {
       long long const stop = list->EndSample().Sample() + 1 - p.out;
-      long long const held = MaterialEnd(trackList, stop);
+      long long const held = MaterialEnd(trackList, stop);  // after its last sample
       long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
       // With too little left for a crossfade after the stop, the shortest
       // one ends before it, over the take's own last samples.
       long long const fade = std::max(shorter, kLeastFade);
       long long const end =  // the crossfade's last sample
           shorter >= kLeastFade ? stop + shorter : held - kLeastFade;
-      if (held > stop && held <= list->EndSample().Sample() && end - fade > first.Sample()) {
+      if (held > stop && held <= list->EndSample().Sample() + 1 && end - fade > first.Sample()) {
         p.out = fade;
         last = SampleNumber(end - fade / 2);
         // What the board recorded on past the shorter crossfade is left

@@ -425,23 +425,28 @@ TEST_F(PunchInMergeTest, ASeamlessEndInsideAClusterOfTheTrackIsCrossfaded) {
 }
 
 // The track's material ends within the stretch the board records on for
-// the punch-out crossfade: the crossfade ends before it does, and its last
-// samples play as they were.
+// the punch-out crossfade, up to the take's last sample: the crossfade ends
+// before it does, and its last samples play as they were.
 TEST_F(PunchInMergeTest, APunchOutCrossfadeEndsBeforeTheTracksMaterialDoes) {
-  song->RegionList(0)->DestroyAll();
-  long long const end = X0 + 11 * S + 896;  // where track 0 falls silent
-  Lay(0, X0, a, 0, end - X0);
   New const punch{0, X0 + 6 * S + 96, 0, 0, 6 * S - 96 - 32, kWhole};
   long long const stop = punch.start + punch.length - Out();  // where recording stopped
-  ASSERT_GT(end, stop);
-  Queue(punch);
-  Merge();
-  EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
-  std::vector<int32_t> const got = Play(*song->RegionList(0), stop - 2 * S, 3 * S);
-  auto at = [&](long long p) { return got[static_cast<size_t>(p - (stop - 2 * S))]; };
-  for (long long p = stop - 2 * S; p < stop; ++p) ASSERT_EQ(at(p), Take(punch, p)) << p - X0;
-  for (long long p = end - (end - stop) / 4; p < end; ++p) ASSERT_EQ(at(p), A(p)) << p - X0;
-  for (long long p = end; p < stop + S; ++p) ASSERT_EQ(at(p), 0) << p - X0;
+  // Where track 0 falls silent: inside the stretch, with the take's last sample.
+  for (long long const end : {X0 + 11 * S + 896, punch.start + punch.length}) {
+    SCOPED_TRACE(end - stop);
+    Record();
+    song->RegionList(0)->DestroyAll();
+    Lay(0, X0, a, 0, end - X0);
+    ASSERT_GT(end, stop);
+    Queue(punch);
+    Merge();
+    EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+    std::vector<int32_t> const got = Play(*song->RegionList(0), stop - 2 * S, 3 * S);
+    auto at = [&](long long p) { return got[static_cast<size_t>(p - (stop - 2 * S))]; };
+    for (long long p = stop - 2 * S; p < stop; ++p) ASSERT_EQ(at(p), Take(punch, p)) << p - X0;
+    for (long long p = end - (end - stop) / 4; p < end; ++p) ASSERT_EQ(at(p), A(p)) << p - X0;
+    for (long long p = end; p < stop + S; ++p) ASSERT_EQ(at(p), 0) << p - X0;
+    for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
+  }
 }
 
 // A take whose seamless stop was laid in whole clusters plays on into the
