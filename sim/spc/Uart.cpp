@@ -53,14 +53,20 @@ Uart::Uart() {
   // Edge-triggered: every arrival wakes the watcher once, whatever is unread.
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  kick_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   epoll_event line{};
   line.events = EPOLLIN | EPOLLET;
   line.data.fd = master_;
   epoll_event stop{};
   stop.events = EPOLLIN;
   stop.data.fd = stop_;
-  if (epoll_ >= 0 && stop_ >= 0 && epoll_ctl(epoll_, EPOLL_CTL_ADD, master_, &line) == 0 &&
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, stop_, &stop) == 0) {
+  epoll_event kick{};
+  kick.events = EPOLLIN;
+  kick.data.fd = kick_;
+  if (epoll_ >= 0 && stop_ >= 0 && kick_ >= 0 &&
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, master_, &line) == 0 &&
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, stop_, &stop) == 0 &&
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, kick_, &kick) == 0) {
     watching_ = true;
     lineWatch_ = std::thread([this] { Watch(); });
     // The line's interrupt outranks every task (as the platform maps the
@@ -81,6 +87,7 @@ Uart::~Uart() {
   }
   if (epoll_ >= 0) close(epoll_);
   if (stop_ >= 0) close(stop_);
+  if (kick_ >= 0) close(kick_);
   if (master_ >= 0) close(master_);
 }
 
@@ -115,6 +122,12 @@ void Uart::Watch() {
     bool arrived = n == 0;  // a look due while bytes come in
     for (int i = 0; i < n; ++i) {
       if (events[i].data.fd == stop_) return;
+      if (events[i].data.fd == kick_) {
+        uint64_t kicks = 0;
+        [[maybe_unused]] ssize_t got = read(kick_, &kicks, sizeof kicks);
+        arrived = true;
+        continue;
+      }
       if ((events[i].events & EPOLLOUT) != 0) {
         // Back to input only before the count moves, so that a driver that
         // finds the line full again asks for output after this.
@@ -125,6 +138,8 @@ void Uart::Watch() {
       if ((events[i].events & (EPOLLIN | EPOLLHUP)) != 0) arrived = true;
     }
     if (!arrived) continue;
+    // Cleared before the look: bytes put in the ring after it kick again.
+    sendWatched_.store(false);
     std::lock_guard<std::mutex> lk(noticeLock_);
     bigtime_t const again = notice_ ? notice_() : 0;
     timeout = again > 0 ? again : -1;
@@ -317,6 +332,25 @@ void Uart::ServiceTransmit() {
   }
   ToLine(out, sent);
   if (rings_[1].empty()) ier_ &= ~2;  // nothing left to send: the driver masks the interrupt
+  // The rest goes at the line's pace from the watcher's thread, not at the
+  // driver's next look: a look held up mid-frame on a loaded machine left a
+  // gap on the line that the far end took for a broken frame.
+  if (!inArrivalLook_ && SendPending() && !sendWatched_.exchange(true)) {
+    uint64_t const one = 1;
+    [[maybe_unused]] ssize_t n = write(kick_, &one, sizeof one);
+  }
+}
+
+// Bytes wait in the transmit ring for the watcher's looks (in real time only:
+// its waits are real).
+bool Uart::SendPending() const {
+  return (ier_ & 2) && !rings_[1].empty() && watching_.load() && noticed_.load() &&
+         platform::Clock::Get().Mode() == platform::ClockMode::Real;
+}
+
+double Uart::CharMicros() const {
+  double const bps = BitsPerSecond();
+  return bps > 0 ? 1e6 * BitsPerChar() / bps : 0;
 }
 
 void Uart::ToRing() {
@@ -328,15 +362,25 @@ void Uart::ToRing() {
 }
 
 bigtime_t Uart::ArrivalLook() {
+  inArrivalLook_ = true;
   Service();
-  // More only while the interrupt moves the FIFO on and the line was not
-  // read dry, and only in real time: the watcher's waits are real.
-  if ((ier_ & 1) == 0 || rxFifo_.size() >= kFifo || !readable_.load()) return 0;
-  if (platform::Clock::Get().Mode() != platform::ClockMode::Real) return 0;
-  double const bps = BitsPerSecond();
-  if (bps <= 0) return 0;
-  double const charMicros = 1e6 * BitsPerChar() / bps;
-  return std::max<bigtime_t>(1, static_cast<bigtime_t>((1.0 - credit_) * charMicros));
+  inArrivalLook_ = false;
+  double const charMicros = CharMicros();
+  if (charMicros <= 0 || platform::Clock::Get().Mode() != platform::ClockMode::Real) return 0;
+  bigtime_t again = 0;
+  // Receiving: more only while the interrupt moves the FIFO on and the line
+  // was not read dry.
+  if ((ier_ & 1) != 0 && rxFifo_.size() < kFifo && readable_.load())
+    again = std::max<bigtime_t>(1, static_cast<bigtime_t>((1.0 - credit_) * charMicros));
+  // Sending: again once the line has taken half of the FIFO.
+  if (SendPending()) {
+    sendWatched_.store(true);
+    double const depth = std::clamp<double>(fifoDepth, 1.0, static_cast<double>(kFifo));
+    bigtime_t const room =
+        std::max<bigtime_t>(1, static_cast<bigtime_t>((txAhead_ - depth / 2) * charMicros));
+    again = again > 0 ? std::min(again, room) : room;
+  }
+  return again;
 }
 
 void Uart::TakeFromLine() {

@@ -91,11 +91,13 @@ class Uart {
   // next arrival. Setting it waits for a call in progress.
   void OnArrival(std::function<bigtime_t()> notice) {
     std::lock_guard<std::mutex> lk(noticeLock_);
+    noticed_.store(static_cast<bool>(notice));
     notice_ = std::move(notice);
   }
-  // The receive interrupt's look at an arrival (the card's lock held): the
-  // line's bytes into the ring at the line's own pace; how long until the
-  // next character is due while more may wait on the line, else 0.
+  // The interrupts' look on the watcher's thread (the card's lock held): the
+  // line's bytes into the ring and the transmit ring onto the line, each at
+  // the line's own pace; how long until the next look is due while more may
+  // wait on the line or in the transmit ring, else 0.
   bigtime_t ArrivalLook();
 
   // Times the watcher saw a line that had filled up drain again.
@@ -117,6 +119,8 @@ class Uart {
   void ToRing();   // the receive interrupt's service: FIFO into the ring
   void Advance();  // the line time since the last look: receive credit, transmit FIFO drained
   void ServiceTransmit();
+  bool SendPending() const;
+  double CharMicros() const;
   uint8_t Lsr() const;
 
   int Line() const { return wired_ >= 0 ? wired_ : master_; }
@@ -137,6 +141,12 @@ class Uart {
   bigtime_t fullSince_ = 0;
   bool wiredWatched_ = false;  // the wired line wakes the watcher too
   int epoll_ = -1, stop_ = -1;
+  // Wakes the watcher for bytes left in the transmit ring; sendWatched_: it
+  // looks again for them already (kicked, or a timed look is due).
+  int kick_ = -1;
+  std::atomic<bool> sendWatched_{false};
+  std::atomic<bool> noticed_{false};  // a notice is set: the watcher looks
+  bool inArrivalLook_ = false;
   std::thread lineWatch_;
   uint8_t ier_ = 0, lcr_ = 0, mcr_ = 0, scr_ = 0, fcr_ = 0, dll_ = 12, dlm_ = 0;
   bool thrEmptyPending_ = false;

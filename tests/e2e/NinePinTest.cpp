@@ -178,15 +178,19 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
   // Sampled as fast as the line answers: the time stands on the cue until
   // the transport moves, then goes on from it frame by frame.
   // On a loaded machine the answers can come further apart than a frame:
-  // the time may then move on by the frames that passed between them.
+  // the time may then move on by the frames that passed between them. The
+  // recorder reads its time somewhere between a sense and its answer, so
+  // the most that can have passed between two readings is from the
+  // previous sense to this answer.
   long last = 10 * kFps;
   auto lastAsked = std::chrono::steady_clock::now();
   int moving = 0;
   for (int i = 0; i < 200 && moving < 20; ++i) {
+    auto const asking = std::chrono::steady_clock::now();
     long const now = TimeFrames(m);
-    auto const asked = std::chrono::steady_clock::now();
+    auto const answered = std::chrono::steady_clock::now();
     long const passed = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(asked - lastAsked).count() * kFps /
+        std::chrono::duration_cast<std::chrono::microseconds>(answered - lastAsked).count() * kFps /
         1000000);
     // Standing on the cue the time may dither by a frame; it never goes
     // before the cue.
@@ -197,7 +201,7 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
     }
     if (now > 10 * kFps) moving++;
     last = now;
-    lastAsked = asked;
+    lastAsked = asking;
   }
   EXPECT_EQ(moving, 20) << "it played";
   EXPECT_EQ(StatusByte(m, 2) & 0x01, 0) << "a motion clears cue complete";

@@ -225,4 +225,35 @@ TEST_F(UartLineTest, AnArrivalNoticeTakesTheBytesWithoutALook) {
   uart->OnArrival(nullptr);
 }
 
+// With an arrival notice the line's thread also sends what waits in the
+// transmit ring, at the line's pace, when the driver looks no more after
+// putting a frame there (a driver held up mid-frame on a loaded machine).
+TEST_F(UartLineTest, TheLineSendsARingfulWithoutTheDriversLooks) {
+  platform::Clock::Get().SetReal();  // the watcher's waits are real
+  std::mutex m;
+  uart->OnArrival([&] {
+    std::lock_guard<std::mutex> lk(m);
+    return uart->ArrivalLook();
+  });
+  uart->fifoDepth = 16;
+  std::vector<uint8_t> sent(100);
+  for (size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<uint8_t>(i);
+  {
+    std::lock_guard<std::mutex> lk(m);
+    for (uint8_t b : sent) ASSERT_EQ(uart->Add(1, b), 0);
+    uart->Write(1, 0x03);  // the transmit interrupt: the FIFO's worth goes at once
+  }
+  std::vector<uint8_t> got;
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got.size() < sent.size() && std::chrono::steady_clock::now() < give_up) {
+    pollfd p = {peer, POLLIN, 0};
+    if (::poll(&p, 1, 100) <= 0) continue;
+    uint8_t buffer[128];
+    ssize_t const n = ::read(peer, buffer, sizeof buffer);
+    if (n > 0) got.insert(got.end(), buffer, buffer + n);
+  }
+  EXPECT_EQ(got, sent);
+  uart->OnArrival(nullptr);
+}
+
 }  // namespace
