@@ -118,6 +118,22 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     return MountAt(image, device);
   }
 
+  // A fresh recorder disk mounted for recovery with an empty \AUDIO, opened
+  // for recording as the recorder opens it: the open flag on the disk and
+  // the task's messages of it handled. Null when a step failed.
+  Fat32Volume* RecorderDiskOpenForRecording(std::string const& image) {
+    FormatRecorderDisk(image);
+    if (HasFatalFailure()) return nullptr;
+    Fat32Volume* v = MountRecovering(image);
+    if (v == nullptr) return nullptr;
+    EXPECT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+    EXPECT_EQ(v->Update(1), 0);
+    v->OpenForCFT();
+    EXPECT_EQ(v->Update(1), 0);
+    manager->ProcessPending();
+    return HasFailure() ? nullptr : v;
+  }
+
   // A fresh recorder disk mounted for recovery, with an empty take
   // \AUDIO\00000001.SND found into *m and *e; null when a step failed.
   Fat32Volume* RecorderDiskWithTake(std::string const& image, DirMatch* m, DirEntry** e) {
@@ -527,14 +543,8 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
 TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopies) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/unwritten.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->Update(1), 0);
-  v->OpenForCFT();
-  ASSERT_EQ(v->Update(1), 0);  // the open flag on disk, as recording starts
   // A record file as the engine makes one: an entry of the folder in memory.
   DirMatch m;
   DirEntry* e = nullptr;
@@ -583,15 +593,8 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
 TEST_F(CrashRecoveryTest, TheSecondsCopiesHoldWhatWasQueuedBeforeThem) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/queued.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->Update(1), 0);
-  v->OpenForCFT();
-  ASSERT_EQ(v->Update(1), 0);
-  manager->ProcessPending();
   DirMatch grownMatch;
   DirMatch newMatch;
   DirEntry* grownEntry = nullptr;
@@ -890,15 +893,8 @@ TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
 TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/notices.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->Update(1), 0);
-  v->OpenForCFT();
-  ASSERT_EQ(v->Update(1), 0);
-  manager->ProcessPending();
   MORVU_cftDebug = 1;
   log->Clear();
   DirMatch m;
