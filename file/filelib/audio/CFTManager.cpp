@@ -208,11 +208,16 @@ int CFTManager::DropPending() {
   return dropped;
 }
 
-int CFTManager::ProcessPending() {
+int CFTManager::ProcessPending() { return HandleQueued(true); }
+
+int CFTManager::ApplyQueued() { return HandleQueued(false); }
+
+int CFTManager::HandleQueued(bool flushes) {
   int handled = 0;
   RTXMessage message{};
-  while (queue.ReceiveMessage(message, -1) == 0) {
-    Handle(message);
+  // Bounded: a task that keeps posting would keep the flush from its copies.
+  while (handled < static_cast<int>(kQueueSize) && queue.ReceiveMessage(message, -1) == 0) {
+    if (flushes || static_cast<uint16_t>(message.word[0] >> 16) != kFlush) Handle(message);
     ++handled;
   }
   return handled;

@@ -88,6 +88,10 @@ class CFTManager : public RTXTask {
 
   // Handles what is queued, without waiting; the count handled.
   int ProcessPending();
+  // The same within a flush, the second's copies about to be written from
+  // the volumes as they are now: what was posted before goes in first. A
+  // flush queued meanwhile is dropped, this one being under way.
+  int ApplyQueued();
   // Any task. While suspended the task handles nothing (messages wait, no
   // flush); clearMessages drops what waits at the call, as it would be
   // dropped with no volume open (copies discarded, header records kept by
@@ -117,6 +121,7 @@ class CFTManager : public RTXTask {
 
  private:
   void ClearPending(char const* line);
+  int HandleQueued(bool flushes);
 
   RTXQueue queue;
   std::atomic<bool> timerOn{true};

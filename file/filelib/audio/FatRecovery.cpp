@@ -230,6 +230,11 @@ class FileSystemCopies : public CFTManager::Volumes {
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
     ::FAT* fat = TableOf(volumeId, true);
     if (fat == nullptr) return 0;
+    // The folder's copy is taken from the folder as it is now. Links,
+    // header records and entries still queued (a busy machine) go in
+    // first, or the copies would promise clusters their table does not
+    // lead to, or takes without their headers.
+    if (theRecoveryManager != nullptr) theRecoveryManager->ApplyQueued();
     int const written = fat->UpdateRecoveryFat();
     fat->Volume()->UpdateRecoveryDirs();
     return written;

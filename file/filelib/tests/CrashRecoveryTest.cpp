@@ -56,12 +56,12 @@ std::string ClusterData(size_t bytes, unsigned long k) {
 
 class CrashRecoveryTest : public voltest::VolumeTest {
  protected:
-  // `count` audio clusters recorded into the file, as the board gives them;
-  // returns what they hold.
-  std::string RecordClusters(Fat32Volume* v, AudioFile& file, int count) {
+  // `count` audio clusters recorded into the file, as the board gives them,
+  // numbered on from `from`; returns what they hold.
+  std::string RecordClusters(Fat32Volume* v, AudioFile& file, int count, int from = 0) {
     unsigned long const unit = v->BytesPerCluster();
     std::string all;
-    for (int k = 0; k < count; ++k) {
+    for (int k = from; k < from + count; ++k) {
       unsigned long raw = 0;
       unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
       std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
@@ -116,6 +116,22 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     manager.emplace();
     CFTManager::InstallPlayOpenVol([] { return true; });
     return MountAt(image, device);
+  }
+
+  // A fresh recorder disk mounted for recovery with an empty \AUDIO, opened
+  // for recording as the recorder opens it: the open flag on the disk and
+  // the task's messages of it handled. Null when a step failed.
+  Fat32Volume* RecorderDiskOpenForRecording(std::string const& image) {
+    FormatRecorderDisk(image);
+    if (HasFatalFailure()) return nullptr;
+    Fat32Volume* v = MountRecovering(image);
+    if (v == nullptr) return nullptr;
+    EXPECT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
+    EXPECT_EQ(v->Update(1), 0);
+    v->OpenForCFT();
+    EXPECT_EQ(v->Update(1), 0);
+    manager->ProcessPending();
+    return HasFailure() ? nullptr : v;
   }
 
   // A fresh recorder disk mounted for recovery, with an empty take
@@ -527,14 +543,8 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
 TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopies) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/unwritten.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->Update(1), 0);
-  v->OpenForCFT();
-  ASSERT_EQ(v->Update(1), 0);  // the open flag on disk, as recording starts
   // A record file as the engine makes one: an entry of the folder in memory.
   DirMatch m;
   DirEntry* e = nullptr;
@@ -572,6 +582,68 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000002.WAV", all, unit, &wav));
   EXPECT_NE(wav.find("Killed take"), std::string::npos);
+}
+
+// The task's second comes while the takes' messages still wait in its
+// queue (a busy machine): one take grew since the last second, another
+// began. The copies are taken from the folder as it is: the links, header
+// records and entries queued before go in first, or the restore finds a
+// take shorter than its entry (its table copy ends early) or one without
+// its header.
+TEST_F(CrashRecoveryTest, TheSecondsCopiesHoldWhatWasQueuedBeforeThem) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/queued.img";
+  Fat32Volume* v = RecorderDiskOpenForRecording(image);
+  ASSERT_NE(v, nullptr);
+  DirMatch grownMatch;
+  DirMatch newMatch;
+  DirEntry* grownEntry = nullptr;
+  DirEntry* newEntry = nullptr;
+  char grown[16];
+  char begun[16];
+  std::string grownAudio;
+  std::string begunAudio;
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &grownMatch, &grownEntry, grown));
+  {
+    AudioFile file(v, grownMatch.Dir(), grownEntry);
+    char description[] = "PROJ001 Grew meanwhile     TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    grownAudio = RecordClusters(v, file, 2);
+    CFTManager::Post(CFTManager::kFlush);
+    manager->ProcessPending();
+    grownAudio += RecordClusters(v, file, 2, 2);
+  }
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &newMatch, &newEntry, begun));
+  {
+    AudioFile file(v, newMatch.Dir(), newEntry);
+    char description[] = "PROJ001 Began meanwhile    TRK002";
+    file.CreateBWAVHeader(2, 48000, 3, 0, 0, 0, 2, 0, description);
+    begunAudio = RecordClusters(v, file, 3, 10);
+  }
+  ASSERT_FALSE(HasFailure());
+  // The task's own second, as its loop runs it between two messages.
+  manager->Handle(RTXMessage{{static_cast<uint32_t>(CFTManager::kFlush) << 16, 0, 0, 0}});
+  manager->DropPending();
+  v->DeInitFindFirst(&newMatch);
+  v->DeInitFindFirst(&grownMatch);
+  fs->ResetVolume(kId);  // the crash
+
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
+  EXPECT_FALSE(log->Has("header 00000000h")) << log->Text();
+  EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(grown)).c_str()) == grownAudio);
+  EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(begun)).c_str()) == begunAudio);
+  unsigned long const unit = v->BytesPerCluster();
+  std::string wav;
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectWaveOnImage(v, image, std::string(grown, 8) + ".WAV", grownAudio, unit, &wav));
+  EXPECT_NE(wav.find("Grew meanwhile"), std::string::npos);
+  v = MountAt(image);
+  ASSERT_NE(v, nullptr);
+  ASSERT_NO_FATAL_FAILURE(
+      ExpectWaveOnImage(v, image, std::string(begun, 8) + ".WAV", begunAudio, unit, &wav));
+  EXPECT_NE(wav.find("Began meanwhile"), std::string::npos);
 }
 
 // A take that filled the disk: its clusters and its entry reached the disk,
@@ -821,15 +893,8 @@ TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
 TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/notices.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->Update(1), 0);
-  v->OpenForCFT();
-  ASSERT_EQ(v->Update(1), 0);
-  manager->ProcessPending();
   MORVU_cftDebug = 1;
   log->Clear();
   DirMatch m;
