@@ -84,9 +84,10 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
   }
   // The machine, the hardware start-up and the engine, as the runtime and
   // the controller bring them up.
-  int Boot(int boards) {
+  int Boot(int boards, char const* input = nullptr) {
     sim::MachineConfig config;
     config.board.cards = boards;
+    if (input != nullptr) config.board.input = input;
     config.scsi[1] = {
         sim::MachineConfig::ScsiTarget::kDisk, machine.Path("audio1.img"), 64 * kCluster, "", {}};
     std::string error;
@@ -774,16 +775,7 @@ TEST_F(RealQD6BTest, AMonitoredTrackShowsItsInputInThePeakWords) {
 // since the last poll: polls that come a sample apart, over a whole period
 // of a steady tone, all read the tone's peak.
 TEST_F(RealQD6BTest, ARecordingTracksPeakWordHoldsItsLevelBetweenPollsCloseTogether) {
-  sim::MachineConfig config;
-  config.board.cards = 1;
-  config.board.input = "tone:1000,-6";
-  config.scsi[1] = {
-      sim::MachineConfig::ScsiTarget::kDisk, machine.Path("audio1.img"), 64 * kCluster, "", {}};
-  ASSERT_EQ(sim::Machine::Build(config), B_OK);
-  ASSERT_EQ(RealQD6B::Init(), 1);
-  engine = new RealQD6B;
-  theQD6 = engine;
-  engine->Initialize();
+  ASSERT_EQ(Boot(1, "tone:1000,-6"), 1);
   QD6::PhysMask track;
   track.SetTrack(0);
   ASSERT_EQ(theStorage->GroupTracks(0, track, 0), 0);
