@@ -377,6 +377,9 @@ int NetworkLinkTask::WaitForSlaves(int timeoutSeconds, int force) {
   bool const acts =
       IsMaster() && IsBroadcastMode() && (force != 0 || !NetworkLinkBlock::InCommandFlag());
   if (!acts) return 0;
+  // A completion signalled too late for an earlier wait must not end this one.
+  while (acquire_sem_etc(slaveCompleteSem, 1, B_RELATIVE_TIMEOUT, 0) == B_OK) {
+  }
   outstanding.store(SlaveCount());
   {
     RTXSemaphoreBlock hold(syncSem, 0);
@@ -386,7 +389,6 @@ int NetworkLinkTask::WaitForSlaves(int timeoutSeconds, int force) {
 }
 
 int NetworkLinkTask::WaitForCommandComplete(int timeoutSeconds) {
-  slaveError.store(0);
   if (timeoutSeconds == 60) timeoutSeconds = 3600;
   if (outstanding.load() > 0) {
     bigtime_t const wait = static_cast<bigtime_t>(timeoutSeconds) * 1000000;
@@ -395,10 +397,14 @@ int NetworkLinkTask::WaitForCommandComplete(int timeoutSeconds) {
       outstanding.store(0);
       // A completion that came just after the time-out is taken with it.
       acquire_sem_etc(slaveCompleteSem, 1, B_RELATIVE_TIMEOUT, 0);
+      slaveError.store(0);
       return 38;
     }
   }
-  return slaveError.load() != 0 ? 43 : 0;
+  // The slaves answer as soon as the broadcast is out, often before this
+  // task gets here: a failure reported since the last wait ended counts,
+  // also one taken before this wait began.
+  return slaveError.exchange(0) != 0 ? 43 : 0;
 }
 
 int NetworkLinkTask::SlaveCompleted() {

@@ -84,9 +84,10 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
   }
   // The machine, the hardware start-up and the engine, as the runtime and
   // the controller bring them up.
-  int Boot(int boards) {
+  int Boot(int boards, char const* input = nullptr) {
     sim::MachineConfig config;
     config.board.cards = boards;
+    if (input != nullptr) config.board.input = input;
     config.scsi[1] = {
         sim::MachineConfig::ScsiTarget::kDisk, machine.Path("audio1.img"), 64 * kCluster, "", {}};
     std::string error;
@@ -768,6 +769,43 @@ TEST_F(RealQD6BTest, AMonitoredTrackShowsItsInputInThePeakWords) {
   EXPECT_EQ(QD6_PeakLevel[2].load(), 838861 << 8);
   EXPECT_EQ(QD6_PeakLevel[3].load(), 0);  // not monitored: no input shown
   for (auto& level : QD6_PeakLevel) level.store(0);
+}
+
+// A recording track's peak word is its level however few samples moved
+// since the last poll: polls that come a sample apart, over a whole period
+// of a steady tone, all read the tone's peak.
+TEST_F(RealQD6BTest, ARecordingTracksPeakWordHoldsItsLevelBetweenPollsCloseTogether) {
+  ASSERT_EQ(Boot(1, "tone:1000,-6"), 1);
+  QD6::PhysMask track;
+  track.SetTrack(0);
+  ASSERT_EQ(theStorage->GroupTracks(0, track, 0), 0);
+  // Clusters 1 to 12 of the disk, as the cluster stream sends them.
+  ClusterID ids[ClusterID::NumFreeClusters()] = {};
+  for (uint32_t i = 0; i < 12; ++i) ids[i] = ClusterID((1u << 28) | (i + 1));
+  ASSERT_EQ(theStorage->MoreClusters(0, ids, 1), 0);
+  ASSERT_EQ(engine->Cue(SampleNumber(48000).Bias()), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  for (int i = 0; i < 100 && !engine->IsGoing(); ++i) {
+    RTXTask::Sleep(2);
+    engine->TimerThread();
+  }
+  ASSERT_TRUE(engine->IsGoing());
+  engine->Arm(track, track, SampleNumber::Immediate());
+  RTXTask::Sleep(100);
+  engine->TimerThread();
+  int32_t const level = QD6_PeakLevel[0].load();
+  EXPECT_GT(level, (4194304 - 65536) << 8) << "the -6 dB tone's peak, about half of full scale";
+  platform::Clock::Get().SetAutoAdvance(false);
+  int low = 0;
+  for (int i = 0; i < 48; ++i) {
+    platform::Clock::Get().Step(21);  // about a sample
+    engine->TimerThread();
+    low += QD6_PeakLevel[0].load() < level / 2 ? 1 : 0;
+  }
+  platform::Clock::Get().SetAutoAdvance(true);
+  EXPECT_EQ(low, 0) << "polls of 48 read less than half the tone's peak";
+  ASSERT_EQ(engine->Pause(SampleNumber::Immediate(), 1), 0);
+  for (auto& l : QD6_PeakLevel) l.store(0);
 }
 
 }  // namespace real_qd6_b_test

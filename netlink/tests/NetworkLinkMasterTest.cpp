@@ -10,10 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "MorvuSwitches.h"
+#include "RTXSemaphore.h"
 #include "RTXSocket.h"
 #include "control/inc/ControllerLink.h"
 #include "netlink/tests/NetworkLinkFixture.h"
@@ -160,6 +164,58 @@ TEST_F(NetworkLinkTest, LockReportsAskForRealignmentOnceAndRamChecksNameTheOpera
   EXPECT_EQ(Lines("NetworkLink::RAMCheck(): CAN'T A VERY LON : NO FREE RAM!"), 1);
   EXPECT_EQ(link->RAMCheck(0, "DELETE"), 0);
   EXPECT_EQ(link->RAMCheck(4, "DELETE"), 0);
+}
+
+TEST_F(NetworkLinkTest, ASlavesAnswerBeforeTheWaitLooksCountsForThatWaitAndNoLater) {
+  controller->NetworkLinkFlag(1, 0);
+  Settle();
+  link->SelectMasterMode();
+  ASSERT_TRUE(link->IsMaster());
+  Send(mncp::kBroadcast, mncp::kRequestSlaveID,
+       Join({{3, 0x34, 0x12}, U32(1000000), U32(48000), {18}}));
+  ASSERT_EQ(link->SlaveCount(), 1);
+  Replies();
+  auto status = [&](int unit, int reported) {
+    Send(0, mncp::kSlaveStatus,
+         {static_cast<unsigned char>(unit), 0x34, 0x12, static_cast<unsigned char>(reported)});
+  };
+  // A wait on a task of its own; `answer` runs once its count is set, the
+  // task held before its broadcast as a loaded host holds it.
+  auto wait = [&](std::function<void()> const& answer, int ticks) {
+    int result = -1;
+    std::atomic<bool> done{false};
+    std::unique_ptr<RTXTask> task;
+    {
+      RTXSemaphoreBlock held(link->GetSyncSem());
+      task.reset(rtxtest::MakeTask("TST:Master", [&](RTXTask*) {
+        result = link->WaitForSlaves(5, 0);
+        done.store(true);
+      }));
+      EXPECT_EQ(task->Schedule(), B_OK);
+      EXPECT_TRUE(WaitReal([&] { return link->OutstandingSlaves() == 1; }));
+      answer();
+    }
+    for (int i = 0; i < ticks && !done.load(); ++i) {
+      Settle();
+      StepTicks(1);
+    }
+    Settle();
+    EXPECT_TRUE(done.load()) << "the wait did not end";
+    task.reset();
+    Replies();
+    return result;
+  };
+  // The failure and the completion came before the wait looked: it fails.
+  EXPECT_EQ(wait(
+                [&] {
+                  status(3, 4);
+                  status(3, 5);
+                },
+                10),
+            43);
+  // That completion does not end the next wait: nobody completes it.
+  EXPECT_EQ(wait([] {}, 6 * 291), 38);
+  EXPECT_EQ(wait([&] { status(3, 5); }, 10), 0);
 }
 
 // ---- a master on loopback, the script as its slave -------------------------

@@ -552,7 +552,23 @@ void Board::MeterInputs(uint64_t samples) {
     for (uint32_t i = 0; i < n; ++i)
       peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(scratch_[i])));
     meters_[t] = std::min<uint32_t>(peak, 0x7FFFFF);
+    meterWindows_[t] = MeterWindow{};
   }
+}
+
+// A playing or recording track's meter: the peak of every sample of the
+// latest window and the one before it. A status read that comes when only
+// a few samples moved since the last (a loaded host's reads come unevenly)
+// still shows the level, not whatever those few samples happen to be.
+void Board::Meter(int t, int32_t const* samples, uint32_t n) {
+  uint32_t peak = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(samples[i])));
+  MeterWindow& w = meterWindows_[t];
+  if (w.samples >= kInputMeterSamples) w = MeterWindow{w.peak, 0, 0};
+  w.peak = std::max(w.peak, peak);
+  w.samples += n;
+  meters_[t] = std::min<uint32_t>(std::max(w.peak, w.before), 0x7FFFFF);
 }
 
 void Board::Run(uint64_t samples) {
@@ -654,9 +670,8 @@ void Board::Play(int t, uint32_t n) {
       }
     }
   }
-  uint32_t peak = 0;
-  for (uint32_t i = 0; i < n; i += 64) peak = std::max<uint32_t>(peak, std::abs(out[i]));
-  meters_[t] = peak;
+  // A track that records too shows what it records.
+  if ((((recordMask_ | tailMask_) >> t) & 1) == 0) Meter(t, out, n);
   output_->Write(index_ * kTracks + t, out, n);
   moved_ += n;
 }
@@ -720,9 +735,9 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
     tr.inFlagOwed = tr.fadedIn;
     tr.fadedOut = false;
     tr.recorded = 0;
+    meterWindows_[t] = MeterWindow{};
   }
   // The track's meter shows what it records, as it shows what it plays.
-  uint32_t peak = 0;
   uint32_t done = 0;
   while (done < n) {
     if (tr.cluster == 0) {
@@ -759,8 +774,7 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
         routed_ && routedInputs_[t] < 24 ? routedInputs_[t] : static_cast<uint32_t>(t);
     input_->Fill(index_ * kTracks + static_cast<int>(from), first + done,
                  tr.buffer.data() + tr.filled, k);
-    for (uint32_t i = 0; i < k; i += 64)
-      peak = std::max<uint32_t>(peak, std::abs(tr.buffer[tr.filled + i]));
+    Meter(t, tr.buffer.data() + tr.filled, k);
     PreFade(tr, tr.buffer.data() + tr.filled, k);
     tr.recorded += k;
     if (tailing) {
@@ -775,7 +789,6 @@ void Board::Record(int t, uint32_t n, long long first0, bool playsAudio) {
       tr.filled = 0;
     }
   }
-  meters_[t] = peak;
   tr.next = first0 + static_cast<long long>(n);
   moved_ += n;
   if (tailing && tr.tail == 0) FinishRecording(t);

@@ -330,6 +330,14 @@ class Board : public platform::DeviceHandler {
   uint32_t monitorMask_ = 0;  // tracks whose input is heard (and metered)
   static constexpr uint32_t kInputMeterSamples = 2048;
   void MeterInputs(uint64_t samples);
+  // Windows of kInputMeterSamples samples.
+  struct MeterWindow {
+    uint32_t before = 0;  // the peak of the window before
+    uint32_t peak = 0;
+    uint32_t samples = 0;
+  };
+  MeterWindow meterWindows_[kTracks];
+  void Meter(int t, int32_t const* samples, uint32_t n);
   uint32_t tailMask_ = 0;  // tracks recording their punch-out crossfade
   // The crossfade lengths in samples and the gain steps a sample of the
   // play, punch-in and punch-out crossfades, as the host set them (0: none).
