@@ -556,19 +556,30 @@ void Board::MeterInputs(uint64_t samples) {
   }
 }
 
-// A playing or recording track's meter: the peak of every sample of the
-// latest window and the one before it. A status read that comes when only
-// a few samples moved since the last (a loaded host's reads come unevenly)
-// still shows the level, not whatever those few samples happen to be.
+// A playing or recording track's meter: the peak of every sample since the
+// last status read, as the driver's threshold detector reads it poll by
+// poll. A read that comes when only a few samples moved since the last (a
+// loaded host's reads come unevenly) takes in the latest window and the one
+// before it too, so it shows the level, not whatever those few samples
+// happen to be.
 void Board::Meter(int t, int32_t const* samples, uint32_t n) {
   uint32_t peak = 0;
   for (uint32_t i = 0; i < n; ++i)
     peak = std::max<uint32_t>(peak, static_cast<uint32_t>(std::abs(samples[i])));
   MeterWindow& w = meterWindows_[t];
-  if (w.samples >= kInputMeterSamples) w = MeterWindow{w.peak, 0, 0};
+  if (w.samples >= kMeterWindowSamples) {
+    w.before = w.peak;
+    w.peak = 0;
+    w.samples = 0;
+  }
   w.peak = std::max(w.peak, peak);
   w.samples += n;
-  meters_[t] = std::min<uint32_t>(std::max(w.peak, w.before), 0x7FFFFF);
+  w.sinceRead = std::max(w.sinceRead, peak);
+  w.readSamples += n;
+  uint32_t const shown = w.readSamples >= kMeterWindowSamples
+                             ? w.sinceRead
+                             : std::max({w.sinceRead, w.peak, w.before});
+  meters_[t] = std::min<uint32_t>(shown, 0x7FFFFF);
 }
 
 void Board::Run(uint64_t samples) {
@@ -949,6 +960,8 @@ status_t Board::Status(uint32_t* record, size_t words) {
   for (int t = 0; t < kTracks; ++t) {
     if (going_ && (((recordMask_ | tailMask_) >> t) & 1) != 0) r[8] |= 1u << t;
     r[16 + t] = meters_[t] & 0xFFFFFF;
+    meterWindows_[t].sinceRead = 0;
+    meterWindows_[t].readSamples = 0;
   }
   std::memcpy(record, r, std::min<size_t>(words, 64) * 4);
   return B_OK;

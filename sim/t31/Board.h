@@ -330,11 +330,15 @@ class Board : public platform::DeviceHandler {
   uint32_t monitorMask_ = 0;  // tracks whose input is heard (and metered)
   static constexpr uint32_t kInputMeterSamples = 2048;
   void MeterInputs(uint64_t samples);
-  // Windows of kInputMeterSamples samples.
+  // A playing or recording track's meter: the peak since the last status
+  // read, over at least the latest kMeterWindowSamples (two windows of it).
+  static constexpr uint32_t kMeterWindowSamples = 256;
   struct MeterWindow {
     uint32_t before = 0;  // the peak of the window before
     uint32_t peak = 0;
     uint32_t samples = 0;
+    uint32_t sinceRead = 0;  // the peak since the last status read
+    uint32_t readSamples = 0;
   };
   MeterWindow meterWindows_[kTracks];
   void Meter(int t, int32_t const* samples, uint32_t n);
