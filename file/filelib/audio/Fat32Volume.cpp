@@ -1014,7 +1014,11 @@ CDList<CFileManagementData>* Fat32Volume::OwnFileList() const {
   return theFileSystem != nullptr ? theFileSystem->FileList(volumeID) : nullptr;
 }
 
+// The list and its iterator are shared by every task that browses the
+// volume: they change only under the file system's lock, which the loads and
+// the explorer's walks hold too, so a clear never frees nodes under a walk.
 void Fat32Volume::ClearFileListEntries() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   CDList<CFileManagementData>* list = OwnFileList();
   if (list == nullptr) return;
   list->empty();
@@ -1023,6 +1027,7 @@ void Fat32Volume::ClearFileListEntries() {
 }
 
 void Fat32Volume::SetFileListIter() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (CDList<CFileManagementData>* list = OwnFileList()) {
     fileListIter = *list;
     fileListIterSet = true;
@@ -1030,12 +1035,14 @@ void Fat32Volume::SetFileListIter() {
 }
 
 CFileManagementData* Fat32Volume::GetCurrentFileListEntry() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!fileListIterSet) return nullptr;
   CDListNode* node = fileListIter.node();
   return node != nullptr ? static_cast<CFileManagementData*>(node) : nullptr;
 }
 
 CFileManagementData* Fat32Volume::GetNextFileListEntry() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (!fileListIterSet || fileListIter.node() == nullptr) return nullptr;
   return static_cast<CFileManagementData*>(++fileListIter);
 }

@@ -490,6 +490,7 @@ int Fat32Volume::SelectPrevFile(char* out, int type, unsigned long* flags) {
 
 int Fat32Volume::LoadFileListEntries(char const* path, int recursive, int tag) {
   if (path == nullptr || theFileSystem == nullptr) return 0;
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   CDList<CFileManagementData>* list = OwnFileList();
   if (list == nullptr) return 0;
   std::string const folder = FolderOf(OnVolume(path));
@@ -522,7 +523,6 @@ int Fat32Volume::LoadFileListEntries(char const* path, int recursive, int tag) {
     return added;
   }
 
-  RTXSemaphoreBlock lock(FileSystem::SyncSem());
   DirMatch cursor;
   std::string const pattern = folder + "/*.*";
   if (InitFindFirst(&cursor, pattern.c_str(), DirMatch::kBrowse) != 0 || cursor.Dir() == nullptr)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -109,6 +110,11 @@ int MoDirExplorer::InitExplorer(char const* current, char const* mount, int beOS
     std::strcpy(currentPath, current);
     char pattern[kSize + 8];
     FolderPattern(currentPath, pattern, sizeof pattern);
+    // The volume's cursor and file list are shared with every task that
+    // browses it: they are moved to the folder as one step, so that another
+    // task's move cannot leave the list of one folder with the cursor of
+    // another.
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
     status = volume->InitFindFirst(pattern, kBrowseAttributes);
     volume->ClearFileListEntries();
     volume->LoadFileListEntries(pattern, 0, 0);
@@ -627,6 +633,7 @@ int MoDirExplorer::SelectDirectory(char const* name, int kind) {
   if (name == nullptr) return B_BAD_VALUE;
   if (IsVolumeID()) {
     if (volume == nullptr) return B_BAD_VALUE;
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());  // one step, as in InitExplorer
     if (std::strcmp(name, "/") == 0) {
       int const status = volume->InitFindFirst("*.*", kBrowseAttributes);
       volume->ClearFileListEntries();
@@ -724,6 +731,7 @@ int MoDirExplorer::OpenCurrentDirectory() {
 int MoDirExplorer::OpenParentDirectory() {
   if (IsVolumeID()) {
     if (volume == nullptr || !volume->HasDir() || volume->RootDirFlag()) return OpenRootDirectory();
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());  // one step, as in InitExplorer
     ClearManagerFileList();
     char left[kSize];
     if (char* slash = std::strrchr(currentPath, '/')) {

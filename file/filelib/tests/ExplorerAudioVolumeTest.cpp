@@ -4,8 +4,13 @@
 // between folders.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ErrorCodes.h"
@@ -19,6 +24,7 @@
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/kernel/Errors.h"
+#include "platform/kernel/OS.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace explorer_audio_volume_test {
@@ -27,6 +33,55 @@ namespace {
 
 constexpr long long kMB = 1024LL * 1024;
 constexpr int kId = 2;
+
+// Waits, at most ten seconds, until the condition holds.
+bool Eventually(std::function<bool()> const& condition) {
+  auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Some task waits for the file system's lock.
+bool LockAwaited() {
+  int32 count = 0;
+  return get_sem_count(FileSystem::SyncSem()->ID(), &count) == B_OK && count < 0;
+}
+
+// A task's step on the volume, on a thread of its own; done once it returned.
+class Step {
+ public:
+  explicit Step(std::function<void()> body)
+      : thread([this, body] {
+          body();
+          done = true;
+        }) {}
+  ~Step() { thread.join(); }
+  bool Done() const { return done; }
+
+ private:
+  std::atomic<bool> done{false};
+  std::thread thread;
+};
+
+// The volume stops once, at the start of the next clear of its file list,
+// until let go: a task held between its steps.
+class HeldVolume : public Fat32Volume {
+ public:
+  explicit HeldVolume(int id) : Fat32Volume(id, 0) {}
+  void ClearFileListEntries() override {
+    if (hold.exchange(false)) {
+      reached = true;
+      Eventually([this] { return release.load(); });
+    }
+    Fat32Volume::ClearFileListEntries();
+  }
+  std::atomic<bool> hold{false};
+  std::atomic<bool> reached{false};
+  std::atomic<bool> release{false};
+};
 
 class ExplorerAudioVolumeTest : public voltest::VolumeTest {
  protected:
@@ -269,6 +324,63 @@ TEST_F(ExplorerAudioVolumeTest, ExplorerWalksTheVolumeThroughItsCursor) {
   EXPECT_EQ(selection(), "Songs");
   ASSERT_EQ(explorer.SelectNextFile(MoDirExplorer::kAnyKind, false), 0);
   EXPECT_EQ(selection(), "TOP.TXT");
+}
+
+// Another task's clear of the shared file list waits for a walk under the
+// file system's lock instead of freeing the nodes under it.
+TEST_F(ExplorerAudioVolumeTest, AnotherTaskEmptiesTheFileListOnlyAfterAWalk) {
+  v->ClearFileListEntries();
+  ASSERT_EQ(v->LoadFileListEntries("/Songs/*.*", 0, 0), 4);
+  std::vector<std::string> walked;
+  std::unique_ptr<Step> clear;
+  {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    v->SetFileListIter();
+    CFileManagementData* node = v->GetCurrentFileListEntry();
+    ASSERT_NE(node, nullptr);
+    walked.push_back(node->SrcPath());
+    clear = std::make_unique<Step>([this] { v->ClearFileListEntries(); });
+    ASSERT_TRUE(Eventually([&] { return clear->Done() || LockAwaited(); }));
+    EXPECT_FALSE(clear->Done()) << "the list was emptied under the walk";
+    if (!clear->Done())
+      while ((node = v->GetNextFileListEntry()) != nullptr) walked.push_back(node->SrcPath());
+  }
+  clear.reset();
+  EXPECT_EQ(walked, (std::vector<std::string>{"2:/Songs/Alpha.txt", "2:/Songs/Inner",
+                                              "2:/Songs/beta.txt", "2:/Songs/gamma.txt"}));
+  v->SetFileListIter();
+  EXPECT_EQ(v->GetCurrentFileListEntry(), nullptr);
+}
+
+// The explorer's move into a folder (the volume's own cursor first, then
+// the list of that folder) is one step under the file system's lock:
+// another task's move on the same volume comes before or after it, never
+// in between, so the list and the own cursor name the same folder.
+TEST_F(ExplorerAudioVolumeTest, AnotherTasksMoveNeverSplitsTheExplorersMove) {
+  HeldVolume held(kId);
+  ASSERT_EQ(held.Mount(0), 0) << log->Text();
+  MoDirExplorer explorer;
+  explorer.DeviceID(kId);
+  held.hold = true;
+  auto enter = std::make_unique<Step>([&] { explorer.InitExplorer("Songs", "", 0, &held, 1); });
+  ASSERT_TRUE(Eventually([&] { return held.reached.load(); }));
+  auto other = std::make_unique<Step>([&] {
+    char path[256] = "";
+    char leaf[256] = "DSET3X";
+    unsigned long f = 0;
+    held.OpenCurrentDirectory(path, leaf, &f);
+  });
+  ASSERT_TRUE(Eventually([&] { return other->Done() || LockAwaited(); }));
+  held.release = true;
+  enter.reset();
+  other.reset();
+  char folder[256] = "";
+  ASSERT_EQ(held.MakeDirName(folder), 0);
+  held.SetFileListIter();
+  CFileManagementData* node = held.GetCurrentFileListEntry();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(std::string(node->SrcPath()).rfind("2:/" + std::string(folder) + "/", 0), 0u)
+      << node->SrcPath() << " listed, the own cursor in " << folder;
 }
 
 // A host drive's file list comes from its host folder: folders flagged,
