@@ -198,9 +198,17 @@ struct HTTPListener::Impl {
   // False when the connection is done with (refused, gone, or answered
   // without keep-alive); true when it waits for more bytes.
   bool Serve(Connection* c);
+  // A worker's own poll set for lingering: it holds the connection the
+  // worker lingered on last, so a client served in turn by one worker is
+  // waited for without a new registration each time.
+  struct LingerSet {
+    int fd = -1;
+    uint64_t id = 0;  // the connection registered, 0 for none
+    int connectionFd = -1;
+  };
   // Waits a little on a connection that was just answered, for its next
   // request; false when none came or another worker may need the thread.
-  bool Linger(Connection* c);
+  bool Linger(Connection* c, LingerSet* set);
   // Feeds bytes to the parser, keeping what follows a complete request.
   void Feed(Connection* c, const char* data, size_t size);
   // Answers the complete request; false when the connection ends with it.
@@ -320,9 +328,10 @@ bool HTTPListener::Impl::Serve(Connection* c) {
         Feed(c, rest.data(), rest.size());
         continue;
       }
-      // What arrives from now on is told by a new event; a worker that may
-      // linger reads first, as a client often has the next request there.
-      if (c->drained && idle.load(std::memory_order_relaxed) == 0) return true;
+      // The last read took all there was: a client that waited for this
+      // answer has sent nothing since, so the next bytes are waited for (by
+      // the lingering worker, or a new event) rather than read for at once.
+      if (c->drained) return true;
       continue;
     }
     if (c->refuse != 0) {
@@ -343,14 +352,36 @@ bool HTTPListener::Impl::Serve(Connection* c) {
   }
 }
 
-bool HTTPListener::Impl::Linger(Connection* c) {
+bool HTTPListener::Impl::Linger(Connection* c, LingerSet* set) {
   // A client that answers a response with its next request at once (most
   // keep-alive clients) is served by the same thread, without a round
   // through the poll set.
   if (!c->answered || idle.load(std::memory_order_relaxed) == 0) return false;
-  pollfd p{c->fd, POLLIN | POLLRDHUP, 0};
+  if (set->fd >= 0 && set->id != c->id) {
+    // The one held before may be closed already (the kernel then dropped
+    // it) or its descriptor's number taken by another: either way it fails
+    // harmlessly.
+    if (set->id != 0) epoll_ctl(set->fd, EPOLL_CTL_DEL, set->connectionFd, nullptr);
+    set->id = 0;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLRDHUP;
+    ev.data.u64 = c->id;
+    if (epoll_ctl(set->fd, EPOLL_CTL_ADD, c->fd, &ev) == 0) {
+      set->id = c->id;
+      set->connectionFd = c->fd;
+    }
+  }
+  if (set->fd < 0 || set->id != c->id) {
+    pollfd p{c->fd, POLLIN | POLLRDHUP, 0};
+    for (;;) {
+      int const n = ::poll(&p, 1, kLingerMs);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0;
+    }
+  }
   for (;;) {
-    int const n = ::poll(&p, 1, kLingerMs);
+    epoll_event ev{};
+    int const n = epoll_wait(set->fd, &ev, 1, kLingerMs);
     if (n < 0 && errno == EINTR) continue;
     return n > 0;
   }
@@ -364,6 +395,14 @@ void HTTPListener::Impl::Work() {
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+  LingerSet lingerSet;
+  lingerSet.fd = epoll_create1(EPOLL_CLOEXEC);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const closer{lingerSet.fd};
   for (;;) {
     epoll_event ev{};
     idle.fetch_add(1, std::memory_order_relaxed);
@@ -394,7 +433,7 @@ void HTTPListener::Impl::Work() {
     std::unique_ptr<Connection> done;
     for (;;) {
       bool alive = Serve(c);
-      while (alive && Linger(c)) alive = Serve(c);
+      while (alive && Linger(c, &lingerSet)) alive = Serve(c);
       // Re-armed while still busy: neither the keeper nor a new connection
       // can close it under the call.
       if (alive) Arm(c->id, c->fd, EPOLL_CTL_MOD);

@@ -45,11 +45,9 @@ class RootFolder {
     }
     return fd_;
   }
-  // The folder when it is the one held (and still fresh), else -1.
-  int Held(const std::string& path) const {
-    if (fd_ < 0 || path != path_ ||
-        std::chrono::steady_clock::now() - opened_ > std::chrono::seconds(1))
-      return -1;
+  // The folder when it is the one held (and still fresh at now), else -1.
+  int Held(const std::string& path, std::chrono::steady_clock::time_point now) const {
+    if (fd_ < 0 || path != path_ || now - opened_ > std::chrono::seconds(1)) return -1;
     return fd_;
   }
 
@@ -93,9 +91,10 @@ const char* Below(const std::string& rootHost, const std::string& entryHost) {
 
 // The entry's own status, links not followed; looked up from the root's
 // folder when the thread holds it (a shorter walk than from the top).
-bool StatEntry(const std::string& rootHost, const std::string& entryHost, struct stat* st) {
+bool StatEntry(const std::string& rootHost, const std::string& entryHost,
+               std::chrono::steady_clock::time_point now, struct stat* st) {
   if (const char* const rel = Below(rootHost, entryHost)) {
-    int const root = tRoot.Held(rootHost);
+    int const root = tRoot.Held(rootHost, now);
     if (root >= 0) return ::fstatat(root, rel, st, AT_SYMLINK_NOFOLLOW) == 0;
   }
   return ::fstatat(AT_FDCWD, entryHost.c_str(), st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -150,7 +149,7 @@ int LookInsideRoot(const std::string& rootHost, const std::string& entryHost, st
     // Not followed: a final link has another node than its target, so a
     // link is never taken again, nor an entry turned into one.
     struct stat seen {};
-    if (StatEntry(rootHost, entryHost, &seen) && SameEntry(seen, k.st)) {
+    if (StatEntry(rootHost, entryHost, now, &seen) && SameEntry(seen, k.st)) {
       *st = seen;
       return kEntryKnown;
     }

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
@@ -72,8 +73,27 @@ void HostPaths::SetRoot(std::string_view root) {
   gRootOverride = std::string(root);
 }
 
+namespace {
+
+// Whether the path is its own normal form: no empty, "." or ".." part and
+// no slash at its end (most paths mapped were normalised before).
+bool IsNormal(std::string_view path) {
+  if (path == "/") return true;
+  size_t i = path[0] == '/' ? 1 : 0;
+  for (;;) {
+    size_t const j = std::min(path.find('/', i), path.size());
+    std::string_view const part = path.substr(i, j - i);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (j == path.size()) return true;
+    i = j + 1;
+  }
+}
+
+}  // namespace
+
 std::string HostPaths::Normalize(std::string_view path) {
   if (path.empty()) return std::string();
+  if (IsNormal(path)) return std::string(path);
   const bool absolute = path[0] == '/';
   // Every path mapped passes here: the thread's list is reused, not grown anew.
   thread_local std::vector<std::string_view> parts;

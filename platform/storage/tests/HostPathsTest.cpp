@@ -91,7 +91,7 @@ TEST(HostPathsNormalize, Table) {
       {"/", "/"},        {"//", "/"},      {"/a/b/", "/a/b"},     {"/a/./b", "/a/b"},
       {"/a/../b", "/b"}, {"/..", "/"},     {"/../a", "/a"},       {"a/b/..", "a"},
       {"a/..", "."},     {"../a", "../a"}, {"a/../../b", "../b"}, {"./", "."},
-      {"", ""},
+      {"", ""},          {"/a/b", "/a/b"}, {"a/b", "a/b"},        {"/a.b/..c", "/a.b/..c"},
   };
   for (const auto& c : cases) EXPECT_EQ(HostPaths::Normalize(c.in), c.out) << c.in;
 }
