@@ -42,9 +42,7 @@ using linktest::FramePort;
 
 // How long time may run, in real time, for a call on another thread that
 // sleeps or waits on the clock: a tick count ran out on a loaded machine
-// before that thread had begun its wait, which then never ended. (The
-// controller's quiet-period save holds the link's sync semaphore while it
-// waits up to 8 s, 2328 ticks, for the slaves.)
+// before that thread had begun its wait, which then never ended.
 constexpr auto kStepBound = std::chrono::seconds(120);
 
 class LinkTaskTest : public controltest::TransportTest {
@@ -59,10 +57,19 @@ class LinkTaskTest : public controltest::TransportTest {
     }
     return true;
   }
+  // No quiet-period save within a case: its wait for the slaves holds the
+  // link's sync semaphore while the clock stands between steps, so a send
+  // from the test's thread (a mark) waited on it for ever, and a wait for
+  // the slaves on another thread until the step bound ran out. How many
+  // ticks a case runs, and so whether the save came, hung on the load.
+  void BeforeStart() override { controller->Prefs()->SaveStateDelay(24 * 3600); }
   void SetUp() override {
     TransportTest::SetUp();
     link = std::make_unique<MorvuLinkTask>();
     tx = std::make_unique<MorvuLinkTransmitter>(&port);
+    // The first tick saves at once when there is something to save: here,
+    // with the link idle, so that it waits for no slave.
+    StepTicks(1);
   }
   void TearDown() override {
     // The controller's tick calls the link (its quiet-period save waits for

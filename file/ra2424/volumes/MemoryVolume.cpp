@@ -29,6 +29,7 @@ bool MemoryRegionHandle::CheckSize(long long position, unsigned long itemSize,
   uint32_t const size = needed > mAllocSize + kGrowth ? needed : mAllocSize + kGrowth;
   auto* grown = static_cast<unsigned char*>(std::realloc(mMemory, size));
   if (!grown) return false;  // the old region stays as it was
+  std::memset(grown + mAllocSize, 0, size - mAllocSize);
   mMemory = grown;
   mAllocSize = size;
   return true;
@@ -45,8 +46,11 @@ DataSetHandle* MemoryVolume::vCreateNewDataSet(char*, mxDataSet* dataSet, unsign
                                                unsigned long sizeHint) {
   unsigned long const size = sizeHint ? sizeHint : kGrowth;
   unsigned char* region;
+  // Reads run to the allocated size, past what was written: a region from
+  // the heap would hand back another file's bytes there (a header walk
+  // found the chunks of a WAV parsed before), so it starts as zeros.
   // Creation never fails for want of memory: it waits for some.
-  while ((region = static_cast<unsigned char*>(std::malloc(size))) == nullptr)
+  while ((region = static_cast<unsigned char*>(std::calloc(size, 1))) == nullptr)
     OsInterface::Sleep(10);
   return new MemoryRegionHandle(region, dataSet, size);
 }

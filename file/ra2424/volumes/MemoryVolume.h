@@ -12,8 +12,8 @@ class MemoryRegionHandle : public DataSetHandle {
   // Takes over the region.
   MemoryRegionHandle(unsigned char* memory, mxDataSet* dataSet, unsigned long size);
   ~MemoryRegionHandle() override;
-  // Grows the region (by at least 8192 bytes) to hold the items; false when
-  // it cannot, with the region and its contents as they were.
+  // Grows the region (by at least 8192 bytes, zeroed) to hold the items;
+  // false when it cannot, with the region and its contents as they were.
   bool CheckSize(long long position, unsigned long itemSize, unsigned long count);
   unsigned long GetAllocSize() const { return mAllocSize; }
   unsigned char* GetMemoryRegionHandle() const { return mMemory; }

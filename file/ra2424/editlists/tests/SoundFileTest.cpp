@@ -335,6 +335,34 @@ TEST(SoundFileTest, TheRegistryKeepsOneSoundPerFileUntilItsLastRelease) {
   EXPECT_EQ(SoundDataCreator::sSoundDataTable->Size(), 0);
 }
 
+// The header is parsed in a memory copy whose region is larger than the
+// file: a file that ends before its chunks do must read as a file without
+// them, not as whatever WAV was parsed in that memory before.
+TEST(SoundFileTest, AWavWithoutChunksReadsTheDefaultsAfterAnotherWav) {
+  SoundVolumeFixture fx;
+  ASSERT_EQ(
+      Shell("sox -q -n -r 44100 -b 16 -c 2 '" + fx.Path("short.wav") + "' synth 0.01 sine 440"),
+      "");
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    SoundData* before = SoundDataCreator::ExistingSoundData(kVolume, "short.wav", kSoundWAV);
+    ASSERT_NE(before, nullptr);
+    before->vIncRefCount();
+    ASSERT_EQ(before->GetSampleType(), kSample16Bit);
+    before->vDecRefCount();
+    std::string const name = "bare " + std::to_string(round) + ".wav";
+    WriteFile(fx.Path(name.c_str()), std::string("RIFF\4\0\0\0WAVE", 12));
+    SoundData* bare = SoundDataCreator::ExistingSoundData(kVolume, name.c_str(), kSoundWAV);
+    ASSERT_NE(bare, nullptr);
+    bare->vIncRefCount();
+    EXPECT_EQ(bare->GetSampleType(), kSample24Bit);
+    EXPECT_EQ(bare->GetNumChannels(), 1u);
+    EXPECT_EQ(bare->GetSoundDataLength(), 0);
+    EXPECT_EQ(bare->GetHeaderLength(), 0);
+    bare->vDecRefCount();
+  }
+}
+
 TEST(SoundFileTest, ExtentsWrapAroundTheSoundAndShortSoundsAreSilence) {
   SoundVolumeFixture fx;
   std::string const p = Pattern(100, 3);

@@ -2,6 +2,7 @@
 // closing and deleting, the space rules, and the memory volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -237,6 +238,33 @@ TEST(MemoryVolumeTest, RegionsGrowAndReadsStopAtTheAllocation) {
   EXPECT_EQ(v.GetLastAvailableSpace(1), 262144);
   v.SetWriteProtect(1);
   EXPECT_EQ(a.vDataSetWrite(0, 1, 10, bytes.data(), false), 0u);
+}
+
+// What a closed file held must not show through in the next one: the bytes
+// of a region, new or grown, that were never written read as zeros.
+TEST(MemoryVolumeTest, BytesNeverWrittenReadAsZerosAfterAnotherFile) {
+  MemoryVolume v("MEMORY");
+  std::vector<unsigned char> const full(16384, 0xA5);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    {
+      mxDataSet before((char*)"before", &v, 1, 1);
+      ASSERT_EQ(
+          before.vDataSetWrite(0, 1, full.size(), const_cast<unsigned char*>(full.data()), false),
+          full.size());
+    }
+    mxDataSet after((char*)"after", &v, 1, 1);
+    unsigned char head[12] = "RIFF    WAV";
+    ASSERT_EQ(after.vDataSetWrite(0, 1, sizeof head, head, false), sizeof head);
+    std::vector<unsigned char> back(8192 - 12, 1);
+    ASSERT_EQ(after.vDataSetRead(12, 1, back.size(), back.data()), back.size());
+    EXPECT_EQ(std::count(back.begin(), back.end(), 0), static_cast<long>(back.size()));
+    // Grown by a write at its end: the bytes between read as zeros too.
+    ASSERT_EQ(after.vDataSetWrite(16383, 1, 1, head, false), 1u);
+    back.assign(16383 - 12, 1);
+    ASSERT_EQ(after.vDataSetRead(12, 1, back.size(), back.data()), back.size());
+    EXPECT_EQ(std::count(back.begin(), back.end(), 0), static_cast<long>(back.size()));
+  }
 }
 
 TEST(MemoryVolumeTest, AFileLivesUntilItsLastDataSetClosesIt) {
