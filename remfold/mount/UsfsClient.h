@@ -39,8 +39,9 @@ status_t close_iapc(iapc_handle* handle);
 status_t iapc_get_function_id(iapc_handle* handle, const char* signature, int32* id);
 status_t iapc_quit_server(iapc_handle* handle);
 // request starts with 4 bytes for the reply port and ends with 3 spare bytes.
+// reply_length, when given, is set to the bytes of the reply received.
 status_t iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t request_length,
-                     uint8* reply, size_t reply_capacity);
+                     uint8* reply, size_t reply_capacity, size_t* reply_length = nullptr);
 status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t request_length,
                       uint8* reply, size_t reply_capacity, size_t* reply_length = nullptr);
 
