@@ -259,7 +259,11 @@ struct MappingInit {
 // One call: the request's fields in order, the reply read at fixed offsets.
 class Call {
  public:
-  explicit Call(int32 op) : fIndex(op - kIapcFirstFunction) { fRequest.resize(4); }
+  // The reply goes into the caller's bytes when given, else into the call's own.
+  explicit Call(int32 op, iapc_bytes* reply = nullptr)
+      : fIndex(op - kIapcFirstFunction), fReply(reply != nullptr ? *reply : fOwnReply) {
+    fRequest.resize(4);
+  }
 
   Call& I32(int32 v) {
     size_t const at = fRequest.size();
@@ -334,7 +338,8 @@ class Call {
  private:
   int32 fIndex;
   std::vector<uint8> fRequest;
-  iapc_bytes fReply;
+  iapc_bytes fOwnReply;
+  iapc_bytes& fReply;
   size_t fAt = 0;
 };
 
@@ -546,19 +551,30 @@ status_t usfs_open(usfs_handle ns, usfs_handle node, int omode, usfs_handle* coo
   return status;
 }
 
-status_t usfs_read(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos, void* buf,
-                   size_t* len, int* result) {
+status_t usfs_read_in_reply(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos,
+                            iapc_bytes* reply, const uint8** bytes, size_t* len, int* result) {
   size_t const capacity = *len;
-  Call call(kUsfsRead);
+  Call call(kUsfsRead, reply);
   call.H(ns).H(node).H(cookie).I64(pos).I32(int32(capacity));
   status_t const status = call.Invoke(8, capacity);
   if (status != B_OK) return status;
-  const uint8* bytes = nullptr;
   size_t length = 0;
-  if (!call.RArray(capacity, &bytes, &length)) return B_NO_MEMORY;
-  if (length > 0) memcpy(buf, bytes, length);
+  if (!call.RArray(capacity, bytes, &length)) return B_NO_MEMORY;
   *len = length;
   *result = call.R32();
+  return status;
+}
+
+status_t usfs_read(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos, void* buf,
+                   size_t* len, int* result) {
+  iapc_bytes reply;
+  const uint8* bytes = nullptr;
+  size_t length = *len;
+  status_t const status =
+      usfs_read_in_reply(ns, node, cookie, pos, &reply, &bytes, &length, result);
+  if (status != B_OK) return status;
+  if (length > 0) memcpy(buf, bytes, length);
+  *len = length;
   return status;
 }
 

@@ -74,6 +74,10 @@ status_t usfs_create(usfs_handle ns, usfs_handle dir, const char* name, int omod
 status_t usfs_open(usfs_handle ns, usfs_handle node, int omode, usfs_handle* cookie, int* result);
 status_t usfs_read(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos, void* buf,
                    size_t* len, int* result);
+// usfs_read with the bytes left where the reply put them: *bytes points
+// into reply, which the caller keeps (no copy into a buffer of its own).
+status_t usfs_read_in_reply(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos,
+                            iapc_bytes* reply, const uint8** bytes, size_t* len, int* result);
 status_t usfs_write(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos,
                     const void* buf, size_t len, size_t* len_written, int* result);
 status_t usfs_free_cookie(usfs_handle ns, usfs_handle node, usfs_handle cookie, int* result);
