@@ -45,9 +45,13 @@ constexpr size_t kBundleBytes = kLargestSend;
 // The entries of one bundle, each its head and its bytes in place.
 constexpr size_t kMostBundled = 500;
 // A bundle larger than this is left whole for the port's reader, its
-// messages pointing into it; a smaller one is copied message by message, so
-// that a few bytes do not hold a block of the largest size.
+// messages pointing into it (the block cut to its size); a smaller one is
+// copied message by message.
 constexpr size_t kKeptBundle = 16 * 1024;
+
+struct FreeBlock {
+  void operator()(const uint8_t* block) const { free(const_cast<uint8_t*>(block)); }
+};
 
 std::atomic<bool> gExport{false};
 std::mutex gLock;
@@ -136,7 +140,7 @@ int Connect(port_id id) {
 }
 
 void HubLoop(Hub* hub) {
-  std::shared_ptr<uint8_t[]> block;
+  std::unique_ptr<uint8_t, FreeBlock> spare;  // what the next message is received into
   std::vector<PortMessage> bundled;
   for (;;) {
     epoll_event events[16];
@@ -189,23 +193,30 @@ void HubLoop(Hub* hub) {
       // chunks: the reader then finds them queued, not one a wake.
       bool drop = false;
       for (int message = 0; message < kMessagesAWake && !drop; ++message) {
-        // A block whose messages are not all read yet is theirs until then.
-        if (!block || block.use_count() > 1) block.reset(new uint8_t[kLargestSend]);
-        ssize_t const got = ::recv(fd, block.get(), kLargestSend, MSG_DONTWAIT);
+        if (!spare) spare.reset(static_cast<uint8_t*>(malloc(kLargestSend)));
+        if (!spare) break;  // no room now: tried again at the next wake
+        ssize_t const got = ::recv(fd, spare.get(), kLargestSend, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) break;
         drop = got < 4;
         if (drop) break;
         int32 code;
-        memcpy(&code, block.get(), 4);
+        memcpy(&code, spare.get(), 4);
         // The port is full: the sender waits, as it would for a local port.
         if (code != kBundleCode) {
-          drop = write_port(port, code, block.get() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
+          drop = write_port(port, code, spare.get() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
           continue;
         }
-        drop = !UnpackBundle(block.get() + 4, size_t(got) - 4, &bundled);
+        std::shared_ptr<const uint8_t[]> block;
+        uint8_t* bytes = spare.get();
+        if (size_t(got) > kKeptBundle) {
+          // Cut to what arrived (in place), the block is its messages' until read.
+          bytes = spare.release();
+          if (auto* fit = static_cast<uint8_t*>(realloc(bytes, size_t(got)))) bytes = fit;
+          block = std::shared_ptr<const uint8_t[]>(bytes, FreeBlock{});
+        }
+        drop = !UnpackBundle(bytes + 4, size_t(got) - 4, &bundled);
         if (!drop)
-          drop = WritePortMessages(port, bundled.data(), bundled.size(),
-                                   size_t(got) > kKeptBundle ? block : nullptr) == B_BAD_PORT_ID;
+          drop = WritePortMessages(port, bundled.data(), bundled.size(), block) == B_BAD_PORT_ID;
       }
       if (drop) {
         std::lock_guard<std::mutex> guard(gLock);
