@@ -169,9 +169,16 @@ int main(int argc, char** argv) {
   platform::CommandRunner::Run(unmount);
   port_id const port = find_port("REMFOLD");
   port_info info;
-  if (port >= 0 && get_port_info(port, &info) == B_OK) kill(pid_t(info.team), SIGKILL);
+  if (port >= 0 && get_port_info(port, &info) == B_OK) {
+    pid_t const owner = pid_t(info.team);
+    kill(owner, SIGKILL);
+    // It writes below the folder until it has ended (two seconds at most).
+    for (int i = 0; i < 2000 && kill(owner, 0) == 0; ++i) usleep(1000);
+  }
   platform::kernel::SetRuntimeFolder("");
-  std::error_code ec;  // the volume's link may go while the folder is removed
-  fs::remove_all(root, ec);
+  // The volume's link may go while the folder is removed, which stops the
+  // removal: it is tried again, so that no copy of the file is left behind.
+  std::error_code ec;
+  for (int attempt = 0; attempt < 5 && fs::exists(root, ec); ++attempt) fs::remove_all(root, ec);
   return ok ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -35,9 +37,21 @@ constexpr int kMessagesAWake = 64;
 // bundle of one, so no message is taken for a bundle.
 constexpr int32 kBundleCode = INT32_MIN;
 constexpr size_t kBundleEntryHead = 8;
-constexpr size_t kBundleBytes = kMaxBundledChunk + 12;  // well inside a socket's send buffer
 // The largest socket message: the largest port message as a bundle of one.
 constexpr size_t kLargestSend = 4 + kBundleEntryHead + kMaxMessage;
+// A bundle of chunks fills a socket message as far as the largest: a reply
+// of a megabyte crosses in four sends, and the hub wakes four times for it.
+constexpr size_t kBundleBytes = kLargestSend;
+// The entries of one bundle, each its head and its bytes in place.
+constexpr size_t kMostBundled = 500;
+// A bundle larger than this is left whole for the port's reader, its
+// messages pointing into it (the block cut to its size); a smaller one is
+// copied message by message.
+constexpr size_t kKeptBundle = 16 * 1024;
+
+struct FreeBlock {
+  void operator()(const uint8_t* block) const { free(const_cast<uint8_t*>(block)); }
+};
 
 std::atomic<bool> gExport{false};
 std::mutex gLock;
@@ -114,8 +128,9 @@ int Connect(port_id id) {
   if (fd < 0) return -1;
   sockaddr_un addr;
   socklen_t const len = Address(id, &addr);
-  // The default send room is less than the largest message a port takes.
-  int const room = int(kLargestSend + 4096);
+  // The default send room is less than the largest message a port takes;
+  // room for two keeps one bundle on its way while the next is written.
+  int const room = int(2 * kLargestSend + 4096);
   (void)::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0) {
     ::close(fd);
@@ -125,7 +140,7 @@ int Connect(port_id id) {
 }
 
 void HubLoop(Hub* hub) {
-  std::vector<uint8_t> buffer(kLargestSend);
+  std::unique_ptr<uint8_t, FreeBlock> spare;  // what the next message is received into
   std::vector<PortMessage> bundled;
   for (;;) {
     epoll_event events[16];
@@ -178,19 +193,30 @@ void HubLoop(Hub* hub) {
       // chunks: the reader then finds them queued, not one a wake.
       bool drop = false;
       for (int message = 0; message < kMessagesAWake && !drop; ++message) {
-        ssize_t const got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (!spare) spare.reset(static_cast<uint8_t*>(malloc(kLargestSend)));
+        if (!spare) break;  // no room now: tried again at the next wake
+        ssize_t const got = ::recv(fd, spare.get(), kLargestSend, MSG_DONTWAIT);
         if (got < 0 && (errno == EAGAIN || errno == EINTR)) break;
         drop = got < 4;
         if (drop) break;
         int32 code;
-        memcpy(&code, buffer.data(), 4);
+        memcpy(&code, spare.get(), 4);
         // The port is full: the sender waits, as it would for a local port.
         if (code != kBundleCode) {
-          drop = write_port(port, code, buffer.data() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
+          drop = write_port(port, code, spare.get() + 4, size_t(got) - 4) == B_BAD_PORT_ID;
           continue;
         }
-        drop = !UnpackBundle(buffer.data() + 4, size_t(got) - 4, &bundled);
-        if (!drop) drop = WritePortMessages(port, bundled.data(), bundled.size()) == B_BAD_PORT_ID;
+        std::shared_ptr<const uint8_t[]> block;
+        uint8_t* bytes = spare.get();
+        if (size_t(got) > kKeptBundle) {
+          // Cut to what arrived (in place), the block is its messages' until read.
+          bytes = spare.release();
+          if (auto* fit = static_cast<uint8_t*>(realloc(bytes, size_t(got)))) bytes = fit;
+          block = std::shared_ptr<const uint8_t[]>(bytes, FreeBlock{});
+        }
+        drop = !UnpackBundle(bytes + 4, size_t(got) - 4, &bundled);
+        if (!drop)
+          drop = WritePortMessages(port, bundled.data(), bundled.size(), block) == B_BAD_PORT_ID;
       }
       if (drop) {
         std::lock_guard<std::mutex> guard(gLock);
@@ -369,8 +395,11 @@ namespace {
 
 // Sends one socket message to the port's owner, dialling again once when
 // the held connection has gone.
-status_t SendToOwner(port_id port, const std::vector<uint8_t>& message, uint32 flags,
+status_t SendToOwner(port_id port, const iovec* parts, size_t count, size_t size, uint32 flags,
                      bigtime_t timeout) {
+  msghdr message{};
+  message.msg_iov = const_cast<iovec*>(parts);
+  message.msg_iovlen = count;
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd;
     {
@@ -389,8 +418,8 @@ status_t SendToOwner(port_id port, const std::vector<uint8_t>& message, uint32 f
       }
     }
     for (;;) {
-      ssize_t const sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent == ssize_t(message.size())) return B_OK;
+      ssize_t const sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent == ssize_t(size)) return B_OK;
       if (sent < 0 && errno == EINTR) continue;
       if (sent < 0 && errno == EAGAIN) {
         bool const timed = (flags & (B_RELATIVE_TIMEOUT | B_ABSOLUTE_TIMEOUT)) != 0;
@@ -410,6 +439,12 @@ status_t SendToOwner(port_id port, const std::vector<uint8_t>& message, uint32 f
     ::close(fd);
   }
   return B_BAD_PORT_ID;
+}
+
+status_t SendToOwner(port_id port, const std::vector<uint8_t>& message, uint32 flags,
+                     bigtime_t timeout) {
+  iovec const part{const_cast<uint8_t*>(message.data()), message.size()};
+  return SendToOwner(port, &part, 1, message.size(), flags, timeout);
 }
 
 void AddToBundle(std::vector<uint8_t>* bundle, int32 code, const void* bytes, size_t size) {
@@ -444,21 +479,33 @@ status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t 
 status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
                              size_t length, size_t chunk) {
   auto const* bytes = static_cast<const uint8_t*>(data);
-  std::vector<uint8_t> bundle;
-  bundle.reserve(std::min(kBundleBytes, 4 + (length / chunk + 1) * (kBundleEntryHead + chunk)));
+  // Sent from where the bytes lie: only the heads are made here.
+  struct Head {
+    int32 code;
+    uint32_t size;
+  };
+  static_assert(sizeof(Head) == kBundleEntryHead);
+  int32 const bundleCode = kBundleCode;
+  size_t const most = std::min(kMostBundled, length / chunk + 1);
+  std::vector<Head> heads(most);
+  std::vector<iovec> parts(1 + 2 * most);
   for (;;) {
-    int32 const head = kBundleCode;
-    bundle.resize(4);
-    memcpy(bundle.data(), &head, 4);
+    parts[0] = {const_cast<int32*>(&bundleCode), 4};
+    size_t count = 1, size = 4, entries = 0;
     bool last = false;
-    while (!last && bundle.size() + kBundleEntryHead + std::min(length, chunk) <= kBundleBytes) {
+    while (!last && entries < most &&
+           size + kBundleEntryHead + std::min(length, chunk) <= kBundleBytes) {
       size_t const n = std::min(length, chunk);
       last = n == length;
-      AddToBundle(&bundle, last ? lastCode : moreCode, bytes, n);
+      heads[entries] = {last ? lastCode : moreCode, uint32_t(n)};
+      parts[count++] = {&heads[entries], kBundleEntryHead};
+      if (n > 0) parts[count++] = {const_cast<uint8_t*>(bytes), n};
+      ++entries;
+      size += kBundleEntryHead + n;
       bytes += n;
       length -= n;
     }
-    status_t const status = SendToOwner(port, bundle, 0, 0);
+    status_t const status = SendToOwner(port, parts.data(), count, size, 0, 0);
     if (status != B_OK || last) return status;
   }
 }

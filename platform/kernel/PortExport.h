@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,13 +47,31 @@ status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const
 
 // Writes the messages to a port in order, as write_port would one by one,
 // but handing a reader of a port of this process one wake-up for as many of
-// them as there is room for.
+// them as there is room for. With a block, the messages' bytes lie in it
+// and stay there, not copied, until read (a port of this process only).
 struct PortMessage {
   int32 code;
   const void* bytes;
   size_t size;
 };
-status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count);
+status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count,
+                           const std::shared_ptr<const uint8_t[]>& block = nullptr);
+
+// Reads messages of one reply off a port of this process into a buffer, as
+// port_buffer_size_etc and read_port would one by one, but under one hold
+// of the lock for all that are queued: each message goes at run->total, at
+// most min(room left, chunk) bytes of it; run->overflow is set when one
+// would pass the capacity. Stops after the first message whose code is not
+// negative (run->ended, run->code) or when no more are queued. Only the
+// first message is waited for, with the flags and time-out of a read.
+struct PortRun {
+  size_t total = 0;
+  bool overflow = false;
+  bool ended = false;
+  int32 code = 0;
+};
+status_t ReadPortRun(port_id port, void* buffer, size_t capacity, size_t chunk, PortRun* run,
+                     uint32 flags, bigtime_t timeout);
 
 // The messages of a bundle that crossed from another process, its bytes
 // after the 4-byte head: each its code, its size (4 bytes each, host

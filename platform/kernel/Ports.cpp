@@ -3,8 +3,11 @@
 // on it), so both sides block, time out and fail exactly like semaphores.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
+#include <memory>
+#include <vector>
 
 #include "platform/kernel/Core.h"
 #include "platform/kernel/OS.h"
@@ -15,8 +18,14 @@ using namespace platform::kernel;
 namespace {
 
 struct Message {
-  int32 code;
-  std::vector<uint8_t> bytes;
+  int32 code = 0;
+  std::vector<uint8_t> bytes;  // its own bytes, unless it lies in a shared block
+  std::shared_ptr<const uint8_t[]> block;
+  const uint8_t* at = nullptr;
+  size_t size = 0;
+
+  const uint8_t* Data() const { return block ? at : bytes.data(); }
+  size_t Size() const { return block ? size : bytes.size(); }
 };
 
 struct Port {
@@ -118,7 +127,8 @@ status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const voi
   return write_port(port, lastCode, bytes, length);
 }
 
-status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count) {
+status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count,
+                           const std::shared_ptr<const uint8_t[]>& block) {
   for (size_t i = 0; i < count; ++i)
     if (messages[i].size > kMaxMessageSize || (!messages[i].bytes && messages[i].size > 0))
       return B_BAD_VALUE;
@@ -146,8 +156,16 @@ status_t WritePortMessages(port_id port, const PortMessage* messages, size_t cou
       if (st == B_OK && (p->closed || p->deleted)) st = B_BAD_PORT_ID;
       if (st != B_OK) break;
       auto const* bytes = static_cast<const uint8_t*>(messages[i].bytes);
-      Message m{messages[i].code, {}};
-      if (messages[i].size > 0) m.bytes.assign(bytes, bytes + messages[i].size);
+      Message m;
+      m.code = messages[i].code;
+      if (block) {
+        // Left where they lie: the block lives while one of its messages does.
+        m.block = block;
+        m.at = bytes;
+        m.size = messages[i].size;
+      } else if (messages[i].size > 0) {
+        m.bytes.assign(bytes, bytes + messages[i].size);
+      }
       p->queue.push_back(std::move(m));
       ++p->total;
       CounterRelease(c, p->messages, 1);
@@ -167,7 +185,8 @@ status_t write_port_etc(port_id port, int32 code, const void* buffer, size_t siz
   if (size > kMaxMessageSize || (!buffer && size > 0)) return B_BAD_VALUE;
   ThreadRec* self = Self();
   Gate(self);
-  Message m{code, {}};
+  Message m;
+  m.code = code;
   if (size)
     m.bytes.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + size);
   status_t st;
@@ -219,6 +238,7 @@ ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t size, uint
   ThreadRec* self = Self();
   Gate(self);
   ssize_t result;
+  Message m;  // freed once the lock is let go
   {
     Core& c = core();
     std::unique_lock<KernelMutex> lk(c.m);
@@ -226,11 +246,11 @@ ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t size, uint
     if (!p) return B_BAD_PORT_ID;
     status_t st = ClaimMessage(lk, p, self, flags, timeout);
     if (st == B_OK) {
-      Message m = std::move(p->queue.front());
+      m = std::move(p->queue.front());
       p->queue.pop_front();
       if (!p->closed) CounterRelease(c, p->slots, 1);
-      size_t n = std::min(size, m.bytes.size());
-      if (n) memcpy(buffer, m.bytes.data(), n);
+      size_t n = std::min(size, m.Size());
+      if (n) memcpy(buffer, m.Data(), n);
       if (code) *code = m.code;
       result = ssize_t(n);
     } else {
@@ -241,6 +261,49 @@ ssize_t read_port_etc(port_id port, int32* code, void* buffer, size_t size, uint
   Gate(self);
   return result;
 }
+
+namespace platform::kernel {
+
+status_t ReadPortRun(port_id port, void* buffer, size_t capacity, size_t chunk, PortRun* run,
+                     uint32 flags, bigtime_t timeout) {
+  if ((!buffer && capacity > 0) || run->total > capacity) return B_BAD_VALUE;
+  ThreadRec* self = Self();
+  Gate(self);
+  status_t st;
+  // Taken off the port under the lock, copied out and freed after it.
+  thread_local std::vector<Message> taken;
+  taken.clear();
+  {
+    Core& c = core();
+    std::unique_lock<KernelMutex> lk(c.m);
+    auto p = Find(port);
+    if (!p) return B_BAD_PORT_ID;
+    st = ClaimMessage(lk, p, self, flags, timeout);
+    while (st == B_OK) {
+      taken.push_back(std::move(p->queue.front()));
+      p->queue.pop_front();
+      if (!p->closed) CounterRelease(c, p->slots, 1);
+      // The last of a run, or none more yet: the rest is the next call's.
+      if (taken.back().code >= 0 || p->deleted ||
+          CounterAcquire(lk, p->messages, self, 1, true, 0, WaitKind::PortRead) != B_OK)
+        break;
+    }
+  }
+  for (Message const& m : taken) {
+    if (m.Size() + run->total > capacity) run->overflow = true;
+    size_t const n = std::min({m.Size(), capacity - run->total, chunk});
+    if (n > 0) memcpy(static_cast<uint8_t*>(buffer) + run->total, m.Data(), n);
+    run->total += n;
+    run->code = m.code;
+    run->ended = m.code >= 0;
+  }
+  taken.clear();
+  if (st == kKilled) AfterWait(self, kKilled);
+  Gate(self);
+  return st;
+}
+
+}  // namespace platform::kernel
 
 ssize_t port_buffer_size(port_id port) { return port_buffer_size_etc(port, 0, 0); }
 
@@ -255,7 +318,7 @@ ssize_t port_buffer_size_etc(port_id port, uint32 flags, bigtime_t timeout) {
     if (!p) return B_BAD_PORT_ID;
     status_t st = ClaimMessage(lk, p, self, flags, timeout);
     if (st == B_OK) {
-      result = ssize_t(p->queue.front().bytes.size());
+      result = ssize_t(p->queue.front().Size());
       CounterRelease(c, p->messages, 1);  // only looked: give the claim back
     } else {
       result = st;

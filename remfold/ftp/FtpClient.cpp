@@ -30,7 +30,7 @@ bool IsPassLine(const char* line, size_t size) { return size >= 4 && memcmp(line
 
 // The data connection's block, and how many of them one receive takes.
 constexpr size_t kBlockSize = 1024;
-constexpr size_t kBlocksAReceive = 64;
+constexpr size_t kBlocksAReceive = 256;
 
 }  // namespace
 

@@ -409,15 +409,17 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
-  // Not zero-filled: only what the read gives goes out.
+  // The bytes go out from the reply they came in: only what the read gives.
   size_t length = std::min(size, kMaxTransfer);
-  std::unique_ptr<char[]> const buffer(new char[length]);
+  iapc_bytes reply;
+  const uint8* bytes = nullptr;
   int result = 0;
   if (error == 0)
     error =
-        Outcome(usfs_read(b->Ns(), f->node, cookie, off, buffer.get(), &length, &result), &result);
+        Outcome(usfs_read_in_reply(b->Ns(), f->node, cookie, off, &reply, &bytes, &length, &result),
+                &result);
   if (error != 0) return ReplyError(req, error);
-  fuse_reply_buf(req, buffer.get(), length);
+  fuse_reply_buf(req, reinterpret_cast<const char*>(bytes), length);
 }
 
 void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t off,

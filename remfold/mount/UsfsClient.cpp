@@ -1,10 +1,12 @@
 #include "remfold/mount/UsfsClient.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/kernel/PortExport.h"
 #include "remfold/usfs/GenericPool.h"
 #include "remfold/usfs/SharedSem.h"
 
@@ -185,11 +187,12 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
                           kIapcChunkHeader + n);
     }
   }
-  size_t total = 0;
-  bool overflow = false;
+  // The reply's messages as they come, all that are queued at a time.
+  platform::kernel::PortRun run;
   while (status == B_OK) {
-    ssize_t const size = port_buffer_size_etc(port, B_RELATIVE_TIMEOUT, 10000);
-    if (size == B_TIMED_OUT) {
+    status_t const got = platform::kernel::ReadPortRun(port, reply, reply_capacity, chunk, &run,
+                                                       B_RELATIVE_TIMEOUT, 10000);
+    if (got == B_TIMED_OUT) {
       port_info info;
       if (get_port_info(handle->port, &info) != B_OK) {
         status = -1;
@@ -197,37 +200,28 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
       }
       continue;
     }
-    if (size < 0) {
-      status = status_t(size);
+    if (got != B_OK) {
+      status = got;
       break;
     }
-    if (size_t(size) + total > reply_capacity) overflow = true;
-    size_t const room = std::min(reply_capacity - total, chunk);
-    int32 replyCode = 0;
-    uint8 scratch[1];
-    ssize_t const got =
-        read_port(port, &replyCode, room > 0 ? reply + total : scratch, room > 0 ? room : 0);
-    if (got < 0) {
-      status = status_t(got);
-      break;
-    }
-    total += size_t(got);
-    if (replyCode >= 0) {
-      status = overflow ? -1 : B_OK;
+    if (run.ended) {
+      status = run.overflow ? -1 : B_OK;
       break;
     }
   }
   if (status == B_BAD_PORT_ID) status = kIapcPortVanished;
   port_pool_put(port);
-  if (reply_length != nullptr) *reply_length = total;
+  if (reply_length != nullptr) *reply_length = run.total;
   return status;
 }
 
 status_t iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t request_length,
-                     uint8* reply, size_t reply_capacity) {
-  status_t status = _iapc_invoke(handle, code, request, request_length, reply, reply_capacity);
+                     uint8* reply, size_t reply_capacity, size_t* reply_length) {
+  status_t status =
+      _iapc_invoke(handle, code, request, request_length, reply, reply_capacity, reply_length);
   for (int retry = 0; status == kIapcPortVanished && retry < 3; ++retry)
-    status = _iapc_invoke(handle, code, request, request_length, reply, reply_capacity);
+    status =
+        _iapc_invoke(handle, code, request, request_length, reply, reply_capacity, reply_length);
   return status;
 }
 
@@ -265,7 +259,11 @@ struct MappingInit {
 // One call: the request's fields in order, the reply read at fixed offsets.
 class Call {
  public:
-  explicit Call(int32 op) : fIndex(op - kIapcFirstFunction) { fRequest.resize(4); }
+  // The reply goes into the caller's bytes when given, else into the call's own.
+  explicit Call(int32 op, iapc_bytes* reply = nullptr)
+      : fIndex(op - kIapcFirstFunction), fReply(reply != nullptr ? *reply : fOwnReply) {
+    fRequest.resize(4);
+  }
 
   Call& I32(int32 v) {
     size_t const at = fRequest.size();
@@ -303,8 +301,13 @@ class Call {
     int32 const id = gMapping[fIndex].id;
     if (id <= 0) return -1;
     fRequest.resize(fRequest.size() + kIapcTrailer, 0);
-    fReply.assign(fields + 4 + capacity, 0);
-    return iapc_invoke(gServer, id, fRequest.data(), fRequest.size(), fReply.data(), fReply.size());
+    // Only what the reply did not fill is zeroed: its fields read as 0.
+    fReply.resize(fields + 4 + capacity);
+    size_t length = 0;
+    status_t const status = iapc_invoke(gServer, id, fRequest.data(), fRequest.size(),
+                                        fReply.data(), fReply.size(), &length);
+    std::fill(fReply.begin() + std::ptrdiff_t(std::min(length, fReply.size())), fReply.end(), 0);
+    return status;
   }
 
   int32 R32() {
@@ -335,7 +338,8 @@ class Call {
  private:
   int32 fIndex;
   std::vector<uint8> fRequest;
-  std::vector<uint8> fReply;
+  iapc_bytes fOwnReply;
+  iapc_bytes& fReply;
   size_t fAt = 0;
 };
 
@@ -547,19 +551,30 @@ status_t usfs_open(usfs_handle ns, usfs_handle node, int omode, usfs_handle* coo
   return status;
 }
 
-status_t usfs_read(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos, void* buf,
-                   size_t* len, int* result) {
+status_t usfs_read_in_reply(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos,
+                            iapc_bytes* reply, const uint8** bytes, size_t* len, int* result) {
   size_t const capacity = *len;
-  Call call(kUsfsRead);
+  Call call(kUsfsRead, reply);
   call.H(ns).H(node).H(cookie).I64(pos).I32(int32(capacity));
   status_t const status = call.Invoke(8, capacity);
   if (status != B_OK) return status;
-  const uint8* bytes = nullptr;
   size_t length = 0;
-  if (!call.RArray(capacity, &bytes, &length)) return B_NO_MEMORY;
-  if (length > 0) memcpy(buf, bytes, length);
+  if (!call.RArray(capacity, bytes, &length)) return B_NO_MEMORY;
   *len = length;
   *result = call.R32();
+  return status;
+}
+
+status_t usfs_read(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos, void* buf,
+                   size_t* len, int* result) {
+  iapc_bytes reply;
+  const uint8* bytes = nullptr;
+  size_t length = *len;
+  status_t const status =
+      usfs_read_in_reply(ns, node, cookie, pos, &reply, &bytes, &length, result);
+  if (status != B_OK) return status;
+  if (length > 0) memcpy(buf, bytes, length);
+  *len = length;
   return status;
 }
 

@@ -39,8 +39,9 @@ status_t close_iapc(iapc_handle* handle);
 status_t iapc_get_function_id(iapc_handle* handle, const char* signature, int32* id);
 status_t iapc_quit_server(iapc_handle* handle);
 // request starts with 4 bytes for the reply port and ends with 3 spare bytes.
+// reply_length, when given, is set to the bytes of the reply received.
 status_t iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t request_length,
-                     uint8* reply, size_t reply_capacity);
+                     uint8* reply, size_t reply_capacity, size_t* reply_length = nullptr);
 status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t request_length,
                       uint8* reply, size_t reply_capacity, size_t* reply_length = nullptr);
 
@@ -73,6 +74,10 @@ status_t usfs_create(usfs_handle ns, usfs_handle dir, const char* name, int omod
 status_t usfs_open(usfs_handle ns, usfs_handle node, int omode, usfs_handle* cookie, int* result);
 status_t usfs_read(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos, void* buf,
                    size_t* len, int* result);
+// usfs_read with the bytes left where the reply put them: *bytes points
+// into reply, which the caller keeps (no copy into a buffer of its own).
+status_t usfs_read_in_reply(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos,
+                            iapc_bytes* reply, const uint8** bytes, size_t* len, int* result);
 status_t usfs_write(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos,
                     const void* buf, size_t len, size_t* len_written, int* result);
 status_t usfs_free_cookie(usfs_handle ns, usfs_handle node, usfs_handle cookie, int* result);

@@ -152,7 +152,7 @@ class Writer {
   }
 
  private:
-  std::vector<uint8> fBytes;
+  iapc_bytes fBytes;  // a read's room is not zeroed before the read fills it
   size_t fArrayAt = 0;
 };
 

@@ -5,6 +5,11 @@
 // and 3 bytes that are not read). Integers are little-endian.
 #pragma once
 
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
 #include "remfold/usfs/List.h"
 #include "remfold/usfs/ThreadPool.h"
 
@@ -68,6 +73,28 @@ void _iapc_quit_server(iapc_server* server);
 status_t read_request(iapc_server* server, iapc_request* request);
 void dispatch_thread(void* request);
 bool compare_request(list_element* partial, void* block);
+
+// Bytes of a request or reply whose new room is left as it is, not zeroed:
+// a read's data is written over it at once.
+template <class T>
+struct iapc_uninitialized : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = iapc_uninitialized<U>;
+  };
+  iapc_uninitialized() = default;
+  template <class U>
+  iapc_uninitialized(const iapc_uninitialized<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using iapc_bytes = std::vector<uint8, iapc_uninitialized<uint8>>;
 
 // Little-endian fields of the wire.
 inline int32 iapc_get_int32(const uint8* p) {

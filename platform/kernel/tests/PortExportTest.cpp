@@ -40,7 +40,8 @@ class PortExportTest : public ::testing::Test {
 
 // The peer: answers every message on "echo peer" with its code + 1 and its
 // bytes, to the port id the message's first 4 bytes name; code 0 ends it.
-// Code 7 is answered in chunks of 2,048 bytes, -7 on all but the last.
+// Code 7 is answered in chunks of 2,048 bytes, -7 on all but the last; code
+// 9 the same way with as many bytes of a pattern as its 4-byte size says.
 [[noreturn]] void RunPeer() {
   prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives a test that failed
   platform::kernel::ExportPorts(true);
@@ -54,9 +55,18 @@ class PortExportTest : public ::testing::Test {
     if (code == 0) break;
     port_id reply;
     memcpy(&reply, buffer, 4);
-    status_t const sent = code == 7 ? platform::kernel::WritePortChunks(reply, -7, 7, buffer + 4,
-                                                                        size_t(got) - 4, 2048)
-                                    : write_port(reply, code + 1, buffer + 4, size_t(got) - 4);
+    status_t sent;
+    if (code == 7) {
+      sent = platform::kernel::WritePortChunks(reply, -7, 7, buffer + 4, size_t(got) - 4, 2048);
+    } else if (code == 9) {
+      uint32_t size = 0;
+      memcpy(&size, buffer + 4, 4);
+      std::vector<char> pattern(size);
+      for (size_t i = 0; i < size; ++i) pattern[i] = char(i * 7 + i / 4096);
+      sent = platform::kernel::WritePortChunks(reply, -9, 9, pattern.data(), size, 2048);
+    } else {
+      sent = write_port(reply, code + 1, buffer + 4, size_t(got) - 4);
+    }
     if (sent != B_OK) _exit(4);
   }
   delete_port(port);
@@ -150,6 +160,40 @@ TEST_F(PortExportTest, AnotherProcessFindsWritesAndAnswers) {
     EXPECT_EQ(got, message.substr(4)) << size;
     EXPECT_EQ(sizes.size(), std::max<size_t>(1, (size + 2047) / 2048)) << size;
     for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 2048) << size;
+  }
+  // A reply of a megabyte, far more than a socket message or the port
+  // holds at once, arrives whole and in order: read chunk by chunk, and
+  // taken a run at a time.
+  {
+    uint32_t const size = 1 << 20;
+    std::string pattern(size, '\0');
+    for (size_t i = 0; i < size; ++i) pattern[i] = char(i * 7 + i / 4096);
+    char m[8];
+    memcpy(m, &mine, 4);
+    memcpy(m + 4, &size, 4);
+    ASSERT_EQ(write_port(peer, 9, m, sizeof m), B_OK);
+    std::string got;
+    int32 code = -9;
+    while (code == -9) {
+      char chunk[4096];
+      ssize_t const n =
+          read_port_etc(mine, &code, chunk, sizeof chunk, B_RELATIVE_TIMEOUT, 20000000);
+      ASSERT_TRUE(n == 2048 || (code == 9 && n >= 0)) << n << " at " << got.size();
+      got.append(chunk, size_t(n));
+    }
+    EXPECT_EQ(code, 9);
+    EXPECT_TRUE(got == pattern);
+    ASSERT_EQ(write_port(peer, 9, m, sizeof m), B_OK);
+    std::string run(size + 10, '\0');
+    platform::kernel::PortRun taken;
+    while (!taken.ended)
+      ASSERT_EQ(platform::kernel::ReadPortRun(mine, run.data(), run.size(), 2048, &taken,
+                                              B_RELATIVE_TIMEOUT, 20000000),
+                B_OK);
+    EXPECT_EQ(taken.code, 9);
+    EXPECT_FALSE(taken.overflow);
+    ASSERT_EQ(taken.total, size_t(size));
+    EXPECT_TRUE(run.substr(0, size) == pattern);
   }
   // Many at once keep their order.
   for (int32 i = 1; i <= 40; ++i) {

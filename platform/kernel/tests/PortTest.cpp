@@ -3,6 +3,7 @@
 #include <string>
 
 #include "TestUtil.h"
+#include "platform/kernel/PortExport.h"
 
 TEST(Port, KeepsOrderAndTruncatesToReaderBuffer) {
   port_id p = create_port(8, "order");
@@ -158,4 +159,73 @@ TEST(Port, DeleteRightAfterWakingAReader) {
     Join(t);
     ASSERT_TRUE(r.load() == 4 || r.load() == B_BAD_PORT_ID) << r.load();
   }
+}
+
+// A reply's chunks taken in one go: all that are queued, up to and with the
+// last (the next reply stays queued), each at most a chunk long, cut at the
+// capacity with the overflow told, the first one waited for.
+TEST(Port, ReadPortRunTakesOneReplyAtATime) {
+  using platform::kernel::PortRun;
+  using platform::kernel::ReadPortRun;
+  auto& clock = VirtualClock();
+  port_id p = create_port(64, "run");
+  std::string data(10000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = char(i * 13);
+  ASSERT_EQ(platform::kernel::WritePortChunks(p, -1, 1, data.data(), data.size(), 2048), B_OK);
+  ASSERT_EQ(write_port(p, 1, "next", 4), B_OK);
+  std::string got(20000, '\0');
+  PortRun run;
+  ASSERT_EQ(ReadPortRun(p, got.data(), got.size(), 2048, &run, 0, 0), B_OK);
+  EXPECT_TRUE(run.ended);
+  EXPECT_FALSE(run.overflow);
+  EXPECT_EQ(run.code, 1);
+  ASSERT_EQ(run.total, data.size());
+  EXPECT_EQ(got.substr(0, data.size()), data);
+  EXPECT_EQ(port_count(p), 1);
+  char next[8];
+  int32 code = 0;
+  EXPECT_EQ(read_port(p, &code, next, sizeof next), 4);
+
+  // Past the capacity: what fits, and the overflow; a message longer than
+  // the chunk gives a chunk of it.
+  ASSERT_EQ(platform::kernel::WritePortChunks(p, -1, 1, data.data(), 5000, 2048), B_OK);
+  run = PortRun{};
+  ASSERT_EQ(ReadPortRun(p, got.data(), 3000, 2048, &run, 0, 0), B_OK);
+  EXPECT_TRUE(run.ended && run.overflow);
+  EXPECT_EQ(run.total, 3000u);
+  EXPECT_EQ(got.substr(0, 3000), data.substr(0, 3000));
+  ASSERT_EQ(write_port(p, 2, data.data(), 3000), B_OK);
+  run = PortRun{};
+  ASSERT_EQ(ReadPortRun(p, got.data(), got.size(), 2048, &run, 0, 0), B_OK);
+  EXPECT_TRUE(run.ended && !run.overflow);
+  EXPECT_EQ(run.total, 2048u);
+  EXPECT_EQ(port_count(p), 0);
+
+  // A reply still coming: what is there, then a wait for the rest.
+  ASSERT_EQ(write_port(p, -1, data.data(), 2048), B_OK);
+  run = PortRun{};
+  ASSERT_EQ(ReadPortRun(p, got.data(), got.size(), 2048, &run, 0, 0), B_OK);
+  EXPECT_FALSE(run.ended);
+  EXPECT_EQ(run.total, 2048u);
+  EXPECT_EQ(ReadPortRun(p, got.data(), got.size(), 2048, &run, B_RELATIVE_TIMEOUT, 0),
+            B_WOULD_BLOCK);
+  std::atomic<status_t> waited{1};
+  thread_id t = Start([&] {
+    waited = ReadPortRun(p, got.data(), got.size(), 2048, &run, B_RELATIVE_TIMEOUT, 50'000);
+    return B_OK;
+  });
+  Idle();
+  clock.Step(49'999);
+  Idle();
+  EXPECT_EQ(waited.load(), 1);
+  ASSERT_EQ(write_port(p, 1, data.data() + 2048, 100), B_OK);
+  Join(t);
+  EXPECT_EQ(waited.load(), B_OK);
+  EXPECT_TRUE(run.ended);
+  EXPECT_EQ(run.total, 2148u);
+  EXPECT_EQ(got.substr(0, 2148), data.substr(0, 2148));
+  EXPECT_EQ(ReadPortRun(p, got.data(), got.size(), 2048, &run, B_RELATIVE_TIMEOUT, 0),
+            B_WOULD_BLOCK);
+  EXPECT_EQ(delete_port(p), B_OK);
+  EXPECT_EQ(ReadPortRun(p, got.data(), got.size(), 2048, &run, 0, 0), B_BAD_PORT_ID);
 }
