@@ -413,15 +413,33 @@ class NetworkDriveFixture : public ::testing::Test {
 
     ASSERT_NO_FATAL_FAILURE(OntoTheDrive("FILE MANAGEMENT", "BROWSE", "BROWSE N:"));
     EXPECT_EQ(shared->loginsAsked, 1);
+    // A row the browser drew for its selection: not the name field's "."
+    // it opens with nor the busy indicator that holds the row while the
+    // drive is read. Read before then, a row is taken for the first entry
+    // and the next arrow's change is the opening draw: the arrows run ahead
+    // of what is read and entries go unseen.
+    auto drawn = [&] {
+      std::string const row = s.panel.Line(1);
+      size_t const first = row.find_first_not_of(' ');
+      size_t const last = row.find_last_not_of(' ');
+      return first != std::string::npos && !(first == last && row[first] == '.') &&
+             row.find("READING") == std::string::npos;
+    };
+    auto atEnd = [&] {
+      return s.panel.Line(0) == "END OF DIRECTORY" || s.panel.Line(1) == "PRESS ANY BUTTON";
+    };
     std::set<std::string> shown;
-    for (int i = 0; i < 8 && s.panel.Line(0) != "END OF DIRECTORY"; i++) {
-      WaitUntil([&] { return s.panel.Line(1).find_first_not_of(' ') != std::string::npos; },
-                seconds(5));
+    std::string rows;
+    for (int i = 0; i < 8 && !atEnd(); i++) {
+      ASSERT_TRUE(WaitUntil(drawn, seconds(20))) << s.Seen() << rows;
+      if (atEnd()) break;
       std::string const line = s.panel.Line(1);
+      rows += " [" + line + "]";
       if (line[0] != '<') shown.insert(line.substr(0, line.find(' ')));
       if (!Arrow(s, "\x1b[B")) break;
     }
-    EXPECT_TRUE(shown.count("NOTES.TXT") == 1 && shown.count("RAMP.WAV") == 1) << s.Seen();
+    EXPECT_TRUE(shown.count("NOTES.TXT") == 1 && shown.count("RAMP.WAV") == 1)
+        << s.Seen() << " rows read:" << rows;
   }
 
   // Two takes recorded and backed up to the server, judged in its folder,
