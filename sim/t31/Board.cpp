@@ -1213,7 +1213,10 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
     case 22:
       if (code == 22) going_ = goPending_ = pausePending_ = false;
       return true;
-    case 9: *result = word(3); return true;
+    case 9:  // slip; without tracks the whole timeline slips, and the position with it
+      if (word(2) == 0) position_ += Signed24(word(3)) * (config_.model == 1 ? 1 : 16);
+      *result = word(3);
+      return true;
     case 10: {  // more play lists
       uint32_t const t = word(2) & 0x7F;
       if (t >= kTracks || n < 3 + 16) return false;

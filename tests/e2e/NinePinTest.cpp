@@ -175,33 +175,56 @@ TEST_F(NinePinTest, AnEditControllerRunsTheRecorderLikeATapeMachine) {
   EXPECT_EQ(m.Send("61 0c 01"), WithChecksum("74 04 00 10 00 00"));
   EXPECT_TRUE(WaitUntil([&] { return s.Position() == 10; }, seconds(30))) << s.Seen();
   ASSERT_EQ(m.Send("20 01"), kAck);
-  // Sampled as fast as the line answers: the time stands on the cue until
-  // the transport moves, then goes on from it frame by frame.
+  // Sampled as fast as the line answers: the time stands until the
+  // transport moves, then goes on frame by frame. PLAY starts as of the
+  // command's frame: the recorder slips the cue on by the time its start
+  // takes, and the time first stands there, never before the cue.
   // On a loaded machine the answers can come further apart than a frame:
   // the time may then move on by the frames that passed between them. The
   // recorder reads its time somewhere between a sense and its answer, so
   // the most that can have passed between two readings is from the
   // previous sense to this answer.
-  long last = 10 * kFps;
-  auto lastAsked = std::chrono::steady_clock::now();
+  // The time never goes back but where the recorder logs that the board's
+  // reading was more than 50 ms off its stored position and answers that
+  // instead: 50 ms back at most, two whole frames.
+  auto const inaccurate = [&] {
+    std::string const log = s.program.Output();
+    int n = 0;
+    for (size_t at = log.find("GetCurSample inaccurate"); at != std::string::npos;
+         at = log.find("GetCurSample inaccurate", at + 1))
+      n++;
+    return n;
+  };
+  int explained = inaccurate();
+  long last = 10 * kFps, high = last;
+  long stood = -1;
+  auto highAsked = std::chrono::steady_clock::now();
   int moving = 0;
   for (int i = 0; i < 200 && moving < 20; ++i) {
     auto const asking = std::chrono::steady_clock::now();
     long const now = TimeFrames(m);
     auto const answered = std::chrono::steady_clock::now();
-    long const passed = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(answered - lastAsked).count() * kFps /
-        1000000);
-    // Standing on the cue the time may dither by a frame; it never goes
-    // before the cue.
     EXPECT_GE(now, 10 * kFps) << "sample " << i;
-    EXPECT_GE(now, last - 1) << "sample " << i << ": the time went back";
-    if (last > 10 * kFps) {
-      EXPECT_LE(now - last, 1 + passed) << "sample " << i;
+    if (now < last) {
+      EXPECT_GE(now, high - 2) << "sample " << i << ": the time went back";
+      EXPECT_TRUE(WaitUntil([&] { return inaccurate() > explained; }, seconds(5)))
+          << "sample " << i << ": the time went back from " << last << " to " << now;
+      explained = inaccurate();
     }
-    if (now > 10 * kFps) moving++;
+    if (now > high) {
+      long const passed = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::microseconds>(answered - highAsked).count() *
+          kFps / 1000000);
+      if (high > 10 * kFps) {
+        EXPECT_LE(now - high, 1 + passed) << "sample " << i;
+      }
+      high = now;
+      highAsked = asking;
+    }
+    // Moving: on from where the time first stood past the cue.
+    if (stood < 0 && now > 10 * kFps) stood = now;
+    if (stood >= 0 && now > stood) moving++;
     last = now;
-    lastAsked = asking;
   }
   EXPECT_EQ(moving, 20) << "it played";
   EXPECT_EQ(StatusByte(m, 2) & 0x01, 0) << "a motion clears cue complete";

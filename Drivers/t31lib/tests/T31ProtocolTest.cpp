@@ -162,6 +162,40 @@ TEST_F(T31Fixture, SampleRateComesFromTheRateProvider) {
   EXPECT_EQ(Board(0).Position(), 48000 + 44100);
 }
 
+// A slip of no tracks slips the whole timeline: the position the status
+// reports moves with it, while a go waits and while going (the standard
+// board takes the amount in 16-sample steps); a slip of tracks leaves it.
+TEST_F(T31Fixture, ASlipOfNoTracksMovesThePosition) {
+  for (int model : {0, 1}) {
+    SCOPED_TRACE(model == 1 ? "Plus" : "standard");
+    sim::t31::BoardConfig config;
+    config.model = model;
+    ASSERT_EQ(Start(config), 0);  // 48 kHz
+    t31Calls.Clear();
+    unsigned long counter = 0;
+    ASSERT_EQ(theJR37->ReadCounter(&counter), 0);
+    ASSERT_EQ(theJR37->Go(counter + 48000), 0);
+    unsigned short queued = 0;
+    ASSERT_EQ(theJR37->Slip(T31Mask(), 0x860, &queued), 0);
+    EXPECT_EQ(Board(0).Position(), 0x860);
+    ASSERT_EQ(theJR37->Slip(T31Mask(1, 0), 0x400, &queued), 0);
+    EXPECT_EQ(Board(0).Position(), 0x860);
+    ExpectGoesOneSecondLater();
+    Run(500000);
+    EXPECT_EQ(Board(0).Position(), 0x860 + 24000);
+    ASSERT_EQ(theJR37->Slip(T31Mask(), -0x400, &queued), 0);
+    EXPECT_EQ(Board(0).Position(), 0x460 + 24000);
+    SampleNumber at;
+    unsigned long count = 0;
+    long long time = 0;
+    ASSERT_GE(theJR37->GetStatus(&at, &count, &time, 0), 0);
+    EXPECT_EQ(at.Sample(), 0x460 + 24000);
+    theJR37->Shutdown();
+    delete theJR37;
+    sim::t31::UninstallBoards();
+  }
+}
+
 TEST_F(T31Fixture, CueAsksForPlayListsAtOnceAndPlaysThem) {
   sim::t31::BoardConfig config;
   config.output = "capture";
