@@ -154,6 +154,7 @@ class HangWatch : public ::testing::EmptyTestEventListener {
     fprintf(stderr, "*** %s; the threads:\n", what.c_str());
     fflush(stderr);
     ShowStacks(getpid());
+    ShowDescendantStacks(getpid());
   }
 
   static void Watch(Shared& s) {

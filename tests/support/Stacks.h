@@ -6,8 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -27,6 +32,40 @@ inline void ShowStacks(pid_t pid) {
     _exit(127);
   }
   if (child > 0) waitpid(child, nullptr, 0);
+}
+
+// The processes started under pid, children before their own, as the
+// kernel lists each thread's children.
+inline std::vector<pid_t> Descendants(pid_t pid) {
+  std::vector<pid_t> found{pid};
+  for (size_t at = 0; at < found.size() && found.size() < 64; ++at) {
+    std::error_code error;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(found[at]) + "/task",
+                                              error);
+    for (auto const& task : tasks) {
+      std::ifstream list(task.path() / "children");
+      pid_t next;
+      while (list >> next) found.push_back(next);
+    }
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+// A hung test often waits on a program it started (a mount, a server):
+// their threads too, each under its command line.
+inline void ShowDescendantStacks(pid_t pid) {
+  for (pid_t const p : Descendants(pid)) {
+    std::ifstream in("/proc/" + std::to_string(p) + "/cmdline");
+    std::stringstream words;
+    words << in.rdbuf();
+    std::string line = words.str();
+    for (char& c : line)
+      if (c == '\0') c = ' ';
+    fprintf(stderr, "*** process %d under it: %s\n", static_cast<int>(p), line.c_str());
+    fflush(stderr);
+    ShowStacks(p);
+  }
 }
 
 }  // namespace testsupport
