@@ -1,11 +1,12 @@
 // A 100 MB file copied out of a Remfold mount of pyftpdlib on loopback (the
 // file downloaded into the volume's copy as it is read through the FUSE
 // bridge) against curl downloading it from the same server in the same run;
-// a second copy of the same file shows the read from the local copy alone,
-// and a plain cp of that local copy is the second copy's other baseline. Each
-// copy is checked byte for byte; the ratios of every round are printed, and
-// their min / median / max.
+// then the warm read: the file read again through the mount against the same
+// plain read of the volume's local copy, in turns. Each copy is checked byte
+// for byte and each read's bytes as they come; the ratios of every round are
+// printed, and their min / median / max.
 //   build/bench/bench_remfold_mount [--rounds N] [--megabytes M]
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -32,6 +33,8 @@
 #include "tests/support/PatternFile.h"
 
 namespace fs = std::filesystem;
+using testsupport::FillPattern;
+using testsupport::kPatternPeriod;
 using testsupport::SameBytes;
 
 namespace {
@@ -46,6 +49,39 @@ double Timed(platform::Command const& command, platform::RunOptions const& optio
   platform::RunResult const result = platform::CommandRunner::Run(command, options);
   double const seconds = MonotonicSeconds() - start;
   return result.Succeeded() ? seconds : -1;
+}
+
+// cp's buffer: both reads take the file in reads of this size.
+constexpr size_t kReadBuffer = 128 * 1024;
+
+// Seconds to open, read to its end and close the file at path, each read's
+// bytes compared with the served pattern (both sides do the same work); -1
+// when a call fails, a byte differs or the file is not `size` bytes long.
+double TimedRead(std::string const& path, long long size) {
+  static std::vector<char> const pattern = [] {
+    std::vector<char> p(kReadBuffer + kPatternPeriod);
+    FillPattern(p.data(), p.size(), 0);
+    return p;
+  }();
+  std::vector<char> buffer(kReadBuffer);
+  double const start = MonotonicSeconds();
+  int const fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return -1;
+  long long at = 0;
+  bool same = true;
+  for (;;) {
+    ssize_t const n = read(fd, buffer.data(), buffer.size());
+    if (n <= 0) {
+      same = same && n == 0;
+      break;
+    }
+    same = same && std::memcmp(buffer.data(), pattern.data() + at % kPatternPeriod,
+                               static_cast<size_t>(n)) == 0;
+    at += n;
+  }
+  bool const closed = close(fd) == 0;
+  double const seconds = MonotonicSeconds() - start;
+  return same && closed && at == size ? seconds : -1;
 }
 
 // The volume's local copy of the served file: the one file of its size below
@@ -101,51 +137,54 @@ int main(int argc, char** argv) {
     platform::Command mount =
         remfold::MountCommand(MORVU_BINARY_DIR "/app/remfold_mount", "/mnt/bench", "127.0.0.1",
                               kFtpUser, kFtpPassword, "bench");
-    // Room for the whole file, so that the second copy reads the local one.
+    // Room for the whole file, so that the warm read reads the local one.
     mount.Arg("port=" + std::to_string(server.Port()) +
               " cachesize=" + std::to_string(2 * megabytes));
     ok = Timed(mount, env) >= 0;
     if (!ok) std::fprintf(stderr, "remfold_mount failed\n");
   }
-  // The speeds against the baselines the goals name, a round each: the two
-  // copies out of the mount against curl, and the second also against a
-  // plain copy of the volume's local copy itself.
-  std::vector<double> cold, warm, local;
-  char const* names[4] = {"curl (passive)", "cp out of the mount", "cp again (local copy)",
-                          "cp of the local copy"};
+  // The speeds against the baselines the goals name, a round each: the
+  // first copy out of the mount against curl, and the warm read through the
+  // mount against the same read of the volume's local copy itself.
+  std::vector<double> cold, warm;
+  char const* names[4] = {"curl (passive)", "cp out of the mount", "read again through the mount",
+                          "read of the local copy"};
   for (int round = 0; round < rounds && ok; ++round) {
     // Each round downloads anew: the volume drops its copy first.
     int32 const one = 1;
     setxattr((mnt + "/big.bin").c_str(), "user.REMFOLD:REFRESH", &one, 4, 0);
     double seconds[4] = {-1, -1, -1, -1};
-    for (int w = 0; w < 4 && ok; ++w) {
+    for (int w = 0; w < 2 && ok; ++w) {
       fs::path const to = root / ("down" + std::to_string(w));
       platform::Command command("/bin/cp");
-      if (w == 0) {
+      if (w == 0)
         command = bench::CurlDownload(netrc, server.Port(), to);
-      } else if (w < 3) {
+      else
         command.Arg(mnt + "/big.bin").Arg(to.string());
-      } else {
-        fs::path const copy = LocalCopy(root, mnt, served, megabytes);
-        if (copy.empty()) {
-          std::fprintf(stderr, "the volume's local copy was not found\n");
-          ok = false;
-          break;
-        }
-        command.Arg(copy.string()).Arg(to.string());
-      }
       seconds[w] = Timed(command, env);
       if (seconds[w] < 0 || !SameBytes(served / "big.bin", to)) {
         std::fprintf(stderr, "%s: the copy failed or differs\n", names[w]);
         ok = false;
-        break;
       }
       fs::remove(to);
     }
+    fs::path const copy = ok ? LocalCopy(root, mnt, served, megabytes) : fs::path();
+    if (ok && copy.empty()) {
+      std::fprintf(stderr, "the volume's local copy was not found\n");
+      ok = false;
+    }
+    // The two reads take turns at going first.
+    for (int i = 0; i < 2 && ok; ++i) {
+      int const w = 2 + (i + round) % 2;
+      seconds[w] = TimedRead(w == 2 ? mnt + "/big.bin" : copy.string(), megabytes << 20);
+      if (seconds[w] < 0) {
+        std::fprintf(stderr, "%s: the read failed or differs\n", names[w]);
+        ok = false;
+      }
+    }
     if (!ok) break;
     cold.push_back(seconds[0] / seconds[1]);
-    warm.push_back(seconds[0] / seconds[2]);
-    local.push_back(seconds[3] / seconds[2]);
+    warm.push_back(seconds[3] / seconds[2]);
     std::printf("round %d:", round + 1);
     for (int w = 0; w < 4; ++w)
       std::printf(" %s %.3f s (%.0f MB/s);", names[w], seconds[w],
@@ -156,13 +195,12 @@ int main(int argc, char** argv) {
   if (ok) {
     auto row = [](const char* what, std::vector<double> v) {
       std::sort(v.begin(), v.end());
-      std::printf("  %-46s %.2f / %.2f / %.2f\n", what, v.front(), v[v.size() / 2], v.back());
+      std::printf("  %-54s %.2f / %.2f / %.2f\n", what, v.front(), v[v.size() / 2], v.back());
     };
     std::printf("%lld MB from pyftpdlib on loopback, speed ratios min / median / max (goal 0.8):\n",
                 megabytes);
     row("first copy out of the mount / curl", cold);
-    row("second copy (local copy) / curl", warm);
-    row("second copy / plain cp of the local copy", local);
+    row("read again through the mount / read of the local copy", warm);
   }
   platform::Command unmount("/usr/bin/fusermount3");
   unmount.Arg("-u").Arg(mnt);

@@ -10,13 +10,22 @@
 
 namespace testsupport {
 
-// size bytes of a pattern that repeats every 251 bytes, shifted by seed.
+// The pattern repeats every kPatternPeriod bytes.
+constexpr long long kPatternPeriod = 251;
+
+// The n bytes of the pattern from offset at, shifted by seed.
+inline void FillPattern(char* to, size_t n, long long at, int seed = 0) {
+  for (size_t i = 0; i < n; ++i)
+    to[i] = static_cast<char>((at + static_cast<long long>(i)) % kPatternPeriod + seed);
+}
+
+// size bytes of the pattern, shifted by seed.
 inline void WritePattern(std::filesystem::path const& path, long long size, int seed = 0) {
   std::ofstream out(path, std::ios::binary);
   std::vector<char> chunk(1 << 20);
   for (long long at = 0; at < size;) {
     size_t const n = static_cast<size_t>(std::min<long long>(size - at, chunk.size()));
-    for (size_t i = 0; i < n; ++i) chunk[i] = static_cast<char>((at + i) % 251 + seed);
+    FillPattern(chunk.data(), n, at, seed);
     out.write(chunk.data(), static_cast<std::streamsize>(n));
     at += static_cast<long long>(n);
   }
