@@ -134,21 +134,6 @@ inline NewRegion MergedRegion(Region const* r, int track) {
                    0};
 }
 
-// The engine's new regions queued as copies that carry their track and
-// fade, as the controller has it do.
-inline QD6::RegionHooks CopyingRegionHooks() {
-  QD6::RegionHooks hooks;
-  hooks.copy = [](Region const* r, int track, int fade) {
-    auto* copy = new Region(*r);
-    copy->TempTrack(static_cast<unsigned short>(track));
-    copy->TempFade(static_cast<unsigned short>(fade));
-    return copy;
-  };
-  hooks.release = [](Region* r) { delete r; };
-  hooks.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
-  return hooks;
-}
-
 class RecordStreamTest : public fattest::FatTest {
  protected:
   static constexpr int kSecondId = 4;
@@ -159,7 +144,15 @@ class RecordStreamTest : public fattest::FatTest {
     FileSystem::BytesPerCluster(static_cast<int>(S * FileSystem::ByteRatio()));
     savedEngine = theQD6;
     theQD6 = &engine;
-    QD6::RegionHooks hooks = CopyingRegionHooks();
+    QD6::RegionHooks hooks;
+    hooks.copy = [](Region const* r, int track, int fade) {
+      auto* copy = new Region(*r);
+      copy->TempTrack(static_cast<unsigned short>(track));
+      copy->TempFade(static_cast<unsigned short>(fade));
+      return copy;
+    };
+    hooks.release = [](Region* r) { delete r; };
+    hooks.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
     hooks.image = &RecordStream::RegionImage;
     QD6::NewRegionHooks(hooks);
     RecordStream::InstallStreams(true);
