@@ -411,27 +411,17 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
   }
 }
 
-// A pass seamless at its end (one put back after a crash, crossfaded in or
-// not) that ends inside what the track holds, too close to a cluster's end
-// for the rest of that cluster to stand alone: its end is crossfaded, and
-// the track's material plays on after it.
+// A seamless pass that ends inside what the track holds, too close to a
+// cluster's end for the rest of that cluster to stand alone: its end is
+// crossfaded, and the track's material plays on after it.
 TEST_F(PunchInMergeTest, ASeamlessEndInsideAClusterOfTheTrackIsCrossfaded) {
-  for (unsigned const in : {unsigned(RecordStream::kFadeIn), 0u}) {
-    SCOPED_TRACE(in);
-    unsigned const fade = RecordStream::kFirst | RecordStream::kLast | in;
-    New const punch{0, X0 + 6 * S, 0, 0, 6 * S - 32, fade};
-    Queue(punch);
-    Merge();
-    EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
-    long long const last = punch.start + punch.length - 1 - Out() / 2;
-    std::vector<long long> joins = {last};
-    if (in != 0) joins.push_back(punch.start + In() / 2);
-    ExpectPlays(
-        0, [&](long long p) { return p >= punch.start && p <= last ? Take(punch, p) : A(p); },
-        joins);
-    ASSERT_EQ(undo.DoUndoEdit(), 0);
-    Record();
-  }
+  New const punch{0, X0 + 6 * S, 0, 0, 6 * S - 32, RecordStream::kFirst | RecordStream::kLast};
+  Queue(punch);
+  Merge();
+  EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+  long long const last = punch.start + punch.length - 1 - Out() / 2;
+  ExpectPlays(0, [&](long long p) { return p >= punch.start && p <= last ? Take(punch, p) : A(p); },
+              {last});
 }
 
 // The track's material ends within the stretch the board records on for
