@@ -111,8 +111,7 @@ class OpenFiles {
 
   static bool Unchanged(const struct stat& was, const struct stat& now) {
     return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_size == now.st_size &&
-           was.st_mtim.tv_sec == now.st_mtim.tv_sec &&
-           was.st_mtim.tv_nsec == now.st_mtim.tv_nsec &&
+           was.st_mtim.tv_sec == now.st_mtim.tv_sec && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec &&
            was.st_ctim.tv_sec == now.st_ctim.tv_sec && was.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
   }
 
