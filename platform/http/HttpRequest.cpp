@@ -143,11 +143,17 @@ void HTTPResponse::SetHeader(const char* name, const char* value) {
 }
 
 HTTPResponse::~HTTPResponse() {
-  if (bodyFd_ >= 0) ::close(bodyFd_);
+  if (ownsBodyFd_) ::close(bodyFd_);
 }
 
 void HTTPResponse::SetBodyFile(int fd, uint64 size) {
-  if (bodyFd_ >= 0) ::close(bodyFd_);
+  LendBodyFile(fd, size);
+  ownsBodyFd_ = fd >= 0;
+}
+
+void HTTPResponse::LendBodyFile(int fd, uint64 size) {
+  if (ownsBodyFd_) ::close(bodyFd_);
+  ownsBodyFd_ = false;
   bodyFd_ = fd;
   bodySize_ = size;
   body_.clear();

@@ -38,6 +38,9 @@ class HTTPResponse {
   // A body read from the open file: size bytes from its start, sent without
   // a copy. The response takes the descriptor over and closes it.
   void SetBodyFile(int fd, uint64 size);
+  // The same from a descriptor the caller keeps open until the response is
+  // sent and closes itself (one kept for later requests).
+  void LendBodyFile(int fd, uint64 size);
   int BodyFile() const { return bodyFd_; }
   uint64 BodySize() const { return bodyFd_ >= 0 ? bodySize_ : body_.size(); }
   const std::vector<std::pair<std::string, std::string>>& Headers() const { return headers_; }
@@ -53,6 +56,7 @@ class HTTPResponse {
   std::vector<std::pair<std::string, std::string>> headers_;
   std::string body_;
   int bodyFd_ = -1;
+  bool ownsBodyFd_ = false;
   uint64 bodySize_ = 0;
 };
 
