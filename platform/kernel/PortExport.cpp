@@ -153,9 +153,9 @@ void HubLoop(Hub* hub) {
         uint64_t ignored;
         (void)::read(hub->wake, &ignored, sizeof ignored);
         std::lock_guard<std::mutex> guard(gLock);
+        // Open until now, whatever happened to them since: their numbers
+        // cannot have been handed to a new port's socket.
         for (int gone : hub->closing) {
-          // Only what is still open here: a dropped connection's number may be reused.
-          if (hub->listening.erase(gone) + hub->connections.erase(gone) == 0) continue;
           epoll_ctl(hub->epoll, EPOLL_CTL_DEL, gone, nullptr);
           ::close(gone);
         }
@@ -220,9 +220,11 @@ void HubLoop(Hub* hub) {
       }
       if (drop) {
         std::lock_guard<std::mutex> guard(gLock);
-        epoll_ctl(hub->epoll, EPOLL_CTL_DEL, fd, nullptr);
-        hub->connections.erase(fd);
-        ::close(fd);
+        // One of a deleted port is closed with the port's sockets, at the wake.
+        if (hub->connections.erase(fd) != 0) {
+          epoll_ctl(hub->epoll, EPOLL_CTL_DEL, fd, nullptr);
+          ::close(fd);
+        }
       }
     }
   }
@@ -350,12 +352,18 @@ void UnexportPort(port_id port) {
   if (at == gHub->listeners.end()) return;
   ::unlink(EntryPath(port).c_str());
   // The hub closes the sockets (it may be reading one now); shut, they
-  // refuse further messages at once.
+  // refuse further messages at once. Out of the tables now, they are the
+  // wake's alone to close: a number closed before it could be a new port's
+  // socket by then, which the wake would close instead.
   gHub->closing.push_back(at->second);
-  for (auto& [fd, owner] : gHub->connections)
-    if (owner == port) {
-      ::shutdown(fd, SHUT_RDWR);
-      gHub->closing.push_back(fd);
+  gHub->listening.erase(at->second);
+  for (auto c = gHub->connections.begin(); c != gHub->connections.end();)
+    if (c->second == port) {
+      ::shutdown(c->first, SHUT_RDWR);
+      gHub->closing.push_back(c->first);
+      c = gHub->connections.erase(c);
+    } else {
+      ++c;
     }
   gHub->listeners.erase(at);
   uint64_t const one = 1;

@@ -1,10 +1,16 @@
 // Ports reached from another process: a forked peer exports a port, the
 // test finds it by name, writes to it, and gets answers on a port of its
 // own; once the peer is gone its port is B_BAD_PORT_ID.
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +18,8 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,4 +310,154 @@ TEST_F(PortExportTest, TheLargestMessageCrossesWholeUnderAnyCode) {
     EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin()));
   }
   EXPECT_EQ(delete_port(port), B_OK);
+}
+
+namespace port_sockets {
+
+// This process's sockets of an exported port, told apart by the port id
+// their address ends with: its listener, the connection the hub accepted,
+// the connection a writer holds (named on its peer's side).
+enum class Side { kListener, kAccepted, kWriter };
+
+int SocketOf(port_id port, Side side) {
+  std::string const suffix = "-" + std::to_string(port);
+  auto named = [&](sockaddr_un const& addr, socklen_t len) {
+    size_t const n =
+        len > offsetof(sockaddr_un, sun_path) ? len - offsetof(sockaddr_un, sun_path) : 0;
+    std::string const name(addr.sun_path, n);
+    return n > 1 && name[0] == '\0' && name.size() > suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  };
+  int found = -1;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  while (dirent* e = readdir(dir)) {
+    int const fd = atoi(e->d_name);
+    if (e->d_name[0] == '.' || fd == dirfd(dir)) continue;
+    sockaddr_un addr{};
+    socklen_t len = sizeof addr;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        addr.sun_family != AF_UNIX)
+      continue;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size);
+    bool match = false;
+    if (side == Side::kWriter) {
+      sockaddr_un peer{};
+      socklen_t peerLen = sizeof peer;
+      match = !named(addr, len) &&
+              getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLen) == 0 &&
+              named(peer, peerLen);
+    } else {
+      match = named(addr, len) && (listening != 0) == (side == Side::kListener);
+    }
+    if (match) found = fd;
+  }
+  closedir(dir);
+  return found;
+}
+
+bool Closed(int fd) { return fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
+
+bool Within10s(std::function<bool()> const& done) {
+  for (int i = 0; i < 10000; ++i) {
+    if (done()) return true;
+    snooze(1000);
+  }
+  return done();
+}
+
+// The threads of this process up to an id that waits in a port call now.
+std::set<thread_id> Waiting(thread_id last) {
+  std::set<thread_id> waiting;
+  for (thread_id id = 1; id <= last; ++id) {
+    thread_info info;
+    if (get_thread_info(id, &info) == B_OK && info.state == B_THREAD_WAITING) waiting.insert(id);
+  }
+  return waiting;
+}
+
+}  // namespace port_sockets
+
+// A port deleted while the hub is busy elsewhere: its hub-side connection
+// was closed at once when the hub next read it, but still listed for the
+// close at the wake; a port made in between whose listener took that number
+// lost its listener at the wake, and then nobody could reach it (a mount
+// waited for ever for a reply its server could not send). The hub is held
+// here by full ports, and the new listener is made to take the number.
+TEST_F(PortExportTest, APortMadeWhileAnotherIsClosedKeepsItsSocket) {
+  using namespace port_sockets;
+  platform::kernel::ExportPorts(true);
+  int const spare = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(spare, 0);
+  port_id const gone = create_port(1, "gone");
+  port_id const holder = create_port(1, "holder");
+  ASSERT_GE(gone, platform::kernel::kFirstExportedPort);
+  ASSERT_GE(holder, platform::kernel::kFirstExportedPort);
+  // Through the sockets, as another process writes: each port full then.
+  for (port_id port : {gone, holder}) {
+    ASSERT_EQ(platform::kernel::WriteExportedPort(port, 1, "one", 3, 0, 0), B_OK);
+    ASSERT_TRUE(Within10s([&] { return port_count(port) == 1; }));
+  }
+  int const accepted = SocketOf(gone, Side::kAccepted);
+  int const listener = SocketOf(gone, Side::kListener);
+  int const writer = SocketOf(holder, Side::kWriter);
+  ASSERT_GE(accepted, 0);
+  ASSERT_GE(listener, 0);
+  ASSERT_GE(writer, 0);
+  ASSERT_LT(spare, accepted);
+  thread_id const last = Start([] { return status_t(0); });
+  Join(last);
+  std::set<thread_id> const before = Waiting(last);
+
+  // The hub waits to put a second message into the full port; a second one
+  // for the holder waits on its connection meanwhile.
+  ASSERT_EQ(platform::kernel::WriteExportedPort(gone, 2, "two", 3, 0, 0), B_OK);
+  ASSERT_TRUE(Within10s([&] { return Waiting(last).size() > before.size(); }));
+  ASSERT_EQ(platform::kernel::WriteExportedPort(holder, 2, "two", 3, 0, 0), B_OK);
+  // Deleted: the hub lets go of that message and goes on to the holder's,
+  // where it waits again, the wake not yet seen.
+  ASSERT_EQ(delete_port(gone), B_OK);
+  ASSERT_TRUE(Within10s([&] {
+    int queued = -1;
+    return ioctl(writer, SIOCOUTQ, &queued) == 0 && queued == 0 &&
+           Waiting(last).size() > before.size();
+  }));
+
+  // Where the accepted connection's number is free already, the new port's
+  // listener takes it (its registry entry taking the spare number below).
+  std::vector<int> fillers;
+  bool const reused = Closed(accepted);
+  if (reused) {
+    for (int fd; fillers.size() < 4096;) {
+      fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      if (fd == accepted) break;
+      fillers.push_back(fd);
+    }
+    close(accepted);
+    close(spare);
+  }
+  port_id const fresh = create_port(4, "fresh");
+  ASSERT_GE(fresh, platform::kernel::kFirstExportedPort);
+  if (reused) {
+    EXPECT_EQ(SocketOf(fresh, Side::kListener), accepted);
+  }
+  for (int fd : fillers) close(fd);
+  if (!reused) close(spare);
+
+  // The hub goes on and sees the wake: the deleted port's sockets go.
+  char bytes[8];
+  int32 code = 0;
+  ASSERT_EQ(read_port(holder, &code, bytes, sizeof bytes), 3);
+  ASSERT_TRUE(Within10s([&] { return Closed(listener); }));
+  EXPECT_EQ(platform::kernel::WriteExportedPort(gone, 3, "late", 4, 0, 0), B_BAD_PORT_ID);
+  // The new port is still reached through its socket.
+  ASSERT_EQ(platform::kernel::WriteExportedPort(fresh, 7, "fresh", 5, 0, 0), B_OK);
+  ASSERT_EQ(read_port_etc(fresh, &code, bytes, sizeof bytes, B_RELATIVE_TIMEOUT, 20000000), 5);
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(std::string(bytes, 5), "fresh");
+  EXPECT_EQ(delete_port(fresh), B_OK);
+  EXPECT_EQ(delete_port(holder), B_OK);
 }
