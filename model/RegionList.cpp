@@ -1055,9 +1055,16 @@ int RegionList::MungeRegions(int track, RegionList* newList, SampleNumber from, 
                                    &inEnd, markFiles, &switched, outStart, outEnd, outLen, aligned);
     if (inEnd.Sample() > inStart.Sample()) newList->RemoveRegions(inStart, inEnd, nullptr);
     if (status == 0 && switched == 0) {
-      status = M_fadeRenderer->munge(
-          track, this, this, newList, outStart, outEnd, outLen, &outStart, &outEnd, markFiles,
-          nullptr, SampleNumber::Invalid(), SampleNumber::Invalid(), 0xFFFFFFFFul, aligned);
+      // An aligned end without a crossfade (a seamless end) is a cut the
+      // lists make by themselves. Rendered, it would cost the new list its
+      // last cluster: the render takes that whole cluster, and the track's
+      // material, still under the new list, has no ramp of no length to
+      // keep it silent there, so it would be summed with the new material.
+      if (!aligned || outLen != 0) {
+        status = M_fadeRenderer->munge(
+            track, this, this, newList, outStart, outEnd, outLen, &outStart, &outEnd, markFiles,
+            nullptr, SampleNumber::Invalid(), SampleNumber::Invalid(), 0xFFFFFFFFul, aligned);
+      }
       if (outEnd.Sample() > outStart.Sample()) newList->RemoveRegions(outStart, outEnd, nullptr);
       if (aligned) {
         SampleNumber const gapFrom =

@@ -230,17 +230,17 @@ void PunchIn::Merge() {
       p.seamless |= 2;
     RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
     RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0);
-    // A seamless pass that would break the region rules where it meets
-    // the track's material inside a cluster (a take put back after a
+    // A pass seamless at an end that would break the region rules where it
+    // meets the track's material inside a cluster (a take put back after a
     // crash, a pass begun in silence that ran into a take) is crossfaded
-    // at the ends that do: no sample of what the track held is given up to
-    // the cluster grid.
-    if (p.seamless == 3 && !SeamlessKeepsRules(trackList, list)) {
-      if (!OnClusterBoundary(list->GetHead(), true)) {
+    // at the seamless ends that do: no sample of what the track held is
+    // given up to the cluster grid.
+    if (p.seamless != 0 && !SeamlessKeepsRules(trackList, list)) {
+      if ((p.seamless & 1) != 0 && !OnClusterBoundary(list->GetHead(), true)) {
         p.seamless &= ~1u;
         p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
       }
-      if (!OnClusterBoundary(list->GetTail(), false)) {
+      if ((p.seamless & 2) != 0 && !OnClusterBoundary(list->GetTail(), false)) {
         p.seamless &= ~2u;
         p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
       }

@@ -66,9 +66,13 @@ class RecordStream {
   static void InstallStreams(bool on);
   // The 48-byte image of a region as the crash-recovery files keep it.
   static void RegionImage(Region const* region, int track, unsigned char* out);
-  // What the recovery reads back of such an image: start, file and track.
+  // What the recovery reads back of such an image: start, file, track and
+  // the fade flags the punch had when the file began (0 in older copies).
   static void ReadRegionImage(unsigned char const* image, SampleNumber* start, FileID* file,
-                              int* track);
+                              int* track, int* fade = nullptr);
+  // The fade flags a recovered region of a take is merged with, from those
+  // its image kept: first and last region of the take it is put back in.
+  static int RecoveredFade(int stored, bool first, bool last);
   static constexpr int kRegionImageBytes = 48;
 
  private:

@@ -95,8 +95,13 @@ int Controller::RecoverPartialRegions(int volumeId) {
   if (theQD6 == nullptr || theSong == nullptr) return 0;
   std::string const disk = FAT::RecoveryDiskFolder(volumeId);
   if (disk.empty()) return 0;
-  // Each track's regions of the take, in the order they were recorded.
-  std::map<int, std::vector<Region*>> take;
+  // Each track's regions of the take, in the order they were recorded, with
+  // the fade flags their images kept.
+  struct Piece {
+    Region* region;
+    int fade;
+  };
+  std::map<int, std::vector<Piece>> take;
   {
     RTXSemaphoreBlock const lock(SongSem());
     for (int list = 0; list < Directory::kRecoveryRegionLists; ++list) {
@@ -108,8 +113,9 @@ int Controller::RecoverPartialRegions(int volumeId) {
         SampleNumber start;
         FileID file;
         int track = -1;
+        int stored = 0;
         RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + at),
-                                      &start, &file, &track);
+                                      &start, &file, &track, &stored);
         if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
         // The file as the restore sized it by its chain; none: nothing to put back.
         AudioFile* const audio = theQD6->GetFile(file);
@@ -146,7 +152,7 @@ int Controller::RecoverPartialRegions(int volumeId) {
         if (length.Sample() <= 0) continue;
         auto* region = new (std::nothrow) Region(start, file, offset, length);
         if (region == nullptr) continue;
-        take[track].push_back(region);
+        take[track].push_back({region, stored});
         Printf("CFT: Recovered region of %08lx on track %d: %09llx samples", file.ID(), track + 1,
                static_cast<unsigned long long>(length.Sample()));
       }
@@ -155,18 +161,16 @@ int Controller::RecoverPartialRegions(int volumeId) {
     }
   }
   // Laid on as a record pass lays its take, over what the track held: the
-  // merge crossfades only where the take meets the track's material inside
-  // a cluster, so the list keeps its rules and what the track held after
-  // the take plays on.
+  // merge crossfades where the board crossfaded the punch-in and where the
+  // take meets the track's material inside a cluster, so the list keeps its
+  // rules and what the track held after the take plays on.
   int added = 0;
-  for (auto& [track, regions] : take) {
+  for (auto& [track, pieces] : take) {
     if (theSong->RegionList(track) == nullptr) theSong->RegionList(track, new ::RegionList(10));
-    for (size_t k = 0; k < regions.size(); ++k) {
-      int fade = 0;
-      if (k == 0) fade |= RecordStream::kFirst;
-      if (k + 1 == regions.size()) fade |= RecordStream::kLast;
-      theQD6->AddNewRegion(regions[k], track, static_cast<unsigned>(fade));
-      delete regions[k];
+    for (size_t k = 0; k < pieces.size(); ++k) {
+      int const fade = RecordStream::RecoveredFade(pieces[k].fade, k == 0, k + 1 == pieces.size());
+      theQD6->AddNewRegion(pieces[k].region, track, static_cast<unsigned>(fade));
+      delete pieces[k].region;
       ++added;
     }
   }

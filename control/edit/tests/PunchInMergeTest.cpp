@@ -411,17 +411,67 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
   }
 }
 
-// A seamless pass that ends inside what the track holds, too close to a
-// cluster's end for the rest of that cluster to stand alone: its end is
-// crossfaded, and the track's material plays on after it.
+// A pass seamless at its end (one put back after a crash, crossfaded in or
+// not) that ends inside what the track holds, too close to a cluster's end
+// for the rest of that cluster to stand alone: its end is crossfaded, and
+// the track's material plays on after it.
 TEST_F(PunchInMergeTest, ASeamlessEndInsideAClusterOfTheTrackIsCrossfaded) {
-  New const punch{0, X0 + 6 * S, 0, 0, 6 * S - 32, RecordStream::kFirst | RecordStream::kLast};
-  Queue(punch);
-  Merge();
-  EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
-  long long const last = punch.start + punch.length - 1 - Out() / 2;
-  ExpectPlays(0, [&](long long p) { return p >= punch.start && p <= last ? Take(punch, p) : A(p); },
-              {last});
+  for (unsigned const in : {unsigned(RecordStream::kFadeIn), 0u}) {
+    SCOPED_TRACE(in);
+    unsigned const fade = RecordStream::kFirst | RecordStream::kLast | in;
+    New const punch{0, X0 + 6 * S, 0, 0, 6 * S - 32, fade};
+    Queue(punch);
+    Merge();
+    EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+    long long const last = punch.start + punch.length - 1 - Out() / 2;
+    std::vector<long long> joins = {last};
+    if (in != 0) joins.push_back(punch.start + In() / 2);
+    ExpectPlays(
+        0, [&](long long p) { return p >= punch.start && p <= last ? Take(punch, p) : A(p); },
+        joins);
+    ASSERT_EQ(undo.DoUndoEdit(), 0);
+    Record();
+  }
+}
+
+// A take put back after a crash: crossfaded in where it was punched in,
+// seamless at its end, where the crash stopped it on a cluster boundary
+// inside what the track holds. It plays whole, sample for sample, up to
+// its last sample, and the track's material plays on from the next.
+TEST_F(PunchInMergeTest, ATakeCrossfadedInAndSeamlessAtItsEndPlaysWhole) {
+  constexpr unsigned kFirstIn = RecordStream::kFirst | RecordStream::kFadeIn;
+  constexpr unsigned kLast = RecordStream::kLast;  // seamless: no out crossfade
+  struct Case {
+    char const* what;
+    std::vector<New> take;
+  } const cases[] = {
+      {"one region inside the track's material", {{0, X0 + 3 * S, 0, 0, 3 * S, kFirstIn | kLast}}},
+      {"from where the track's material starts", {{0, X0, 0, 0, 3 * S, kFirstIn | kLast}}},
+      {"one cluster long", {{0, X0 + 3 * S, 0, 0, S, kFirstIn | kLast}}},
+      {"in two files",
+       {{0, X0 + 3 * S, 0, 0, 2 * S, kFirstIn}, {0, X0 + 5 * S, 1, 0, 2 * S, kLast}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string const before = Lists();
+    for (New const& n : c.take) Queue(n);
+    Merge();
+    EXPECT_EQ(theQD6->IsNewRegions(), 0);
+    EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+    long long const first = c.take.front().start + In() / 2;
+    long long const last = c.take.back().start + c.take.back().length - 1;
+    ExpectPlays(0,
+                [&](long long p) {
+                  if (p < first || p > last) return A(p);
+                  for (New const& n : c.take)
+                    if (p >= n.start && p < n.start + n.length) return Take(n, p);
+                  return 0;
+                },
+                {first});
+    ASSERT_EQ(undo.DoUndoEdit(), 0);
+    EXPECT_EQ(Lists(), before);
+    Record();
+  }
 }
 
 // The track's material ends within the stretch the board records on for

@@ -10,6 +10,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
+#include "MorvuSwitches.h"
 #include "control/edit/tests/PassHost.h"
 #include "control/edit/tests/RecordStreamBoardFixture.h"
 #include "model/ControllerHooks.h"
@@ -403,6 +404,92 @@ TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
     if (i >= out - kFade && i <= out) continue;  // the punch-out crossfade
     ASSERT_EQ(now.at(i), i < out ? kNew : old.at(i)) << "at " << i - in;
   }
+}
+
+// The images of the partial regions the record stream hands the
+// crash-recovery task, as the task would write them.
+std::vector<std::vector<unsigned char>>& PartialImages() {
+  static std::vector<std::vector<unsigned char>> images;
+  return images;
+}
+
+// A crossfaded punch-in on a cluster boundary of the take, then a crash
+// two clusters in: put back from the image its first file's partial region
+// left, the take is crossfaded in over the track as the stop of the same
+// pass crossfades it, sample for sample, up to where the crash ended it;
+// the track plays on after that.
+TEST_F(CrossfadedPunchTest, ATakePutBackAfterACrashIsCrossfadedInAsAStopDoes) {
+  long long const at = 96000 + kBias, length = 10 * S;
+  Take(at, length);
+  std::map<long long, int32_t> const old = SongSamples();
+  engine.real = 1;
+  ASSERT_EQ(theJR37->XfadeTime(kFade, kFade, kFade, kFade, kFade, kFade), 0);
+  sim::t31::InstalledBoard(0)->SetInput(std::make_shared<ConstantSource>(kNew));
+  long long const in = at + 3 * S - (at - kBias) % S;  // on the take's cluster grid
+
+  QD6::RegionHooks regions;
+  regions.copy = [](Region const* r, int t, int fade) {
+    auto* copy = new Region(*r);
+    copy->TempTrack(static_cast<unsigned short>(t));
+    copy->TempFade(static_cast<unsigned short>(fade));
+    return copy;
+  };
+  regions.release = [](Region* r) { delete r; };
+  regions.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
+  regions.image = [](Region const* r, int t, unsigned char* out) {
+    RecordStream::RegionImage(r, t, out);
+    PartialImages().emplace_back(out, out + RecordStream::kRegionImageBytes);
+  };
+  QD6::NewRegionHooks(regions);
+  PartialImages().clear();
+  // Record recovery on for the pass only.
+  struct Recovery {
+    Recovery() { MORVU_useCFTFlag = 1; }
+    ~Recovery() { MORVU_useCFTFlag = 0; }
+  };
+  auto recovery = std::make_unique<Recovery>();
+  PlayTake(in);
+  ASSERT_EQ(theJR37->SetSampleCount(SampleNumber(in), SampleNumber(in), SampleNumber(0)), 0);
+  ASSERT_EQ(theJR37->Arm(SampleNumber::Immediate(), Mask(), T31Mask(), T31Mask()), 0);
+  ASSERT_EQ(theJR37->Go(0xFFFFFFFF), 0);
+  engine.At(SampleNumber(in));
+  Run(4 * S * 1000000 / 48000);
+  ASSERT_EQ(theJR37->Pause(SampleNumber::Immediate()), 0);
+  Run(0);
+  recovery.reset();
+  ASSERT_EQ(PartialImages().size(), 1u);
+  std::vector<unsigned char> const image = PartialImages().front();
+  ASSERT_FALSE(Stream().IsOpen());
+
+  // The stop: the pass merged as recorded, then undone (its file kept).
+  prefs.SuperReclaimFlag(0);
+  ::PunchIn(&host, &undo).Merge();
+  EXPECT_NE(log->Text().find("NON-SEAMLESS"), std::string::npos) << log->Text();
+  std::map<long long, int32_t> const stopped = SongSamples();
+  ASSERT_EQ(undo.DoUndoEdit(), 0);
+  ASSERT_EQ(SongSamples(), old);
+
+  // The crash: the first two clusters of the pass's file, put back as the
+  // restore puts them, from what the image kept.
+  SampleNumber start;
+  FileID file;
+  int t = -1, stored = 0;
+  RecordStream::ReadRegionImage(image.data(), &start, &file, &t, &stored);
+  ASSERT_EQ(t, track);
+  ASSERT_EQ(start.Sample(), in);
+  Region recovered(start, file, SampleNumber(0), SampleNumber(2 * S));
+  engine.AddNewRegion(&recovered, t,
+                      static_cast<unsigned>(RecordStream::RecoveredFade(stored, true, true)));
+  ::PunchIn(&host, &undo).Merge();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(log->Text().find("ASSERT!"), std::string::npos) << log->Text();
+  EXPECT_EQ(host.song.RegionList(track)->Integrity(1, 0, 0, nullptr), 1);
+  std::map<long long, int32_t> const now = SongSamples();
+  long long const crash = in + 2 * S;
+  for (long long i = at; i < crash; ++i)
+    ASSERT_EQ(now.at(i), stopped.at(i)) << "at " << i - in << " from the punch-in";
+  for (long long i = crash; i < at + length; ++i)
+    ASSERT_EQ(now.at(i), old.at(i)) << "at " << i - in;
 }
 
 INSTANTIATE_TEST_SUITE_P(StopOrAutomatic, CrossfadedPunchTest, ::testing::Bool());
