@@ -15,6 +15,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "RTXTask.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
@@ -131,6 +132,15 @@ bool InsideVolume(MoDirExplorer* node, char const* name) {
   if (top == "/") return true;
   return inside == top || (inside.size() > top.size() && inside.compare(0, top.size(), top) == 0 &&
                            inside[top.size()] == '/');
+}
+
+// A recorder disk's explorer walks the disk's own cursor and file list,
+// which every task browsing the disk shares: a walk holds the file system's
+// lock from its first step to its last, so that another task's restore or
+// move of the explorer comes before or after it, never in between. Host
+// walks read their folders directly and take no lock.
+RTXSemaphore* WalkLock(MoDirExplorer const* node) {
+  return node != nullptr && FileSystem::IsSCSI(node->DeviceID()) ? FileSystem::SyncSem() : nullptr;
 }
 
 // The archiver reads the files it imports from the folder the explorer
@@ -264,6 +274,7 @@ int NetworkLinkTask::BuildVFileList() {
     Printf("MNC COMMAND ERROR: No explorer defined!");
     return kNoExplorer;
   }
+  RTXSemaphoreBlock walk(WalkLock(node));
   if (node->SelectFirstFile(MoDirExplorer::kAnyKind) != 0) return kDirectoryEmpty;
   do {
     char* name = nullptr;
@@ -278,6 +289,7 @@ int NetworkLinkTask::SelectDirectoryByName(char const* name) {
   MoDirExplorer* const node = explorer != nullptr ? explorer->Node() : nullptr;
   if (node == nullptr) return kNoExplorer;
   if (std::strcmp(name, ".") == 0) return 0;
+  RTXSemaphoreBlock walk(WalkLock(node));
   if (node->SelectFirstFile(MoDirExplorer::kFolderKind) != 0) return kDirectoryEmpty;
   do {
     char* selected = nullptr;
@@ -326,13 +338,18 @@ int NetworkLinkTask::SelectFile(int mode, char const* name, int* track) {
   *track = -1;
   MoDirExplorer* const node = explorer != nullptr ? explorer->Node() : nullptr;
   if (node == nullptr) return kNoExplorer;
-  if (node->SelectFirstFile(MoDirExplorer::kFileKind) != 0) return kDirectoryEmpty;
   bool found = false;
-  do {
-    char* selected = nullptr;
-    node->GetSelectionName(selected);
-    found = selected != nullptr && std::strcmp(selected, name) == 0;
-  } while (!found && node->SelectNextFile(MoDirExplorer::kFileKind, false) == 0);
+  {
+    // The archiver's calls below stay outside the lock: they may wait for
+    // its task, which takes the lock too.
+    RTXSemaphoreBlock walk(WalkLock(node));
+    if (node->SelectFirstFile(MoDirExplorer::kFileKind) != 0) return kDirectoryEmpty;
+    do {
+      char* selected = nullptr;
+      node->GetSelectionName(selected);
+      found = selected != nullptr && std::strcmp(selected, name) == 0;
+    } while (!found && node->SelectNextFile(MoDirExplorer::kFileKind, false) == 0);
+  }
   if (!found || !InsideVolume(node, name)) return kEntryNotFound;
   ArchiverTask* const task = ImportTask();
   std::string copy = name;

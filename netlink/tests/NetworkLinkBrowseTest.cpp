@@ -7,13 +7,20 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 
+#include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
 #include "netlink/VolumeExplorer.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/VolumeTable.h"
+#include "tests/support/TaskSteps.h"
+#include "tests/support/scsi/ImageTarget.h"
 
 namespace netlinktest {
 namespace {
@@ -27,6 +34,19 @@ enum : unsigned long {
   kChdirVolume = 58,
   kSelectFile = 59,
   kFileImport = 60,
+};
+
+// A recorder disk that holds the task walking it once, at a step from one
+// entry to the next, until let go.
+class HeldDisk : public Fat32Volume {
+ public:
+  explicit HeldDisk(int id) : Fat32Volume(id, 0) {}
+  using Fat32Volume::SelectNextFile;
+  int SelectNextFile(char* out, int type, unsigned long* flags, bool wrap) override {
+    hold.Here();
+    return Fat32Volume::SelectNextFile(out, type, flags, wrap);
+  }
+  testsupport::Hold hold;
 };
 
 class NetworkLinkBrowseTest : public GrantedLinkTest {
@@ -123,6 +143,33 @@ class NetworkLinkBrowseTest : public GrantedLinkTest {
     return Join({U32(text.size()), Bytes(text.begin(), text.end())});
   }
   long Chdir(std::string const& name) { return Command(kChdirVolume, Name(name)); }
+
+  // A recorder disk at the SCSI id, served from an image: its audio folder
+  // and the folder Songs with three files. The disk's volume holds its
+  // walker when armed.
+  HeldDisk* RecorderDisk(int id) {
+    std::string const path = machine.temp + "/disk.img";
+    if (!sim::ImageTarget::CreateImage(path, 2200LL * 1024 * 1024)) return nullptr;
+    SCSI::InstallDevice(static_cast<unsigned>(id), new sim::ImageTarget(id, path, {}));
+    theFileSystem->ResetVolume(id);
+    if (theFileSystem->Initialize(id, 3, 32768, "!MORVU!", nullptr, 0, 0, 2) != 0) return nullptr;
+    theFileSystem->ResetVolume(id);  // the kind of the new format
+    SystemVolume* const slot = theFileSystem->SysVolume(id);
+    delete slot->GetFileVolume();
+    auto* disk = new HeldDisk(id);
+    slot->SetFileVolume(disk);
+    if (disk->Mount(0) != 0) return nullptr;
+    for (char const* folder : {"/AUDIO", "/Songs"})
+      if (disk->CreateDir(folder, 0, true) != 0) return nullptr;
+    for (char const* file : {"/Songs/Alpha.txt", "/Songs/beta.txt", "/Songs/gamma.txt"}) {
+      FileBuffer* buffer = nullptr;
+      if (disk->FileOpen(&buffer, file, 1, true, false) != 0) return nullptr;
+      int written = 0;
+      buffer->Write("take", 4, &written);
+      if (disk->FileClose(buffer) != 0) return nullptr;
+    }
+    return disk;
+  }
 
   bool ownFileSystem = false;
   std::string outside;
@@ -260,6 +307,42 @@ TEST_F(NetworkLinkBrowseTest, FilesAreMarkedOnlyByTheirNameInTheFolder) {
   EXPECT_EQ(Command(kFileImport, U32(0)), 4);
   EXPECT_EQ(Command(kFileImport, Join({U32(1), U32(2)})), 65);
   EXPECT_EQ(link->ArchiverCommand(), -1);
+}
+
+// The disk scan restores a recorder disk's explorer, clearing it first,
+// while the remote may be listing the disk through it: the listing holds
+// the file system's lock from its first step to its last, and the restore
+// waits for it. Inside the listing, it left the rest of the folder out (or
+// the whole folder: "Couldn't build file list").
+TEST_F(NetworkLinkBrowseTest, TheDiskScansRestoreWaitsForTheListingOfARecorderDisk) {
+  constexpr int kDisk = 2;
+  HeldDisk* const disk = RecorderDisk(kDisk);
+  ASSERT_NE(disk, nullptr);
+  ASSERT_EQ(Command(kSelectVolume, U32(kDisk)), 0);
+  ASSERT_NE(link->Explorer(), nullptr);
+  EXPECT_EQ(link->Explorer()->GetVolumeType(), VolumeExplorer::kRecorderDisk);
+  ASSERT_EQ(Chdir("Songs"), 0);
+  long code = -1;
+  std::map<std::string, int> const whole = List(&code);
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(whole,
+            (std::map<std::string, int>{{"Alpha.txt", 1}, {"beta.txt", 1}, {"gamma.txt", 1}}));
+
+  disk->hold.Arm();
+  std::map<std::string, int> listed;
+  long listedCode = -1;
+  auto listing = std::make_unique<testsupport::Step>([&] { listed = List(&listedCode); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return disk->hold.Reached(); }));
+  auto restore = std::make_unique<testsupport::Step>(
+      [&] { theFileSystem->SCSIExplr(kDisk)->InitRestore(disk); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return restore->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+  EXPECT_FALSE(restore->Done()) << "the restore ran inside the listing";
+  disk->hold.Release();
+  listing.reset();
+  restore.reset();
+  EXPECT_EQ(listedCode, 0);
+  EXPECT_EQ(listed, whole);
 }
 
 }  // namespace

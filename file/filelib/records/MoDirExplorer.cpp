@@ -225,6 +225,11 @@ int MoDirExplorer::InitSave() {
 }
 
 int MoDirExplorer::InitRestore(FileVolume* vol) {
+  // A volume's explorer is shared by the tasks that browse it, and a restore
+  // clears it before it walks it again: one step, as in InitExplorer, so that
+  // another task's walk never meets the cleared explorer (no walk, nothing
+  // selected) and finds the folder empty.
+  RTXSemaphoreBlock lock(IsVolumeID() ? FileSystem::SyncSem() : nullptr);
   FileVolume* const use = vol != nullptr ? vol : volume;
   if (savedSelection == nullptr || IsDot(savedSelection) || savedCurrentPath == nullptr ||
       savedMountPath == nullptr || savedBeOSDeviceID != beOSDeviceID) {

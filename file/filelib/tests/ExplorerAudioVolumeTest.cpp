@@ -4,13 +4,9 @@
 // between folders.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ErrorCodes.h"
@@ -24,7 +20,7 @@
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "platform/kernel/Errors.h"
-#include "platform/kernel/OS.h"
+#include "tests/support/TaskSteps.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace explorer_audio_volume_test {
@@ -34,37 +30,25 @@ namespace {
 constexpr long long kMB = 1024LL * 1024;
 constexpr int kId = 2;
 
-// Waits, at most ten seconds, until the condition holds.
-bool Eventually(std::function<bool()> const& condition) {
-  auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+using testsupport::Eventually;
+using testsupport::Step;
+
+bool LockAwaited() { return testsupport::LockAwaited(FileSystem::SyncSem()); }
+
+std::string Selection(MoDirExplorer& explorer) {
+  char* selected = nullptr;
+  explorer.GetSelectionName(selected);
+  return selected != nullptr ? selected : "";
 }
 
-// Some task waits for the file system's lock.
-bool LockAwaited() {
-  int32 count = 0;
-  return get_sem_count(FileSystem::SyncSem()->ID(), &count) == B_OK && count < 0;
+// The files of the explorer's folder, walked from the first.
+std::vector<std::string> FilesOf(MoDirExplorer& explorer) {
+  std::vector<std::string> files;
+  for (int status = explorer.SelectFirstFile(MoDirExplorer::kFileKind); status == 0;
+       status = explorer.SelectNextFile(MoDirExplorer::kFileKind, false))
+    files.push_back(Selection(explorer));
+  return files;
 }
-
-// A task's step on the volume, on a thread of its own; done once it returned.
-class Step {
- public:
-  explicit Step(std::function<void()> body)
-      : thread([this, body] {
-          body();
-          done = true;
-        }) {}
-  ~Step() { thread.join(); }
-  bool Done() const { return done; }
-
- private:
-  std::atomic<bool> done{false};
-  std::thread thread;
-};
 
 // The volume stops once, at the start of the next clear of its file list,
 // until let go: a task held between its steps.
@@ -72,15 +56,10 @@ class HeldVolume : public Fat32Volume {
  public:
   explicit HeldVolume(int id) : Fat32Volume(id, 0) {}
   void ClearFileListEntries() override {
-    if (hold.exchange(false)) {
-      reached = true;
-      Eventually([this] { return release.load(); });
-    }
+    hold.Here();
     Fat32Volume::ClearFileListEntries();
   }
-  std::atomic<bool> hold{false};
-  std::atomic<bool> reached{false};
-  std::atomic<bool> release{false};
+  testsupport::Hold hold;
 };
 
 class ExplorerAudioVolumeTest : public voltest::VolumeTest {
@@ -303,27 +282,18 @@ TEST_F(ExplorerAudioVolumeTest, ExplorerWalksTheVolumeThroughItsCursor) {
   MoDirExplorer explorer;
   explorer.DeviceID(kId);
   ASSERT_EQ(explorer.InitExplorer("", "", 0, v, 1), 0) << log->Text();
-  char* selected = nullptr;
-  auto selection = [&] {
-    explorer.GetSelectionName(selected);
-    return std::string(selected);
-  };
   ASSERT_EQ(explorer.SelectFirstFile(MoDirExplorer::kAnyKind), 0);
-  EXPECT_EQ(selection(), "AUDIO");
+  EXPECT_EQ(Selection(explorer), "AUDIO");
   ASSERT_EQ(explorer.SelectFile("Songs", MoDirExplorer::kFolderKind), 0);
   ASSERT_EQ(explorer.OpenCurrentDirectory(), 0) << log->Text();
   char* path = nullptr;
   explorer.GetCurrentDirPath(path);
   EXPECT_STREQ(path, "/Songs");
-  std::vector<std::string> files;
-  for (int status = explorer.SelectFirstFile(MoDirExplorer::kFileKind); status == 0;
-       status = explorer.SelectNextFile(MoDirExplorer::kFileKind, false))
-    files.push_back(selection());
-  EXPECT_EQ(files, (std::vector<std::string>{"Alpha.txt", "beta.txt", "gamma.txt"}));
+  EXPECT_EQ(FilesOf(explorer), (std::vector<std::string>{"Alpha.txt", "beta.txt", "gamma.txt"}));
   ASSERT_EQ(explorer.OpenParentDirectory(), 0) << log->Text();
-  EXPECT_EQ(selection(), "Songs");
+  EXPECT_EQ(Selection(explorer), "Songs");
   ASSERT_EQ(explorer.SelectNextFile(MoDirExplorer::kAnyKind, false), 0);
-  EXPECT_EQ(selection(), "TOP.TXT");
+  EXPECT_EQ(Selection(explorer), "TOP.TXT");
 }
 
 // Another task's clear of the shared file list waits for a walk under the
@@ -361,9 +331,9 @@ TEST_F(ExplorerAudioVolumeTest, AnotherTasksMoveNeverSplitsTheExplorersMove) {
   ASSERT_EQ(held.Mount(0), 0) << log->Text();
   MoDirExplorer explorer;
   explorer.DeviceID(kId);
-  held.hold = true;
+  held.hold.Arm();
   auto enter = std::make_unique<Step>([&] { explorer.InitExplorer("Songs", "", 0, &held, 1); });
-  ASSERT_TRUE(Eventually([&] { return held.reached.load(); }));
+  ASSERT_TRUE(Eventually([&] { return held.hold.Reached(); }));
   auto other = std::make_unique<Step>([&] {
     char path[256] = "";
     char leaf[256] = "DSET3X";
@@ -371,7 +341,7 @@ TEST_F(ExplorerAudioVolumeTest, AnotherTasksMoveNeverSplitsTheExplorersMove) {
     held.OpenCurrentDirectory(path, leaf, &f);
   });
   ASSERT_TRUE(Eventually([&] { return other->Done() || LockAwaited(); }));
-  held.release = true;
+  held.hold.Release();
   enter.reset();
   other.reset();
   char folder[256] = "";
@@ -381,6 +351,30 @@ TEST_F(ExplorerAudioVolumeTest, AnotherTasksMoveNeverSplitsTheExplorersMove) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(std::string(node->SrcPath()).rfind("2:/" + std::string(folder) + "/", 0), 0u)
       << node->SrcPath() << " listed, the own cursor in " << folder;
+}
+
+// The disk scan restores a disk's explorer while another task may walk it.
+// The restore clears the explorer before it walks the disk again: as one
+// step under the file system's lock, it comes after the walk, which never
+// meets the cleared explorer and takes the folder for empty.
+TEST_F(ExplorerAudioVolumeTest, AnotherTasksRestoreWaitsForAWalkOfTheSameExplorer) {
+  MoDirExplorer explorer;
+  explorer.DeviceID(kId);
+  ASSERT_EQ(explorer.InitExplorer("Songs", "", 0, v, 1), 0) << log->Text();
+  std::vector<std::string> walked;
+  std::unique_ptr<Step> restore;
+  {
+    RTXSemaphoreBlock walk(FileSystem::SyncSem());
+    restore = std::make_unique<Step>([&] { explorer.InitRestore(v); });
+    ASSERT_TRUE(Eventually([&] { return restore->Done() || LockAwaited(); }));
+    EXPECT_FALSE(restore->Done()) << "the restore ran inside the walk";
+    walked = FilesOf(explorer);
+  }
+  restore.reset();
+  EXPECT_EQ(walked, (std::vector<std::string>{"Alpha.txt", "beta.txt", "gamma.txt"}));
+  // Nothing was saved: the restore put the explorer at the top, walkable.
+  ASSERT_EQ(explorer.SelectFirstFile(MoDirExplorer::kAnyKind), 0) << log->Text();
+  EXPECT_EQ(Selection(explorer), "AUDIO");
 }
 
 // A host drive's file list comes from its host folder: folders flagged,
