@@ -70,8 +70,19 @@ struct Hub {
 };
 Hub* gHub = nullptr;
 
+// A connection to another process's port. Its number is closed with the
+// last holder: a writer sending or waiting on it keeps it open when another
+// thread drops it from the table, so the number is not reused under it.
+struct Peer {
+  explicit Peer(int descriptor) : fd(descriptor) {}
+  ~Peer() { ::close(fd); }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+  int const fd;
+};
+
 // Connections to other processes' ports, and what the registry said of each.
-std::unordered_map<port_id, int> gPeers;
+std::unordered_map<port_id, std::shared_ptr<Peer>> gPeers;
 
 uint64_t Hash(const std::string& text) {
   uint64_t h = 1469598103934665603ull;
@@ -409,22 +420,20 @@ status_t SendToOwner(port_id port, const iovec* parts, size_t count, size_t size
   message.msg_iov = const_cast<iovec*>(parts);
   message.msg_iovlen = count;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    int fd;
+    std::shared_ptr<Peer> peer;
     {
       std::lock_guard<std::mutex> guard(gLock);
-      auto at = gPeers.find(port);
-      fd = at != gPeers.end() ? at->second : -1;
+      if (auto at = gPeers.find(port); at != gPeers.end()) peer = at->second;
     }
-    if (fd < 0) {
-      fd = Connect(port);
-      if (fd < 0) return B_BAD_PORT_ID;
+    if (!peer) {
+      int const made = Connect(port);
+      if (made < 0) return B_BAD_PORT_ID;
+      auto mine = std::make_shared<Peer>(made);
+      // One dialled meanwhile by another thread is used instead.
       std::lock_guard<std::mutex> guard(gLock);
-      auto [at, added] = gPeers.emplace(port, fd);
-      if (!added) {
-        ::close(fd);
-        fd = at->second;
-      }
+      peer = gPeers.emplace(port, mine).first->second;
     }
+    int const fd = peer->fd;
     for (;;) {
       ssize_t const sent = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (sent == ssize_t(size)) return B_OK;
@@ -442,9 +451,8 @@ status_t SendToOwner(port_id port, const iovec* parts, size_t count, size_t size
     }
     // The peer is gone, or its side was shut: forget the connection, try once more.
     std::lock_guard<std::mutex> guard(gLock);
-    if (auto at = gPeers.find(port); at != gPeers.end() && at->second == fd) gPeers.erase(at);
+    if (auto at = gPeers.find(port); at != gPeers.end() && at->second == peer) gPeers.erase(at);
     gEntries.erase(port);
-    ::close(fd);
   }
   return B_BAD_PORT_ID;
 }
@@ -530,7 +538,7 @@ status_t GetExportedPortInfo(port_id port, port_info* info) {
   // registry: the owner shuts it when the port is deleted, the kernel when
   // the owner ends. (A server asks about its client's reply port at every
   // reply.)
-  int held = -1;
+  std::shared_ptr<Peer> held;
   EntryInfo known;
   {
     std::lock_guard<std::mutex> guard(gLock);
@@ -541,27 +549,25 @@ status_t GetExportedPortInfo(port_id port, port_info* info) {
       known = entry->second;
     }
   }
-  if (held >= 0) {
-    pollfd p{held, POLLRDHUP, 0};
+  if (held) {
+    pollfd p{held->fd, POLLRDHUP, 0};
     if (::poll(&p, 1, 0) == 0) {
       fill(known);
       return B_OK;
     }
     std::lock_guard<std::mutex> guard(gLock);
     gEntries.erase(port);
-    if (auto at = gPeers.find(port); at != gPeers.end() && at->second == held) {
-      gPeers.erase(at);
-      ::close(held);
-    }
+    if (auto at = gPeers.find(port); at != gPeers.end() && at->second == held) gPeers.erase(at);
   }
   EntryInfo entry;
   if (!ReadEntry(port, &entry) || !Alive(entry.pid)) return B_BAD_PORT_ID;
   int const fd = Connect(port);
   if (fd < 0) return B_BAD_PORT_ID;
+  auto const dialled = std::make_shared<Peer>(fd);
   {
     // Kept for the next look (and the next write).
     std::lock_guard<std::mutex> guard(gLock);
-    if (!gPeers.emplace(port, fd).second) ::close(fd);
+    gPeers.emplace(port, dialled);
     gEntries[port] = entry;
   }
   fill(entry);

@@ -10,17 +10,21 @@
 #include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -460,4 +464,147 @@ TEST_F(PortExportTest, APortMadeWhileAnotherIsClosedKeepsItsSocket) {
   EXPECT_EQ(std::string(bytes, 5), "fresh");
   EXPECT_EQ(delete_port(fresh), B_OK);
   EXPECT_EQ(delete_port(holder), B_OK);
+}
+
+namespace port_sockets {
+
+// Whether the thread sleeps in poll() now (the only wait of a writer whose
+// connection is full): nothing looks at its descriptor again until a wake.
+bool AsleepInPoll(pid_t thread) {
+  std::string const task = "/proc/self/task/" + std::to_string(thread);
+  FILE* f = fopen((task + "/syscall").c_str(), "r");
+  if (f == nullptr) return false;
+  long call = -1;
+  bool in = fscanf(f, "%ld", &call) == 1;
+  fclose(f);
+#ifdef SYS_poll
+  in = in && (call == SYS_poll || call == SYS_ppoll);
+#else
+  in = in && call == SYS_ppoll;
+#endif
+  char stat[512] = "";
+  f = fopen((task + "/stat").c_str(), "r");
+  if (f == nullptr) return false;
+  size_t const n = fread(stat, 1, sizeof stat - 1, f);
+  fclose(f);
+  stat[n] = '\0';
+  char const* end = strrchr(stat, ')');  // the state follows the name
+  return in && end != nullptr && end[1] == ' ' && end[2] == 'S';
+}
+
+}  // namespace port_sockets
+
+// A writer waits on its full connection to another process's port while
+// another thread, asking about the port, finds the connection gone and
+// drops it: its number was closed under the writer, which then sent on
+// whatever took the number (here a file) and closed that too. The owner is
+// played by hand and shuts only its sending side, which the look takes for
+// gone while the writer sleeps on: the order in which two threads that see
+// an owner end drop the connection, held.
+TEST_F(PortExportTest, AWriterKeepsItsConnectionWhileAnotherThreadDropsIt) {
+  using namespace port_sockets;
+  platform::kernel::ExportPorts(true);
+  // The addresses of this runtime folder's ports, from a real one's listener.
+  port_id const real = create_port(1, "real");
+  ASSERT_GE(real, platform::kernel::kFirstExportedPort);
+  sockaddr_un addr{};
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(getsockname(SocketOf(real, Side::kListener), reinterpret_cast<sockaddr*>(&addr), &len),
+            0);
+  ASSERT_EQ(delete_port(real), B_OK);
+  // An id of another process's range, registered with this process as owner.
+  port_id const fake =
+      port_id(platform::kernel::kFirstExportedPort + (((uint32_t(getpid()) + 1) & 0xfffff) << 10));
+  std::string name(addr.sun_path, len - offsetof(sockaddr_un, sun_path));
+  name = name.substr(0, name.rfind('-') + 1) + std::to_string(fake);
+  ASSERT_LT(name.size(), sizeof addr.sun_path);
+  memcpy(addr.sun_path, name.data(), name.size());
+  len = socklen_t(offsetof(sockaddr_un, sun_path) + name.size());
+  {
+    FILE* entry = fopen((folder_ + "/ports/" + std::to_string(fake)).c_str(), "w");
+    ASSERT_NE(entry, nullptr);
+    fprintf(entry, "%d 8\nby hand\n", int(getpid()));
+    fclose(entry);
+  }
+  int const listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), len), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  port_info info;
+  ASSERT_EQ(get_port_info(fake, &info), B_OK);  // the connection is held from here on
+  EXPECT_STREQ(info.name, "by hand");
+  int const owner = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(owner, 0);
+  int const writer = SocketOf(fake, Side::kWriter);
+  ASSERT_GE(writer, 0);
+  // Full, the owner reading nothing yet.
+  std::vector<char> block(200 * 1024, 'b');
+  status_t filled = B_OK;
+  for (int i = 0; i < 64 && filled == B_OK; ++i)
+    filled = platform::kernel::WriteExportedPort(fake, 1, block.data(), block.size(),
+                                                 B_RELATIVE_TIMEOUT, 0);
+  ASSERT_EQ(filled, B_WOULD_BLOCK);
+  // Shut before the writer waits, so that nothing wakes it.
+  ASSERT_EQ(shutdown(owner, SHUT_WR), 0);
+  close(listener);
+
+  std::atomic<pid_t> thread{0};
+  std::atomic<bool> ended{false};
+  status_t written = B_ERROR;
+  std::thread waiting([&] {
+    thread = pid_t(syscall(SYS_gettid));
+    written = platform::kernel::WriteExportedPort(fake, 2, "mark", 4, 0, 0);
+    ended = true;
+  });
+  struct Joined {
+    std::thread& thread;
+    int owner;
+    ~Joined() {
+      if (!thread.joinable()) return;
+      shutdown(owner, SHUT_RDWR);  // a test that failed lets the writer go
+      thread.join();
+    }
+  } joined{waiting, owner};
+  ASSERT_TRUE(Within10s([&] { return thread != 0 && AsleepInPoll(thread); }));
+
+  EXPECT_EQ(get_port_info(fake, &info), B_BAD_PORT_ID);
+  // Where the writer's number is free now, a file takes it.
+  std::vector<int> fillers;
+  int file = -1;
+  if (Closed(writer)) {
+    while (file < 0 && fillers.size() < 4096) {
+      int const fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      if (fd == writer) {
+        file = fd;
+      } else {
+        fillers.push_back(fd);
+      }
+    }
+  }
+  for (int fd : fillers) close(fd);
+
+  // The owner reads what is queued: the writer goes on, on its own connection.
+  std::vector<char> got(256 * 1024);
+  int marks = 0;
+  auto take = [&] {
+    for (ssize_t n; (n = recv(owner, got.data(), got.size(), MSG_DONTWAIT)) > 0;) {
+      int32 code = 0;
+      memcpy(&code, got.data(), 4);
+      if (code == 2 && n == 8 && memcmp(got.data() + 4, "mark", 4) == 0) ++marks;
+    }
+  };
+  ASSERT_TRUE(Within10s([&] {
+    take();
+    return ended.load();
+  }));
+  waiting.join();
+  take();
+  EXPECT_EQ(written, B_OK);
+  EXPECT_EQ(marks, 1);
+  if (file >= 0) {
+    EXPECT_FALSE(Closed(file)) << "the file that took the writer's number was closed";
+    close(file);
+  }
+  close(owner);
 }
