@@ -31,8 +31,13 @@ constexpr const char* kOctetType = "application/octet-stream";
 
 // The type attribute of the files a worker served last, kept by device,
 // node and change time: setting the attribute changes that time, so a kept
-// answer is still the file's. A change time within two seconds of now is
-// not trusted (the file system's clock may not have moved since).
+// answer is still the file's. An answer is kept only once the clock has
+// moved past the change time by more than the file system's timestamps can
+// blur: a change within the same tick would leave that time as it was. A
+// time with digits below the millisecond is a file system's that keeps fine
+// times, stamped from a clock that ticks at least every 10 ms, so a tenth
+// of a second is plenty; a time rounded to the millisecond or the second
+// may be coarser, and waits two seconds.
 struct KnownType {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -43,6 +48,13 @@ struct KnownType {
 constexpr size_t kKnownTypes = 64;
 thread_local KnownType tKnownTypes[kKnownTypes];
 
+bool SettledSince(const timespec& changed) {
+  using namespace std::chrono;
+  auto const settle = changed.tv_nsec % 1000000 != 0 ? milliseconds(100) : milliseconds(2000);
+  auto const at = seconds(changed.tv_sec) + nanoseconds(changed.tv_nsec);
+  return system_clock::now().time_since_epoch() > at + settle;
+}
+
 status_t NodeType(int fd, const char* host, const struct stat& st, char* type) {
   KnownType& k = tKnownTypes[size_t(st.st_ino) % kKnownTypes];
   if (k.ino == st.st_ino && k.dev == st.st_dev && k.changed.tv_sec == st.st_ctim.tv_sec &&
@@ -51,8 +63,7 @@ status_t NodeType(int fd, const char* host, const struct stat& st, char* type) {
     return k.status;
   }
   status_t const status = get_node_type(fd, host, type);
-  auto const now = std::chrono::system_clock::now().time_since_epoch();
-  if (st.st_ctim.tv_sec + 2 < std::chrono::duration_cast<std::chrono::seconds>(now).count()) {
+  if (SettledSince(st.st_ctim)) {
     k.dev = st.st_dev;
     k.ino = st.st_ino;
     k.changed = st.st_ctim;
@@ -283,7 +294,40 @@ void HModuleRoster::MessageReceived(BMessage* message) {
 
 // ---- resolution ------------------------------------------------------------------
 
-namespace {}  // namespace
+namespace {
+
+// The entry the resolution found for the block a module is handling on this
+// thread, so the module need not look at the file again.
+struct Resolved {
+  const RequestPB* pb = nullptr;
+  std::string resourcePath;
+  struct stat st {};
+};
+thread_local Resolved* tResolved = nullptr;
+
+// Makes the entry known for the module's call (a module resolving a block
+// again nests another), and forgets it after.
+class ResolvedScope {
+ public:
+  explicit ResolvedScope(Resolved* resolved) : outer_(tResolved) { tResolved = resolved; }
+  ~ResolvedScope() { tResolved = outer_; }
+  ResolvedScope(const ResolvedScope&) = delete;
+  ResolvedScope& operator=(const ResolvedScope&) = delete;
+
+ private:
+  Resolved* const outer_;
+};
+
+}  // namespace
+
+bool PW_ResourceStatus(const RequestPB* pb, struct stat* st) {
+  Resolved const* const r = tResolved;
+  if (r == nullptr || r->pb != pb || pb->resourcePath == nullptr ||
+      r->resourcePath != pb->resourcePath->Path())
+    return false;
+  *st = r->st;
+  return true;
+}
 
 int32 HModuleRoster::HandleRequest(RequestPB* pb) {
   VHost* const host = pb->vhost;
@@ -295,6 +339,7 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
   bool found = false;
   bool full = true;
   VResource* matched = nullptr;
+  struct stat foundStatus {};
   char nodeType[B_MIME_TYPE_LENGTH] = "";
   const char* chooseType = nullptr;
   while (resource != "/" && !resource.empty()) {
@@ -317,6 +362,7 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
           (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))
         strxcpy(nodeType, S_ISDIR(st.st_mode) ? kDirectoryType : kOctetType, sizeof nodeType);
       found = true;
+      foundStatus = st;
       chooseType = nodeType;
       if (const char* over = host->MatchVRes(uriPath, true, &matched)) chooseType = over;
       break;
@@ -371,6 +417,14 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
     pb->request->SendHTMLMessage(501);
     return -1;
   }
+  // The status found this request, for a module that serves the entry.
+  Resolved resolved;
+  if (found) {
+    resolved.pb = pb;
+    resolved.resourcePath = resourcePath.Path();
+    resolved.st = foundStatus;
+  }
+  ResolvedScope const scope(found ? &resolved : nullptr);
   int32 const rc = chosen->CallHandleRequest(pb);
   pb->resourcePath = nullptr;
   return rc;

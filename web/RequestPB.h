@@ -17,6 +17,7 @@
 #include "platform/http/HttpText.h"
 #include "platform/storage/Path.h"
 
+struct stat;
 class VHost;
 class HModule;
 struct RequestPB;
@@ -45,3 +46,9 @@ struct RequestPB {
   FieldList* extras;  // the matched resource's extra fields, or null
   bool moduleResult;  // set by the module; the handler reports its negation
 };
+
+// For a module handling pb: the status (links followed) the server found
+// for the entry at pb->resourcePath while resolving this request, so the
+// module need not look at the file again; false when the resource is no
+// existing entry, or the block is not the one in hand.
+bool PW_ResourceStatus(const RequestPB* pb, struct stat* st);

@@ -204,7 +204,8 @@ const char* HTTPRequest::FindHeader(const char* name) const {
 
 status_t HTTPRequest::ParseURI(brokenURI* uri) const {
   if (uri == nullptr) return B_BAD_VALUE;
-  std::memset(uri, 0, sizeof *uri);
+  // Every field is a string: emptied, not the 8 KB cleared at each request.
+  uri->scheme[0] = uri->host[0] = uri->port[0] = uri->path[0] = uri->query[0] = '\0';
   std::string rest = uri_;
   size_t const hash = rest.find('#');
   if (hash != std::string::npos) rest.erase(hash);

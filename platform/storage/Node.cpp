@@ -378,8 +378,10 @@ status_t BNodeInfo::GetType(char* type) const {
 status_t get_node_type(int fd, const char* hostPath, char* type) {
   if (type == nullptr || hostPath == nullptr) return B_BAD_VALUE;
   char buffer[B_MIME_TYPE_LENGTH];
-  ssize_t n = fgetxattr(fd, kMimeXattr, buffer, sizeof buffer - 1);
-  if (n < 0 && errno == EBADF) n = getxattr(hostPath, kMimeXattr, buffer, sizeof buffer - 1);
+  // Without a descriptor (or with one for its path only) by the path.
+  ssize_t n = fd >= 0 ? fgetxattr(fd, kMimeXattr, buffer, sizeof buffer - 1) : -1;
+  if (fd < 0 || (n < 0 && errno == EBADF))
+    n = getxattr(hostPath, kMimeXattr, buffer, sizeof buffer - 1);
   if (n < 0) return errno == ERANGE ? B_NAME_TOO_LONG : XattrStatus(errno);
   if (n == 0) return B_ENTRY_NOT_FOUND;
   buffer[n] = '\0';

@@ -354,6 +354,58 @@ TEST_F(PellowServerTest, AnEntryChangedAfterItWasServedIsLookedUpAfresh) {
   });
 }
 
+// The type a worker read of a file is kept while the file's change time
+// stands: setting or removing the attribute moves that time, so the next
+// request, on whichever worker, answers with the type as it is now.
+TEST_F(PellowServerTest, ATypeAttributeChangedAfterItWasServedIsSeenAtOnce) {
+  root.WriteFile("home/public_html/page.txt", "page\n");
+  std::string const file = root.Path("home/public_html/page.txt");
+  // Until the clock has moved past the change time by more than timestamps
+  // blur, the server does not keep what it reads: wait, so it does.
+  auto settled = [&] {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    using namespace std::chrono;
+    auto const blur = st.st_ctim.tv_nsec % 1000000 != 0 ? milliseconds(150) : milliseconds(2100);
+    auto const at = seconds(st.st_ctim.tv_sec) + nanoseconds(st.st_ctim.tv_nsec) + blur;
+    return Eventually([&] { return system_clock::now().time_since_epoch() > at; });
+  };
+  auto typeOf = [&] {
+    std::string answer;
+    if (Raw(port, "GET /page.txt HTTP/1.0\r\n\r\n", &answer) != 200) return std::string("failed");
+    size_t const at = answer.find("Content-Type: ");
+    return at == std::string::npos ? std::string("none")
+                                   : answer.substr(at + 14, answer.find("\r\n", at) - at - 14);
+  };
+  Settings(TwoServers(port, other, "x"));
+  Serve([&](TestPWApp&) {
+    struct Change {
+      const char* set;  // null: as written
+      const char* served;
+    } const changes[] = {
+        {nullptr, "text/plain"},
+        {"text/x-first", "text/x-first"},
+        {"text/x-second", "text/x-second"},
+        {"", "text/plain"},
+    };
+    BNode node("/boot/home/public_html/page.txt");
+    for (auto const& c : changes) {
+      const char* const what = c.set != nullptr ? c.set : "as written";
+      if (c.set != nullptr) {
+        ASSERT_EQ(BNodeInfo(&node).SetType(c.set), B_OK) << what;
+      }
+      // Often enough that every worker has read it, and then kept it.
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(typeOf(), c.served) << what;
+      }
+      ASSERT_TRUE(settled()) << what;
+      for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(typeOf(), c.served) << what;
+      }
+    }
+  });
+}
+
 TEST_F(PellowServerTest, OversizedRequestLinesAndHeadersAreRefused) {
   Settings(TwoServers(port, other, "x"));
   Serve([&](TestPWApp&) {

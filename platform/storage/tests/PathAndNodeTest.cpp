@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
 #include "platform/storage/Node.h"
+#include "platform/storage/NodeType.h"
 #include "platform/storage/Path.h"
 
 TEST_F(StorageTest, PathTextLeafAndParent) {
@@ -159,6 +161,31 @@ TEST_F(AttributeTest, MimeTypeLivesInTheDesktopsAttribute) {
   EXPECT_EQ(info.SetType(""), B_OK);
   EXPECT_EQ(info.GetType(type), B_ENTRY_NOT_FOUND);
   EXPECT_EQ(BNodeInfo(nullptr).InitCheck(), B_NO_INIT);
+}
+
+// The type of a node open for reading, open for its path only, or not open
+// at all (read by the path) is the one BNodeInfo keeps.
+TEST_F(AttributeTest, NodeTypeIsReadThroughEitherDescriptorOrThePath) {
+  std::string const host = Host("take.wav");
+  int const readable = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  int const pathOnly = ::open(host.c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(readable, 0);
+  ASSERT_GE(pathOnly, 0);
+  BFile file("/boot/take.wav", B_READ_ONLY);
+  for (const char* set : {"", "audio/x-wav"}) {
+    ASSERT_EQ(BNodeInfo(&file).SetType(set), B_OK);
+    for (int fd : {readable, pathOnly, -1}) {
+      char type[B_MIME_TYPE_LENGTH] = "";
+      if (set[0] == '\0') {
+        EXPECT_EQ(get_node_type(fd, host.c_str(), type), B_ENTRY_NOT_FOUND) << fd;
+      } else {
+        EXPECT_EQ(get_node_type(fd, host.c_str(), type), B_OK) << fd;
+        EXPECT_STREQ(type, set) << fd;
+      }
+    }
+  }
+  ::close(readable);
+  ::close(pathOnly);
 }
 
 TEST_F(AttributeTest, NodesOfUnreadableFilesStillServeAttributesAndStat) {

@@ -55,8 +55,9 @@ namespace {
 }
 
 // The files served lately, kept open as a static server keeps them: a
-// request then costs one stat of the path instead of an open, fstat and
-// close. An entry serves only while the path still names the same file
+// request then costs no more than the look at the path the server made
+// anyway, instead of an open, fstat and close. An entry serves only while
+// the path still names the same file
 // unchanged, so a file replaced, rewritten or removed is opened afresh. A
 // request holds its entry while it sends, so a descriptor is closed only
 // when its entry has left and no request still reads from it.
@@ -72,8 +73,9 @@ class OpenFiles {
   };
   using Handle = std::shared_ptr<const File>;
 
-  // The file kept for the path, if it is still the file at the path.
-  Handle Find(const std::string& path) {
+  // The file kept for the path, if it is still the file at the path: by
+  // the status the server found for it this request, else by its own look.
+  Handle Find(RequestPB* pb, const std::string& path) {
     Handle file;
     {
       std::lock_guard<std::mutex> g(lock_);
@@ -83,7 +85,8 @@ class OpenFiles {
       file = it->second->second;
     }
     struct stat now {};
-    if (::stat(path.c_str(), &now) == 0 && Unchanged(file->st, now)) return file;
+    bool const seen = PW_ResourceStatus(pb, &now) || ::stat(path.c_str(), &now) == 0;
+    if (seen && Unchanged(file->st, now)) return file;
     Drop(path, file);
     return nullptr;
   }
@@ -185,7 +188,7 @@ int32 handle_request(RequestPB* pb) {
   if (std::strcmp(pb->mimeType, "application/x-vnd.PWV.404") == 0)
     return Answer(pb, 404, "text/html", "<html><body>not here</body></html>\n");
   std::string const host = HostOf(pb, pb->resourcePath->Path());
-  if (OpenFiles::Handle const kept = openFiles.Find(host)) return SendFile(pb, *kept);
+  if (OpenFiles::Handle const kept = openFiles.Find(pb, host)) return SendFile(pb, *kept);
   int const fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) return Answer(pb, 404, "text/plain", "gone\n");
   struct stat st {};
