@@ -296,6 +296,28 @@ TEST_F(ExplorerAudioVolumeTest, ExplorerWalksTheVolumeThroughItsCursor) {
   EXPECT_EQ(Selection(explorer), "TOP.TXT");
 }
 
+// At the top (an empty path) the explorer lists the root, data-set folders
+// flagged, when it starts there and when it selects a folder there; the
+// pattern "*.*" once searched the first folder of the root instead.
+TEST_F(ExplorerAudioVolumeTest, TheTopOfTheVolumeListsTheRoot) {
+  MoDirExplorer explorer;
+  explorer.DeviceID(kId);
+  auto walk = [&] {
+    std::vector<std::string> seen;
+    for (int status = explorer.SelectFirstFile(MoDirExplorer::kAnyKind); status == 0;
+         status = explorer.SelectNextFile(MoDirExplorer::kAnyKind, false))
+      seen.push_back(Selection(explorer) + " " + std::to_string(explorer.SelectionFlags()));
+    return seen;
+  };
+  std::vector<std::string> const root = {"AUDIO 2", "DSET03 6", "DSET3X 2", "Songs 2",
+                                         "TOP.TXT 0"};
+  ASSERT_EQ(explorer.InitExplorer("", "", 0, v, 1), 0) << log->Text();
+  EXPECT_EQ(walk(), root);
+  ASSERT_EQ(explorer.SelectDirectory("DSET03", MoDirExplorer::kFolderKind), 0) << log->Text();
+  EXPECT_EQ(Selection(explorer), "DSET03");
+  EXPECT_EQ(walk(), root);
+}
+
 // Another task's clear of the shared file list waits for a walk under the
 // file system's lock instead of freeing the nodes under it.
 TEST_F(ExplorerAudioVolumeTest, AnotherTaskEmptiesTheFileListOnlyAfterAWalk) {
