@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CDList.h"
 #include "ErrorCodes.h"
@@ -19,6 +20,7 @@
 #include "dialog/system/NetworkDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/ExplorerWalk.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
@@ -268,14 +270,14 @@ int ImportChoiceDialog::Accept() {
   {
     BlinkOpBlock busy(this, "    READING     ");
     int const first = theController->MorvuLinkFlag() != 0 ? ControllerLink::Get().FirstTrack() : 0;
+    // The folder's files are walked as one step; the archiver checks them
+    // afterwards, outside the walk's lock (its checks may wait for its
+    // task, which takes the lock too).
+    std::vector<std::string> const files = explorerwalk::Names(cursor, 1);
     for (int pass = 1; pass <= 3; pass++) {
-      if (cursor->SelectFirstFile(1) != 0) break;
-      do {
-        char* selected = nullptr;
-        cursor->GetSelectionName(selected);
-        if (selected == nullptr || selected[0] == 0 || std::strcmp(selected, ".") == 0) continue;
+      for (std::string const& file : files) {
         char name[256];
-        std::snprintf(name, sizeof name, "%s", selected);
+        std::snprintf(name, sizeof name, "%s", file.c_str());
         int listed = 0;
         if (pass > 1 && task->LookupFile(name, &listed, nullptr) != nullptr) continue;
         int track = -1;
@@ -287,7 +289,7 @@ int ImportChoiceDialog::Accept() {
         }
         int const rc = task->AddFile(name, &track, 0, 0, 0);
         if (pass == 3 && rc == ERR_TRACK_TAKEN) noTrack++;
-      } while (cursor->SelectNextFile(1, false) == 0);
+      }
     }
   }
   if (task->CountFiles(-1) == 0) {
