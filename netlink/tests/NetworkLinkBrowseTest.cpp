@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "file/filelib/audio/Fat32Volume.h"
+#include "archiver/ArchiverTask.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
@@ -47,6 +48,13 @@ class HeldDisk : public Fat32Volume {
     return Fat32Volume::SelectNextFile(out, type, flags, wrap);
   }
   testsupport::Hold hold;
+};
+
+// The archiver of the remote's imports, whose import itself is not started:
+// the command answers at once.
+class NotStartingArchiver : public ArchiverTask {
+ public:
+  int Import() override { return -1; }
 };
 
 class NetworkLinkBrowseTest : public GrantedLinkTest {
@@ -345,5 +353,48 @@ TEST_F(NetworkLinkBrowseTest, TheDiskScansRestoreWaitsForTheListingOfARecorderDi
   EXPECT_EQ(listed, whole);
 }
 
+// The remote's import of a recorder disk's folder walks the folder's files
+// as one step: the disk scan's restore of the disk's explorer, on another
+// task, waits for the walk. Inside it, the restore put the explorer at the
+// top of the disk, and the walk went on there: the top's file was offered
+// to the archiver, the folder's other files never.
+TEST_F(NetworkLinkBrowseTest, TheImportOfARecorderDisksFolderOffersTheWholeFolder) {
+  constexpr int kDisk = 2;
+  NotStartingArchiver archiver;
+  ASSERT_EQ(archiver.Schedule(), B_OK);
+  HeldDisk* const disk = RecorderDisk(kDisk);
+  ASSERT_NE(disk, nullptr);
+  FileBuffer* top = nullptr;
+  ASSERT_EQ(disk->FileOpen(&top, "/TOP.TXT", 1, true, false), 0);
+  ASSERT_EQ(disk->FileClose(top), 0);
+  ASSERT_EQ(Command(kSelectVolume, U32(kDisk)), 0);
+  ASSERT_EQ(Chdir("Songs"), 0);
+  MoDirExplorer* const node = theFileSystem->SCSIExplr(kDisk);
+
+  disk->hold.Arm();
+  long code = -1;
+  auto import = std::make_unique<testsupport::Step>(
+      [&] { code = Command(kFileImport, Join({U32(0), U32(0)})); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return disk->hold.Reached(); }));
+  auto restore = std::make_unique<testsupport::Step>([&] { node->InitRestore(disk); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return restore->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+  EXPECT_FALSE(restore->Done()) << "the restore ran inside the import's walk";
+  disk->hold.Release();
+  import.reset();
+  restore.reset();
+  EXPECT_EQ(code, 68) << "the import is not started here";
+  // Each file offered is read by the archiver's check.
+  auto offered = [&](std::string const& file) {
+    for (std::string const& line : log->Strings())
+      if (line.find("SCSI Read from") != std::string::npos &&
+          line.find("/" + file + " rc") != std::string::npos)
+        return true;
+    return false;
+  };
+  for (char const* file : {"Alpha.txt", "beta.txt", "gamma.txt"})
+    EXPECT_TRUE(offered(file)) << file << " was not offered";
+  EXPECT_FALSE(offered("TOP.TXT")) << "a file of another folder was offered";
+}
 }  // namespace
 }  // namespace netlinktest
