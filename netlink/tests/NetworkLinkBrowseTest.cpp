@@ -15,6 +15,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/records/SystemVolume.h"
+#include "file/filelib/tests/HeldDisk.h"
 #include "file/scsi/SCSI.h"
 #include "netlink/VolumeExplorer.h"
 #include "netlink/tests/NetworkLinkFixture.h"
@@ -37,18 +38,7 @@ enum : unsigned long {
   kFileImport = 60,
 };
 
-// A recorder disk that holds the task walking it once, at a step from one
-// entry to the next, until let go.
-class HeldDisk : public Fat32Volume {
- public:
-  explicit HeldDisk(int id) : Fat32Volume(id, 0) {}
-  using Fat32Volume::SelectNextFile;
-  int SelectNextFile(char* out, int type, unsigned long* flags, bool wrap) override {
-    hold.Here();
-    return Fat32Volume::SelectNextFile(out, type, flags, wrap);
-  }
-  testsupport::Hold hold;
-};
+using testsupport::HeldDisk;
 
 // The archiver of the remote's imports, whose import itself is not started:
 // the command answers at once.
