@@ -10,6 +10,9 @@
 
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/tests/WizardFixture.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/MoDirExplorer.h"
+#include "file/filelib/tests/HeldDisk.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -263,6 +266,56 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"Live (T0-24)", "Audio Files", "Live (T0-24)"},
                       FolderCase{"", "Session Twenty Chars", "Session Twenty C"},
                       FolderCase{"Band Rehearsal Night", "Audio Files", "Band Rehearsal N"}));
+
+// The import of all files of a recorder disk's folder walks the folder as
+// one step: another task's move of the disk's explorer (the remote going up
+// a folder) waits for the walk. Inside it, the walk went on in the folder
+// above, and that folder's file was offered for the import instead of the
+// chosen folder's other files.
+TEST_F(ImportWizard, AllFilesOfARecorderDisksFolderAreWalkedAsOneStep) {
+  std::string const second = MakeVolumeImage("second.img", 20000);
+  std::string const file = temp + "/f.txt";
+  std::ofstream(file) << "take";
+  ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", second, "::TAKES"}).Succeeded());
+  for (char const* name : {"::TAKES/A.TXT", "::TAKES/B.TXT", "::TAKES/C.TXT", "::TOP.TXT"})
+    ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, file, name}).Succeeded());
+  auto* held = new testsupport::HeldDisk(4);
+  ASSERT_NO_FATAL_FAILURE(MountSecond(second, held));
+  controller->Prefs()->ArchiveDevice(4);
+  MoDirExplorer* const disk = theFileSystem->SCSIExplr(4);
+  ASSERT_EQ(disk->InitExplorer("", "", 0, held, 1), 0);
+  disk->DeviceName("4");
+  ASSERT_EQ(disk->SelectFile("TAKES", MoDirExplorer::kFolderKind), 0);
+  manager->PushDialog(new ImportChoiceDialog(0));
+  Settle();
+  ASSERT_TRUE(ScreenIs("IMPORT FILES:   |ALL FILES       ")) << Screen();
+  held->hold.Arm();
+  // The choice goes in without waiting for the dialog task, which stops in
+  // the walk.
+  ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::ENTER), 0), 1);
+  ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::ENTER), 0), 1);
+  ASSERT_TRUE(testsupport::Eventually([&] { return held->hold.Reached(); }));
+  auto up = std::make_unique<testsupport::Step>([&] { disk->OpenParentDirectory(); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return up->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+  EXPECT_FALSE(up->Done()) << "the move ran inside the walk";
+  held->hold.Release();
+  up.reset();
+  Settle();
+  // Each file offered is read by the archiver's check; none is audio.
+  auto offered = [&](std::string const& name) {
+    for (std::string const& line : log->Strings())
+      if (line.find("Read from") != std::string::npos &&
+          line.find("/" + name + " rc") != std::string::npos)
+        return true;
+    return false;
+  };
+  for (char const* name : {"A.TXT", "B.TXT", "C.TXT"})
+    EXPECT_TRUE(offered(name)) << name << " was not offered";
+  EXPECT_FALSE(offered("TOP.TXT")) << "a file of another folder was offered";
+  EXPECT_TRUE(ScreenIs(" NO VALID FILES |PRESS ANY BUTTON")) << Screen();
+  Key(Buttons::ENTER);
+}
 
 }  // namespace
 
