@@ -502,39 +502,45 @@ void NetworkLinkTask::ChangeDirectory(NetworkLinkPacket* packet, Result& r) {
   r.code = PrepareVolume("CHDIR_VOLUME", &locked);
   if (!locked) return;
   MoDirExplorer* const node = explorer->Node();
-  if (r.code == 0 && node != nullptr) {
-    char* at = nullptr;
-    node->GetCurrentDirPath(at);
-    std::string const here = at != nullptr ? at : "";
-    if (target == "..") {
-      if (node->IsMountDir())
-        Printf("No more levels, already at root directory (CHDIR_VOLUME)");
-      else
-        node->OpenParentDirectory();
-    } else if (target == "/") {
-      ClimbToTop();
-    } else if (target != ".") {
-      int const found = SelectDirectoryByName(target.c_str());
-      if (found != 0) {
-        Printf(
-            "MNC COMMAND ERROR: The given directory '%s' was not found in the current path '%s' "
-            "(CHDIR_VOLUME)",
-            target.c_str(), here.c_str());
-        r.Fail(kDirectoryNotFound);
-      } else if (!InsideVolume(node, target.c_str()) || node->OpenCurrentDirectory() != 0) {
-        // A folder whose link leads out of the volume is not entered.
-        node->SelectRootDirectory();
-        Printf(
-            "MNC COMMAND ERROR: The given directory '%s' could not be opened from current path "
-            "'%s' (CHDIR_VOLUME)",
-            target.c_str(), here.c_str());
-        r.Fail(kDirectoryNotOpened);
-      } else {
-        node->SelectFirstFile(MoDirExplorer::kAnyKind);
+  {
+    // The folder looked up and then entered, and what is noted of it, are one
+    // step: another task's restore or move of a recorder disk's explorer in
+    // between left the named folder unopened.
+    RTXSemaphoreBlock walk(explorerwalk::WalkLock(node));
+    if (r.code == 0 && node != nullptr) {
+      char* at = nullptr;
+      node->GetCurrentDirPath(at);
+      std::string const here = at != nullptr ? at : "";
+      if (target == "..") {
+        if (node->IsMountDir())
+          Printf("No more levels, already at root directory (CHDIR_VOLUME)");
+        else
+          node->OpenParentDirectory();
+      } else if (target == "/") {
+        ClimbToTop();
+      } else if (target != ".") {
+        int const found = SelectDirectoryByName(target.c_str());
+        if (found != 0) {
+          Printf(
+              "MNC COMMAND ERROR: The given directory '%s' was not found in the current path '%s' "
+              "(CHDIR_VOLUME)",
+              target.c_str(), here.c_str());
+          r.Fail(kDirectoryNotFound);
+        } else if (!InsideVolume(node, target.c_str()) || node->OpenCurrentDirectory() != 0) {
+          // A folder whose link leads out of the volume is not entered.
+          node->SelectRootDirectory();
+          Printf(
+              "MNC COMMAND ERROR: The given directory '%s' could not be opened from current path "
+              "'%s' (CHDIR_VOLUME)",
+              target.c_str(), here.c_str());
+          r.Fail(kDirectoryNotOpened);
+        } else {
+          node->SelectFirstFile(MoDirExplorer::kAnyKind);
+        }
       }
     }
+    NoteDirectory();
   }
-  NoteDirectory();
   explorer->UpdateSelections();
   UnlockDiskAndRestoreSystemState(explorer->CurrentVolumeID());
 }

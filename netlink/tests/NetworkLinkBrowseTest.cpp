@@ -386,5 +386,32 @@ TEST_F(NetworkLinkBrowseTest, TheImportOfARecorderDisksFolderOffersTheWholeFolde
     EXPECT_TRUE(offered(file)) << file << " was not offered";
   EXPECT_FALSE(offered("TOP.TXT")) << "a file of another folder was offered";
 }
+// Entering a recorder disk's folder by its name (the folder looked up among
+// the entries, then opened) is one step: the disk scan's restore of the
+// explorer waits for it. Inside it, the restore left the explorer at the
+// top with nothing selected, and the folder the remote named, which is
+// there, could not be opened.
+TEST_F(NetworkLinkBrowseTest, EnteringARecorderDisksFolderByItsNameIsOneStep) {
+  constexpr int kDisk = 2;
+  HeldDisk* const disk = RecorderDisk(kDisk);
+  ASSERT_NE(disk, nullptr);
+  ASSERT_EQ(Command(kSelectVolume, U32(kDisk)), 0);
+  disk->enter.Arm();
+  long code = -1;
+  auto chdir = std::make_unique<testsupport::Step>([&] { code = Chdir("Songs"); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return disk->enter.Reached(); }));
+  auto restore = std::make_unique<testsupport::Step>(
+      [&] { theFileSystem->SCSIExplr(kDisk)->InitRestore(disk); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return restore->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+  EXPECT_FALSE(restore->Done()) << "the restore ran inside the entry into the folder";
+  disk->enter.Release();
+  chdir.reset();
+  restore.reset();
+  EXPECT_EQ(code, 0);
+  ASSERT_NE(link->Explorer(), nullptr);
+  EXPECT_STREQ(link->Explorer()->CurrentDirName(), "Songs");
+}
+
 }  // namespace
 }  // namespace netlinktest
