@@ -7,6 +7,7 @@
 #include "CDList.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
@@ -261,7 +262,15 @@ int ImportChoiceDialog::Accept() {
   if (task == nullptr) return Message("CAN'T FIND DRIVE", "IMPORT CANCELLED", 1);
   char empty[1] = "";
   task->DelFile(empty, 1);
-  if (cursor->OpenCurrentDirectory() == 0) cursor->SelectFirstFile(1);
+  // Entering the folder and walking its files are one step; the archiver
+  // checks the files afterwards, outside the walk's lock (its checks may
+  // wait for its task, which takes the lock too).
+  std::vector<std::string> files;
+  {
+    RTXSemaphoreBlock walk(explorerwalk::WalkLock(cursor));
+    if (cursor->OpenCurrentDirectory() == 0) cursor->SelectFirstFile(1);
+    if (value->Value() != 0) files = explorerwalk::Names(cursor, 1);
+  }
   if (value->Value() == 0) {
     Push(new ImportFileStatusDialog(cursor, PopLevels() + 1, 0));
     return Continue();
@@ -270,10 +279,6 @@ int ImportChoiceDialog::Accept() {
   {
     BlinkOpBlock busy(this, "    READING     ");
     int const first = theController->MorvuLinkFlag() != 0 ? ControllerLink::Get().FirstTrack() : 0;
-    // The folder's files are walked as one step; the archiver checks them
-    // afterwards, outside the walk's lock (its checks may wait for its
-    // task, which takes the lock too).
-    std::vector<std::string> const files = explorerwalk::Names(cursor, 1);
     for (int pass = 1; pass <= 3; pass++) {
       for (std::string const& file : files) {
         char name[256];

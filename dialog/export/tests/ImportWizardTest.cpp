@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "dialog/export/ExportDialogs.h"
@@ -267,11 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"", "Session Twenty Chars", "Session Twenty C"},
                       FolderCase{"Band Rehearsal Night", "Audio Files", "Band Rehearsal N"}));
 
-// The import of all files of a recorder disk's folder walks the folder as
-// one step: another task's move of the disk's explorer (the remote going up
-// a folder) waits for the walk. Inside it, the walk went on in the folder
-// above, and that folder's file was offered for the import instead of the
-// chosen folder's other files.
+// The import of all files of a recorder disk's folder enters the folder
+// and walks it as one step: another task's move or restore of the disk's
+// explorer waits for it. Inside the walk the remote going up a folder made
+// the walk go on in the folder above; between the entry and the walk the
+// disk scan's restore put the explorer at the top, which was walked. Either
+// way the top's file was offered for the import, not the folder's.
 TEST_F(ImportWizard, AllFilesOfARecorderDisksFolderAreWalkedAsOneStep) {
   std::string const second = MakeVolumeImage("second.img", 20000);
   std::string const file = temp + "/f.txt";
@@ -283,38 +285,53 @@ TEST_F(ImportWizard, AllFilesOfARecorderDisksFolderAreWalkedAsOneStep) {
   ASSERT_NO_FATAL_FAILURE(MountSecond(second, held));
   controller->Prefs()->ArchiveDevice(4);
   MoDirExplorer* const disk = theFileSystem->SCSIExplr(4);
-  ASSERT_EQ(disk->InitExplorer("", "", 0, held, 1), 0);
   disk->DeviceName("4");
-  ASSERT_EQ(disk->SelectFile("TAKES", MoDirExplorer::kFolderKind), 0);
-  manager->PushDialog(new ImportChoiceDialog(0));
-  Settle();
-  ASSERT_TRUE(ScreenIs("IMPORT FILES:   |ALL FILES       ")) << Screen();
-  held->hold.Arm();
-  // The choice goes in without waiting for the dialog task, which stops in
-  // the walk.
-  ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::ENTER), 0), 1);
-  ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::ENTER), 0), 1);
-  ASSERT_TRUE(testsupport::Eventually([&] { return held->hold.Reached(); }));
-  auto up = std::make_unique<testsupport::Step>([&] { disk->OpenParentDirectory(); });
-  ASSERT_TRUE(testsupport::Eventually(
-      [&] { return up->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
-  EXPECT_FALSE(up->Done()) << "the move ran inside the walk";
-  held->hold.Release();
-  up.reset();
-  Settle();
-  // Each file offered is read by the archiver's check; none is audio.
-  auto offered = [&](std::string const& name) {
-    for (std::string const& line : log->Strings())
-      if (line.find("Read from") != std::string::npos &&
-          line.find("/" + name + " rc") != std::string::npos)
-        return true;
-    return false;
+  struct Case {
+    char const* what;
+    testsupport::Hold* at;
+    std::function<void()> other;
   };
-  for (char const* name : {"A.TXT", "B.TXT", "C.TXT"})
-    EXPECT_TRUE(offered(name)) << name << " was not offered";
-  EXPECT_FALSE(offered("TOP.TXT")) << "a file of another folder was offered";
-  EXPECT_TRUE(ScreenIs(" NO VALID FILES |PRESS ANY BUTTON")) << Screen();
-  Key(Buttons::ENTER);
+  Case const cases[] = {
+      {"a move inside the walk", &held->hold, [&] { disk->OpenParentDirectory(); }},
+      {"a restore between the entry and the walk", &held->enter,
+       [&] { disk->InitRestore(held); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    log->Clear();
+    ASSERT_EQ(disk->InitExplorer("", "", 0, held, 1), 0);
+    ASSERT_EQ(disk->SelectFile("TAKES", MoDirExplorer::kFolderKind), 0);
+    manager->PushDialog(new ImportChoiceDialog(0));
+    Settle();
+    ASSERT_TRUE(ScreenIs("IMPORT FILES:   |ALL FILES       ")) << Screen();
+    c.at->Arm();
+    // The choice goes in without waiting for the dialog task, which stops
+    // in its step.
+    ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::ENTER), 0), 1);
+    ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::ENTER), 0), 1);
+    ASSERT_TRUE(testsupport::Eventually([&] { return c.at->Reached(); }));
+    auto other = std::make_unique<testsupport::Step>(c.other);
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return other->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+    EXPECT_FALSE(other->Done()) << "the other task's step ran inside the import's";
+    c.at->Release();
+    other.reset();
+    Settle();
+    // Each file offered is read by the archiver's check; none is audio.
+    auto offered = [&](std::string const& name) {
+      for (std::string const& line : log->Strings())
+        if (line.find("Read from") != std::string::npos &&
+            line.find("/" + name + " rc") != std::string::npos)
+          return true;
+      return false;
+    };
+    for (char const* name : {"A.TXT", "B.TXT", "C.TXT"})
+      EXPECT_TRUE(offered(name)) << name << " was not offered";
+    EXPECT_FALSE(offered("TOP.TXT")) << "a file of another folder was offered";
+    EXPECT_TRUE(ScreenIs(" NO VALID FILES |PRESS ANY BUTTON")) << Screen();
+    Key(Buttons::ENTER);
+    Key(Buttons::CANCEL);
+  }
 }
 
 }  // namespace
