@@ -24,7 +24,6 @@
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/CFileManagementData.h"
-#include "file/filelib/tests/HeldDisk.h"
 #include "file/hfs/HFSVolume.h"
 #include "file/scsi/SCSI.h"
 #include "tests/support/scsi/ImageTarget.h"
@@ -918,14 +917,8 @@ TEST_F(FileManagerTest, AReadOnlyFileOfTheUserFolderIsSkippedByADelete) {
 // waits for it. Inside it, the marks went on in the folder above: its
 // entries, not the chosen folder's files, were marked for the delete.
 TEST_F(FileManagerTest, MarkingAllFilesOfARecorderDisksFolderIsOneStep) {
-  std::string const second = MakeVolumeImage("second.img", 20000);
-  std::string const file = temp + "/f.txt";
-  std::ofstream(file) << "take";
-  ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", second, "::TAKES"}).Succeeded());
-  for (char const* name : {"::TAKES/A.TXT", "::TAKES/B.TXT", "::TAKES/C.TXT", "::TOP.TXT"})
-    ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, file, name}).Succeeded());
-  auto* held = new testsupport::HeldDisk(4);
-  ASSERT_NO_FATAL_FAILURE(MountSecond(second, held));
+  testsupport::HeldDisk* held = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HeldSecondDisk(&held));
   MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
   disk->InitClear();
   disk->DeviceName("4");

@@ -13,7 +13,6 @@
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "file/filelib/tests/HeldDisk.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -275,14 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
 // disk scan's restore put the explorer at the top, which was walked. Either
 // way the top's file was offered for the import, not the folder's.
 TEST_F(ImportWizard, AllFilesOfARecorderDisksFolderAreWalkedAsOneStep) {
-  std::string const second = MakeVolumeImage("second.img", 20000);
-  std::string const file = temp + "/f.txt";
-  std::ofstream(file) << "take";
-  ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", second, "::TAKES"}).Succeeded());
-  for (char const* name : {"::TAKES/A.TXT", "::TAKES/B.TXT", "::TAKES/C.TXT", "::TOP.TXT"})
-    ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, file, name}).Succeeded());
-  auto* held = new testsupport::HeldDisk(4);
-  ASSERT_NO_FATAL_FAILURE(MountSecond(second, held));
+  testsupport::HeldDisk* held = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HeldSecondDisk(&held));
   controller->Prefs()->ArchiveDevice(4);
   MoDirExplorer* const disk = theFileSystem->SCSIExplr(4);
   disk->DeviceName("4");
