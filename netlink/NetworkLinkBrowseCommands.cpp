@@ -722,9 +722,9 @@ void NetworkLinkTask::FileImport(NetworkLinkPacket* packet, Result& r) {
   int const bits = SongBits();
   PointArchiverAtFolder(task, node);
   if (mode == 0 && node != nullptr) {
-    // The folder's files are walked as one step; the archiver checks them
-    // afterwards, outside the walk's lock (its checks may wait for its
-    // task, which takes the lock too).
+    // The folder's files are walked as one step; the archiver checks and
+    // marks them afterwards, outside the walk's lock: a mark waits for the
+    // controller's task, which may be waiting for the lock.
     std::vector<std::string> const files = explorerwalk::Names(node, MoDirExplorer::kFileKind);
     if (files.empty()) {
       r.error = kDirectoryEmpty;

@@ -263,8 +263,8 @@ int ImportChoiceDialog::Accept() {
   char empty[1] = "";
   task->DelFile(empty, 1);
   // Entering the folder and walking its files are one step; the archiver
-  // checks the files afterwards, outside the walk's lock (its checks may
-  // wait for its task, which takes the lock too).
+  // checks and marks the files afterwards, outside the walk's lock: a mark
+  // waits for the controller's task, which may be waiting for the lock.
   std::vector<std::string> files;
   {
     RTXSemaphoreBlock walk(explorerwalk::WalkLock(cursor));

@@ -19,8 +19,9 @@ namespace explorerwalk {
 RTXSemaphore* WalkLock(MoDirExplorer const* explorer);
 
 // The names of the folder's entries of the kind, in the folder's order from
-// the first; empty when there is none. Callers that act on each entry (the
-// archiver's checks of a file) do so afterwards, outside the lock.
+// the first; empty when there is none. Callers that act on each entry with
+// another task's help (the archiver's marks, which wait for the controller)
+// do so afterwards, outside the lock.
 std::vector<std::string> Names(MoDirExplorer* explorer, int kind);
 
 }  // namespace explorerwalk
