@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CDList.h"
 #include "ErrorCodes.h"
@@ -23,6 +24,7 @@
 #include "control/inc/ControllerLink.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CStorageDeviceData.h"
+#include "file/filelib/records/ExplorerWalk.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
@@ -132,15 +134,6 @@ bool InsideVolume(MoDirExplorer* node, char const* name) {
   if (top == "/") return true;
   return inside == top || (inside.size() > top.size() && inside.compare(0, top.size(), top) == 0 &&
                            inside[top.size()] == '/');
-}
-
-// A recorder disk's explorer walks the disk's own cursor and file list,
-// which every task browsing the disk shares: a walk holds the file system's
-// lock from its first step to its last, so that another task's restore or
-// move of the explorer comes before or after it, never in between. Host
-// walks read their folders directly and take no lock.
-RTXSemaphore* WalkLock(MoDirExplorer const* node) {
-  return node != nullptr && FileSystem::IsSCSI(node->DeviceID()) ? FileSystem::SyncSem() : nullptr;
 }
 
 // The archiver reads the files it imports from the folder the explorer
@@ -274,7 +267,7 @@ int NetworkLinkTask::BuildVFileList() {
     Printf("MNC COMMAND ERROR: No explorer defined!");
     return kNoExplorer;
   }
-  RTXSemaphoreBlock walk(WalkLock(node));
+  RTXSemaphoreBlock walk(explorerwalk::WalkLock(node));
   if (node->SelectFirstFile(MoDirExplorer::kAnyKind) != 0) return kDirectoryEmpty;
   do {
     char* name = nullptr;
@@ -289,7 +282,7 @@ int NetworkLinkTask::SelectDirectoryByName(char const* name) {
   MoDirExplorer* const node = explorer != nullptr ? explorer->Node() : nullptr;
   if (node == nullptr) return kNoExplorer;
   if (std::strcmp(name, ".") == 0) return 0;
-  RTXSemaphoreBlock walk(WalkLock(node));
+  RTXSemaphoreBlock walk(explorerwalk::WalkLock(node));
   if (node->SelectFirstFile(MoDirExplorer::kFolderKind) != 0) return kDirectoryEmpty;
   do {
     char* selected = nullptr;
@@ -342,7 +335,7 @@ int NetworkLinkTask::SelectFile(int mode, char const* name, int* track) {
   {
     // The archiver's calls below stay outside the lock: they may wait for
     // its task, which takes the lock too.
-    RTXSemaphoreBlock walk(WalkLock(node));
+    RTXSemaphoreBlock walk(explorerwalk::WalkLock(node));
     if (node->SelectFirstFile(MoDirExplorer::kFileKind) != 0) return kDirectoryEmpty;
     do {
       char* selected = nullptr;
@@ -509,39 +502,45 @@ void NetworkLinkTask::ChangeDirectory(NetworkLinkPacket* packet, Result& r) {
   r.code = PrepareVolume("CHDIR_VOLUME", &locked);
   if (!locked) return;
   MoDirExplorer* const node = explorer->Node();
-  if (r.code == 0 && node != nullptr) {
-    char* at = nullptr;
-    node->GetCurrentDirPath(at);
-    std::string const here = at != nullptr ? at : "";
-    if (target == "..") {
-      if (node->IsMountDir())
-        Printf("No more levels, already at root directory (CHDIR_VOLUME)");
-      else
-        node->OpenParentDirectory();
-    } else if (target == "/") {
-      ClimbToTop();
-    } else if (target != ".") {
-      int const found = SelectDirectoryByName(target.c_str());
-      if (found != 0) {
-        Printf(
-            "MNC COMMAND ERROR: The given directory '%s' was not found in the current path '%s' "
-            "(CHDIR_VOLUME)",
-            target.c_str(), here.c_str());
-        r.Fail(kDirectoryNotFound);
-      } else if (!InsideVolume(node, target.c_str()) || node->OpenCurrentDirectory() != 0) {
-        // A folder whose link leads out of the volume is not entered.
-        node->SelectRootDirectory();
-        Printf(
-            "MNC COMMAND ERROR: The given directory '%s' could not be opened from current path "
-            "'%s' (CHDIR_VOLUME)",
-            target.c_str(), here.c_str());
-        r.Fail(kDirectoryNotOpened);
-      } else {
-        node->SelectFirstFile(MoDirExplorer::kAnyKind);
+  {
+    // The folder looked up and then entered, and what is noted of it, are one
+    // step: another task's restore or move of a recorder disk's explorer in
+    // between left the named folder unopened.
+    RTXSemaphoreBlock walk(explorerwalk::WalkLock(node));
+    if (r.code == 0 && node != nullptr) {
+      char* at = nullptr;
+      node->GetCurrentDirPath(at);
+      std::string const here = at != nullptr ? at : "";
+      if (target == "..") {
+        if (node->IsMountDir())
+          Printf("No more levels, already at root directory (CHDIR_VOLUME)");
+        else
+          node->OpenParentDirectory();
+      } else if (target == "/") {
+        ClimbToTop();
+      } else if (target != ".") {
+        int const found = SelectDirectoryByName(target.c_str());
+        if (found != 0) {
+          Printf(
+              "MNC COMMAND ERROR: The given directory '%s' was not found in the current path '%s' "
+              "(CHDIR_VOLUME)",
+              target.c_str(), here.c_str());
+          r.Fail(kDirectoryNotFound);
+        } else if (!InsideVolume(node, target.c_str()) || node->OpenCurrentDirectory() != 0) {
+          // A folder whose link leads out of the volume is not entered.
+          node->SelectRootDirectory();
+          Printf(
+              "MNC COMMAND ERROR: The given directory '%s' could not be opened from current path "
+              "'%s' (CHDIR_VOLUME)",
+              target.c_str(), here.c_str());
+          r.Fail(kDirectoryNotOpened);
+        } else {
+          node->SelectFirstFile(MoDirExplorer::kAnyKind);
+        }
       }
     }
+    NoteDirectory();
   }
-  NoteDirectory();
   explorer->UpdateSelections();
   UnlockDiskAndRestoreSystemState(explorer->CurrentVolumeID());
 }
@@ -723,18 +722,17 @@ void NetworkLinkTask::FileImport(NetworkLinkPacket* packet, Result& r) {
   int const bits = SongBits();
   PointArchiverAtFolder(task, node);
   if (mode == 0 && node != nullptr) {
-    if (node->SelectFirstFile(MoDirExplorer::kFileKind) != 0) {
+    // The folder's files are walked as one step; the archiver checks and
+    // marks them afterwards, outside the walk's lock: a mark waits for the
+    // controller's task, which may be waiting for the lock.
+    std::vector<std::string> const files = explorerwalk::Names(node, MoDirExplorer::kFileKind);
+    if (files.empty()) {
       r.error = kDirectoryEmpty;
     } else {
       int const first = c->MorvuLinkFlag() != 0 ? ControllerLink::Get().FirstTrack() : 0;
       int const per = c->PhysicalTracksPerLogicalTrack(rate);
       for (int pass = 1; pass <= 2; ++pass) {
-        if (node->SelectFirstFile(MoDirExplorer::kFileKind) != 0) break;
-        do {
-          char* selected = nullptr;
-          node->GetSelectionName(selected);
-          if (selected == nullptr || selected[0] == 0 || std::strcmp(selected, ".") == 0) continue;
-          std::string name = selected;
+        for (std::string name : files) {
           if (!InsideVolume(node, name.c_str())) {
             Printf("NLNK: %s leads out of the volume, not imported", name.c_str());
             continue;
@@ -752,7 +750,7 @@ void NetworkLinkTask::FileImport(NetworkLinkPacket* packet, Result& r) {
             continue;
           }
           task->AddFile(name.data(), &track, rate, bits, 0);
-        } while (node->SelectNextFile(MoDirExplorer::kFileKind, false) == 0);
+        }
       }
     }
   }

@@ -9,6 +9,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/ImportFileData.h"
 #include "control/inc/Controller.h"
@@ -24,6 +25,7 @@
 #include "dialog/system/NetworkDialogs.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/CStorageDeviceData.h"
+#include "file/filelib/records/ExplorerWalk.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
@@ -973,6 +975,9 @@ int DoFilesDialog::SelectAll(int op) {
   int failed = 0;
   // A walk that began on an entry of another kind ends at the first one it met.
   std::string first;
+  // One step: another task's move of a recorder disk's explorer inside it
+  // carried the marks on into another folder.
+  RTXSemaphoreBlock walk(explorerwalk::WalkLock(explorer));
   for (int guard = 0; guard < 100000; guard++) {
     if (explorer->SelectNextFile(entryKind, true) != 0) break;
     UpdateSelectionName(shift);
@@ -1374,6 +1379,7 @@ int SelectFilesDialog::SelectAll(int op) {
   int failed = 0;
   // A walk that began on a folder ends at the first file it met.
   std::string first;
+  RTXSemaphoreBlock walk(explorerwalk::WalkLock(explorer));  // one step, as above
   for (int guard = 0; guard < 100000; guard++) {
     if (explorer->SelectNextFile(1, true) != 0) break;
     UpdateSelectionName(shift);

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CDList.h"
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
@@ -19,6 +21,7 @@
 #include "dialog/system/NetworkDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/ExplorerWalk.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
@@ -259,7 +262,15 @@ int ImportChoiceDialog::Accept() {
   if (task == nullptr) return Message("CAN'T FIND DRIVE", "IMPORT CANCELLED", 1);
   char empty[1] = "";
   task->DelFile(empty, 1);
-  if (cursor->OpenCurrentDirectory() == 0) cursor->SelectFirstFile(1);
+  // Entering the folder and walking its files are one step; the archiver
+  // checks and marks the files afterwards, outside the walk's lock: a mark
+  // waits for the controller's task, which may be waiting for the lock.
+  std::vector<std::string> files;
+  {
+    RTXSemaphoreBlock walk(explorerwalk::WalkLock(cursor));
+    if (cursor->OpenCurrentDirectory() == 0) cursor->SelectFirstFile(1);
+    if (value->Value() != 0) files = explorerwalk::Names(cursor, 1);
+  }
   if (value->Value() == 0) {
     Push(new ImportFileStatusDialog(cursor, PopLevels() + 1, 0));
     return Continue();
@@ -269,13 +280,9 @@ int ImportChoiceDialog::Accept() {
     BlinkOpBlock busy(this, "    READING     ");
     int const first = theController->MorvuLinkFlag() != 0 ? ControllerLink::Get().FirstTrack() : 0;
     for (int pass = 1; pass <= 3; pass++) {
-      if (cursor->SelectFirstFile(1) != 0) break;
-      do {
-        char* selected = nullptr;
-        cursor->GetSelectionName(selected);
-        if (selected == nullptr || selected[0] == 0 || std::strcmp(selected, ".") == 0) continue;
+      for (std::string const& file : files) {
         char name[256];
-        std::snprintf(name, sizeof name, "%s", selected);
+        std::snprintf(name, sizeof name, "%s", file.c_str());
         int listed = 0;
         if (pass > 1 && task->LookupFile(name, &listed, nullptr) != nullptr) continue;
         int track = -1;
@@ -287,7 +294,7 @@ int ImportChoiceDialog::Accept() {
         }
         int const rc = task->AddFile(name, &track, 0, 0, 0);
         if (pass == 3 && rc == ERR_TRACK_TAKEN) noTrack++;
-      } while (cursor->SelectNextFile(1, false) == 0);
+      }
     }
   }
   if (task->CountFiles(-1) == 0) {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/tests/OpenerDialog.h"
+#include "file/filelib/tests/HeldDisk.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
 #include "model/Region.h"
@@ -159,6 +161,18 @@ class WizardTest : public archivertest::AudioVolumeTest {
   void Key(unsigned code) {
     Send(MorvuEvent(MorvuEvent::kPress, code));
     Send(MorvuEvent(MorvuEvent::kRelease, code));
+  }
+  // A second recorder disk at id 4, its volume holding a walk when armed:
+  // the folder TAKES with A.TXT, B.TXT and C.TXT, and TOP.TXT at the top.
+  void HeldSecondDisk(testsupport::HeldDisk** held) {
+    std::string const second = MakeVolumeImage("second.img", 20000);
+    std::string const file = temp + "/f.txt";
+    std::ofstream(file) << "take";
+    ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", second, "::TAKES"}).Succeeded());
+    for (char const* name : {"::TAKES/A.TXT", "::TAKES/B.TXT", "::TAKES/C.TXT", "::TOP.TXT"})
+      ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, file, name}).Succeeded());
+    *held = new testsupport::HeldDisk(4);
+    ASSERT_NO_FATAL_FAILURE(MountSecond(second, *held));
   }
   std::string Row0() const { return display->Lcd()->Line(0); }
   std::string Row1() const { return display->Lcd()->Line(1); }

@@ -10,10 +10,12 @@
 #include <memory>
 
 #include "file/filelib/audio/Fat32Volume.h"
+#include "archiver/ArchiverTask.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/records/SystemVolume.h"
+#include "file/filelib/tests/HeldDisk.h"
 #include "file/scsi/SCSI.h"
 #include "netlink/VolumeExplorer.h"
 #include "netlink/tests/NetworkLinkFixture.h"
@@ -36,17 +38,13 @@ enum : unsigned long {
   kFileImport = 60,
 };
 
-// A recorder disk that holds the task walking it once, at a step from one
-// entry to the next, until let go.
-class HeldDisk : public Fat32Volume {
+using testsupport::HeldDisk;
+
+// The archiver of the remote's imports, whose import itself is not started:
+// the command answers at once.
+class NotStartingArchiver : public ArchiverTask {
  public:
-  explicit HeldDisk(int id) : Fat32Volume(id, 0) {}
-  using Fat32Volume::SelectNextFile;
-  int SelectNextFile(char* out, int type, unsigned long* flags, bool wrap) override {
-    hold.Here();
-    return Fat32Volume::SelectNextFile(out, type, flags, wrap);
-  }
-  testsupport::Hold hold;
+  int Import() override { return -1; }
 };
 
 class NetworkLinkBrowseTest : public GrantedLinkTest {
@@ -343,6 +341,76 @@ TEST_F(NetworkLinkBrowseTest, TheDiskScansRestoreWaitsForTheListingOfARecorderDi
   restore.reset();
   EXPECT_EQ(listedCode, 0);
   EXPECT_EQ(listed, whole);
+}
+
+// The remote's import of a recorder disk's folder walks the folder's files
+// as one step: the disk scan's restore of the disk's explorer, on another
+// task, waits for the walk. Inside it, the restore put the explorer at the
+// top of the disk, and the walk went on there: the top's file was offered
+// to the archiver, the folder's other files never.
+TEST_F(NetworkLinkBrowseTest, TheImportOfARecorderDisksFolderOffersTheWholeFolder) {
+  constexpr int kDisk = 2;
+  NotStartingArchiver archiver;
+  ASSERT_EQ(archiver.Schedule(), B_OK);
+  HeldDisk* const disk = RecorderDisk(kDisk);
+  ASSERT_NE(disk, nullptr);
+  FileBuffer* top = nullptr;
+  ASSERT_EQ(disk->FileOpen(&top, "/TOP.TXT", 1, true, false), 0);
+  ASSERT_EQ(disk->FileClose(top), 0);
+  ASSERT_EQ(Command(kSelectVolume, U32(kDisk)), 0);
+  ASSERT_EQ(Chdir("Songs"), 0);
+  MoDirExplorer* const node = theFileSystem->SCSIExplr(kDisk);
+
+  disk->hold.Arm();
+  long code = -1;
+  auto import = std::make_unique<testsupport::Step>(
+      [&] { code = Command(kFileImport, Join({U32(0), U32(0)})); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return disk->hold.Reached(); }));
+  auto restore = std::make_unique<testsupport::Step>([&] { node->InitRestore(disk); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return restore->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+  EXPECT_FALSE(restore->Done()) << "the restore ran inside the import's walk";
+  disk->hold.Release();
+  import.reset();
+  restore.reset();
+  EXPECT_EQ(code, 68) << "the import is not started here";
+  // Each file offered is read by the archiver's check.
+  auto offered = [&](std::string const& file) {
+    for (std::string const& line : log->Strings())
+      if (line.find("SCSI Read from") != std::string::npos &&
+          line.find("/" + file + " rc") != std::string::npos)
+        return true;
+    return false;
+  };
+  for (char const* file : {"Alpha.txt", "beta.txt", "gamma.txt"})
+    EXPECT_TRUE(offered(file)) << file << " was not offered";
+  EXPECT_FALSE(offered("TOP.TXT")) << "a file of another folder was offered";
+}
+// Entering a recorder disk's folder by its name (the folder looked up among
+// the entries, then opened) is one step: the disk scan's restore of the
+// explorer waits for it. Inside it, the restore left the explorer at the
+// top with nothing selected, and the folder the remote named, which is
+// there, could not be opened.
+TEST_F(NetworkLinkBrowseTest, EnteringARecorderDisksFolderByItsNameIsOneStep) {
+  constexpr int kDisk = 2;
+  HeldDisk* const disk = RecorderDisk(kDisk);
+  ASSERT_NE(disk, nullptr);
+  ASSERT_EQ(Command(kSelectVolume, U32(kDisk)), 0);
+  disk->enter.Arm();
+  long code = -1;
+  auto chdir = std::make_unique<testsupport::Step>([&] { code = Chdir("Songs"); });
+  ASSERT_TRUE(testsupport::Eventually([&] { return disk->enter.Reached(); }));
+  auto restore = std::make_unique<testsupport::Step>(
+      [&] { theFileSystem->SCSIExplr(kDisk)->InitRestore(disk); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return restore->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+  EXPECT_FALSE(restore->Done()) << "the restore ran inside the entry into the folder";
+  disk->enter.Release();
+  chdir.reset();
+  restore.reset();
+  EXPECT_EQ(code, 0);
+  ASSERT_NE(link->Explorer(), nullptr);
+  EXPECT_STREQ(link->Explorer()->CurrentDirName(), "Songs");
 }
 
 }  // namespace

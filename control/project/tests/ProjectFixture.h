@@ -181,11 +181,12 @@ class ProjectTest : public fattest::FatTest {
     engine = next;
     theQD6 = next;
   }
-  // A second disk at its own id, as volume 1 (group 1).
-  void MountSecond(std::string const& file) {
+  // A second disk at its own id, as volume 1 (group 1); its volume the one
+  // given (made for id 4), or a plain one.
+  void MountSecond(std::string const& file, Fat32Volume* volume = nullptr) {
     constexpr unsigned kSecondId = 4;
     SCSI::InstallDevice(kSecondId, new sim::ImageTarget(kSecondId, file));
-    auto* mounted = new Fat32Volume(kSecondId, 0);
+    auto* mounted = volume != nullptr ? volume : new Fat32Volume(kSecondId, 0);
     ASSERT_TRUE(fattest::PutVolume(fs, kSecondId, mounted));
     if (secondKind < 0) secondKind = FileSystem::VolFileSysType(kSecondId);
     FileSystem::VolFileSysType(kSecondId, FileSystem::kFAT32);

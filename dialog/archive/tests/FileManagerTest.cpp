@@ -912,6 +912,49 @@ TEST_F(FileManagerTest, AReadOnlyFileOfTheUserFolderIsSkippedByADelete) {
   EXPECT_EQ(SecondNames("USER"), (std::set<std::string>{"LOCKED.TXT"}));
 }
 
+// Marking every file of a recorder disk's folder for a delete is one step:
+// another task's move of the disk's explorer (the remote going up a folder)
+// waits for it. Inside it, the marks went on in the folder above: its
+// entries, not the chosen folder's files, were marked for the delete.
+TEST_F(FileManagerTest, MarkingAllFilesOfARecorderDisksFolderIsOneStep) {
+  testsupport::HeldDisk* held = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HeldSecondDisk(&held));
+  MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
+  disk->InitClear();
+  disk->DeviceName("4");
+  manager->PushDialog(new BrowseFileDialog(disk, 0, true, true));
+  Settle();
+  To("TAKES/");
+  Key(Buttons::ENTER);
+  To("A.TXT");
+  Send(MorvuEvent(MorvuEvent::kPress, Buttons::SHIFT));
+  Key(fm::kErase);
+  Send(MorvuEvent(MorvuEvent::kRelease, Buttons::SHIFT));
+  ASSERT_EQ(Row0(), "SELECT ALL FILES") << Screen();
+  held->hold.Arm();
+  // The answer goes in without waiting for the dialog task, which stops in
+  // the marking.
+  ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::ENTER), 0), 1);
+  ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::ENTER), 0), 1);
+  ASSERT_TRUE(testsupport::Eventually([&] { return held->hold.Reached(); }));
+  auto up = std::make_unique<testsupport::Step>([&] { disk->OpenParentDirectory(); });
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] { return up->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+  EXPECT_FALSE(up->Done()) << "the move ran inside the marking";
+  held->hold.Release();
+  up.reset();
+  Settle();
+  std::set<std::string> marked;
+  for (std::string const& line : log->Strings())
+    if (size_t const at = line.find("AddEntry "); at != std::string::npos)
+      marked.insert(line.substr(at + 9, line.find_last_not_of("\n") - at - 8));
+  EXPECT_EQ(marked,
+            (std::set<std::string>{"4:/TAKES/A.TXT", "4:/TAKES/B.TXT", "4:/TAKES/C.TXT"}));
+  Key(Buttons::ENTER);
+  Key(Buttons::CANCEL);
+  EXPECT_TRUE(OnMain()) << Screen();
+}
+
 // A new folder's name never reaches outside the folder it is made in, on a
 // host drive, a recorder disk and an HFS disk alike: the names a user can
 // type and the separators a name from elsewhere could carry.

@@ -6,10 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/tests/WizardFixture.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -263,6 +266,66 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"Live (T0-24)", "Audio Files", "Live (T0-24)"},
                       FolderCase{"", "Session Twenty Chars", "Session Twenty C"},
                       FolderCase{"Band Rehearsal Night", "Audio Files", "Band Rehearsal N"}));
+
+// The import of all files of a recorder disk's folder enters the folder
+// and walks it as one step: another task's move or restore of the disk's
+// explorer waits for it. Inside the walk the remote going up a folder made
+// the walk go on in the folder above; between the entry and the walk the
+// disk scan's restore put the explorer at the top, which was walked. Either
+// way the top's file was offered for the import, not the folder's.
+TEST_F(ImportWizard, AllFilesOfARecorderDisksFolderAreWalkedAsOneStep) {
+  testsupport::HeldDisk* held = nullptr;
+  ASSERT_NO_FATAL_FAILURE(HeldSecondDisk(&held));
+  controller->Prefs()->ArchiveDevice(4);
+  MoDirExplorer* const disk = theFileSystem->SCSIExplr(4);
+  disk->DeviceName("4");
+  struct Case {
+    char const* what;
+    testsupport::Hold* at;
+    std::function<void()> other;
+  };
+  Case const cases[] = {
+      {"a move inside the walk", &held->hold, [&] { disk->OpenParentDirectory(); }},
+      {"a restore between the entry and the walk", &held->enter,
+       [&] { disk->InitRestore(held); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    log->Clear();
+    ASSERT_EQ(disk->InitExplorer("", "", 0, held, 1), 0);
+    ASSERT_EQ(disk->SelectFile("TAKES", MoDirExplorer::kFolderKind), 0);
+    manager->PushDialog(new ImportChoiceDialog(0));
+    Settle();
+    ASSERT_TRUE(ScreenIs("IMPORT FILES:   |ALL FILES       ")) << Screen();
+    c.at->Arm();
+    // The choice goes in without waiting for the dialog task, which stops
+    // in its step.
+    ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::ENTER), 0), 1);
+    ASSERT_EQ(manager->QueueEvent(MorvuEvent(MorvuEvent::kRelease, Buttons::ENTER), 0), 1);
+    ASSERT_TRUE(testsupport::Eventually([&] { return c.at->Reached(); }));
+    auto other = std::make_unique<testsupport::Step>(c.other);
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return other->Done() || testsupport::LockAwaited(FileSystem::SyncSem()); }));
+    EXPECT_FALSE(other->Done()) << "the other task's step ran inside the import's";
+    c.at->Release();
+    other.reset();
+    Settle();
+    // Each file offered is read by the archiver's check; none is audio.
+    auto offered = [&](std::string const& name) {
+      for (std::string const& line : log->Strings())
+        if (line.find("Read from") != std::string::npos &&
+            line.find("/" + name + " rc") != std::string::npos)
+          return true;
+      return false;
+    };
+    for (char const* name : {"A.TXT", "B.TXT", "C.TXT"})
+      EXPECT_TRUE(offered(name)) << name << " was not offered";
+    EXPECT_FALSE(offered("TOP.TXT")) << "a file of another folder was offered";
+    EXPECT_TRUE(ScreenIs(" NO VALID FILES |PRESS ANY BUTTON")) << Screen();
+    Key(Buttons::ENTER);
+    Key(Buttons::CANCEL);
+  }
+}
 
 }  // namespace
 

@@ -61,8 +61,10 @@ std::string OnVolume(char const* path) {
   return p;
 }
 
-// A folder path without a trailing "/*.*".
+// A folder path without a trailing "/*.*"; the bare pattern "*.*" (the
+// explorer's at the top) searches the root, as "/*.*" does.
 std::string FolderOf(std::string p) {
+  if (p == "*.*") return "";
   if (p.size() >= 4 && p.compare(p.size() - 4, 4, "/*.*") == 0) p.resize(p.size() - 4);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
   return p;

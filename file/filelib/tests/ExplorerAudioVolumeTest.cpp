@@ -12,6 +12,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "file/filelib/records/CFileManagementData.h"
+#include "file/filelib/records/ExplorerWalk.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/FAT.h"
@@ -296,6 +297,28 @@ TEST_F(ExplorerAudioVolumeTest, ExplorerWalksTheVolumeThroughItsCursor) {
   EXPECT_EQ(Selection(explorer), "TOP.TXT");
 }
 
+// At the top (an empty path) the explorer lists the root, data-set folders
+// flagged, when it starts there and when it selects a folder there; the
+// pattern "*.*" once searched the first folder of the root instead.
+TEST_F(ExplorerAudioVolumeTest, TheTopOfTheVolumeListsTheRoot) {
+  MoDirExplorer explorer;
+  explorer.DeviceID(kId);
+  auto walk = [&] {
+    std::vector<std::string> seen;
+    for (int status = explorer.SelectFirstFile(MoDirExplorer::kAnyKind); status == 0;
+         status = explorer.SelectNextFile(MoDirExplorer::kAnyKind, false))
+      seen.push_back(Selection(explorer) + " " + std::to_string(explorer.SelectionFlags()));
+    return seen;
+  };
+  std::vector<std::string> const root = {"AUDIO 2", "DSET03 6", "DSET3X 2", "Songs 2",
+                                         "TOP.TXT 0"};
+  ASSERT_EQ(explorer.InitExplorer("", "", 0, v, 1), 0) << log->Text();
+  EXPECT_EQ(walk(), root);
+  ASSERT_EQ(explorer.SelectDirectory("DSET03", MoDirExplorer::kFolderKind), 0) << log->Text();
+  EXPECT_EQ(Selection(explorer), "DSET03");
+  EXPECT_EQ(walk(), root);
+}
+
 // Another task's clear of the shared file list waits for a walk under the
 // file system's lock instead of freeing the nodes under it.
 TEST_F(ExplorerAudioVolumeTest, AnotherTaskEmptiesTheFileListOnlyAfterAWalk) {
@@ -375,6 +398,32 @@ TEST_F(ExplorerAudioVolumeTest, AnotherTasksRestoreWaitsForAWalkOfTheSameExplore
   // Nothing was saved: the restore put the explorer at the top, walkable.
   ASSERT_EQ(explorer.SelectFirstFile(MoDirExplorer::kAnyKind), 0) << log->Text();
   EXPECT_EQ(Selection(explorer), "AUDIO");
+}
+
+// A walk of the folder's names as one step meets a restore of the same
+// explorer, by the disk scan on another task, only before or after it:
+// inside it, after the restore has cleared the explorer and before it has
+// walked the disk again, the walk found nothing to walk and the folder
+// empty.
+TEST_F(ExplorerAudioVolumeTest, AWalkOfTheNamesWaitsForAnotherTasksRestore) {
+  HeldVolume held(kId);
+  ASSERT_EQ(held.Mount(0), 0) << log->Text();
+  MoDirExplorer explorer;
+  explorer.DeviceID(kId);
+  ASSERT_EQ(explorer.InitExplorer("Songs", "", 0, &held, 1), 0) << log->Text();
+  held.hold.Arm();
+  auto restore = std::make_unique<Step>([&] { explorer.InitRestore(&held); });
+  ASSERT_TRUE(Eventually([&] { return held.hold.Reached(); }));
+  std::vector<std::string> names;
+  auto walk = std::make_unique<Step>(
+      [&] { names = explorerwalk::Names(&explorer, MoDirExplorer::kAnyKind); });
+  ASSERT_TRUE(Eventually([&] { return walk->Done() || LockAwaited(); }));
+  EXPECT_FALSE(walk->Done()) << "the walk ran inside the restore";
+  held.hold.Release();
+  restore.reset();
+  walk.reset();
+  // Nothing was saved: the restore went to the top, which the walk lists.
+  EXPECT_EQ(names, (std::vector<std::string>{"AUDIO", "DSET03", "DSET3X", "Songs", "TOP.TXT"}));
 }
 
 // A host drive's file list comes from its host folder: folders flagged,
