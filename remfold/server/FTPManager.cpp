@@ -774,6 +774,18 @@ bool FTPManager::WaitForData(FTPFile* file, off_t pos, size_t len) {
 }
 
 bool FTPManager::UploadIfNecessary(FTPFile* file, bool* failed) {
+  // A file changed while its download was still running (the written range
+  // in, the rest or the server's last reply not yet) waits for that download
+  // when the release waits for the upload: let go busy, the change would
+  // wait for a later opening's release, and be lost if none came.
+  while (fWaitForWriteCompletion && file->fModified && file->fStatus == kFileDownloading) {
+    int32 const id = file->fJobID;
+    int32 const depth = fLock->CountLocks();
+    for (int32 i = 0; i < depth; ++i) fLock->Unlock();
+    // The job gone: its end has set the status.
+    if (!fBarrier.Wait(id)) snooze(1000);
+    for (int32 i = 0; i < depth; ++i) fLock->Lock();
+  }
   if (!file->fModified || file->fState != FTPNodeState::kIdle ||
       (file->fStatus != kFileMirrored && file->fStatus != kFileLocal) ||
       file->fCachedFile == nullptr || file->fCachedFile->fUseCount != 1)

@@ -9,6 +9,9 @@ end with reply 452, of one holding "refused" with 550; a store of a file
 whose name holds "nospace" is refused with 452 before any data moves. The
 test that starts it ends it; it ends by itself after 120 seconds. With
 PASVADDRESS its passive replies name that address instead of its own.
+A retrieval of a file whose name holds "held" sends the file's bytes and
+then keeps the data connection, and the final reply, while a file named
+ROOT.hold (beside ROOT) is there.
 """
 import os
 import sys
@@ -35,6 +38,17 @@ class TestDTPHandler(DTPHandler):
             return
         super().handle_close()
 
+    def close(self):
+        name = self.file_obj.name if self.file_obj is not None else ""
+        if (not self.receive and not self._closed and "held" in os.path.basename(name)
+                and os.path.exists(HOLD)):
+            self.ioloop.call_later(0.01, self.close)
+            return
+        super().close()
+
+
+HOLD = ""
+
 
 class TestHandler(FTPHandler):
     dtp_handler = TestDTPHandler
@@ -48,7 +62,9 @@ class TestHandler(FTPHandler):
 
 
 def main():
+    global HOLD
     root, port_file, user, password = sys.argv[1:5]
+    HOLD = os.path.normpath(root) + ".hold"
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     with warnings.catch_warnings():

@@ -356,6 +356,31 @@ TEST_F(FtpVolumeProgramTest, OperationsOnTheVolumeBecomeFtpCommands) {
   }
 }
 
+// A file changed while its download is still ending (every byte in, the
+// server's last reply not yet come) goes up when it is let go: released
+// busy, the change waited for a later opening and was lost without one.
+TEST_F(FtpVolumeProgramTest, AFileChangedBeforeItsDownloadEndedGoesUpWhenLetGo) {
+  std::string const notes = Pattern(4096);
+  WriteAll(served / "held notes.txt", notes);
+  fs::path const hold = served.string() + ".hold";
+  WriteAll(hold, "");
+  ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
+  StartProgram();
+  std::unique_ptr<Volume> v;
+  ASSERT_EQ(Mount(ftp.Port(), kPassword, &v), 0);
+  Volume::Found file = v->Path("held notes.txt");
+  ASSERT_EQ(file.result, 0);
+  Volume::Open open = v->OpenFile(file.node);
+  ASSERT_EQ(open.result, 0);
+  // The write waits only for the bytes it changes, which the server has sent.
+  EXPECT_EQ(v->Write(open, 0, "FIRST"), 0);
+  fs::remove(hold);
+  EXPECT_EQ(v->Free(open), 0);
+  EXPECT_TRUE(ReadAll(served / "held notes.txt") == "FIRST" + notes.substr(5))
+      << "the server's copy is not the changed file";
+  EXPECT_EQ(v->Unmount(), 0);
+}
+
 TEST_F(FtpVolumeProgramTest, MountsThatCannotLogInAndAServerThatGoes) {
   fs::create_directories(served / "later");
   ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
