@@ -363,8 +363,9 @@ TEST_F(NetworkLinkBrowseTest, TheImportOfARecorderDisksFolderOffersTheWholeFolde
 
   disk->hold.Arm();
   long code = -1;
-  auto import = std::make_unique<testsupport::Step>(
-      [&] { code = Command(kFileImport, Join({U32(0), U32(0)})); });
+  auto import = std::make_unique<testsupport::Step>([&] {
+    code = Command(kFileImport, Join({U32(0), U32(0)}));
+  });
   ASSERT_TRUE(testsupport::Eventually([&] { return disk->hold.Reached(); }));
   auto restore = std::make_unique<testsupport::Step>([&] { node->InitRestore(disk); });
   ASSERT_TRUE(testsupport::Eventually(

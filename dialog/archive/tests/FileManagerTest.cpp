@@ -948,8 +948,7 @@ TEST_F(FileManagerTest, MarkingAllFilesOfARecorderDisksFolderIsOneStep) {
   for (std::string const& line : log->Strings())
     if (size_t const at = line.find("AddEntry "); at != std::string::npos)
       marked.insert(line.substr(at + 9, line.find_last_not_of("\n") - at - 8));
-  EXPECT_EQ(marked,
-            (std::set<std::string>{"4:/TAKES/A.TXT", "4:/TAKES/B.TXT", "4:/TAKES/C.TXT"}));
+  EXPECT_EQ(marked, (std::set<std::string>{"4:/TAKES/A.TXT", "4:/TAKES/B.TXT", "4:/TAKES/C.TXT"}));
   Key(Buttons::ENTER);
   Key(Buttons::CANCEL);
   EXPECT_TRUE(OnMain()) << Screen();

@@ -286,8 +286,7 @@ TEST_F(ImportWizard, AllFilesOfARecorderDisksFolderAreWalkedAsOneStep) {
   };
   Case const cases[] = {
       {"a move inside the walk", &held->hold, [&] { disk->OpenParentDirectory(); }},
-      {"a restore between the entry and the walk", &held->enter,
-       [&] { disk->InitRestore(held); }},
+      {"a restore between the entry and the walk", &held->enter, [&] { disk->InitRestore(held); }},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);

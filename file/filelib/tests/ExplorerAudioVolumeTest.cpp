@@ -310,8 +310,7 @@ TEST_F(ExplorerAudioVolumeTest, TheTopOfTheVolumeListsTheRoot) {
       seen.push_back(Selection(explorer) + " " + std::to_string(explorer.SelectionFlags()));
     return seen;
   };
-  std::vector<std::string> const root = {"AUDIO 2", "DSET03 6", "DSET3X 2", "Songs 2",
-                                         "TOP.TXT 0"};
+  std::vector<std::string> const root = {"AUDIO 2", "DSET03 6", "DSET3X 2", "Songs 2", "TOP.TXT 0"};
   ASSERT_EQ(explorer.InitExplorer("", "", 0, v, 1), 0) << log->Text();
   EXPECT_EQ(walk(), root);
   ASSERT_EQ(explorer.SelectDirectory("DSET03", MoDirExplorer::kFolderKind), 0) << log->Text();
