@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "platform/app/Looper.h"
 #include "platform/app/Messenger.h"
@@ -53,6 +54,28 @@ bool SettledSince(const timespec& changed) {
   auto const settle = changed.tv_nsec % 1000000 != 0 ? milliseconds(100) : milliseconds(2000);
   auto const at = seconds(changed.tv_sec) + nanoseconds(changed.tv_nsec);
   return system_clock::now().time_since_epoch() > at + settle;
+}
+
+// The host path of an entry below the web root: the root's own with the
+// entry's relative path after it, as mapping the entry's path gives when
+// that path is the root's joined with it unchanged (both normal); else the
+// entry's path mapped.
+std::string EntryHost(const BPath& webroot, const std::string& rootHost, const BPath& entry,
+                      const std::string& resource) {
+  std::string_view const root(webroot.Path());
+  std::string_view const path(entry.Path());
+  std::string_view const rel = std::string_view(resource).substr(1);
+  bool const joined = root.size() > 1 && root[0] == '/' &&
+                      path.size() == root.size() + 1 + rel.size() &&
+                      path.substr(0, root.size()) == root && path[root.size()] == '/' &&
+                      path.substr(root.size() + 1) == rel;
+  if (!joined || rootHost.empty()) return entry.HostPath();
+  std::string host;
+  host.reserve(rootHost.size() + 1 + rel.size());
+  host += rootHost;
+  host += '/';
+  host += rel;
+  return host;
 }
 
 status_t NodeType(int fd, const char* host, const struct stat& st, char* type) {
@@ -344,7 +367,8 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
   const char* chooseType = nullptr;
   while (resource != "/" && !resource.empty()) {
     BPath entryPath(pb->webroot->Path(), resource.c_str() + 1);
-    std::string const entryHost = entryPath.InitCheck() == B_OK ? entryPath.HostPath() : "";
+    std::string const entryHost =
+        entryPath.InitCheck() == B_OK ? EntryHost(*pb->webroot, rootHost, entryPath, resource) : "";
     struct stat st {};
     int const fd = entryHost.empty() ? -ENOENT : platform::LookInsideRoot(rootHost, entryHost, &st);
     bool const known = fd == platform::kEntryKnown;

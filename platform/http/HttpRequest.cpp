@@ -98,6 +98,10 @@ bool SendFile(int fd, int file, uint64 size) {
 // The number in decimal, as std::to_string writes it, without a string of its own.
 template <typename Number>
 void AppendDecimal(std::string* out, Number n) {
+  if (uint64(n) < 10) {  // a negative number is not below 10 here
+    *out += char('0' + n);
+    return;
+  }
   char digits[24];
   auto const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   out->append(digits, size_t(end - digits));
@@ -195,8 +199,12 @@ void HTTPRequest::SetRequest(std::string_view methodName, std::string_view uri, 
   methodName_.assign(methodName);
   uri_.assign(uri);
   method_ = METHOD_UNKNOWN;
-  for (auto const& m : kMethods)
-    if (methodName_ == m.name) method_ = m.method;
+  for (auto const& m : kMethods) {
+    if (methodName_ == m.name) {
+      method_ = m.method;
+      break;
+    }
+  }
   major_ = major;
   minor_ = minor;
   requestLine_.clear();

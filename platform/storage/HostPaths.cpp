@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -91,20 +92,19 @@ void HostPaths::SetRoot(std::string_view root) {
   gRootOverridden.store(!gRootOverride.empty(), std::memory_order_release);
 }
 
-namespace {
-
-}  // namespace
-
 bool HostPaths::IsNormal(std::string_view path) {
   if (path.empty()) return false;
   if (path == "/") return true;
-  size_t i = path[0] == '/' ? 1 : 0;
+  const char* p = path.data();
+  const char* const end = p + path.size();
+  if (*p == '/') ++p;
   for (;;) {
-    size_t const j = std::min(path.find('/', i), path.size());
-    std::string_view const part = path.substr(i, j - i);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (j == path.size()) return true;
-    i = j + 1;
+    auto const* const slash = static_cast<const char*>(std::memchr(p, '/', size_t(end - p)));
+    const char* const partEnd = slash != nullptr ? slash : end;
+    size_t const n = size_t(partEnd - p);
+    if (n == 0 || (n <= 2 && p[0] == '.' && (n == 1 || p[1] == '.'))) return false;
+    if (slash == nullptr) return true;
+    p = slash + 1;
   }
 }
 

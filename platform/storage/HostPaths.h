@@ -54,8 +54,8 @@ class HostPaths {
   // stays at "/"; a relative path keeps leading ".." components. Empty stays
   // empty.
   static std::string Normalize(std::string_view path);
-  // Whether the path is its own normal form (Normalize would give it back
-  // unchanged); false for an empty path.
+  // Whether the path has no empty, "." or ".." part and no "/" at its end,
+  // so that Normalize gives it back unchanged; false for an empty path.
   static bool IsNormal(std::string_view path);
 
   // Joins an untrusted relative path to root. The relative path is
