@@ -125,8 +125,7 @@ status_t HModule::LoadModule(BPath* path) {
   handleRequest_ = reinterpret_cast<handle_request_func>(handle);
   canHandle_ = reinterpret_cast<can_handle_resource_func>(can);
   image_ = image;
-  std::lock_guard<std::mutex> g(lock_);
-  enabled_ = true;
+  enabled_.store(true);
   return 0;
 }
 
@@ -135,8 +134,8 @@ status_t HModule::UnloadModule() {
   {
     std::unique_lock<std::mutex> g(lock_);
     unloader_ = find_thread(nullptr);
-    enabled_ = false;
-    idle_.wait(g, [this] { return inFlight_ == 0; });
+    enabled_.store(false);
+    idle_.wait(g, [this] { return inFlight_.load() == 0; });
   }
   void* shutdown = nullptr;
   if (get_image_symbol(image_, "shutdown_module", B_SYMBOL_TYPE_TEXT, &shutdown) == B_OK)
@@ -150,16 +149,22 @@ status_t HModule::UnloadModule() {
 }
 
 bool HModule::Enter() {
-  std::lock_guard<std::mutex> g(lock_);
-  if (!enabled_) return false;
-  ++inFlight_;
-  return true;
+  // Counted in, then checked (both sequentially consistent): an unloader
+  // that disables the module meanwhile sees this call counted, or the call
+  // sees the module disabled and goes out again.
+  inFlight_.fetch_add(1);
+  if (enabled_.load()) return true;
+  Leave();
+  return false;
 }
 
 void HModule::Leave() {
-  std::lock_guard<std::mutex> g(lock_);
-  // Under the lock: the unloader cannot miss the wake-up.
-  if (--inFlight_ == 0 && !enabled_) idle_.notify_all();
+  if (inFlight_.fetch_sub(1) == 1 && !enabled_.load()) {
+    // Under the lock, which the unloader holds from its look at the count
+    // until it waits: the wake-up cannot fall between the two.
+    std::lock_guard<std::mutex> g(lock_);
+    idle_.notify_all();
+  }
 }
 
 bool HModule::CanHandleResource(const char* mimeType, http_method method, int32* priority) {
