@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "platform/app/Looper.h"
 #include "platform/app/Messenger.h"
@@ -55,6 +56,28 @@ bool SettledSince(const timespec& changed) {
   return system_clock::now().time_since_epoch() > at + settle;
 }
 
+// The host path of an entry below the web root: the root's own with the
+// entry's relative path after it, as mapping the entry's path gives when
+// that path is the root's joined with it unchanged (both normal); else the
+// entry's path mapped.
+std::string EntryHost(const BPath& webroot, const std::string& rootHost, const BPath& entry,
+                      const std::string& resource) {
+  std::string_view const root(webroot.Path());
+  std::string_view const path(entry.Path());
+  std::string_view const rel = std::string_view(resource).substr(1);
+  bool const joined = root.size() > 1 && root[0] == '/' &&
+                      path.size() == root.size() + 1 + rel.size() &&
+                      path.substr(0, root.size()) == root && path[root.size()] == '/' &&
+                      path.substr(root.size() + 1) == rel;
+  if (!joined || rootHost.empty()) return entry.HostPath();
+  std::string host;
+  host.reserve(rootHost.size() + 1 + rel.size());
+  host += rootHost;
+  host += '/';
+  host += rel;
+  return host;
+}
+
 status_t NodeType(int fd, const char* host, const struct stat& st, char* type) {
   KnownType& k = tKnownTypes[size_t(st.st_ino) % kKnownTypes];
   if (k.ino == st.st_ino && k.dev == st.st_dev && k.changed.tv_sec == st.st_ctim.tv_sec &&
@@ -102,8 +125,7 @@ status_t HModule::LoadModule(BPath* path) {
   handleRequest_ = reinterpret_cast<handle_request_func>(handle);
   canHandle_ = reinterpret_cast<can_handle_resource_func>(can);
   image_ = image;
-  std::lock_guard<std::mutex> g(lock_);
-  enabled_ = true;
+  enabled_.store(true);
   return 0;
 }
 
@@ -112,8 +134,8 @@ status_t HModule::UnloadModule() {
   {
     std::unique_lock<std::mutex> g(lock_);
     unloader_ = find_thread(nullptr);
-    enabled_ = false;
-    idle_.wait(g, [this] { return inFlight_ == 0; });
+    enabled_.store(false);
+    idle_.wait(g, [this] { return inFlight_.load() == 0; });
   }
   void* shutdown = nullptr;
   if (get_image_symbol(image_, "shutdown_module", B_SYMBOL_TYPE_TEXT, &shutdown) == B_OK)
@@ -127,16 +149,22 @@ status_t HModule::UnloadModule() {
 }
 
 bool HModule::Enter() {
-  std::lock_guard<std::mutex> g(lock_);
-  if (!enabled_) return false;
-  ++inFlight_;
-  return true;
+  // Counted in, then checked (both sequentially consistent): an unloader
+  // that disables the module meanwhile sees this call counted, or the call
+  // sees the module disabled and goes out again.
+  inFlight_.fetch_add(1);
+  if (enabled_.load()) return true;
+  Leave();
+  return false;
 }
 
 void HModule::Leave() {
-  std::lock_guard<std::mutex> g(lock_);
-  // Under the lock: the unloader cannot miss the wake-up.
-  if (--inFlight_ == 0 && !enabled_) idle_.notify_all();
+  if (inFlight_.fetch_sub(1) == 1 && !enabled_.load()) {
+    // Under the lock, which the unloader holds from its look at the count
+    // until it waits: the wake-up cannot fall between the two.
+    std::lock_guard<std::mutex> g(lock_);
+    idle_.notify_all();
+  }
 }
 
 bool HModule::CanHandleResource(const char* mimeType, http_method method, int32* priority) {
@@ -344,7 +372,8 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
   const char* chooseType = nullptr;
   while (resource != "/" && !resource.empty()) {
     BPath entryPath(pb->webroot->Path(), resource.c_str() + 1);
-    std::string const entryHost = entryPath.InitCheck() == B_OK ? entryPath.HostPath() : "";
+    std::string const entryHost =
+        entryPath.InitCheck() == B_OK ? EntryHost(*pb->webroot, rootHost, entryPath, resource) : "";
     struct stat st {};
     int const fd = entryHost.empty() ? -ENOENT : platform::LookInsideRoot(rootHost, entryHost, &st);
     bool const known = fd == platform::kEntryKnown;

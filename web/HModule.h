@@ -46,10 +46,12 @@ class HModule {
   can_handle_resource_func canHandle_ = nullptr;
   image_id image_ = -1;
   thread_id unloader_ = -1;
+  // Calls count themselves in and out without the lock; the unloader waits
+  // on it for the count to reach 0.
   std::mutex lock_;
   std::condition_variable idle_;
-  int32 inFlight_ = 0;    // guarded by lock_
-  bool enabled_ = false;  // guarded by lock_
+  std::atomic<int32> inFlight_{0};
+  std::atomic<bool> enabled_{false};
 };
 
 class HModuleRoster : public BHandler {

@@ -113,14 +113,18 @@ bool PWServer::MessageReceived(HTTPRequest* request) {
     return false;
   }
 
-  BPath webroot(host->GetWebroot());
-  if (webroot.InitCheck() != B_OK) {
+  if (webrootMade_.InitCheck() == B_NO_INIT || webrootText_ != host->GetWebroot()) {
+    webrootText_ = host->GetWebroot();
+    webrootMade_.SetTo(webrootText_.c_str());
+  }
+  webroot_ = webrootMade_;
+  if (webroot_.InitCheck() != B_OK) {
     request->SendHTMLMessage(500, "500 No default web directory!");
     return false;
   }
   RequestPB pb{};
   pb.request = request;
-  pb.webroot = &webroot;
+  pb.webroot = &webroot_;
   pb.vhost = host;
   pb.realms = host->Realms();
   pb.uri = &uri;

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "platform/http/HttpListener.h"
+#include "platform/storage/Path.h"
 #include "web/VHost.h"
 
 class PWServer : public HTTPHandler {
@@ -26,4 +28,10 @@ class PWServer : public HTTPHandler {
   static std::atomic<int32> nextSerial_;
   std::shared_ptr<VHostsList> hosts_;
   int32 serial_;
+  // The web root of the host served last, made again only when the host's
+  // text differs, and the copy of it each request is handed (a module may
+  // change that one).
+  std::string webrootText_;
+  BPath webrootMade_;
+  BPath webroot_;
 };

@@ -37,13 +37,15 @@ struct Connection {
   std::string remote;
   HTTPHandler* handler = nullptr;
   hp::http_parser parser{};
+  // The request being received: its headers go in as they complete, the
+  // buffers below (and the request's) are kept from one request to the next.
+  std::unique_ptr<HTTPRequest> request;
   std::string url;
   std::string field;
   std::string value;
   bool inValue = false;
-  std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
-  std::string method;
+  const char* method = "";
   int major = 1;
   int minor = 0;
   size_t headBytes = 0;
@@ -77,8 +79,8 @@ int Refuse(hp::http_parser* p, int status) {
 
 bool PushHeader(Connection* c) {
   if (!c->field.empty() || !c->value.empty()) {
-    if (c->headers.size() >= HTTPListener::kMaxHeaders) return false;
-    c->headers.emplace_back(std::move(c->field), std::move(c->value));
+    if (size_t(c->request->CountHeaders()) >= HTTPListener::kMaxHeaders) return false;
+    c->request->AddHeader(c->field, c->value);
   }
   c->field.clear();
   c->value.clear();
@@ -222,9 +224,9 @@ void ResetRequest(Connection* c) {
   c->field.clear();
   c->value.clear();
   c->inValue = false;
-  c->headers.clear();
+  c->request->Clear();
   c->body.clear();
-  c->method.clear();
+  c->method = "";
   c->headBytes = 0;
   c->headDone = false;
   c->complete = false;
@@ -256,6 +258,7 @@ void HTTPListener::Impl::Accept() {
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     c->remote = Remote(addr);
+    c->request = std::make_unique<HTTPRequest>(fd, c->remote);
     hp::http_parser_init(&c->parser, hp::HTTP_REQUEST);
     c->parser.data = c.get();
     c->handler = owner->handler_->NewCopy();
@@ -300,10 +303,9 @@ void HTTPListener::Impl::Feed(Connection* c, const char* data, size_t size) {
 }
 
 bool HTTPListener::Impl::Answer(Connection* c) {
-  HTTPRequest request(c->fd, c->remote);
-  request.SetRequest(std::move(c->method), std::move(c->url), c->major, c->minor);
-  for (auto& h : c->headers) request.AddHeader(std::move(h.first), std::move(h.second));
-  request.SetBody(std::move(c->body));
+  HTTPRequest& request = *c->request;
+  request.SetRequest(c->method, c->url, c->major, c->minor);
+  if (!c->body.empty()) request.SetBody(std::move(c->body));
   request.SetKeepAlive(c->keepAlive);
   if (c->handler != nullptr) c->handler->MessageReceived(&request);
   if (!request.ResponseSent()) request.SendHTMLMessage(500);

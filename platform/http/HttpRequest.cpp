@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -94,6 +95,18 @@ bool SendFile(int fd, int file, uint64 size) {
   return true;
 }
 
+// The number in decimal, as std::to_string writes it, without a string of its own.
+template <typename Number>
+void AppendDecimal(std::string* out, Number n) {
+  if (uint64(n) < 10) {  // a negative number is not below 10 here
+    *out += char('0' + n);
+    return;
+  }
+  char digits[24];
+  auto const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out->append(digits, size_t(end - digits));
+}
+
 // File bodies up to this go out with the head in one send.
 constexpr uint64 kSmallFile = 65536;
 
@@ -167,38 +180,61 @@ const char* HTTPResponse::FindHeader(const char* name) const {
 
 HTTPRequest::HTTPRequest(int fd, std::string remote) : fd_(fd), remote_(std::move(remote)) {}
 
-void HTTPRequest::SetRequest(std::string methodName, std::string uri, int major, int minor) {
-  methodName_ = std::move(methodName);
-  uri_ = std::move(uri);
+void HTTPRequest::Clear() {
+  methodName_.clear();
   method_ = METHOD_UNKNOWN;
-  for (auto const& m : kMethods)
-    if (methodName_ == m.name) method_ = m.method;
+  uri_.clear();
+  requestLine_.clear();
+  headerCount_ = 0;
+  body_.clear();
+  major_ = 1;
+  minor_ = 0;
+  sent_ = false;
+  keepAlive_ = false;
+  failed_ = false;
+}
+
+void HTTPRequest::SetRequest(std::string_view methodName, std::string_view uri, int major,
+                             int minor) {
+  methodName_.assign(methodName);
+  uri_.assign(uri);
+  method_ = METHOD_UNKNOWN;
+  for (auto const& m : kMethods) {
+    if (methodName_ == m.name) {
+      method_ = m.method;
+      break;
+    }
+  }
   major_ = major;
   minor_ = minor;
   requestLine_.clear();
-  requestLine_.reserve(methodName_.size() + uri_.size() + 16);
   requestLine_ += methodName_;
   requestLine_ += ' ';
   requestLine_ += uri_;
   requestLine_ += " HTTP/";
-  requestLine_ += std::to_string(major);
+  AppendDecimal(&requestLine_, major);
   requestLine_ += '.';
-  requestLine_ += std::to_string(minor);
+  AppendDecimal(&requestLine_, minor);
 }
 
-void HTTPRequest::AddHeader(std::string name, std::string value) {
-  std::string line;
-  line.reserve(name.size() + value.size() + 2);
-  line += name;
-  line += ": ";
-  line += value;
-  headerLines_.push_back(std::move(line));
-  headers_.emplace_back(std::move(name), std::move(value));
+void HTTPRequest::AddHeader(std::string_view name, std::string_view value) {
+  if (headerCount_ == headers_.size()) headers_.emplace_back();
+  Header& h = headers_[headerCount_++];
+  h.line.clear();
+  h.line.reserve(name.size() + value.size() + 2);
+  h.line += name;
+  h.line += ": ";
+  h.line += value;
+  h.nameSize = name.size();
 }
 
 const char* HTTPRequest::FindHeader(const char* name) const {
-  for (auto const& h : headers_)
-    if (strcasecmp(h.first.c_str(), name) == 0) return h.second.c_str();
+  size_t const size = std::strlen(name);
+  for (size_t i = 0; i < headerCount_; ++i) {
+    Header const& h = headers_[i];
+    if (h.nameSize == size && strncasecmp(h.line.c_str(), name, size) == 0)
+      return h.line.c_str() + size + 2;
+  }
   return nullptr;
 }
 
@@ -238,10 +274,11 @@ status_t HTTPRequest::ParseURI(brokenURI* uri) const {
 status_t HTTPRequest::SendResponse(HTTPResponse* response) {
   if (sent_ || response == nullptr) return B_ERROR;
   sent_ = true;
-  std::string head;
-  head.reserve(256);
+  // Kept with the request: a connection's answers build their heads in one buffer.
+  std::string& head = head_;
+  head.clear();
   head += "HTTP/1.1 ";
-  head += std::to_string(response->Status());
+  AppendDecimal(&head, response->Status());
   head += ' ';
   head += HTTPResponse::Reason(response->Status());
   head += "\r\n";
@@ -258,7 +295,7 @@ status_t HTTPRequest::SendResponse(HTTPResponse* response) {
   }
   uint64 const size = response->BodySize();
   head += "Content-Length: ";
-  head += std::to_string(size);
+  AppendDecimal(&head, size);
   head += "\r\n";
   // HTTP/1.1 keeps the connection by default; 1.0 only when asked.
   if (!keepAlive_)

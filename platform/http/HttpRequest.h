@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -71,9 +72,9 @@ class HTTPRequest {
   virtual const char* GetRequestLine() const { return requestLine_.c_str(); }
   virtual http_method GetMethod() const { return method_; }
   virtual const char* GetMethodName() const { return methodName_.c_str(); }
-  virtual int32 CountHeaders() const { return int32(headers_.size()); }
+  virtual int32 CountHeaders() const { return int32(headerCount_); }
   // "Name: value"
-  virtual const char* HeaderAt(int32 i) const { return headerLines_[size_t(i)].c_str(); }
+  virtual const char* HeaderAt(int32 i) const { return headers_[size_t(i)].line.c_str(); }
   // The value of the first header of that name (any case), or null.
   virtual const char* FindHeader(const char* name) const;
   virtual const std::string& Body() const { return body_; }
@@ -93,22 +94,31 @@ class HTTPRequest {
   // The answer could not be sent whole.
   virtual bool SendFailed() const { return failed_; }
 
-  // Filled by the connection.
-  void SetRequest(std::string methodName, std::string uri, int major, int minor);
-  void AddHeader(std::string name, std::string value);
+  // Filled by the connection, which keeps one request for all it receives:
+  // Clear makes it ready for the next, keeping what it has allocated.
+  void Clear();
+  void SetRequest(std::string_view methodName, std::string_view uri, int major, int minor);
+  void AddHeader(std::string_view name, std::string_view value);
   void SetBody(std::string body) { body_ = std::move(body); }
   const std::string& Uri() const { return uri_; }
 
  private:
+  // The line as received; the value follows the name and ": ".
+  struct Header {
+    std::string line;
+    size_t nameSize = 0;
+  };
   int fd_;
   std::string remote_;
   std::string methodName_;
   http_method method_ = METHOD_UNKNOWN;
   std::string uri_;
   std::string requestLine_;
-  std::vector<std::pair<std::string, std::string>> headers_;
-  std::vector<std::string> headerLines_;
+  // The first headerCount_ are this request's; the rest keep their buffers.
+  std::vector<Header> headers_;
+  size_t headerCount_ = 0;
   std::string body_;
+  std::string head_;  // the answer's head, built here
   int major_ = 1;
   int minor_ = 0;
   bool sent_ = false;

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -14,6 +16,9 @@ namespace {
 
 std::mutex gRootLock;
 std::string gRootOverride;
+// Whether gRootOverride is set: the root is asked for at every path mapped,
+// and without an override the lock need not be taken.
+std::atomic<bool> gRootOverridden{false};
 
 bool StartsWithDir(std::string_view path, std::string_view dir) {
   if (path.size() < dir.size() || path.compare(0, dir.size(), dir) != 0) return false;
@@ -40,56 +45,68 @@ std::string MakeAbsolute(std::string path) {
 
 }  // namespace
 
-std::string HostPaths::Root() {
-  std::string root;
-  {
-    std::lock_guard<std::mutex> lock(gRootLock);
-    root = gRootOverride;
-  }
-  if (root.empty()) {
-    if (const char* env = getenv("MORVU_BOOT"); env != nullptr) root = env;
-  }
-  // Asked for at every path mapped: an absolute root already seen by this
-  // thread is not normalised again.
+namespace {
+
+// The root as Root() gives it, in a buffer of the calling thread's: valid
+// until the thread asks again.
+const std::string& CurrentRoot() {
+  // An absolute root already seen by this thread is not normalised again.
   thread_local std::string lastGiven;
   thread_local std::string lastRoot;
-  bool const absolute = !root.empty() && root[0] == '/';
-  if (absolute && root == lastGiven) return lastRoot;
-  std::string const given = root;
-  if (!root.empty()) root = Normalize(MakeAbsolute(root));
+  thread_local std::string other;
+  const char* given = nullptr;
+  std::string overridden;
+  if (gRootOverridden.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(gRootLock);
+    overridden = gRootOverride;
+  }
+  if (!overridden.empty())
+    given = overridden.c_str();
+  else if (const char* env = getenv("MORVU_BOOT"); env != nullptr)
+    given = env;
+  bool const absolute = given != nullptr && given[0] == '/';
+  if (absolute && lastGiven == given) return lastRoot;
+  std::string root = given != nullptr ? given : "";
+  if (!root.empty()) root = HostPaths::Normalize(MakeAbsolute(root));
   if (absolute && root != "/") {
     lastGiven = given;
     lastRoot = root;
+    return lastRoot;
   }
   // A root of "/" would hand the host's own folders to the recorder.
-  if (root.empty() || root == "/") root = Normalize(HomeFolder() + "/.local/share/morvu24/boot");
-  return root;
+  if (root.empty() || root == "/")
+    root = HostPaths::Normalize(HomeFolder() + "/.local/share/morvu24/boot");
+  other = std::move(root);
+  return other;
 }
+
+}  // namespace
+
+std::string HostPaths::Root() { return CurrentRoot(); }
 
 std::string HostPaths::VolumesDir() { return Root() + "/volumes"; }
 
 void HostPaths::SetRoot(std::string_view root) {
   std::lock_guard<std::mutex> lock(gRootLock);
   gRootOverride = std::string(root);
+  gRootOverridden.store(!gRootOverride.empty(), std::memory_order_release);
 }
 
-namespace {
-
-// Whether the path is its own normal form: no empty, "." or ".." part and
-// no slash at its end (most paths mapped were normalised before).
-bool IsNormal(std::string_view path) {
+bool HostPaths::IsNormal(std::string_view path) {
+  if (path.empty()) return false;
   if (path == "/") return true;
-  size_t i = path[0] == '/' ? 1 : 0;
+  const char* p = path.data();
+  const char* const end = p + path.size();
+  if (*p == '/') ++p;
   for (;;) {
-    size_t const j = std::min(path.find('/', i), path.size());
-    std::string_view const part = path.substr(i, j - i);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (j == path.size()) return true;
-    i = j + 1;
+    auto const* const slash = static_cast<const char*>(std::memchr(p, '/', size_t(end - p)));
+    const char* const partEnd = slash != nullptr ? slash : end;
+    size_t const n = size_t(partEnd - p);
+    if (n == 0 || (n <= 2 && p[0] == '.' && (n == 1 || p[1] == '.'))) return false;
+    if (slash == nullptr) return true;
+    p = slash + 1;
   }
 }
-
-}  // namespace
 
 std::string HostPaths::Normalize(std::string_view path) {
   if (path.empty()) return std::string();
@@ -129,15 +146,25 @@ std::string HostPaths::Normalize(std::string_view path) {
 std::string HostPaths::Map(std::string_view path) {
   if (path.empty()) return std::string();
   if (path[0] != '/') return std::string(path);
-  std::string n = Normalize(path);
+  // Most paths mapped are normal already: taken as they stand.
+  std::string normal;
+  if (!IsNormal(path)) normal = Normalize(path);
+  std::string_view const n = normal.empty() ? path : std::string_view(normal);
+  if (StartsWithDir(n, "/dev")) return std::string(n);
+  std::string const& root = CurrentRoot();
+  std::string host;
   if (StartsWithDir(n, "/boot")) {
-    std::string host = Root();
-    host.append(n, 5);
+    host.reserve(root.size() + n.size() - 5);
+    host += root;
+    host += n.substr(5);
     return host;
   }
-  if (StartsWithDir(n, "/dev")) return n;
-  if (n == "/") return VolumesDir();
-  return VolumesDir() + n;
+  std::string_view const volumes = "/volumes";
+  host.reserve(root.size() + volumes.size() + n.size());
+  host += root;
+  host += volumes;
+  if (n != "/") host += n;
+  return host;
 }
 
 std::optional<std::string> HostPaths::Unmap(std::string_view hostPath) {

@@ -54,6 +54,9 @@ class HostPaths {
   // stays at "/"; a relative path keeps leading ".." components. Empty stays
   // empty.
   static std::string Normalize(std::string_view path);
+  // Whether the path has no empty, "." or ".." part and no "/" at its end,
+  // so that Normalize gives it back unchanged; false for an empty path.
+  static bool IsNormal(std::string_view path);
 
   // Joins an untrusted relative path to root. The relative path is
   // normalised; the result is root followed by it (root itself for an empty

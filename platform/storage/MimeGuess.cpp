@@ -5,15 +5,16 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
-const std::map<std::string, std::string>& Table() {
-  static std::map<std::string, std::string> table;
+// Hashed: looked up for every file served that carries no type of its own.
+const std::unordered_map<std::string, std::string>& Table() {
+  static std::unordered_map<std::string, std::string> table;
   static std::once_flag once;
   std::call_once(once, [] {
     std::ifstream in("/etc/mime.types");

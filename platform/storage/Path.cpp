@@ -1,6 +1,8 @@
 #include "platform/storage/Path.h"
 
 #include <climits>
+#include <cstring>
+#include <string_view>
 #include <stdlib.h>
 
 #include "platform/storage/Directory.h"
@@ -52,11 +54,27 @@ status_t BPath::SetTo(const char* dir, const char* leaf, bool normalize) {
     Unset();
     return fInit = B_BAD_VALUE;
   }
-  std::string path = HostPaths::Normalize(dir);
-  if (leaf != nullptr && leaf[0] != '\0') path = Join(path, leaf);
+  std::string path;
+  std::string_view const given(dir);
+  bool const hasLeaf = leaf != nullptr && leaf[0] != '\0';
+  if (HostPaths::IsNormal(given) && (!hasLeaf || HostPaths::IsNormal(leaf))) {
+    // Both parts normal already (most paths made): joined as they stand.
+    bool const root = given == "/";
+    path.reserve(given.size() + (hasLeaf ? std::strlen(leaf) + 1 : 0));
+    path += given;
+    if (hasLeaf) {
+      if (!root) path += '/';
+      path += leaf;
+    }
+  } else {
+    path = HostPaths::Normalize(dir);
+    if (hasLeaf) path = Join(path, leaf);
+  }
   status_t rc = CheckLimits(path);
-  if (rc == B_OK && normalize) rc = ResolveLinks(&path);
-  if (rc == B_OK) rc = CheckLimits(path);
+  if (rc == B_OK && normalize) {
+    rc = ResolveLinks(&path);
+    if (rc == B_OK) rc = CheckLimits(path);
+  }
   if (rc != B_OK) {
     Unset();
     return fInit = rc;

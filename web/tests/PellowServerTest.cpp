@@ -168,18 +168,30 @@ TEST_F(PellowServerTest, ConnectionsStayOpenForFurtherRequestsAndLargeFilesStrea
   Settings(TwoServers(port, other, "x"));
   Serve([&](TestPWApp&) {
     // Two requests in one send, the second ending the connection: both
-    // answered in order on the one connection, then it closes.
-    std::string answer;
-    EXPECT_EQ(Raw(port,
-                  "GET /hello.txt HTTP/1.1\r\nHost: a\r\n\r\n"
-                  "GET /secret/plan.txt HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
-                  &answer),
-              200);
-    size_t const second = answer.find("HTTP/1.1 ", 1);
-    ASSERT_NE(second, std::string::npos) << answer;
-    EXPECT_EQ(answer.substr(second, 12), "HTTP/1.1 401") << answer;
-    EXPECT_EQ(answer.find("Connection: close"), answer.find("Connection: close", second));
-    EXPECT_NE(answer.find("hello\n"), std::string::npos);
+    // answered in order on the one connection, then it closes. Nothing of
+    // the first stays for the second: with fewer headers, it comes without
+    // the first's credentials.
+    const struct {
+      const char* bytes;
+      const char* first;  // in the first answer only
+    } pairs[] = {
+        {"GET /hello.txt HTTP/1.1\r\nHost: a\r\n\r\n"
+         "GET /secret/plan.txt HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
+         "hello\n"},
+        {"GET /secret/plan.txt HTTP/1.1\r\nHost: a\r\nAuthorization: Basic b2xlbjp4\r\n\r\n"
+         "GET /secret/plan.txt HTTP/1.1\r\nConnection: close\r\n\r\n",
+         "the plan\n"},
+    };
+    for (auto const& p : pairs) {
+      std::string answer;
+      EXPECT_EQ(Raw(port, p.bytes, &answer), 200) << answer;
+      size_t const second = answer.find("HTTP/1.1 ", 1);
+      ASSERT_NE(second, std::string::npos) << answer;
+      EXPECT_EQ(answer.substr(second, 12), "HTTP/1.1 401") << answer;
+      EXPECT_EQ(answer.find("Connection: close"), answer.find("Connection: close", second));
+      EXPECT_LT(answer.find(p.first), second) << answer;
+      EXPECT_EQ(answer.find(p.first, second), std::string::npos) << answer;
+    }
     // A 1.0 request asking for it keeps the connection too.
     int const fd = Connect(port);
     ASSERT_GE(fd, 0);

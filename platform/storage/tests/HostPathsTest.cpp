@@ -96,6 +96,24 @@ TEST(HostPathsNormalize, Table) {
   for (const auto& c : cases) EXPECT_EQ(HostPaths::Normalize(c.in), c.out) << c.in;
 }
 
+// What is taken as normal is mapped and joined without normalising.
+TEST(HostPathsNormalize, NormalPathsAreTheirOwnNormalForm) {
+  const struct {
+    const char* path;
+    bool normal;
+  } cases[] = {
+      {"/", true},     {"/a/b", true},  {"a/b", true},    {"/a.b/..c", true}, {"/a/...", true},
+      {".x/y.", true}, {"", false},     {"//", false},    {"/a/", false},     {"/a//b", false},
+      {".", false},    {"/a/.", false}, {"/a/..", false}, {"../a", false},    {"a/./b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(HostPaths::IsNormal(c.path), c.normal) << c.path;
+    if (c.normal) {
+      EXPECT_EQ(HostPaths::Normalize(c.path), c.path);
+    }
+  }
+}
+
 TEST(HostPathsResolve, JoinsInsideTheRootAndRefusesEveryEscape) {
   const struct {
     std::string root;

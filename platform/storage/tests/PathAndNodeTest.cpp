@@ -25,6 +25,10 @@ TEST_F(StorageTest, PathTextLeafAndParent) {
       {"/boot", "config/settings", B_OK, "/boot/config/settings", "settings"},
       {"/boot//home/./x/../y", nullptr, B_OK, "/boot/home/y", "y"},
       {"/", nullptr, B_OK, "/", ""},
+      {"/", "a/b", B_OK, "/a/b", "b"},
+      {"rel", "x", B_OK, "rel/x", "x"},
+      {"/boot/", "a//./b/", B_OK, "/boot/a/b", "b"},
+      {"/boot", "a/../../x", B_OK, "/x", "x"},
       {"/boot", "/abs", B_BAD_VALUE, nullptr, nullptr},
       {"", nullptr, B_BAD_VALUE, nullptr, nullptr},
       {nullptr, "x", B_BAD_VALUE, nullptr, nullptr},
@@ -41,6 +45,7 @@ TEST_F(StorageTest, PathTextLeafAndParent) {
   }
   std::string longName = "/boot/" + std::string(B_FILE_NAME_LENGTH, 'n');
   EXPECT_EQ(BPath(longName.c_str()).InitCheck(), B_NAME_TOO_LONG);
+  EXPECT_EQ(BPath("/boot", longName.c_str() + 6).InitCheck(), B_NAME_TOO_LONG);
   std::string longPath;
   while (longPath.size() < B_PATH_NAME_LENGTH) longPath += "/abcdefgh";
   EXPECT_EQ(BPath(longPath.c_str()).InitCheck(), B_NAME_TOO_LONG);
