@@ -59,18 +59,6 @@ bool SilentOver(RegionList const* track, long long from, long long to) {
   return true;
 }
 
-// The folder entry of a take grown into the silence around it covers what
-// the track now plays of the file; the wave header keeps the take's own
-// length.
-void Cover(Region const* r) {
-  if (theQD6 == nullptr) return;
-  std::unique_ptr<::AudioFile> const file(theQD6->GetFile(r->File()));
-  if (!file) return;
-  unsigned long const bytes =
-      FileSystem::Samples2Bytes(SampleNumber(r->FileOffset().Sample() + r->Length().Sample()));
-  if (bytes > file->Size()) file->SetFileSize(bytes);
-}
-
 // A seamless end of a punch is laid on the track in whole clusters of its
 // file where the track is silent around it: a take starts and stops
 // anywhere inside a cluster, and the board leaves the rest of that cluster
@@ -96,32 +84,14 @@ void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
       grew = true;
     }
   }
-  if (grew) Cover(r);
-}
-
-// A seamless end that meets the track's material inside a cluster is
-// crossfaded, and the crossfade is laid in the silence the board left in
-// that cluster, before the take's start or after its stop: the take plays
-// whole, and on a board that fades a crossfaded punch's input itself, as
-// the render then takes it to have done, the take is not left at full
-// level over the track's fading material. The crossfade's length, at most
-// `fade`, is returned; `fade` itself where the silence has too little room
-// (the crossfade then lies over the take's own samples), and where nothing
-// is rendered (the cut is hard, the take keeps its length).
-long long IntoSilence(Region* r, bool atStart, long long fade) {
-  if (r == nullptr || r->SamplesPerCluster() <= 0 || !RegionList::IsRealEngine()) return fade;
-  long long const start = r->StartSample().Sample(), end = r->EndSample().Sample();
-  long long const room = atStart ? start - r->ClusterStart(r->StartSample()).Sample()
-                                 : r->ClusterEnd(r->EndSample()).Sample() - end;
-  long long const n = std::min(fade, 2 * editgrid::EditBoundary(room / 2, 0));
-  if (n < kLeastFade) return fade;
-  if (atStart) {
-    r->StartSample(SampleNumber(start - n));
-    r->FileOffset(SampleNumber(r->FileOffset().Sample() - n));
-  }
-  r->Length(SampleNumber(r->Length().Sample() + n));
-  Cover(r);
-  return n;
+  if (!grew || theQD6 == nullptr) return;
+  // The folder entry covers what the track now plays of the file; the wave
+  // header keeps the take's own length.
+  std::unique_ptr<::AudioFile> const file(theQD6->GetFile(r->File()));
+  if (!file) return;
+  unsigned long const bytes =
+      FileSystem::Samples2Bytes(SampleNumber(r->FileOffset().Sample() + r->Length().Sample()));
+  if (bytes > file->Size()) file->SetFileSize(bytes);
 }
 
 // Whether an end of a punch lies on a cluster boundary of its file.
@@ -268,12 +238,11 @@ void PunchIn::Merge() {
     if (p.seamless != 0 && !SeamlessKeepsRules(trackList, list)) {
       if ((p.seamless & 1) != 0 && !OnClusterBoundary(list->GetHead(), true)) {
         p.seamless &= ~1u;
-        p.in = IntoSilence(list->GetHead(), true, PunchCount(npe->PunchXfadeTime(), rate, tracks));
+        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
       }
       if ((p.seamless & 2) != 0 && !OnClusterBoundary(list->GetTail(), false)) {
         p.seamless &= ~2u;
-        p.out = IntoSilence(list->GetTail(), false,
-                            PunchCount(npe->DonePunchXfadeTime(), rate, tracks));
+        p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
       }
     }
     long long const len = list->Length().Sample();
