@@ -427,15 +427,7 @@ TEST_F(CrossfadedPunchTest, ATakePutBackAfterACrashIsCrossfadedInAsAStopDoes) {
   sim::t31::InstalledBoard(0)->SetInput(std::make_shared<ConstantSource>(kNew));
   long long const in = at + 3 * S - (at - kBias) % S;  // on the take's cluster grid
 
-  QD6::RegionHooks regions;
-  regions.copy = [](Region const* r, int t, int fade) {
-    auto* copy = new Region(*r);
-    copy->TempTrack(static_cast<unsigned short>(t));
-    copy->TempFade(static_cast<unsigned short>(fade));
-    return copy;
-  };
-  regions.release = [](Region* r) { delete r; };
-  regions.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
+  QD6::RegionHooks regions = RegionHooks();
   regions.image = [](Region const* r, int t, unsigned char* out) {
     RecordStream::RegionImage(r, t, out);
     PartialImages().emplace_back(out, out + RecordStream::kRegionImageBytes);

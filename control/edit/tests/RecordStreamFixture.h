@@ -138,12 +138,8 @@ class RecordStreamTest : public fattest::FatTest {
  protected:
   static constexpr int kSecondId = 4;
 
-  void SetUp() override {
-    FatTest::SetUp();
-    savedBytes = FileSystem::BytesPerCluster();
-    FileSystem::BytesPerCluster(static_cast<int>(S * FileSystem::ByteRatio()));
-    savedEngine = theQD6;
-    theQD6 = &engine;
+  // The engine's new regions as copies that keep their track and fade flags.
+  static QD6::RegionHooks RegionHooks() {
     QD6::RegionHooks hooks;
     hooks.copy = [](Region const* r, int track, int fade) {
       auto* copy = new Region(*r);
@@ -154,7 +150,16 @@ class RecordStreamTest : public fattest::FatTest {
     hooks.release = [](Region* r) { delete r; };
     hooks.track = [](Region const* r) { return static_cast<int>(r->TempTrack()); };
     hooks.image = &RecordStream::RegionImage;
-    QD6::NewRegionHooks(hooks);
+    return hooks;
+  }
+
+  void SetUp() override {
+    FatTest::SetUp();
+    savedBytes = FileSystem::BytesPerCluster();
+    FileSystem::BytesPerCluster(static_cast<int>(S * FileSystem::ByteRatio()));
+    savedEngine = theQD6;
+    theQD6 = &engine;
+    QD6::NewRegionHooks(RegionHooks());
     RecordStream::InstallStreams(true);
     RecordStream::ResetStreams();
     RecordStream::ResetNewFiles();
