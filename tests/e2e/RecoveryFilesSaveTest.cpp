@@ -76,11 +76,11 @@ TEST(RecoveryFilesSaveTest, RecoverAfterAKillZipsTheCopiesIntoAFolder) {
       },
       seconds(60)))
       << s.Seen() << s.program.Output();
-  // This start's mount began copies of its own beside the killed run's.
+  // This start's mount writes no copies of its own before the answer.
   std::set<std::string> atQuestion;
   for (auto const& [name, data] : Files(cft))
     if (name.find("/directories/") != std::string::npos) atQuestion.insert(name);
-  EXPECT_GT(atQuestion.size(), killedRun.size());
+  EXPECT_EQ(atQuestion, killedRun);
   ASSERT_TRUE(s.Answer(0));  // RECOVER
   ASSERT_TRUE(s.panel.WaitLine(0, "SAVE TO:        ", seconds(30))) << s.Seen();
   // The chooser lists its drives once its scan is over.
@@ -92,7 +92,7 @@ TEST(RecoveryFilesSaveTest, RecoverAfterAKillZipsTheCopiesIntoAFolder) {
   ASSERT_TRUE(DownTo(s, "SUPPORT")) << s.Seen();
   ASSERT_TRUE(s.program.Type(kEnterKey));
   ASSERT_TRUE(s.panel.WaitLineHas(0, " FLS/", seconds(10))) << s.Seen();
-  // The disk is let go, and this start's copy of its audio folder with it.
+  // The disk is let go, the killed run's copies kept.
   std::map<std::string, std::string> const kept = Files(cft);
   std::set<std::string> folders;
   for (auto const& [name, data] : kept)
