@@ -50,24 +50,22 @@ inline std::map<std::string, unsigned long long> TakeInCopies(std::string const&
 }
 
 enum class Interruption {
-  kQuitAtQuestion,      // Ctrl-C at "UNSAVED DATA:"
-  kKillAtQuestion,      // kill -9 there
-  kRecoverAtSaveTo,     // RECOVER, then Ctrl-C at "SAVE TO:"
-  kRecoverAtFolder,     // RECOVER, a drive, then kill -9 at "SELECT FOLDER:"
-  kRecoverToTheEnd,     // RECOVER, the zip written, "CONTACT SUPPORT", Ctrl-C
-  kIgnoreNo,            // IGNORE, NO, Ctrl-C
-  kIgnoreYesNo,         // IGNORE, YES, NO at "ARE YOU SURE?", Ctrl-C
+  kQuitAtQuestion,   // Ctrl-C at "UNSAVED DATA:"
+  kKillAtQuestion,   // kill -9 there
+  kRecoverAtSaveTo,  // RECOVER, then Ctrl-C at "SAVE TO:"
+  kRecoverAtFolder,  // RECOVER, a drive, then kill -9 at "SELECT FOLDER:"
+  kRecoverToTheEnd,  // RECOVER, the zip written, "CONTACT SUPPORT", Ctrl-C
+  kIgnoreNo,         // IGNORE, NO, Ctrl-C
+  kIgnoreYesNo,      // IGNORE, YES, NO at "ARE YOU SURE?", Ctrl-C
   kInterruptions
 };
 
 inline char const* InterruptionName(Interruption how) {
-  static char const* const names[] = {"quit at the question",
-                                      "killed at the question",
-                                      "RECOVER left at SAVE TO:",
-                                      "RECOVER killed at SELECT FOLDER:",
-                                      "RECOVER answered to its end",
-                                      "IGNORE then NO",
-                                      "IGNORE then YES then NO"};
+  static char const* const names[] = {
+      "quit at the question",        "killed at the question",
+      "RECOVER left at SAVE TO:",    "RECOVER killed at SELECT FOLDER:",
+      "RECOVER answered to its end", "IGNORE then NO",
+      "IGNORE then YES then NO"};
   return names[static_cast<int>(how)];
 }
 
@@ -88,9 +86,7 @@ inline bool DownTo(Session& s, std::string const& text) {
 }
 
 // The screen whose first row is `top` up.
-inline bool Asks(Session& s, char const* top) {
-  return s.panel.WaitLine(0, top, seconds(30));
-}
+inline bool Asks(Session& s, char const* top) { return s.panel.WaitLine(0, top, seconds(30)); }
 
 // The start goes on to its main screen once the disk was let go.
 inline bool Settles(Session& s) {
@@ -134,8 +130,9 @@ inline std::string InterruptedStart(std::string const& root, Interruption how, b
       return "";
     }
     int const status = s.program.Quit();
-    return status == 0 ? "" : failed(std::string("quit ") + where + " ended with " +
-                                     std::to_string(status));
+    return status == 0
+               ? ""
+               : failed(std::string("quit ") + where + " ended with " + std::to_string(status));
   };
   if (!*asked) return end("at the main screen");
   switch (how) {
