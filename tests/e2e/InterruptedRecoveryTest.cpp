@@ -38,17 +38,8 @@ TEST(InterruptedRecoveryTest, TheTakeOutlivesEveryStartThatEndsBeforeTheAnswer) 
     machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
 
     // The take, killed while it records.
-    std::map<std::string, unsigned long long> copied;
-    {
-      Session s(machine.root);
-      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-      ASSERT_TRUE(s.LocateZero()) << s.Seen();
-      ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-      ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-      ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
-      s.program.Kill();
-      copied = TakeInCopies(machine.root);
-    }
+    ASSERT_EQ(RecordAndKill(machine.root), "");
+    std::map<std::string, unsigned long long> const copied = TakeInCopies(machine.root);
     unsigned long long held = 0;
     for (auto const& [name, bytes] : copied) held = std::max(held, bytes);
     ASSERT_GT(held, 3u * kRate) << "the copies hold a second of the take at least";

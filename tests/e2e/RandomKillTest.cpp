@@ -159,7 +159,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
   // What each track plays from zero, take by take.
   std::map<int, Laid> onTrack;
   int counts[kPhases] = {};
+  // Interrupted starts by kind, and of them those the question came to.
   int interruptions[static_cast<int>(Interruption::kInterruptions)] = {};
+  int atQuestion[static_cast<int>(Interruption::kInterruptions)] = {};
   for (int trial = 0; trial < trials; ++trial) {
     int const first = (rng() % 2) * 2 + 1;  // tracks 1-2 or 3-4
     double const length = uniform(2.0, 5.0);
@@ -242,6 +244,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       }
       open = open || asked;
       ++interruptions[static_cast<int>(how)];
+      if (asked) ++atQuestion[static_cast<int>(how)];
     }
 
     // The next start restores the disk; the tracks are played from zero.
@@ -342,8 +345,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       "automatic save, %d in the save on quit\n",
       trials, seed, counts[kRecording], counts[kAfterStop], counts[kAutoSave], counts[kQuitSave]);
   for (int i = 0; i < static_cast<int>(Interruption::kInterruptions); ++i)
-    std::printf("[ kills ] then %s: %d\n", InterruptionName(static_cast<Interruption>(i)),
-                interruptions[i]);
+    std::printf("[ kills ] then %s: %d (%d at the question)\n",
+                InterruptionName(static_cast<Interruption>(i)), interruptions[i], atQuestion[i]);
 }
 
 // kill -9 at a random moment of an import of a WAV file from the archive

@@ -100,6 +100,17 @@ inline bool Settles(Session& s) {
 
 }  // namespace unclosed_start
 
+// A take on tracks 1-2, killed while it records at 3 s or more: "" or what
+// went wrong.
+inline std::string RecordAndKill(std::string const& root) {
+  Session s(root);
+  bool const recording =
+      s.Up() && s.LocateZero() && s.Arm(1, 2) && s.Record() && s.WaitPosition(3, seconds(20));
+  std::string const told = recording ? "" : "no take: " + s.Seen() + "\n" + s.program.Output();
+  s.program.Kill();
+  return told;
+}
+
 // A start of the recorder on the root that ends as `how` says before the
 // take is put back. *asked tells whether "UNSAVED DATA:" came (without it
 // the start is quit, or killed for the kills, at its main screen). An
