@@ -93,7 +93,7 @@ size_t PlaysLaid(std::vector<int32_t> const& v, int channel, Laid const& laid) {
       if (from <= position) offset = o;
     return sim::t31::CounterSource::Sample(channel, position + offset);
   };
-  auto const at = StartOfTake(v, expected(kHead));
+  auto const at = StartOfTake(v, expected);
   if (at == v.end()) return 0;
   size_t i = static_cast<size_t>(at - v.begin());
   size_t position = kHead;
