@@ -30,6 +30,11 @@ float GainList::DbToSlider(float db) {
 
 float GainList::DbToGain(float db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
+float GainList::GainToSlider(float gain) {
+  if (!(gain > 0.0f)) return 0.0f;
+  return static_cast<float>(std::sqrt(static_cast<double>(gain)) * cSliderZeroDB);
+}
+
 float GainList::SliderZero() { return cSliderZeroDB; }
 
 bool GainList::CompareGain(float a, float b) {
