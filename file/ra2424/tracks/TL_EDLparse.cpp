@@ -572,8 +572,7 @@ class Parser {
         if (n == 0) Error("parse error");
         Close();
         // The file gives a linear factor; the gain list holds fader positions.
-        if (mReader->ShouldLoadEDL())
-          mReader->AddGainPt(sGainPt, GainList::GainToSlider(sGainVal));
+        if (mReader->ShouldLoadEDL()) mReader->AddGainPt(sGainPt, GainList::GainToSlider(sGainVal));
         Release(m);
       }
       Close();
