@@ -99,6 +99,7 @@ std::unique_ptr<IndexedBitmap> ParseBitmap(std::vector<uint8_t> const& b, std::s
   bmp->width = static_cast<int>(w);
   bmp->height = static_cast<int>(rows);
   bmp->bitsPerPixel = bits == 24 ? 32 : 8;
+  bmp->colourCount = static_cast<int>(colours);
   for (size_t i = 0; i < colours; ++i) {
     size_t const e = table + entry * i;
     // Named red, green, blue here; the card's byte order is the screen's
@@ -152,10 +153,10 @@ std::unique_ptr<IndexedBitmap> LoadBitmap(char const* path) {
     }
   }
   // The frame buffer is 8-bit indexed: a true-colour picture has no
-  // indexes to copy into it, so the display does without it.
+  // indexes for it, so its pixels stay zero and the pages leave it out.
   if (bmp != nullptr && bmp->bitsPerPixel != 8) {
-    bmp.reset();
-    why = "24 bits a pixel; the display takes 8-bit pictures";
+    std::fill(bmp->pixels.begin(), bmp->pixels.end(), 0);
+    bmp->pixelsRead = false;
   }
   if (bmp == nullptr) {
     Printf("Could not load %s (%s)", path, why.c_str());

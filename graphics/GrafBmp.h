@@ -19,6 +19,8 @@ struct IndexedBitmap {
   bool pixelsRead = false;
   std::vector<uint8_t> pixels;  // top row first, width x bytes a pixel a row
   platform::gui::Color colours[256];
+  // How many entries of colours the file's table gave (none for 24 bits).
+  int colourCount = 0;
   uint8_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
@@ -26,10 +28,12 @@ struct IndexedBitmap {
 // a screen of 13 pages is far below it).
 constexpr int kMaxBitmapSide = 4096;
 
-// Reads an 8-bit BMP (a recorder path, "/boot/..."); null, with the log
-// line "Could not load %s" and the reason, when the file is missing, cut
-// short, of an unknown header or compression, true-colour or larger than
-// the display takes.
+// Reads a BMP for the display (a recorder path, "/boot/..."): 8-bit pixels
+// with their colour table; a 24-bit file becomes a 32-bit picture of its
+// size left all zero (the display's pages take indexes, not colours), like
+// other depths it cannot read. Null, with the log line "Could not load %s"
+// and the reason, when the file is missing, cut short, of an unknown header
+// or compression, or larger than the display takes.
 std::unique_ptr<IndexedBitmap> LoadBitmap(char const* path);
 // A BMP from bytes in memory, Windows or OS/2 header: 8-bit pixels plain
 // or run-length coded, 24-bit ones into a 32-bit bitmap; other depths and

@@ -119,6 +119,8 @@ void ViVarovi::MakeRoundLens(int r, int e) {
   lensTable.assign(static_cast<size_t>(N) * N, LensEntry{});
   std::unique_ptr<IndexedBitmap> logo;
   if (saverType == 6) logo = LoadBitmap((GrafSkin::Folder() + "qeoutline8.bmp").c_str());
+  // Its indexes shape the lens: a picture of another depth has none.
+  if (logo != nullptr && logo->bitsPerPixel != 8) logo.reset();
   for (int j = 0; j < N; ++j)
     for (int i = 0; i < N; ++i) {
       LensEntry& out = lensTable[static_cast<size_t>(j) * N + i];

@@ -210,16 +210,16 @@ int ViVarovi::DefaultVertZoom() { return MORVU_48Flag != 0 ? 7 : 6; }
 void ViVarovi::LoadPictures() {
   std::string const folder = GrafSkin::Folder();
   skin = LoadBitmap((folder + GrafSkin::SkinName(large != 0, VModel())).c_str());
-  if (skin != nullptr) std::copy(std::begin(skin->colours), std::end(skin->colours), skinPalette);
+  // A picture's table sets as many colours as it has (a 24-bit file none).
+  if (skin != nullptr) std::copy_n(std::begin(skin->colours), skin->colourCount, skinPalette);
   std::unique_ptr<IndexedBitmap> custom;
   if (platform::files::CanRead(platform::SystemPaths::ToHost(GrafSkin::CustomSplash())))
     custom = LoadBitmap(GrafSkin::CustomSplash());
   splash = custom != nullptr ? std::move(custom)
                              : LoadBitmap((folder + GrafSkin::SplashName(VModel())).c_str());
+  std::copy(std::begin(skinPalette), std::end(skinPalette), splashPalette);
   if (splash != nullptr)
-    std::copy(std::begin(splash->colours), std::end(splash->colours), splashPalette);
-  else
-    std::copy(std::begin(skinPalette), std::end(skinPalette), splashPalette);
+    std::copy_n(std::begin(splash->colours), splash->colourCount, splashPalette);
 }
 
 void ViVarovi::ScreenConnected(bool connected) {

@@ -236,11 +236,20 @@ for name in ('p8', 'rle'):
     ASSERT_EQ(rgb->pixels[4 * i + 1], want[3 * i + 1]) << i;
     ASSERT_EQ(rgb->pixels[4 * i], want[3 * i + 2]) << i;
   }
-  // The display's loader takes no true-colour picture into its 8-bit pages.
+  // The display's loader makes a true-colour picture a 32-bit one of its
+  // size, all zero and without colours: its 8-bit pages have no indexes
+  // for it.
   std::string const host = root.Path("home/morvu/rgb.bmp");
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
   std::filesystem::copy_file(dir + "/rgb.bmp", host);
-  EXPECT_EQ(LoadBitmap("/boot/home/morvu/rgb.bmp"), nullptr);
+  auto const loaded = LoadBitmap("/boot/home/morvu/rgb.bmp");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->bitsPerPixel, 32);
+  EXPECT_EQ(loaded->width, rgb->width);
+  EXPECT_EQ(loaded->height, rgb->height);
+  EXPECT_EQ(loaded->colourCount, 0);
+  EXPECT_FALSE(loaded->pixelsRead);
+  EXPECT_EQ(loaded->pixels, std::vector<uint8_t>(rgb->pixels.size(), 0));
 
   auto const one = ParseBitmap(ReadBytes(dir + "/one.bmp"), &why);
   ASSERT_NE(one, nullptr) << why;
