@@ -1,5 +1,7 @@
 // A private machine root for one test: a fresh temporary folder that
-// $MORVU_BOOT names for the test's life, removed again afterwards.
+// $MORVU_BOOT names for the test's life, removed again afterwards (by
+// Remove, or at the latest when it goes out of scope, also when the test
+// fails).
 #pragma once
 
 #include <stdlib.h>
@@ -25,11 +27,18 @@ inline AtEachTestEnd const kStorageRestore{[] {
 
 class TempMachineRoot {
  public:
+  TempMachineRoot() = default;
+  ~TempMachineRoot() { Remove(); }
+  // One owner of the folder.
+  TempMachineRoot(TempMachineRoot const&) = delete;
+  TempMachineRoot& operator=(TempMachineRoot const&) = delete;
+
   // Makes <$TMPDIR or /tmp>/morvu-<tag>-XXXXXX and points $MORVU_BOOT (and
   // HostPaths, dropping any override) at it, or at its sub-folder `boot`
   // when one is given, so a test can put things beside the root. False if
   // the folder could not be made.
   bool Make(char const* tag, char const* boot = nullptr) {
+    Remove();
     char const* tmp = getenv("TMPDIR");
     std::string pattern =
         std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-" + tag + "-XXXXXX";
