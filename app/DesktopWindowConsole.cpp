@@ -5,6 +5,8 @@
 
 #include "dialog/frame/Buttons.h"
 #include "iface/MorvuEvent.h"
+#include "platform/app/AppDefs.h"
+#include "platform/app/Application.h"
 #include "platform/gui/GuiDefs.h"
 #include "platform/kernel/Files.h"
 
@@ -12,6 +14,9 @@ namespace {
 
 constexpr int32_t kPrefixKey = platform::gui::kCtrlFlag | platform::gui::kX;
 constexpr int32_t kHoldKey = platform::gui::kCtrlFlag | platform::gui::kK;
+// A terminal turns Ctrl-C into the interrupt before it is read; a pipe
+// passes the byte, which asks the same.
+constexpr int32_t kQuitKey = platform::gui::kCtrlFlag | platform::gui::kC;
 
 // The transport on Control and a letter.
 uint32_t ControlButton(int32_t key) {
@@ -40,6 +45,11 @@ void HeadlessConsole::SendKey(int32_t key) {
   }
   if (key == kHoldKey) {
     holdNext = true;
+    return;
+  }
+  if (key == kQuitKey) {
+    prefix = holdNext = false;
+    if (be_app != nullptr) be_app->PostMessage(B_QUIT_REQUESTED);
     return;
   }
   uint32_t button;

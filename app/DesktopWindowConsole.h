@@ -7,7 +7,7 @@
 // any key so. Ctrl-X (or Alt) before a key gives its second-layer button
 // (SecondLayerButton); Ctrl-R, Ctrl-S, Ctrl-B and Ctrl-F are RECORD, STOP,
 // REWIND and FASTFWD. Ctrl-C stays the terminal's interrupt, which the
-// application takes as a quit request.
+// application takes as a quit request; typed into a pipe it asks the same.
 #pragma once
 
 #include <cstddef>
