@@ -418,6 +418,13 @@ void MorvuApp::ReadyToRun() {
   MORVU_CustomInstalled();
   ShowDebug(graphicsMode == 0);
   RTXSystem::Init();
+  // The runtime names its log by the recorder's own path; where it lies
+  // on this computer:
+  if (char const* log = RTXDebug::LogFilePath(); log != nullptr && log[0] != '\0') {
+    std::printf("The log is the file %s\n", platform::SystemPaths::ToHost(log).c_str());
+    std::fflush(stdout);
+  }
+  MorvuApp_AnnounceFirstUseDisks();
   CreateTasks();
   ControllerBusy::Install(&M_dialogBusy);
   NetworkLinkPlayers::Install(&M_linkPlayers);

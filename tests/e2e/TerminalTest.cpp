@@ -130,7 +130,8 @@ TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunchi
   std::vector<Picture> const pictures = Pictures(p.Output(), &others);
   for (std::string const& line : others)
     EXPECT_TRUE(line == "Press Ctrl-C to quit." || line == "Morvu24 ended." ||
-                line.rfind("Logging debug to ", 0) == 0)
+                line.rfind("Logging debug to ", 0) == 0 ||
+                line.rfind("The log is the file " + machine.root + "/", 0) == 0)
         << line;
   for (Picture const& picture : pictures)
     EXPECT_EQ((picture.line0 + picture.line1).find("\u2588"), std::string::npos);
