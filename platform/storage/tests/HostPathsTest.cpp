@@ -142,3 +142,25 @@ TEST(HostPathsResolve, JoinsInsideTheRootAndRefusesEveryEscape) {
 }
 
 }  // namespace host_paths_test
+
+namespace host_paths_test {
+
+// A test's machine root goes with its owner however the test ends (an
+// ASSERT returns before any Remove at its end), and a second Make leaves
+// no first folder behind.
+TEST(TempMachineRootTest, TheFolderGoesWithItsOwner) {
+  std::string first, second;
+  {
+    testsupport::TempMachineRoot machine;
+    ASSERT_TRUE(machine.Make("owner"));
+    first = machine.temp;
+    machine.WriteFile("home/x", "data");
+    ASSERT_TRUE(machine.Make("owner"));
+    second = machine.temp;
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::is_directory(second));
+  }
+  EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+}  // namespace host_paths_test
