@@ -59,6 +59,9 @@ class TempMachineRoot {
     std::filesystem::remove_all(temp, ec);
     temp.clear();
   }
+  // The folder stays for a look after a failure; the owner no longer
+  // removes it.
+  void Keep() { temp.clear(); }
 
   // Files under the machine root, by their path below it ("home/x").
   std::string Path(std::string const& rel) const { return root + "/" + rel; }
