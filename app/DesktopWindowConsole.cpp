@@ -1,5 +1,6 @@
 #include "app/DesktopWindowConsole.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -18,6 +19,13 @@ constexpr int32_t kHoldKey = platform::gui::kCtrlFlag | platform::gui::kK;
 // passes the byte, which asks the same.
 constexpr int32_t kQuitKey = platform::gui::kCtrlFlag | platform::gui::kC;
 
+std::atomic<HeadlessConsole::StartUp (*)()> startUpHook{nullptr};
+
+HeadlessConsole::StartUp StartUpNow() {
+  HeadlessConsole::StartUp (*const hook)() = startUpHook.load(std::memory_order_acquire);
+  return hook != nullptr ? hook() : HeadlessConsole::kRunning;
+}
+
 // The transport on Control and a letter.
 uint32_t ControlButton(int32_t key) {
   switch (key & platform::gui::kKeyMask) {
@@ -30,6 +38,10 @@ uint32_t ControlButton(int32_t key) {
 }
 
 }  // namespace
+
+void HeadlessConsole::StartUpHook(StartUp (*hook)()) {
+  startUpHook.store(hook, std::memory_order_release);
+}
 
 HeadlessConsole::HeadlessConsole(int input, FILE* output)
     : input(input), out(output), lcd(output, platform::serial::IsTerminal(output)) {}
@@ -107,7 +119,7 @@ void HeadlessConsole::Pulse() {
     for (int32_t key : got) SendKey(key);
   }
   fedSincePulse = false;
-  if (held != 0 && --heldPulses <= 0) {
+  if (held != 0 && StartUpNow() == kRunning && --heldPulses <= 0) {
     EmulateKP4Button(MorvuEvent::kRelease, held);
     held = 0;
   }
@@ -153,11 +165,12 @@ void HeadlessConsole::Run() {
     // millisecond before every pulse.
     int const wait = static_cast<int>(
         std::chrono::ceil<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
-    auto const outcome = stopWait.Wait(in, wait < 0 ? 0 : wait);
+    int const from = StartUpNow() == kNoKeys ? -1 : in;
+    auto const outcome = stopWait.Wait(from, wait < 0 ? 0 : wait);
     if (outcome == platform::serial::InputWait::kFailed) break;
     if (outcome == platform::serial::InputWait::kTimedOut) continue;
     if (outcome == platform::serial::InputWait::kWoken) break;
-    if (in >= 0) {
+    if (from >= 0) {
       char buffer[256];
       ssize_t const got = platform::serial::InputWait::Read(in, buffer, sizeof buffer);
       if (got > 0)

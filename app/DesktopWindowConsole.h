@@ -48,6 +48,14 @@ class HeadlessConsole {
   // A key held (Ctrl-K, RECORD) goes after this many pulses without a next key.
   static constexpr int kHoldPulses = 20;
 
+  // Where the recorder's start-up stands, for the console: kNoKeys before
+  // its key emulation takes keys (what is typed waits in the input, not
+  // lost), kStarting while it starts (a held key is not let go by time, so
+  // STOP held, Ctrl-K Ctrl-S, lasts through the start-up's look at it),
+  // kRunning afterwards. Without a hook: kRunning.
+  enum StartUp { kNoKeys, kStarting, kRunning };
+  static void StartUpHook(StartUp (*hook)());
+
  private:
   void Run();
   void SendKey(int32_t key);

@@ -72,9 +72,9 @@ class TerminalTest : public ::testing::Test {
     std::regex const re(pattern);
     return WaitUntil([&] { return std::regex_search(Last(p).lamps, re); }, bound);
   }
-  // The main screen, and the start complete (keys typed before the keyboard
-  // emulation runs would be lost); the record-recovery notice of the mount
-  // is closed with STOP (Ctrl-S) as a user would.
+  // The main screen, and the start complete (keys typed during the start
+  // would go to its screens); the record-recovery notice of the mount is
+  // closed with STOP (Ctrl-S) as a user would.
   bool Up(Program& p) const {
     return WaitUntil(
         [&] {
@@ -410,6 +410,26 @@ TEST_F(TerminalTest, OnATerminalThePictureIsRedrawnInPlace) {
   EXPECT_NE(screen.find("\x1b[?25h"), std::string::npos);
   // The log stayed off the terminal.
   EXPECT_EQ(screen.find("Morvu24 started"), std::string::npos);
+}
+
+// STOP held while the recorder starts offers to run without disks: on the
+// terminal Ctrl-K Ctrl-S, typed before the recorder takes keys (they wait
+// for it) and held through its start. NO starts as usual.
+TEST_F(TerminalTest, StopHeldFromTheStartOffersToRunWithoutDisks) {
+  Program p(machine.root, {}, Program::Streams::kSeparate);
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(p.Type("\x0b\x13"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Picture const last = Last(p);
+        return last.line0 == "RUN WITHOUT DISK" && last.line1 == "MOUNTED?  NO YES";
+      },
+      seconds(60)))
+      << Last(p).line0 << "|" << Last(p).line1 << p.Log();
+  ASSERT_TRUE(p.Type("\r"));
+  ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
+  EXPECT_EQ(p.Log().find("SystemCheckDialog: running without disks"), std::string::npos);
+  ASSERT_EQ(p.Quit(), 0) << p.Log();
 }
 
 // The README's export, key by key on the terminal: a take on tracks 1 and
