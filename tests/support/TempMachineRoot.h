@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/storage/HostPaths.h"
@@ -59,9 +61,15 @@ class TempMachineRoot {
     std::filesystem::remove_all(temp, ec);
     temp.clear();
   }
-  // The folder stays for a look after a failure; the owner no longer
-  // removes it.
-  void Keep() { temp.clear(); }
+  // After a failure: with MORVU_KEEP_FAILED set (not "0") the folder stays
+  // for a look and its path is printed; otherwise it goes with its owner
+  // like any other, so a failed run leaves nothing behind either.
+  void Keep() {
+    char const* keep = std::getenv("MORVU_KEEP_FAILED");
+    if (keep == nullptr || keep[0] == '\0' || std::string(keep) == "0" || temp.empty()) return;
+    std::fprintf(stderr, "kept for a look: %s\n", temp.c_str());
+    temp.clear();
+  }
 
   // Files under the machine root, by their path below it ("home/x").
   std::string Path(std::string const& rel) const { return root + "/" + rel; }
