@@ -150,10 +150,10 @@ void DebugView::Draw(Canvas& c) {
   }
 }
 
-bool RTXRealDebugView::IsActive() {
-  DebugView* view = g_DebugView.load(std::memory_order_acquire);
-  return view != nullptr && view->IsActive();
-}
+// The list takes every line while the window holds it, minimised or
+// without the keyboard as well (the full-screen display has the keyboard
+// and the window starts minimised): restored, it shows the whole log.
+bool RTXRealDebugView::IsActive() { return g_DebugView.load(std::memory_order_acquire) != nullptr; }
 
 void RTXRealDebugView::ClearLines(int arg) {
   DebugView* view = g_DebugView.load(std::memory_order_acquire);

@@ -68,8 +68,6 @@ class DebugView {
   // The top of the visible part, in pixels from the first line.
   int ScrollTop();
   int ItemHeight() const { return itemHeight; }
-  // Whether the window holding the list is the active one.
-  bool IsActive() const { return lock != nullptr && lock->IsActive(); }
   platform::gui::Rect Frame() const { return frame; }
   // Draws the visible lines; the canvas origin is the view's top-left.
   void Draw(platform::gui::Canvas& canvas);

@@ -1,10 +1,13 @@
 #include "app/DesktopWindowConsole.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
 #include "dialog/frame/Buttons.h"
 #include "iface/MorvuEvent.h"
+#include "platform/app/AppDefs.h"
+#include "platform/app/Application.h"
 #include "platform/gui/GuiDefs.h"
 #include "platform/kernel/Files.h"
 
@@ -12,6 +15,16 @@ namespace {
 
 constexpr int32_t kPrefixKey = platform::gui::kCtrlFlag | platform::gui::kX;
 constexpr int32_t kHoldKey = platform::gui::kCtrlFlag | platform::gui::kK;
+// A terminal turns Ctrl-C into the interrupt before it is read; a pipe
+// passes the byte, which asks the same.
+constexpr int32_t kQuitKey = platform::gui::kCtrlFlag | platform::gui::kC;
+
+std::atomic<HeadlessConsole::StartUp (*)()> startUpHook{nullptr};
+
+HeadlessConsole::StartUp StartUpNow() {
+  HeadlessConsole::StartUp (*const hook)() = startUpHook.load(std::memory_order_acquire);
+  return hook != nullptr ? hook() : HeadlessConsole::kRunning;
+}
 
 // The transport on Control and a letter.
 uint32_t ControlButton(int32_t key) {
@@ -25,6 +38,10 @@ uint32_t ControlButton(int32_t key) {
 }
 
 }  // namespace
+
+void HeadlessConsole::StartUpHook(StartUp (*hook)()) {
+  startUpHook.store(hook, std::memory_order_release);
+}
 
 HeadlessConsole::HeadlessConsole(int input, FILE* output)
     : input(input), out(output), lcd(output, platform::serial::IsTerminal(output)) {}
@@ -40,6 +57,11 @@ void HeadlessConsole::SendKey(int32_t key) {
   }
   if (key == kHoldKey) {
     holdNext = true;
+    return;
+  }
+  if (key == kQuitKey) {
+    prefix = holdNext = false;
+    if (be_app != nullptr) be_app->PostMessage(B_QUIT_REQUESTED);
     return;
   }
   uint32_t button;
@@ -97,7 +119,7 @@ void HeadlessConsole::Pulse() {
     for (int32_t key : got) SendKey(key);
   }
   fedSincePulse = false;
-  if (held != 0 && --heldPulses <= 0) {
+  if (held != 0 && StartUpNow() == kRunning && --heldPulses <= 0) {
     EmulateKP4Button(MorvuEvent::kRelease, held);
     held = 0;
   }
@@ -143,11 +165,12 @@ void HeadlessConsole::Run() {
     // millisecond before every pulse.
     int const wait = static_cast<int>(
         std::chrono::ceil<std::chrono::milliseconds>(nextPulse - Clock::now()).count());
-    auto const outcome = stopWait.Wait(in, wait < 0 ? 0 : wait);
+    int const from = StartUpNow() == kNoKeys ? -1 : in;
+    auto const outcome = stopWait.Wait(from, wait < 0 ? 0 : wait);
     if (outcome == platform::serial::InputWait::kFailed) break;
     if (outcome == platform::serial::InputWait::kTimedOut) continue;
     if (outcome == platform::serial::InputWait::kWoken) break;
-    if (in >= 0) {
+    if (from >= 0) {
       char buffer[256];
       ssize_t const got = platform::serial::InputWait::Read(in, buffer, sizeof buffer);
       if (got > 0)

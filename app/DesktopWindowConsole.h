@@ -7,7 +7,7 @@
 // any key so. Ctrl-X (or Alt) before a key gives its second-layer button
 // (SecondLayerButton); Ctrl-R, Ctrl-S, Ctrl-B and Ctrl-F are RECORD, STOP,
 // REWIND and FASTFWD. Ctrl-C stays the terminal's interrupt, which the
-// application takes as a quit request.
+// application takes as a quit request; typed into a pipe it asks the same.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +47,14 @@ class HeadlessConsole {
 
   // A key held (Ctrl-K, RECORD) goes after this many pulses without a next key.
   static constexpr int kHoldPulses = 20;
+
+  // Where the recorder's start-up stands, for the console: kNoKeys before
+  // its key emulation takes keys (what is typed waits in the input, not
+  // lost), kStarting while it starts (a held key is not let go by time, so
+  // STOP held, Ctrl-K Ctrl-S, lasts through the start-up's look at it),
+  // kRunning afterwards. Without a hook: kRunning.
+  enum StartUp { kNoKeys, kStarting, kRunning };
+  static void StartUpHook(StartUp (*hook)());
 
  private:
   void Run();

@@ -8,6 +8,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
+#include "file/filelib/audio/BootSector.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 
@@ -21,6 +22,16 @@ constexpr int kWithWaveforms = 1;
 
 std::mutex M_lock;
 std::vector<unsigned> M_blankIds;
+
+// Whether the disk now carries a valid boot sector, read without the
+// mount's error lines (the start-up mount has logged its own already).
+bool HoldsBootSector(int volumeId) {
+  BootSector* boot = nullptr;
+  bool const valid =
+      BootSector::Read(volumeId, &boot, 512) == 0 && boot != nullptr && boot->IsValid();
+  delete boot;
+  return valid;
+}
 
 class InitialiseFirstUseDisksCommand : public ContCommand {
  public:
@@ -38,11 +49,8 @@ class InitialiseFirstUseDisksCommand : public ContCommand {
       if (theQD6 == nullptr || theFileSystem == nullptr) break;
       FileVolume* const volume = theFileSystem->Volume(volumeId);
       if (volume == nullptr) continue;
-      // A volume that mounts is the user's: left alone.
-      if (volume->IsMounted() || volume->Mount(0) == 0) {
-        if (volume->IsMounted()) volume->Unmount(0);
-        continue;
-      }
+      // A disk that mounted or carries a file system is the user's: left alone.
+      if (volume->IsMounted() || HoldsBootSector(volumeId)) continue;
       Printf("Disk %X is blank: initializing it for audio", volumeId);
       int const status = theQD6->InitDisk(volumeId, kClusterBytes, kMetaClusters, kAudioBwavKind,
                                           kWithWaveforms, 0);
@@ -64,6 +72,15 @@ class InitialiseFirstUseDisksCommand : public ContCommand {
 void MorvuApp_FirstUseDisks(std::vector<unsigned> ids) {
   std::lock_guard<std::mutex> guard(M_lock);
   M_blankIds = std::move(ids);
+}
+
+void MorvuApp_AnnounceFirstUseDisks() {
+  std::lock_guard<std::mutex> guard(M_lock);
+  for (unsigned const id : M_blankIds)
+    Printf(
+        "Disk %X is a new, blank disk image: the start-up mount finds no volume on it, then "
+        "it is made an audio volume",
+        id);
 }
 
 int MorvuApp_InitialiseFirstUseDisks(Controller* controller) {

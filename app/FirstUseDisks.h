@@ -13,6 +13,10 @@ class Controller;
 // The SCSI ids the simulated machine found blank; before the application runs.
 void MorvuApp_FirstUseDisks(std::vector<unsigned> ids);
 
+// Logs, once the log is up, what the first start does with each blank disk,
+// ahead of the mount's error lines about it.
+void MorvuApp_AnnounceFirstUseDisks();
+
 // On the controller task: initialises the blank disks that do not mount.
 // How many were initialised.
 int MorvuApp_InitialiseFirstUseDisks(Controller* controller);

@@ -37,6 +37,7 @@
 #include "iface/BackgroundTaskManager.h"
 #include "file/filelib/audio/CFTManager.h"
 #include "app/DesktopWindow.h"
+#include "app/DesktopWindowConsole.h"
 #include "app/DesktopWindowFrame.h"
 #include "app/FirstUseDisks.h"
 #include "app/KeyboardEmulation.h"
@@ -363,6 +364,15 @@ LinkDisks M_linkDisks;
 
 int InitialiseFirstUseDisks() { return MorvuApp_InitialiseFirstUseDisks(theController); }
 
+// The terminal's keys wait for the key emulation (the dialog manager), and
+// a key held there lasts until the start-up is complete.
+HeadlessConsole::StartUp ConsoleStartUp() {
+  if (theDialogManager == nullptr) return HeadlessConsole::kNoKeys;
+  Controller* const controller = theController;
+  return controller != nullptr && controller->StartupComplete() != 0 ? HeadlessConsole::kRunning
+                                                                     : HeadlessConsole::kStarting;
+}
+
 template <class T>
 void DeleteTrackLibrarySingleton() {
   delete Global<T>::ExistingPointer();
@@ -414,10 +424,18 @@ void MorvuApp::ReadyToRun() {
   TrackLibraryLife::Reopen();  // an earlier run in this process closed it
   // The desktop window (minimised), or the headless console without a
   // display: before the runtime, so it shows the whole log.
+  HeadlessConsole::StartUpHook(&ConsoleStartUp);
   if (!MorvuDesktop_Start()) std::fprintf(stderr, "Morvu24: no desktop window and no console\n");
   MORVU_CustomInstalled();
   ShowDebug(graphicsMode == 0);
   RTXSystem::Init();
+  // The runtime names its log by the recorder's own path; where it lies
+  // on this computer:
+  if (char const* log = RTXDebug::LogFilePath(); log != nullptr && log[0] != '\0') {
+    std::printf("The log is the file %s\n", platform::SystemPaths::ToHost(log).c_str());
+    std::fflush(stdout);
+  }
+  MorvuApp_AnnounceFirstUseDisks();
   CreateTasks();
   ControllerBusy::Install(&M_dialogBusy);
   NetworkLinkPlayers::Install(&M_linkPlayers);

@@ -135,13 +135,14 @@ TEST(DebugAdaptorTest, ForwardWhileTheViewsExistAndDropAfterwards) {
   RTXTextDebug::SetDebugView(&debugAdaptor);
   RTXTextDebug::SetStatusView(&statusAdaptor);
   RTXTextDebug device;
-  // The text device shows its lines in the list while the window is active.
-  lock.Active(true);
+  // The text device shows its lines in the list while the window holds it,
+  // with or without the keyboard (a minimised window has none).
   EXPECT_TRUE(debugAdaptor.IsActive());
+  lock.Active(true);
   device.PutString("shown\nhere");
   lock.Active(false);
-  device.PutString("stored only");
-  EXPECT_EQ(view.Lines(), Lines{"shown here"});
+  device.PutString("without the keyboard");
+  EXPECT_EQ(view.Lines(), (Lines{"shown here", "without the keyboard"}));
   Pixmap const before = status.Image();
   statusAdaptor.ShowStatus(0, 0, "STATUS");
   EXPECT_FALSE(status.Image() == before);

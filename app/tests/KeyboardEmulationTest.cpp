@@ -411,7 +411,7 @@ TEST_F(KeyboardTest, TheTerminalTypesEveryButtonAndHoldsKeysForChords) {
       // A capital is SHIFT (latched for the next key) and the letter.
       {"A", {"KEYS: press 103", "KEYS: release 103", "KEYS: press 119", "KEYS: release 119"}},
       // Keys without a button on either layer are dropped.
-      {"\x18\x1b[A\x03", {}},
+      {"\x18\x1b[A", {}},
   };
   for (Case const& c : cases) {
     console.Feed(c.typed.data(), c.typed.size());

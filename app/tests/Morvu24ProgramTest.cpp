@@ -31,9 +31,12 @@ namespace {
 
 class Morvu24Child {
  public:
-  explicit Morvu24Child(std::string const& boot) {
+  // With typing, standard input is a pipe the test types into (Type).
+  explicit Morvu24Child(std::string const& boot, bool typing = false) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
+    int in[2] = {-1, -1};
+    if (typing && pipe2(in, O_CLOEXEC) != 0) return;
     // No window: the test's own display, if it has one, is not the program's.
     // The log on standard error, beside the terminal's picture.
     testsupport::ChildEnvironment env(
@@ -44,13 +47,20 @@ class Morvu24Child {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Not the test's terminal: the console would take it over.
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (typing)
+      posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else
+      posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, env.Get()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     output = out[0];
+    if (typing) {
+      close(in[0]);
+      input = in[1];
+    }
   }
   ~Morvu24Child() {
     if (pid > 0 && !ended) {
@@ -58,6 +68,12 @@ class Morvu24Child {
       waitpid(pid, nullptr, 0);
     }
     if (output >= 0) close(output);
+    if (input >= 0) close(input);
+  }
+
+  bool Type(std::string const& keys) {
+    return input >= 0 &&
+           write(input, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
   }
 
   bool Started() const { return pid > 0; }
@@ -108,6 +124,7 @@ class Morvu24Child {
   }
 
   int output = -1;
+  int input = -1;
   bool ended = false;
 };
 
@@ -139,29 +156,32 @@ std::vector<std::string> RecordPaths(std::string const& out, std::string const& 
   return paths;
 }
 
-// Ctrl-C, then on the same machine SIGTERM: each shuts down in order with
-// status 0. The start-up reads the preferences on the controller task, then
-// mounts the audio disks and goes to the current project; the shut-down saves
-// through the controller while it still runs; and what the first run saved
+// Ctrl-C, SIGTERM, then Ctrl-C typed into a pipe (a program typing the
+// keys), on the same machine: each shuts down in order with status 0. The start-up reads the
+// preferences on the controller task, then mounts the audio disks and goes to the current project;
+// the shut-down saves through the controller while it still runs; and what the first run saved
 // (nothing changed), the second run loads.
 TEST(Morvu24ProgramTest, AQuitRequestShutsDownInOrderAndTheNextStartLoadsTheRecordsItSaved) {
   struct Case {
-    int signal;
+    int signal;  // 0: Ctrl-C typed on standard input
     char const* word;
   };
   testsupport::TempMachineRoot machine;
   ASSERT_TRUE(machine.Make("main"));
   std::string const boot = machine.root;
-  std::string runs[2];
+  std::string runs[3];
   int run = 0;
-  for (Case c : {Case{SIGINT, "Ctrl-C"}, Case{SIGTERM, "SIGTERM"}}) {
+  for (Case c : {Case{SIGINT, "Ctrl-C"}, Case{SIGTERM, "SIGTERM"}, Case{0, "Ctrl-C in a pipe"}}) {
     SCOPED_TRACE(c.word);
-    Morvu24Child child(boot);
+    Morvu24Child child(boot, c.signal == 0);
     ASSERT_TRUE(child.Started());
     ASSERT_TRUE(child.WaitFor("Morvu24 started", std::chrono::seconds(20))) << child.seen;
     // The start-up check mounts on the dialog task, after the tasks are up.
     ASSERT_TRUE(child.WaitFor("]: Mount\n", std::chrono::seconds(20))) << child.seen;
-    ASSERT_EQ(kill(child.pid, c.signal), 0);
+    if (c.signal != 0)
+      ASSERT_EQ(kill(child.pid, c.signal), 0);
+    else
+      ASSERT_TRUE(child.Type("\x03"));
     ASSERT_EQ(child.WaitExit(std::chrono::seconds(20)), 0) << child.seen;
 
     std::string const out = child.seen;

@@ -664,10 +664,14 @@ int Dialog::CommonAfterMount(int status, int type, int prevConfig, int handleCFT
   // The loaded project, checked in a scratch copy.
   int const current = prefs != nullptr ? prefs->CurProject() : project;
   ProjectErrors errors;
+  int repaired;
   {
     BlinkOpBlock busy(this, "");
-    theController->RepairProject(0, current, &errors, &busy);
+    repaired = theController->RepairProject(0, current, &errors, &busy);
   }
+  // The check's "error 23" of a project never saved is no fault.
+  if (repaired == ERR_FILE_NOT_FOUND)
+    Printf("Project %03d has no files yet: a new project, nothing to check", current);
   if (errors.TotalErrors(0) != 0) {
     if (type == 3) return kProjectLoadError;
     // From the main dialog the follow-ups close alone.

@@ -30,7 +30,10 @@ class BackupKillTest : public ::testing::Test {
     machine.WriteFile("home/config/settings/machine.ini", ini);
   }
   void TearDown() override {
-    if (!HasFailure()) machine.Remove();
+    if (HasFailure())
+      machine.Keep();  // for a look at what the failed run left
+    else
+      machine.Remove();
   }
   std::string Image() const { return machine.Path("disks/audio0.img"); }
   std::string Extract(std::string const& file) {

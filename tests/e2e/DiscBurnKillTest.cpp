@@ -26,7 +26,10 @@ class DiscBurnKillTest : public ::testing::Test {
     machine.WriteFile("home/config/settings/machine.ini", ini);
   }
   void TearDown() override {
-    if (!HasFailure()) machine.Remove();
+    if (HasFailure())
+      machine.Keep();  // for a look at what the failed run left
+    else
+      machine.Remove();
   }
   std::string Disc() const { return machine.Path("disks/dvdr.img"); }
   // From the main screen to the burn's question, the image chosen.

@@ -4,6 +4,7 @@
 // volume and formats nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/e2e/Session.h"
@@ -49,6 +50,30 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
     EXPECT_EQ(out.find("Start-up: no audio disks mounted"), std::string::npos) << out;
     // Only the blank disk of the first start is initialised.
     EXPECT_EQ(out.find("INIT 0: COMPLETE") != std::string::npos, run == 0) << out;
+    // The words a healthy first start adds say what happened: the blank
+    // image announced before the one failed mount, and project 1 new.
+    std::string const blank = "Disk 0 is a new, blank disk image";
+    std::string const boot = "Volume(FAT32) Mount: Error reading boot sector";
+    size_t const failed = out.find(boot);
+    EXPECT_EQ(failed != std::string::npos, run == 0) << out;
+    if (run == 0) {
+      EXPECT_LT(out.find(blank), failed) << out;
+      EXPECT_EQ(out.find(boot, failed + 1), std::string::npos) << "one failed mount\n" << out;
+      size_t const repair = out.find("Repair Project: 001 error 23");
+      ASSERT_NE(repair, std::string::npos) << out;
+      EXPECT_NE(out.find("Project 001 has no files yet: a new project", repair), std::string::npos)
+          << out;
+    } else {
+      EXPECT_EQ(out.find(blank), std::string::npos) << out;
+    }
+    // Where the log lies on the host: the file of this run.
+    std::string const named = "The log is the file ";
+    size_t const at = out.find(named);
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string const file = out.substr(at + named.size(), out.find('\n', at) - at - named.size());
+    EXPECT_EQ(file.rfind(machine.root + "/volumes/ARCHIVE/System Files/Debug Logs/", 0), 0u)
+        << file;
+    EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
     EXPECT_EQ(program.Quit(), 0) << program.Output();
     // Sound to fsck.fat when new and after a restart.
     EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());

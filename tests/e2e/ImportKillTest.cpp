@@ -24,7 +24,10 @@ class ImportKillTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(machine.Make("impkill")); }
   void TearDown() override {
-    if (!HasFailure()) machine.Remove();
+    if (HasFailure())
+      machine.Keep();  // for a look at what the failed run left
+    else
+      machine.Remove();
   }
   void Machine(std::string const& output) {
     machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", output));

@@ -32,7 +32,10 @@ class QuitTest : public ::testing::Test {
     ASSERT_TRUE(SwitchOnPreference(machine.root, "NetworkControlFlag"));
   }
   void TearDown() override {
-    if (!HasFailure()) machine.Remove();
+    if (HasFailure())
+      machine.Keep();  // for a look at what the failed run left
+    else
+      machine.Remove();
   }
   static constexpr char kUnit[] = "127.0.0.10";
   testsupport::TempMachineRoot machine;

@@ -117,7 +117,10 @@ class RandomKillTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(machine.Make("kill")); }
   void TearDown() override {
-    if (!HasFailure()) machine.Remove();
+    if (HasFailure())
+      machine.Keep();  // for a look at what the failed run left
+    else
+      machine.Remove();
   }
   void Machine(std::string const& input, std::string const& output) {
     machine.WriteFile("home/config/settings/machine.ini", MachineIni(input, output));

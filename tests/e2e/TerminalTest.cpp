@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "tests/e2e/Session.h"
+#include "tests/support/Process.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -69,9 +72,9 @@ class TerminalTest : public ::testing::Test {
     std::regex const re(pattern);
     return WaitUntil([&] { return std::regex_search(Last(p).lamps, re); }, bound);
   }
-  // The main screen, and the start complete (keys typed before the keyboard
-  // emulation runs would be lost); the record-recovery notice of the mount
-  // is closed with STOP (Ctrl-S) as a user would.
+  // The main screen, and the start complete (keys typed during the start
+  // would go to its screens); the record-recovery notice of the mount is
+  // closed with STOP (Ctrl-S) as a user would.
   bool Up(Program& p) const {
     return WaitUntil(
         [&] {
@@ -130,7 +133,8 @@ TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunchi
   std::vector<Picture> const pictures = Pictures(p.Output(), &others);
   for (std::string const& line : others)
     EXPECT_TRUE(line == "Press Ctrl-C to quit." || line == "Morvu24 ended." ||
-                line.rfind("Logging debug to ", 0) == 0)
+                line.rfind("Logging debug to ", 0) == 0 ||
+                line.rfind("The log is the file " + machine.root + "/", 0) == 0)
         << line;
   for (Picture const& picture : pictures)
     EXPECT_EQ((picture.line0 + picture.line1).find("\u2588"), std::string::npos);
@@ -406,6 +410,130 @@ TEST_F(TerminalTest, OnATerminalThePictureIsRedrawnInPlace) {
   EXPECT_NE(screen.find("\x1b[?25h"), std::string::npos);
   // The log stayed off the terminal.
   EXPECT_EQ(screen.find("Morvu24 started"), std::string::npos);
+}
+
+// STOP held while the recorder starts offers to run without disks: on the
+// terminal Ctrl-K Ctrl-S, typed before the recorder takes keys (they wait
+// for it) and held through its start. NO starts as usual.
+TEST_F(TerminalTest, StopHeldFromTheStartOffersToRunWithoutDisks) {
+  Program p(machine.root, {}, Program::Streams::kSeparate);
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(p.Type("\x0b\x13"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        Picture const last = Last(p);
+        return last.line0 == "RUN WITHOUT DISK" && last.line1 == "MOUNTED?  NO YES";
+      },
+      seconds(60)))
+      << Last(p).line0 << "|" << Last(p).line1 << p.Log();
+  ASSERT_TRUE(p.Type("\r"));
+  ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
+  EXPECT_EQ(p.Log().find("SystemCheckDialog: running without disks"), std::string::npos);
+  ASSERT_EQ(p.Quit(), 0) << p.Log();
+}
+
+// The README's export, key by key on the terminal: a take on tracks 1 and
+// 2, then FILE MENU > EXPORT, MONO, BWAV; the drive chooser offers the
+// audio disk first, whose folder picker refuses it and MENU/PREV leads
+// back; the arrows step through the drives both ways to the archive
+// volume; the whole project goes out as one file a track under
+// volumes/ARCHIVE, read back by soxi.
+TEST_F(TerminalTest, TheReadmesExportWalkLeavesOneFileATrackUnderTheArchiveFolder) {
+  Program p(machine.root, {}, Program::Streams::kSeparate);
+  ASSERT_TRUE(p.Started());
+  ASSERT_TRUE(Up(p)) << p.Output() << p.Log();
+  ASSERT_TRUE(p.Type("\x1bOP\x1bOQ"));
+  ASSERT_TRUE(WaitLamps(p, "^STOP  arm aa\\.{6} ", seconds(10))) << Last(p).lamps;
+  ASSERT_TRUE(p.Type("\x12 "));
+  ASSERT_TRUE(WaitUntil([&] { return Last(p).line0.rfind("00:00:01:", 0) == 0; }, seconds(20)))
+      << Last(p).line0;
+  ASSERT_TRUE(p.Type("\x13"));
+  ASSERT_TRUE(WaitLamps(p, "^STOP  arm aa\\.{6} ", seconds(20))) << Last(p).lamps;
+
+  auto const pad = [](std::string text) {
+    text.resize(16, ' ');
+    return text;
+  };
+  auto const shows = [&](std::string const& row0, std::string const& row1) {
+    return WaitUntil(
+        [&] {
+          Picture const last = Last(p);
+          return last.line0 == pad(row0) && (row1.empty() || last.line1 == pad(row1));
+        },
+        seconds(20));
+  };
+  // A key, then the screen it leads to.
+  auto const press = [&](std::string const& keys, std::string const& row0,
+                         std::string const& row1 = "") {
+    return p.Type(keys) && shows(row0, row1);
+  };
+  char const kUp[] = "\x1b[A", kDown[] = "\x1b[B";
+  // The arrow until the second row shows the item (menus remember their place).
+  auto const seek = [&](std::string const& row0, std::string const& item) {
+    for (int i = 0; i < 16 && Last(p).line1 != pad(item); i++) {
+      std::string const before = Last(p).line1;
+      p.Type(kDown);
+      WaitUntil([&] { return Last(p).line1 != before; }, seconds(5));
+      if (Last(p).line1 == before) break;  // the end of the list
+    }
+    return shows(row0, item);
+  };
+  std::string const screen = "\n" + Last(p).line0 + "|" + Last(p).line1;
+  ASSERT_TRUE(press("\x1b", "MAIN MENU:")) << screen;
+  ASSERT_TRUE(seek("MAIN MENU:", "FILE MENU")) << Last(p).line1;
+  ASSERT_TRUE(press("\r", "MAIN/FILE MENU:")) << Last(p).line0;
+  ASSERT_TRUE(seek("MAIN/FILE MENU:", "EXPORT")) << Last(p).line1;
+  ASSERT_TRUE(press("\r", "EXPORT:", "  MONO  STEREO")) << Last(p).line0;
+  ASSERT_TRUE(press("\r", "FILE FORMAT:", "   WAV   BWAV")) << Last(p).line0;
+  ASSERT_TRUE(press("\r", "EXPORT TO:", "0:MORVU_BWAV")) << Last(p).line1;
+  ASSERT_TRUE(press("\r", "SELECT FOLDER:", "<root directory>")) << Last(p).line0;
+  ASSERT_TRUE(press("\r", " CAN'T WRITE TO ", " A MOUNTED DISK ")) << Last(p).line0;
+  ASSERT_TRUE(press("\r", "SELECT FOLDER:", "<root directory>")) << Last(p).line0;
+  ASSERT_TRUE(press("\x1b", "EXPORT TO:", "0:MORVU_BWAV")) << Last(p).line0;
+  // Up leads on through the drives (in letter order: the archive volume
+  // comes after the audio disk), down back.
+  std::vector<std::string> drives{Last(p).line1};
+  while (drives.back() != pad("D:ARCHIVE") && drives.size() < 8) {
+    ASSERT_TRUE(p.Type(kUp));
+    ASSERT_TRUE(WaitUntil([&] { return Last(p).line1 != drives.back(); }, seconds(10)))
+        << drives.back();
+    drives.push_back(Last(p).line1);
+  }
+  ASSERT_EQ(drives.back(), pad("D:ARCHIVE"));
+  ASSERT_TRUE(press(kDown, "EXPORT TO:", drives[drives.size() - 2])) << Last(p).line1;
+  ASSERT_TRUE(press("d", "EXPORT TO:", "D:ARCHIVE")) << Last(p).line1;
+  ASSERT_TRUE(press("\r", "SELECT FOLDER:", "<root directory>")) << Last(p).line1;
+  ASSERT_TRUE(press("\r", "TIME RANGE:")) << Last(p).line0;
+  ASSERT_TRUE(press("\r", "FILL SILENCE:")) << Last(p).line0;
+  ASSERT_TRUE(press("\r", "EXPORT:   TRACKS")) << Last(p).line0;
+  ASSERT_TRUE(press("a\r", "EXPORT NAME:")) << Last(p).line0;
+  // The size to write, confirmed (YES preselected).
+  ASSERT_TRUE(p.Type("\r"));
+  ASSERT_TRUE(WaitUntil([&] { return Last(p).line1 == pad("PROCEED? NO YES"); }, seconds(20)))
+      << Last(p).line0 << "|" << Last(p).line1;
+  EXPECT_NE(Last(p).line0.find("REQUIRED"), std::string::npos) << Last(p).line0;
+  ASSERT_TRUE(press("\r", "EXPORT COMPLETE") ||
+              WaitUntil([&] { return Last(p).line0 == pad("EXPORT COMPLETE"); }, seconds(60)))
+      << Last(p).line0 << "|" << Last(p).line1 << p.Log();
+  ASSERT_TRUE(press("\r", "00:00:00:00.00", "LOC:")) << Last(p).line0;
+  ASSERT_EQ(p.Quit(), 0) << p.Log();
+
+  std::vector<std::string> files;
+  for (auto const& e :
+       std::filesystem::recursive_directory_iterator(machine.Path("volumes/ARCHIVE")))
+    if (e.path().parent_path().filename() == "Audio Files") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  for (size_t t = 0; t < files.size(); t++) {
+    SCOPED_TRACE(files[t]);
+    EXPECT_EQ(std::filesystem::path(files[t]).filename(),
+              "T0" + std::to_string(t + 1) + "-00h00m00s00f00.WAV");
+    EXPECT_NE(files[t].find("_EXPORT/Audio Files/"), std::string::npos);
+    EXPECT_EQ(testsupport::RunTool({"soxi", "-c", files[t]}).out, "1\n");
+    EXPECT_EQ(testsupport::RunTool({"soxi", "-r", files[t]}).out, "48000\n");
+    // The take, a second and more.
+    EXPECT_GE(std::stod(testsupport::RunTool({"soxi", "-D", files[t]}).out), 1.0);
+  }
 }
 
 }  // namespace

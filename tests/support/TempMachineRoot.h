@@ -1,5 +1,7 @@
 // A private machine root for one test: a fresh temporary folder that
-// $MORVU_BOOT names for the test's life, removed again afterwards.
+// $MORVU_BOOT names for the test's life, removed again afterwards (by
+// Remove, or at the latest when it goes out of scope, also when the test
+// fails).
 #pragma once
 
 #include <stdlib.h>
@@ -7,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/storage/HostPaths.h"
@@ -25,11 +29,18 @@ inline AtEachTestEnd const kStorageRestore{[] {
 
 class TempMachineRoot {
  public:
+  TempMachineRoot() = default;
+  ~TempMachineRoot() { Remove(); }
+  // One owner of the folder.
+  TempMachineRoot(TempMachineRoot const&) = delete;
+  TempMachineRoot& operator=(TempMachineRoot const&) = delete;
+
   // Makes <$TMPDIR or /tmp>/morvu-<tag>-XXXXXX and points $MORVU_BOOT (and
   // HostPaths, dropping any override) at it, or at its sub-folder `boot`
   // when one is given, so a test can put things beside the root. False if
   // the folder could not be made.
   bool Make(char const* tag, char const* boot = nullptr) {
+    Remove();
     char const* tmp = getenv("TMPDIR");
     std::string pattern =
         std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/morvu-" + tag + "-XXXXXX";
@@ -48,6 +59,15 @@ class TempMachineRoot {
     if (temp.empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(temp, ec);
+    temp.clear();
+  }
+  // After a failure: with MORVU_KEEP_FAILED set (not "0") the folder stays
+  // for a look and its path is printed; otherwise it goes with its owner
+  // like any other, so a failed run leaves nothing behind either.
+  void Keep() {
+    char const* keep = std::getenv("MORVU_KEEP_FAILED");
+    if (keep == nullptr || keep[0] == '\0' || std::string(keep) == "0" || temp.empty()) return;
+    std::fprintf(stderr, "kept for a look: %s\n", temp.c_str());
     temp.clear();
   }
 

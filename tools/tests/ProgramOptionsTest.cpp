@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,18 @@ TEST_F(ProgramOptionsTest, EveryProgramAnswersHelpAndRefusesAnUnknownOptionTouch
 
     EXPECT_EQ(Left(), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_empty(temp.Path("cwd")));
+  }
+  // Whatever else lies executable beside the programs (the filter add-on,
+  // a shared object) would be taken for one of them.
+  for (auto const& e : fs::directory_iterator(std::string(MORVU_BINARY_DIR) + "/app")) {
+    if (!e.is_regular_file() ||
+        (e.status().permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
+                                     fs::perms::others_exec)) == fs::perms::none)
+      continue;
+    std::string const name = "app/" + e.path().filename().string();
+    EXPECT_TRUE(std::any_of(std::begin(programs), std::end(programs),
+                            [&](Program const& p) { return name == p.path; }))
+        << name << " is executable but no program";
   }
 }
 

@@ -330,6 +330,11 @@ TEST_P(SaveKilled, LeavesOldOrNewWhole) {
   controller->System()->Projects()->GetProject(12)->Name("NEWSYS");
   controller->Prefs()->SaveStateDelay(9);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test afresh and is killed before its fixture could
+  // remove its machine root: it makes that root inside this one's.
+  char const* const tmp = std::getenv("TMPDIR");
+  std::string const oldTmp = tmp != nullptr ? tmp : "";
+  setenv("TMPDIR", temp.c_str(), 1);
   EXPECT_EXIT(
       {
         stepsLeft = k;
@@ -339,6 +344,10 @@ TEST_P(SaveKilled, LeavesOldOrNewWhole) {
         ::_exit(0);
       },
       ::testing::KilledBySignal(SIGKILL), "");
+  if (tmp != nullptr)
+    setenv("TMPDIR", oldTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 
   Mount(shared);
   ASSERT_EQ(controller->LoadSystem(), 0) << log->Text();

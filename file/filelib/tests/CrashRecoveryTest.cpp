@@ -271,6 +271,9 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
   if (writer == 0) {
     ::close(pipeEnds[0]);
     ::setenv(kWriterEnv, spec.c_str(), 1);
+    // The writer's own machine root inside this test's, which goes with it:
+    // the writer is killed before it could remove anything.
+    ::setenv("TMPDIR", temp.c_str(), 1);
     // A sharded run's shard would leave the writer out of the filter.
     ::unsetenv("GTEST_TOTAL_SHARDS");
     ::unsetenv("GTEST_SHARD_INDEX");

@@ -142,3 +142,35 @@ TEST(HostPathsResolve, JoinsInsideTheRootAndRefusesEveryEscape) {
 }
 
 }  // namespace host_paths_test
+
+namespace host_paths_test {
+
+// A test's machine root goes with its owner however the test ends (an
+// ASSERT returns before any Remove at its end) unless it is kept, and a
+// second Make leaves no first folder behind.
+TEST(TempMachineRootTest, TheFolderGoesWithItsOwner) {
+  std::string first, second;
+  {
+    testsupport::TempMachineRoot machine;
+    ASSERT_TRUE(machine.Make("owner"));
+    first = machine.temp;
+    machine.WriteFile("home/x", "data");
+    ASSERT_TRUE(machine.Make("owner"));
+    second = machine.temp;
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_TRUE(std::filesystem::is_directory(second));
+  }
+  EXPECT_FALSE(std::filesystem::exists(second));
+  // Kept on purpose (a failed kill trial's evidence), it stays.
+  std::string kept;
+  {
+    testsupport::TempMachineRoot machine;
+    ASSERT_TRUE(machine.Make("owner"));
+    kept = machine.temp;
+    machine.Keep();
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(kept));
+  std::filesystem::remove_all(kept);
+}
+
+}  // namespace host_paths_test
