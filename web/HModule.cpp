@@ -95,6 +95,23 @@ status_t NodeType(int fd, const char* host, const struct stat& st, char* type) {
   }
   return status;
 }
+
+// The entry's path below the web root once every link is followed (no
+// leading "/"), or false when it cannot be told. A link inside the root may
+// lead into a folder a realm covers; the realm is asked by this path too.
+bool RealPathBelowRoot(const std::string& rootHost, const std::string& entryHost,
+                       std::string* rel) {
+  char root[PATH_MAX];
+  char real[PATH_MAX];
+  if (::realpath(rootHost.c_str(), root) == nullptr ||
+      ::realpath(entryHost.c_str(), real) == nullptr)
+    return false;
+  size_t const n = std::strlen(root);
+  bool const top = n == 1 && root[0] == '/';
+  if (std::strncmp(root, real, n) != 0 || (!top && real[n] != '/')) return false;
+  *rel = real + (top ? 1 : n + 1);
+  return !rel->empty();
+}
 }  // namespace
 
 // ---- HModule -----------------------------------------------------------------
@@ -370,6 +387,7 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
   struct stat foundStatus {};
   char nodeType[B_MIME_TYPE_LENGTH] = "";
   const char* chooseType = nullptr;
+  std::string existingHost;  // the nearest entry that exists, as a host path
   while (resource != "/" && !resource.empty()) {
     BPath entryPath(pb->webroot->Path(), resource.c_str() + 1);
     std::string const entryHost =
@@ -391,6 +409,7 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
           (S_ISDIR(st.st_mode) || guess_mime_type(entryPath.Leaf(), nodeType) != B_OK))
         strxcpy(nodeType, S_ISDIR(st.st_mode) ? kDirectoryType : kOctetType, sizeof nodeType);
       found = true;
+      existingHost = entryHost;
       foundStatus = st;
       chooseType = nodeType;
       if (const char* over = host->MatchVRes(uriPath, true, &matched)) chooseType = over;
@@ -400,6 +419,22 @@ int32 HModuleRoster::HandleRequest(RequestPB* pb) {
     full = false;
     size_t const slash = resource.rfind('/');
     resource.erase(slash == 0 ? 1 : slash);
+  }
+
+  // The module asks the realms by the request's path; an entry reached
+  // through a link is asked for here by its own path as well, so a realm
+  // guards its files (and its folder's listing) by whatever path they are
+  // reached.
+  if (found && pb->realms != nullptr && pb->realms->CountRealms() > 0) {
+    std::string real;
+    if (!RealPathBelowRoot(rootHost, existingHost, &real)) {
+      pb->request->SendHTMLMessage(403);
+      return -1;
+    }
+    if (real != resource.substr(1)) {
+      std::string const asked = real + (uriPath + (resource.size() - 1));
+      if (!pb->realms->Authorize(pb->request, asked.c_str())) return -1;
+    }
   }
 
   if (found && !full && std::strcmp(nodeType, kDirectoryType) == 0) {

@@ -617,6 +617,12 @@ class Controller : public RTXTask, public QD6Listener {
   // Told: the defaults are saved over the damaged files from now on.
   void PrefsDamageTold();
   void SystemDamageTold();
+  // Records whose main file was damaged and whose recovery copy was read in
+  // its place, by the last read of each: 1 until the user has been told.
+  int SystemCopyTaken() const { return systemCopyTaken.load(); }
+  int ProjectCopyTaken() const { return projectCopyTaken.load(); }
+  void SystemCopyTakenTold() { systemCopyTaken.store(0); }
+  void ProjectCopyTakenTold() { projectCopyTaken.store(0); }
   int LoadProject(int project, int current, FileMap* map, int missingIsError, int mode);
   int ResetSystemAndSong(int newSong);
   // The song's undo ring rebuilt with count levels through the undo file.
@@ -888,6 +894,8 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> saveFailedFlag{0};
   std::atomic<int32_t> prefsDamage{0};
   std::atomic<int32_t> systemDamage{0};
+  std::atomic<int32_t> systemCopyTaken{0};
+  std::atomic<int32_t> projectCopyTaken{0};
   std::atomic<int32_t> cycleFlag{0};
   SampleNumber cycleIn = SampleNumber::Invalid();
   SampleNumber cycleOut = SampleNumber::Invalid();

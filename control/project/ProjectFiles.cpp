@@ -366,7 +366,8 @@ int M_LoadPrefs(Prefs* prefs, FileVolume* volume, char const* txt, char const* b
   *loaded = 0;
   return ReadEither(
       volume, txt, bin, kPrefsFileVersion, loaded, "Controller::LoadPrefs(): NULL FILE!",
-      "Controller::LoadPrefs(): NULL BINARY FILE!", false, [&](FileStream* stream, bool text) {
+      // Whole only: a file cut short would be taken with none of its values.
+      "Controller::LoadPrefs(): NULL BINARY FILE!", true, [&](FileStream* stream, bool text) {
         return text ? prefs->Import(stream) : prefs->Read(stream);
       });
 }

@@ -50,7 +50,7 @@ bool HasAny(FileVolume* v, char const* const* names, int count) {
 // into a record of its own so that a failed read leaves nothing behind. A
 // main file that ends early is taken only when the copy gives nothing.
 int LoadOneSystem(System** out, FileVolume* v, int* convertMask, char const* recoveryText,
-                  char const* emptyText, bool* damaged) {
+                  char const* emptyText, bool* damaged, bool* copyTaken) {
   *out = nullptr;
   auto attempt = [&](char const* txt, char const* bin, bool wholeOnly, int* loaded) {
     System* s = new (std::nothrow) System;
@@ -71,6 +71,7 @@ int LoadOneSystem(System** out, FileVolume* v, int* convertMask, char const* rec
     if (status != 0 && status != ERR_FILE_NOT_FOUND) Printf(recoveryText, ErrorText(status));
     status = attempt(M_RecoveryTxtPath, M_RecoveryBinPath, true, &loaded);
     bool const copyLoaded = loaded != 0;
+    if (copyLoaded && main != 0 && main != ERR_FILE_NOT_FOUND) *copyTaken = true;
     if (loaded == 0 && main == ERR_END_OF_FILE) {
       Printf("%s", "Loading what the damaged file holds");
       status = attempt(M_TxtPath, M_BinPath, false, &loaded);
@@ -108,6 +109,7 @@ int Controller::LoadSystem() {
   char const* const names[] = {M_TxtPath, M_BinPath, M_RecoveryTxtPath, M_RecoveryBinPath};
   int groups = 0;
   bool damaged = false;
+  bool copyTaken = false;
   char recovery[64], empty[64];
   for (int i = 0; i < kVolumes; i++) {
     FileVolume* v = EngineVolume(i);
@@ -117,7 +119,7 @@ int Controller::LoadSystem() {
     ::System* local = nullptr;
     std::snprintf(recovery, sizeof recovery, "LoadSystem(local=%d): Attempting recovery [%%s]", i);
     std::snprintf(empty, sizeof empty, "Empty system assumed. (local=%d)", i);
-    if (LoadOneSystem(&local, v, &convertMask, recovery, empty, &damaged) != 0 ||
+    if (LoadOneSystem(&local, v, &convertMask, recovery, empty, &damaged, &copyTaken) != 0 ||
         local == nullptr) {
       delete local;
       continue;
@@ -127,9 +129,11 @@ int Controller::LoadSystem() {
     groups++;
   }
   ::System* meta = nullptr;
-  int status =
-      LoadOneSystem(&meta, theQD6->SaveVolume(), &convertMask,
-                    "LoadSystem: Attempting recovery [%s]", "Empty system assumed.", &damaged);
+  int status = LoadOneSystem(&meta, theQD6->SaveVolume(), &convertMask,
+                             "LoadSystem: Attempting recovery [%s]", "Empty system assumed.",
+                             &damaged, &copyTaken);
+  systemCopyTaken.store(copyTaken && !damaged ? 1 : 0);
+  if (copyTaken && !damaged) Printf("System record damaged: its recovery copy read in its place");
   if (damaged && systemDamage.exchange(1) == 0)
     Printf("System record damaged and its copy too: defaults used, the files kept until told");
   if (status == 0 && meta == nullptr) status = ERR_NO_MEMORY;
@@ -323,6 +327,7 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
   long otherRate = 0;
   unsigned long clusterBytes = 0;
   bool mapped = false;
+  bool copyTaken = false;
   // A restore maps the archived file identifiers to the restored files.
   if (mode == 2) map = theArchiver != nullptr ? theArchiver->RestoreMap() : nullptr;
   for (int g = 0; g < kGroupSystems && status == 0; g++) {
@@ -373,6 +378,7 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
       status =
           M_LoadProject(song, project, v, M_RecoveryTxtPath, M_RecoveryBinPath, count, first, group,
                         &loadedAny, &here, &replaceSong, &loadMode, &otherRate, groupMode == 0);
+      if (here != 0 && mainStatus != 0 && mainStatus != ERR_FILE_NOT_FOUND) copyTaken = true;
       // Neither is whole: the main file loads with what it holds.
       if (here == 0 && mainStatus == ERR_END_OF_FILE) {
         Printf("LoadProject(%d): loading what %s holds", project, bin);
@@ -410,6 +416,10 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
     }
   }
   if (loadedAny == 0 && status == 0) status = ERR_FILE_NOT_FOUND;
+  // What the user is told of is the current project's.
+  if (current != 0) projectCopyTaken.store(copyTaken && status == 0 ? 1 : 0);
+  if (copyTaken && status == 0)
+    Printf("Project %d damaged: its recovery copy read in its place", project);
   if (loadedAny == 0 && (status != ERR_FILE_NOT_FOUND || missingIsError != 0))
     Printf("Can't load %s [%s]", M_TxtPath, ErrorText(status));
   if (loadedAny == 0 && missingIsError == 0 && status == ERR_FILE_NOT_FOUND) status = 0;

@@ -489,7 +489,8 @@ int Dialog::CommonMount(int mode) {
 namespace {
 
 // Records the mount read (the preferences before it) that were damaged and
-// replaced by defaults: each told before anything is saved over it.
+// replaced by defaults, each told before anything is saved over it, or read
+// from their recovery copies.
 void TellDamagedRecords() {
   struct Damage {
     int (Controller::*found)() const;
@@ -499,6 +500,10 @@ void TellDamagedRecords() {
   } const damages[] = {
       {&Controller::PrefsDamage, &Controller::PrefsDamageTold, "PREFS DAMAGED", "DEFAULTS USED"},
       {&Controller::SystemDamage, &Controller::SystemDamageTold, "SYSTEM DAMAGED", "DEFAULTS USED"},
+      {&Controller::SystemCopyTaken, &Controller::SystemCopyTakenTold, "SYSTEM DAMAGED",
+       "ITS COPY LOADED"},
+      {&Controller::ProjectCopyTaken, &Controller::ProjectCopyTakenTold, "PROJECT DAMAGED",
+       "ITS COPY LOADED"},
   };
   for (Damage const& d : damages) {
     if ((theController->*d.found)() == 0) continue;
@@ -647,6 +652,7 @@ int Dialog::CommonAfterMount(int status, int type, int prevConfig, int handleCFT
     BlinkOpBlock busy(this, "");
     status = theController->GotoProject(project, nullptr);
   }
+  if (type != 3 && theDialogManager != nullptr) TellDamagedRecords();
   if (status != 0) {
     if (type == 3) return status;
     if (status == kWrongOpSys) return Message("WRONG OP SYS S/W", nullptr, closeParents);

@@ -20,6 +20,7 @@
 
 #include "MorvuTestPaths.h"
 #include "platform/input/InputFilters.h"
+#include "tests/support/ChildEnd.h"
 #include "tests/support/ChildEnvironment.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/XvfbServer.h"
@@ -77,13 +78,11 @@ struct Child {
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
   }
-  int Stop() {
-    if (pid <= 0) return -1;
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
+  // SIGTERM, at most the bound's wait, then SIGKILL.
+  testsupport::ChildEnd Stop() {
+    testsupport::ChildEnd const end = testsupport::EndChild(pid);
     pid = -1;
-    return status;
+    return end;
   }
   ~Child() {
     if (pid > 0) {
@@ -108,7 +107,7 @@ class MouseFilterTest : public ::testing::Test {
   }
   void TearDown() override {
     platform::input::UnloadFilters();
-    receiver.Stop();
+    EXPECT_TRUE(receiver.Stop().inTime) << "the receiver did not end on SIGTERM";
     root.Remove();
   }
   testsupport::TempMachineRoot root;
@@ -224,5 +223,5 @@ TEST_F(MouseFilterTest, TheRecordersWindowUnderXvfbHandsItsMouseToTheFilter) {
       EXPECT_NE(l.find("where=200,150"), std::string::npos) << l;
     }
   EXPECT_EQ(waitpid(recorder.pid, nullptr, WNOHANG), 0) << "the recorder still runs";
-  recorder.Stop();
+  EXPECT_TRUE(recorder.Stop().inTime) << "the recorder did not end on SIGTERM";
 }

@@ -1,5 +1,7 @@
 #include "platform/serial/SerialDevices.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +67,11 @@ std::string SerialDeviceName(std::string const& path) {
 
 std::string SerialDevicePath(std::string const& name) {
   return !name.empty() && name[0] == '/' ? name : "/dev/" + name;
+}
+
+std::string OwnPseudoTerminalPath(char const* ptsName) {
+  if (ptsName == nullptr || ptsName[0] != '/') return ptsName != nullptr ? ptsName : "";
+  return "/proc/" + std::to_string(::getpid()) + "/root" + ptsName;
 }
 
 }  // namespace platform::serial

@@ -22,4 +22,12 @@ std::vector<std::string> SerialDevicePaths();
 std::string SerialDeviceName(std::string const& path);
 std::string SerialDevicePath(std::string const& name);
 
+// The path by which other programs reach a pseudo-terminal of this process
+// (ptsname's "/dev/pts/N") only while the process lives:
+// "/proc/<pid>/root/dev/pts/N". The kernel gives a freed terminal's number
+// to the next one opened anywhere on the host, so a link to "/dev/pts/N"
+// left behind by a program that was killed leads into another program's
+// line (another recorder's, a test's panel).
+std::string OwnPseudoTerminalPath(char const* ptsName);
+
 }  // namespace platform::serial

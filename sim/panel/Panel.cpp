@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "platform/kernel/OS.h"
+#include "platform/serial/SerialDevices.h"
 
 namespace sim {
 
@@ -357,7 +358,8 @@ bool Panel::StartRelay(std::string const& linkPath) {
   }
   fcntl(outside, F_SETFL, fcntl(outside, F_GETFL) | O_NONBLOCK);
   ::unlink(linkPath.c_str());
-  if (::symlink(name, linkPath.c_str()) != 0) return false;
+  if (::symlink(platform::serial::OwnPseudoTerminalPath(name).c_str(), linkPath.c_str()) != 0)
+    return false;
   link = linkPath;
   silent = true;
   serving = true;

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/kernel/Clock.h"
+#include "platform/serial/SerialDevices.h"
 
 namespace sim::spc {
 
@@ -35,7 +36,7 @@ Uart::Uart() {
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
     char const* name = ptsname(master_);
-    if (name != nullptr) slave_ = name;
+    if (name != nullptr) slave_ = platform::serial::OwnPseudoTerminalPath(name);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     // Raw bytes both ways: the line is a wire, not a terminal.
     termios t{};

@@ -27,6 +27,7 @@
 
 #include "MorvuTestPaths.h"
 #include "tests/e2e/Session.h"
+#include "tests/support/MountDaemons.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -596,13 +597,16 @@ class NetworkDriveFixture : public ::testing::Test {
     Session& s = S();
     ASSERT_NO_FATAL_FAILURE(OntoTheDrive("FILE MANAGEMENT", "BROWSE", "BROWSE N:"));
     EXPECT_EQ(shared->loginsAsked, 1) << "one login for the whole session";
+    // The recorder's own processes (and what they started), not the host's:
+    // another program may well have the same word on its command line.
+    std::vector<pid_t> const own = mounttest::MachineProcesses(shared->machine.root);
+    EXPECT_NE(std::find(own.begin(), own.end(), s.program.Pid()), own.end());
     bool sawMount = false;
-    for (auto const& e : fs::directory_iterator("/proc")) {
-      std::string const name = e.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string const cmdline = ReadAll(e.path().string() + "/cmdline");
+    for (pid_t pid : own) {
+      std::string const cmdline =
+          testsupport::ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
       sawMount = sawMount || cmdline.find("remfold_mount") != std::string::npos;
-      EXPECT_EQ(cmdline.find(kPassword), std::string::npos) << name << ": " << cmdline;
+      EXPECT_EQ(cmdline.find(kPassword), std::string::npos) << pid << ": " << cmdline;
     }
     EXPECT_TRUE(sawMount) << "the mount tool runs while the drive is mounted";
     EXPECT_EQ(s.program.Output().find(kPassword), std::string::npos);

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <random>
@@ -55,6 +56,27 @@ double CounterLowerBound(std::string const& line) {
   if (s < 0 || line.size() < 11 || line[8] != ':') return -1;
   int const frames = (line[9] - '0') * 10 + (line[10] - '0');
   return s + frames / 30.0;
+}
+
+// The counter once the LCD has settled after STOP: the lamp lights before
+// the last refresh of the counter reaches the panel (seed 31 read 2.6 s of a
+// take that stopped at 2.715 s). Settled: the same for half a second, in
+// which a moving counter changes many times (or the program was killed);
+// at most five seconds.
+double SettledCounterLowerBound(Session const& s) {
+  std::string line = s.panel.Line(0);
+  auto since = Clock::now();
+  WaitUntil(
+      [&] {
+        std::string const now = s.panel.Line(0);
+        if (now != line) {
+          line = now;
+          since = Clock::now();
+        }
+        return Clock::now() - since >= std::chrono::milliseconds(500);
+      },
+      seconds(5));
+  return CounterLowerBound(line);
 }
 
 // How far the counter input of a trial runs ahead of the position.
@@ -194,6 +216,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
     {
       Machine("counter:" + std::to_string(offset), "null");
       Session s(machine.root);
+      std::future<double> settled;  // ends before the session it reads
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
       ASSERT_TRUE(s.LocateZero()) << s.Seen();
       ASSERT_TRUE(s.Arm(first, first + 1)) << s.Seen();
@@ -210,7 +233,8 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
         size_t const logged = s.program.Output().size();
         ASSERT_TRUE(s.Stop()) << s.Seen();
         auto const stop = Clock::now();
-        stopped = CounterLowerBound(s.panel.Line(0));
+        // Read beside the trial, so that the kill keeps its moment.
+        settled = std::async(std::launch::async, [&s] { return SettledCounterLowerBound(s); });
         if (phase == kAfterStop) {
           std::this_thread::sleep_until(at(stop, delay));
         } else if (phase == kAutoSave) {
@@ -230,6 +254,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
                     log.find("Saving all projects ...", logged) != std::string::npos;
       }
       s.program.Kill();
+      if (settled.valid()) stopped = settled.get();
       // Kept with the machine root when the trial fails.
       machine.WriteFile("killed.log", s.program.Output());
       copied = TakeInCopies(machine.root);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -114,6 +115,114 @@ TEST_F(StartDamageTest, DamagedPrefsAndSystemAreToldBeforeDefaultsAreSavedOverTh
     EXPECT_FALSE(s.program.Saw("DAMAGED")) << s.program.Output();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
+}
+
+// A record file a crash left as zeros (its clusters given to it, never
+// written) is damage, not another system's file: the recovery copy is read
+// in its place, or, with both copies so, defaults; the disk mounts either
+// way and the LCD tells what was found. Nothing good is written over.
+TEST_F(StartDamageTest, RecordFilesOfZerosAreToldAsDamageAndTheirCopiesRead) {
+  std::string const scratch = machine.Path("scratch.bin");
+  // A take, so that the project has files of its own.
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.LocateZero()) << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.WaitPosition(1, seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  std::string const pristine = machine.Path("pristine.img");
+  ASSERT_EQ(RunTool({"cp", "--sparse=always", Image(), pristine}).status, 0);
+  std::string const project = DiskFile(Image(), "::/RECOVERY/PROJ01.BIN", scratch);
+  ASSERT_GT(project.size(), 64u);
+
+  struct Case {
+    char const* what;
+    std::vector<char const*> zeroed;
+    char const* line0;
+    char const* line1;
+    char const* logged;
+  } const cases[] = {
+      {"project",
+       {"::/PROJECTS/PROJ01.BIN"},
+       "PROJECT DAMAGED ",
+       "ITS COPY LOADED ",
+       "Project 1 damaged: its recovery copy read in its place"},
+      {"system",
+       {"::/PROJECTS/SYSTEM.BIN"},
+       "SYSTEM DAMAGED  ",
+       "ITS COPY LOADED ",
+       "System record damaged: its recovery copy read in its place"},
+      {"both system copies",
+       {"::/PROJECTS/SYSTEM.BIN", "::/RECOVERY/SYSTEM.BIN"},
+       "SYSTEM DAMAGED  ",
+       "DEFAULTS USED   ",
+       "System record damaged and its copy too"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(RunTool({"cp", "--sparse=always", pristine, Image()}).status, 0);
+    std::vector<std::string> damaged;
+    for (char const* file : c.zeroed) {
+      std::string const whole = DiskFile(Image(), file, scratch);
+      ASSERT_GT(whole.size(), 64u) << file;
+      damaged.emplace_back(whole.size(), '\0');
+      std::ofstream(scratch, std::ios::binary | std::ios::trunc) << damaged.back();
+      ASSERT_EQ(Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), scratch, file}).status, 0);
+    }
+    Session s(machine.root);
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          s.DismissRecoveryNotice();
+          return s.panel.Line(0) == c.line0;
+        },
+        seconds(30)))
+        << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.panel.WaitLine(1, c.line1, seconds(5))) << s.Seen();
+    EXPECT_TRUE(s.program.Saw(c.logged)) << s.program.Output();
+    EXPECT_FALSE(s.program.Saw("WRONG OP SYS")) << s.program.Output();
+    // While the LCD tells it, the damaged files are as they were.
+    for (size_t i = 0; i < damaged.size(); ++i)
+      EXPECT_EQ(DiskFile(Image(), c.zeroed[i], scratch), damaged[i]) << c.zeroed[i];
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.StartupComplete()) << s.program.Output() << s.Seen();
+    // The disk is mounted, the project with its take the one loaded.
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    EXPECT_TRUE(s.program.Saw("***Loaded project 1\n")) << s.program.Output();
+    EXPECT_FALSE(s.program.Saw("***Loaded project 999")) << s.program.Output();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(DiskFile(Image(), "::/RECOVERY/PROJ01.BIN", scratch), project);
+  }
+}
+
+// A preferences file cut in half (a write cut short) is not taken for a
+// whole one: it is told, and kept until the user has read that.
+TEST_F(StartDamageTest, APrefsFileCutInHalfIsToldAndKeptUntilRead) {
+  std::string const whole = ReadAll(machine.Path("PREFS.TXT"));
+  ASSERT_GT(whole.size(), 1000u);
+  std::string const half = whole.substr(0, whole.size() / 2);
+  machine.WriteFile("PREFS.TXT", half);
+  {
+    Session s(machine.root);
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.panel.WaitLine(0, "PREFS DAMAGED   ", seconds(30)))
+        << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.panel.WaitLine(1, "DEFAULTS USED   ", seconds(5))) << s.Seen();
+    EXPECT_TRUE(s.program.Saw("Can't load C:\\PREFS.TXT")) << s.program.Output();
+    EXPECT_EQ(ReadAll(machine.Path("PREFS.TXT")), half);
+    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+    ASSERT_TRUE(s.StartupComplete()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
+  // Told: the defaults in use are saved whole in its place.
+  std::string const saved = ReadAll(machine.Path("PREFS.TXT"));
+  EXPECT_NE(saved, half);
+  EXPECT_NE(saved.find("END=Prefs"), std::string::npos) << saved.substr(saved.size() / 2);
 }
 
 // An image cut short (its file system says 8 GB, the file holds 64 MB) is

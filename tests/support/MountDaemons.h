@@ -18,7 +18,9 @@ namespace mounttest {
 
 using testsupport::ReadProcFile;
 
-// Live (not yet ended) processes running program with MORVU_BOOT=root.
+// Live (not yet ended) processes of the machine at root: those started with
+// MORVU_BOOT=root (the recorder and what it starts), whatever else runs on
+// the host. Those whose program's path ends in program, when one is given.
 inline std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& root) {
   std::vector<pid_t> found;
   DIR* proc = opendir("/proc");
@@ -34,11 +36,16 @@ inline std::vector<pid_t> ProcessesOf(const std::string& program, const std::str
     if (first.size() < program.size() ||
         first.compare(first.size() - program.size(), program.size(), program) != 0)
       continue;
-    if ((ReadProcFile(dir + "/environ") + '\0').find(boot) == std::string::npos) continue;
+    // Found at the start of an entry only (a longer root is another machine).
+    if (('\0' + ReadProcFile(dir + "/environ") + '\0').find('\0' + boot) == std::string::npos)
+      continue;
     found.push_back(pid);
   }
   closedir(proc);
   return found;
+}
+inline std::vector<pid_t> MachineProcesses(const std::string& root) {
+  return ProcessesOf("", root);
 }
 
 // Waits (at most about ten seconds) until the volumes of root are no

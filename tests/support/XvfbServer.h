@@ -15,6 +15,8 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/ChildEnd.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -79,10 +81,7 @@ class XvfbServer {
     return text.find_first_not_of("0123456789") == std::string::npos ? text : "";
   }
   void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
+    EndChild(pid);
     pid = -1;
   }
   pid_t pid = -1;

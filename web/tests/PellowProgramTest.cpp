@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "tests/support/ChildEnd.h"
 #include "tests/support/ChildEnvironment.h"
 #include "web/tests/PellowFixture.h"
 
@@ -51,9 +52,10 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
 
   testsupport::ChildEnvironment env({"MORVU_BOOT=" + root.root, "MORVU_HTTP_ADDRESS=127.0.0.1"});
   std::string const program = std::string(MORVU_BINARY_DIR) + "/app/pellow";
+  std::string const said = root.Path("stdout.txt");
   pid_t const pid = fork();
   ASSERT_GE(pid, 0);
-  std::string const said = root.Path("stdout.txt");
+  testsupport::ChildKilledAtExit guard{pid};
   if (pid == 0) {
     FILE* out = std::fopen(said.c_str(), "w");
     if (out == nullptr) _exit(126);
@@ -100,11 +102,11 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
   if (const char* keep = getenv("PELLOW_SCREENSHOT"))
     std::filesystem::copy_file(shot, keep, std::filesystem::copy_options::overwrite_existing);
 
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  testsupport::ChildEnd const end = testsupport::EndChild(pid);
+  guard.pid = -1;
+  ASSERT_TRUE(end.inTime) << "pellow did not end on SIGTERM";
+  EXPECT_TRUE(WIFEXITED(end.status));
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
 }
 
 TEST_F(PellowTest, AProgramThatCannotListenSaysWhyAndExitsWithStatus1) {

@@ -161,6 +161,31 @@ TEST_F(PellowServerTest, RealmsAskForAndCheckCredentials) {
   }
 }
 
+// Links inside the root that lead into the realm's folder: the realm is
+// asked for by the path the files have, not only by the one in the request.
+TEST_F(PellowServerTest, ARealmGuardsItsFilesByWhateverLinkTheyAreReachedThrough) {
+  std::filesystem::create_directory_symlink("secret", root.Path("home/public_html/alias"));
+  std::filesystem::create_symlink("secret/plan.txt", root.Path("home/public_html/plan.txt"));
+  std::filesystem::create_directory_symlink("../secret", root.Path("home/public_html/docs/up"));
+  Settings(TwoServers(port, other, "plain words"));
+  Serve([&](TestPWApp&) {
+    for (const char* path : {"/alias/plan.txt", "/alias", "/alias/", "/plan.txt", "/plan.txt/more",
+                             "/docs/up/plan.txt", "/alias/%70lan.txt"}) {
+      Reply const none = Curl(port, path);
+      EXPECT_EQ(none.code, 401) << path;
+      EXPECT_NE(none.head.find("WWW-Authenticate: Basic realm=\"Vault\""), std::string::npos)
+          << path;
+      EXPECT_EQ(none.body.find("the plan"), std::string::npos) << path;
+      EXPECT_EQ(Curl(port, path, "-u olen:wrong").code, 401) << path;
+      EXPECT_EQ(Curl(port, path, "-u olen:'plain words'").code, 200) << path;
+    }
+    EXPECT_EQ(Curl(port, "/alias/plan.txt", "-u olen:'plain words'").body, "the plan\n");
+    // A link to what no realm covers asks for nothing.
+    std::filesystem::create_symlink("hello.txt", root.Path("home/public_html/greeting.txt"));
+    EXPECT_EQ(Curl(port, "/greeting.txt").code, 200);
+  });
+}
+
 TEST_F(PellowServerTest, ConnectionsStayOpenForFurtherRequestsAndLargeFilesStream) {
   std::string big(12 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + (i * 7919) % 26);

@@ -183,6 +183,8 @@ TEST_F(ProjectSave, DamagedProjectFileFallsBackAndIsKept) {
   } const cases[] = {
       {"cut short", whole.substr(0, whole.size() / 2)},
       {"garbage", std::string(whole.size(), '\x5A')},
+      // A crash's clusters given to the file, never written: version 0.
+      {"zeros", std::string(whole.size(), '\0')},
       {"empty", ""},
   };
   for (Case const& c : cases) {

@@ -29,7 +29,10 @@ int BinaryFileStream::Open() {
   int status = FileStream::Open();
   if (status != 0) return status;
   if (mode == 0 && fileVersion != codeVersion) {
-    if (fileVersion > static_cast<uint32_t>(codeVersion + kMaxVersionAhead)) {
+    // Version 0 is no record's: a file of zeros, as a crash leaves the
+    // clusters given to a file before they were written. Taken for another
+    // system's, it would give up the record's good copy.
+    if (fileVersion == 0 || fileVersion > static_cast<uint32_t>(codeVersion + kMaxVersionAhead)) {
       Printf("%s: CORRUPTED BINARY FORMAT! DISK:%08x CODE:%08x", fileName.c_str(), fileVersion,
              codeVersion);
       Close();
