@@ -162,6 +162,23 @@ status_t close_iapc(iapc_handle* handle) {
   return close_port_pool();
 }
 
+namespace {
+
+bigtime_t gReplySilence = kIapcReplySilence;
+
+// A reply port whose call ended without its whole reply is not used again:
+// what is still on its way would be taken for the next call's reply.
+void RetirePort(port_id port) {
+  delete_port(port);
+  port_pool_put(port);
+}
+
+}  // namespace
+
+void iapc_set_reply_silence(bigtime_t silence) {
+  gReplySilence = silence > 0 ? silence : kIapcReplySilence;
+}
+
 status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t request_length,
                       uint8* reply, size_t reply_capacity, size_t* reply_length) {
   if (handle == nullptr || request_length < 4) return -1;
@@ -169,12 +186,18 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
   if (port <= 0) return -1;
   iapc_put_int32(request, port);
   size_t const chunk = size_t(handle->chunk);
+  bigtime_t const silence = gReplySilence;
+  // A server that takes no message for that long is not taking them.
+  auto send = [&](int32 c, const uint8* bytes, size_t n) {
+    status_t const sent = write_port_etc(handle->port, c, bytes, n, B_RELATIVE_TIMEOUT, silence);
+    return sent == B_WOULD_BLOCK ? B_TIMED_OUT : sent;
+  };
   status_t status;
   if (request_length <= chunk) {
-    status = write_port(handle->port, code, request, request_length);
+    status = send(code, request, request_length);
   } else {
     // Continuations: the reply port, 3 unread bytes, then the next bytes.
-    status = write_port(handle->port, -code, request, chunk);
+    status = send(-code, request, chunk);
     std::vector<uint8> message(chunk);
     size_t at = chunk;
     while (status == B_OK && at < request_length) {
@@ -183,12 +206,17 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
       memcpy(message.data() + 4, request + at - 3, 3);
       memcpy(message.data() + kIapcChunkHeader, request + at, n);
       at += n;
-      status = write_port(handle->port, at < request_length ? -code : code, message.data(),
-                          kIapcChunkHeader + n);
+      status = send(at < request_length ? -code : code, message.data(), kIapcChunkHeader + n);
     }
   }
-  // The reply's messages as they come, all that are queued at a time.
+  // A request cut off part way would make the server's next one from this
+  // port a continuation of it: the port goes.
+  bool whole = status == B_OK;
+  // The reply's messages as they come, all that are queued at a time. The
+  // server says at intervals that it works on the request; silent for
+  // longer than the bound, it has none that does.
   platform::kernel::PortRun run;
+  bigtime_t heard = system_time();
   while (status == B_OK) {
     status_t const got = platform::kernel::ReadPortRun(port, reply, reply_capacity, chunk, &run,
                                                        B_RELATIVE_TIMEOUT, 10000);
@@ -198,19 +226,31 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
         status = -1;
         break;
       }
+      if (system_time() - heard > silence) {
+        status = B_TIMED_OUT;
+        break;
+      }
       continue;
     }
     if (got != B_OK) {
       status = got;
       break;
     }
+    heard = system_time();
     if (run.ended) {
-      status = run.overflow ? -1 : B_OK;
+      if (run.code == kIapcReplyRefused)
+        status = B_BUSY;
+      else
+        status = run.overflow ? -1 : B_OK;
       break;
     }
   }
+  bool const answered = run.ended;
   if (status == B_BAD_PORT_ID) status = kIapcPortVanished;
-  port_pool_put(port);
+  if (whole && answered)
+    port_pool_put(port);
+  else
+    RetirePort(port);
   if (reply_length != nullptr) *reply_length = run.total;
   return status;
 }

@@ -1,7 +1,11 @@
 #include "remfold/usfs/Iapc.h"
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/kernel/PortExport.h"
 #include "remfold/usfs/BufferPool.h"
@@ -17,11 +21,71 @@ void FreeRequest(iapc_request* request) {
   free(request);
 }
 
+// The reply ports of the requests being worked on, told at every interval
+// that theirs is: a client waits as long as that goes on, and gives up on
+// a request that nobody has.
+struct Keepalive {
+  std::mutex lock;
+  std::condition_variable stop;
+  std::multiset<port_id> working;
+  bool ending = false;
+  std::thread thread;
+};
+Keepalive gKeepalive;
+
+void KeepaliveLoop() {
+  std::unique_lock<std::mutex> guard(gKeepalive.lock);
+  while (!gKeepalive.ending) {
+    gKeepalive.stop.wait_for(guard, std::chrono::microseconds(kIapcAliveInterval));
+    if (gKeepalive.ending) break;
+    std::vector<port_id> const ports(gKeepalive.working.begin(), gKeepalive.working.end());
+    guard.unlock();
+    // Never waited for: a full port has heard from the server already.
+    for (port_id port : ports)
+      write_port_etc(port, kIapcReplyAlive, nullptr, 0, B_RELATIVE_TIMEOUT, 0);
+    guard.lock();
+  }
+}
+
+void StartKeepalive() {
+  std::lock_guard<std::mutex> guard(gKeepalive.lock);
+  gKeepalive.ending = false;
+  gKeepalive.thread = std::thread(KeepaliveLoop);
+}
+
+void StopKeepalive() {
+  {
+    std::lock_guard<std::mutex> guard(gKeepalive.lock);
+    gKeepalive.ending = true;
+  }
+  gKeepalive.stop.notify_all();
+  if (gKeepalive.thread.joinable()) gKeepalive.thread.join();
+}
+
 void RunRequest(iapc_request* request) {
+  port_id const reply = iapc_get_int32(request->block);
+  std::multiset<port_id>::iterator at;
+  {
+    std::lock_guard<std::mutex> guard(gKeepalive.lock);
+    at = gKeepalive.working.insert(reply);
+  }
   if (request->code >= kIapcFirstFunction)
     request->dispatch(request->code, request->block, request->length);
   else
     iapc_dispatch_protocol(request->server, request->code, request->block, request->length);
+  std::lock_guard<std::mutex> guard(gKeepalive.lock);
+  gKeepalive.working.erase(at);
+}
+
+// A request no worker could be had for is answered so, never dropped: its
+// client would wait for a reply that nobody works on.
+void HandOver(iapc_request* request) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (thread_pool_invoke(&gThreads, dispatch_thread, request) == 0) return;
+    snooze(10000);
+  }
+  iapc_reply(iapc_get_int32(request->block), kIapcReplyRefused, nullptr, 0);
+  FreeRequest(request);
 }
 
 void DropPartial(iapc_server* server, iapc_partial* partial) {
@@ -167,6 +231,7 @@ status_t iapc_run_server(const char* name, const iapc_function_entry* table, int
   if (atomic_add(&gServers, 1) == 0) {
     open_buffer_pool();
     thread_pool_init(&gThreads, max_threads);
+    StartKeepalive();
   }
   bool running = server.port > 0;
   while (running) {
@@ -186,7 +251,7 @@ status_t iapc_run_server(const char* name, const iapc_function_entry* table, int
     }
     running = request->code != kIapcQuit;
     if (threaded) {
-      if (thread_pool_invoke(&gThreads, dispatch_thread, request) != 0) FreeRequest(request);
+      HandOver(request);
     } else {
       RunRequest(request);
       FreeRequest(request);
@@ -197,6 +262,7 @@ status_t iapc_run_server(const char* name, const iapc_function_entry* table, int
     DropPartial(&server, reinterpret_cast<iapc_partial*>(server.partials.top));
   if (atomic_add(&gServers, -1) == 1) {
     thread_pool_destroy(&gThreads);
+    StopKeepalive();
     close_buffer_pool();
   }
   if (server.port > 0) delete_port(server.port);
