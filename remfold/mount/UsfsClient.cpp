@@ -187,28 +187,34 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
   iapc_put_int32(request, port);
   size_t const chunk = size_t(handle->chunk);
   bigtime_t const silence = gReplySilence;
-  // A server that takes no message for that long is not taking them.
-  auto send = [&](int32 c, const uint8* bytes, size_t n) {
-    status_t const sent = write_port_etc(handle->port, c, bytes, n, B_RELATIVE_TIMEOUT, silence);
-    return sent == B_WOULD_BLOCK ? B_TIMED_OUT : sent;
-  };
-  status_t status;
-  if (request_length <= chunk) {
-    status = send(code, request, request_length);
-  } else {
-    // Continuations: the reply port, 3 unread bytes, then the next bytes.
-    status = send(-code, request, chunk);
-    std::vector<uint8> message(chunk);
+  // The request's messages laid out one after the other, each but the last
+  // a chunk long: sent in few socket messages, not one a chunk. The
+  // continuations carry the reply port, 3 unread bytes, then the next bytes.
+  // A server that takes no message for the bound is not taking them.
+  const uint8* wire = request;
+  size_t wireLength = request_length;
+  std::vector<uint8> laid;
+  if (request_length > chunk) {
+    size_t const room = chunk - kIapcChunkHeader;
+    laid.resize(chunk + (request_length - chunk + room - 1) / room * chunk);
+    memcpy(laid.data(), request, chunk);
     size_t at = chunk;
-    while (status == B_OK && at < request_length) {
-      size_t const n = std::min(chunk - kIapcChunkHeader, request_length - at);
-      iapc_put_int32(message.data(), port);
-      memcpy(message.data() + 4, request + at - 3, 3);
-      memcpy(message.data() + kIapcChunkHeader, request + at, n);
+    size_t out = chunk;
+    while (at < request_length) {
+      size_t const n = std::min(room, request_length - at);
+      iapc_put_int32(laid.data() + out, port);
+      memcpy(laid.data() + out + 4, request + at - 3, 3);
+      memcpy(laid.data() + out + kIapcChunkHeader, request + at, n);
       at += n;
-      status = send(at < request_length ? -code : code, message.data(), kIapcChunkHeader + n);
+      out += kIapcChunkHeader + n;
     }
+    laid.resize(out);
+    wire = laid.data();
+    wireLength = out;
   }
+  status_t status = platform::kernel::WritePortChunks(handle->port, -code, code, wire, wireLength,
+                                                      chunk, silence);
+  if (status == B_WOULD_BLOCK) status = B_TIMED_OUT;
   // A request cut off part way would make the server's next one from this
   // port a continuation of it: the port goes.
   bool whole = status == B_OK;
