@@ -442,7 +442,8 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   int error = Reopen(b, f, &cookie);
   // The bytes go out from the reply they came in: only what the read gives.
   size_t length = std::min(size, kMaxTransfer);
-  iapc_bytes reply;
+  // Kept by the thread: a megabyte's new pages a read cost more than the copy.
+  thread_local iapc_bytes reply;
   const uint8* bytes = nullptr;
   int result = 0;
   if (error == 0)

@@ -193,7 +193,9 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
   // A server that takes no message for the bound is not taking them.
   const uint8* wire = request;
   size_t wireLength = request_length;
-  std::vector<uint8> laid;
+  // Kept by the thread: a megabyte's new pages a call cost more than
+  // the copy itself.
+  thread_local iapc_bytes laid;
   if (request_length > chunk) {
     size_t const room = chunk - kIapcChunkHeader;
     laid.resize(chunk + (request_length - chunk + room - 1) / room * chunk);
@@ -208,7 +210,6 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
       at += n;
       out += kIapcChunkHeader + n;
     }
-    laid.resize(out);
     wire = laid.data();
     wireLength = out;
   }
@@ -308,8 +309,16 @@ class Call {
   // The reply goes into the caller's bytes when given, else into the call's own.
   explicit Call(int32 op, iapc_bytes* reply = nullptr)
       : fIndex(op - kIapcFirstFunction), fReply(reply != nullptr ? *reply : fOwnReply) {
+    // The thread's request bytes of its last call, their room kept.
+    fRequest.swap(gSpareRequest);
     fRequest.resize(4);
   }
+  ~Call() {
+    fRequest.clear();
+    if (fRequest.capacity() > gSpareRequest.capacity()) fRequest.swap(gSpareRequest);
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
 
   Call& I32(int32 v) {
     size_t const at = fRequest.size();
@@ -334,8 +343,10 @@ class Call {
     return *this;
   }
   Call& Raw(const void* p, size_t n) {
-    auto const* b = static_cast<const uint8*>(p);
-    if (n > 0) fRequest.insert(fRequest.end(), b, b + n);
+    if (n == 0) return *this;
+    size_t const at = fRequest.size();
+    fRequest.resize(at + n);
+    memcpy(fRequest.data() + at, p, n);
     return *this;
   }
   Call& Array(const void* p, size_t n) { return I32(int32(n)).Raw(p, n); }
@@ -382,12 +393,15 @@ class Call {
   }
 
  private:
+  static thread_local iapc_bytes gSpareRequest;
   int32 fIndex;
-  std::vector<uint8> fRequest;
+  iapc_bytes fRequest;
   iapc_bytes fOwnReply;
   iapc_bytes& fReply;
   size_t fAt = 0;
 };
+
+thread_local iapc_bytes Call::gSpareRequest;
 
 // The calls that answer only their result.
 status_t ResultOnly(Call& call, int* result) {
