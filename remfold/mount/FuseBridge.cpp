@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +22,7 @@
 
 #include "platform/kernel/HostFileCalls.h"
 #include "platform/kernel/HostProcessCalls.h"
+#include "platform/storage/MountInfo.h"
 
 namespace remfold {
 
@@ -799,53 +799,16 @@ void OnEndSignal(int) {
 // Claimed by the one path that ends the volume.
 std::atomic<bool> gEnding{false};
 
-// A path of /proc/self/mountinfo with its escapes ("\040" for a space) read.
-std::string Unescaped(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '3') {
-      out += char((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// The mounts of this process's namespace: each one's device
-// ("major:minor"), mount point and type.
-struct MountLine {
-  std::string device, point, type;
-};
-std::vector<MountLine> Mounts() {
-  std::vector<MountLine> mounts;
-  std::ifstream in("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    for (size_t at = 0; at < line.size();) {
-      size_t const end = std::min(line.find(' ', at), line.size());
-      fields.push_back(line.substr(at, end - at));
-      at = end + 1;
-    }
-    auto const dash = std::find(fields.begin(), fields.end(), "-");
-    if (fields.size() < 5 || dash == fields.end() || dash + 1 == fields.end()) continue;
-    mounts.push_back({fields[2], Unescaped(fields[4]), *(dash + 1)});
-  }
-  return mounts;
-}
-
 // The device of the FUSE mount at point, "" when there is none.
 std::string FuseDeviceAt(const std::string& point) {
   std::string device;
-  for (const MountLine& m : Mounts())
-    if (m.point == point && m.type.rfind("fuse", 0) == 0) device = m.device;  // the top one
+  for (const platform::MountEntry& m : platform::ReadMountInfo())
+    if (m.mountPoint == point && m.fsType.rfind("fuse", 0) == 0) device = m.device;  // the top one
   return device;
 }
 
 bool DeviceMounted(const std::string& device) {
-  for (const MountLine& m : Mounts())
+  for (const platform::MountEntry& m : platform::ReadMountInfo())
     if (m.device == device) return true;
   return false;
 }
