@@ -20,6 +20,7 @@ namespace {
 // one it holds until released.
 std::atomic<port_id> gDropped{-1};
 sem_id gHeld = -1;
+std::atomic<int> gHolding{0};
 
 // The server side of the test: usfs_write answers the bytes it got (as its
 // len_written), usfs_read answers as many bytes as asked (byte i = i mod
@@ -55,6 +56,7 @@ status_t Dispatch(int32 code, uint8* block, size_t length) {
     gDropped = reply;
     return 0;
   } else if (code == kUsfsAccess) {
+    ++gHolding;
     acquire_sem(gHeld);
     put32(42);
   } else {
@@ -172,6 +174,46 @@ TEST_F(UsfsClientTest, ACallFailsOnlyWhenNobodyWorksOnIt) {
   EXPECT_EQ(heldStatus, B_OK);
   EXPECT_EQ(heldResult, 42);
   EXPECT_GE(heldFor.load(), 2 * kSilence);
+  iapc_set_reply_silence(0);
+  delete_sem(gHeld);
+}
+
+status_t Nothing(void*) { return 0; }
+
+// A request that no worker can be made for (no thread can be had) is
+// tried again for a while, then answered as refused, never dropped: its
+// call ends well before the bound of silence instead of waiting for a reply
+// nobody works on. (Another thread of the process may end meanwhile and
+// give the request its worker.)
+TEST_F(UsfsClientTest, ARequestNoWorkerCanTakeIsNeverLeftUnanswered) {
+  gHeld = create_sem(0, "held request");
+  gHolding = 0;
+  Start(kUsfsFunctionCount);
+  ASSERT_TRUE(open_usfs_server_etc(name.c_str()));
+  iapc_set_reply_silence(3000000);
+  // The one worker so far is kept busy.
+  int heldResult = 0;
+  std::thread held([&] { usfs_access(1, 2, 0, &heldResult); });
+  for (int i = 0; i < 5000 && gHolding == 0; ++i) snooze(1000);
+  EXPECT_EQ(gHolding, 1);
+  // Every thread the system gives is taken (made, never started).
+  std::vector<thread_id> taken;
+  for (thread_id t; (t = spawn_thread(Nothing, "taken", B_NORMAL_PRIORITY, nullptr)) >= 0;)
+    taken.push_back(t);
+  ASSERT_FALSE(taken.empty());
+  std::vector<uint8> buffer(16);
+  size_t length = buffer.size();
+  int result = 0;
+  bigtime_t const start = system_time();
+  status_t const status = usfs_read(1, 2, 3, 0, buffer.data(), &length, &result);
+  EXPECT_TRUE(status == B_BUSY || status == B_OK) << status;
+  EXPECT_LT(system_time() - start, bigtime_t(2500000));
+  for (thread_id t : taken) resume_thread(t);
+  release_sem(gHeld);
+  held.join();
+  EXPECT_EQ(heldResult, 42);
+  length = buffer.size();
+  EXPECT_EQ(usfs_read(1, 2, 3, 0, buffer.data(), &length, &result), B_OK);
   iapc_set_reply_silence(0);
   delete_sem(gHeld);
 }
