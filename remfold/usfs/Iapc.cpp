@@ -1,5 +1,6 @@
 #include "remfold/usfs/Iapc.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -125,17 +126,25 @@ status_t read_request(iapc_server* server, iapc_request* request) {
       // A continuation without its whole header, or one that grows the
       // request past the bound, breaks the request: it is dropped.
       size_t const more = size_t(got) >= kIapcChunkHeader ? size_t(got) - kIapcChunkHeader : 0;
-      uint8* grown = nullptr;
-      if (size_t(got) >= kIapcChunkHeader && partial->length + more <= kIapcMaxRequest)
-        grown = static_cast<uint8*>(realloc(partial->bytes, partial->length + more));
-      if (grown == nullptr) {
+      size_t const needed = partial->length + more;
+      bool fits = size_t(got) >= kIapcChunkHeader && needed <= kIapcMaxRequest;
+      if (fits && needed > partial->room) {
+        size_t const room =
+            std::min(std::max(needed, partial->room + partial->room / 2), kIapcMaxRequest + 1);
+        auto* grown = static_cast<uint8*>(realloc(partial->bytes, room));
+        fits = grown != nullptr;
+        if (fits) {
+          partial->bytes = grown;
+          partial->room = room;
+        }
+      }
+      if (!fits) {
         free(message);
         DropPartial(server, partial);
         continue;
       }
-      memcpy(grown + partial->length, message + kIapcChunkHeader, more);
-      partial->bytes = grown;
-      partial->length += more;
+      memcpy(partial->bytes + partial->length, message + kIapcChunkHeader, more);
+      partial->length = needed;
       free(message);
     } else {
       partial = static_cast<iapc_partial*>(malloc(sizeof(iapc_partial)));
@@ -146,6 +155,7 @@ status_t read_request(iapc_server* server, iapc_request* request) {
       list_init_element(&partial->link);
       partial->bytes = message;
       partial->length = size_t(got);
+      partial->room = size_t(size) + 1;
       if (server->partial_count >= kIapcMaxPartials)
         DropPartial(server, reinterpret_cast<iapc_partial*>(list_bottom(&server->partials)));
       list_add_at_top(&server->partials, &partial->link);

@@ -57,6 +57,7 @@ struct iapc_partial {
   list_element link;
   uint8* bytes;
   size_t length;
+  size_t room;  // bytes allocated, grown by halves: not a reallocation a chunk
 };
 
 struct iapc_request {
