@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/kernel/PortExport.h"
@@ -164,6 +165,39 @@ status_t close_iapc(iapc_handle* handle) {
 
 namespace {
 
+// A request's bytes: grown without touching what is added (the fields are
+// written over it at once), the room kept when the bytes are let go.
+class RequestBytes {
+ public:
+  uint8* data() { return fBytes.get(); }
+  size_t size() const { return fSize; }
+  size_t capacity() const { return fRoom; }
+  void clear() { fSize = 0; }
+  void swap(RequestBytes& other) {
+    fBytes.swap(other.fBytes);
+    std::swap(fSize, other.fSize);
+    std::swap(fRoom, other.fRoom);
+  }
+  // Room for n more bytes at the end, not initialised.
+  uint8* Grow(size_t n) {
+    if (fSize + n > fRoom) {
+      size_t const room = std::max({fSize + n, 2 * fRoom, size_t(256)});
+      auto bytes = std::make_unique_for_overwrite<uint8[]>(room);
+      if (fSize > 0) memcpy(bytes.get(), fBytes.get(), fSize);
+      fBytes = std::move(bytes);
+      fRoom = room;
+    }
+    uint8* const at = fBytes.get() + fSize;
+    fSize += n;
+    return at;
+  }
+
+ private:
+  std::unique_ptr<uint8[]> fBytes;
+  size_t fSize = 0;
+  size_t fRoom = 0;
+};
+
 bigtime_t gReplySilence = kIapcReplySilence;
 
 // A reply port whose call ended without its whole reply is not used again:
@@ -195,10 +229,11 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
   size_t wireLength = request_length;
   // Kept by the thread: a megabyte's new pages a call cost more than
   // the copy itself.
-  thread_local iapc_bytes laid;
+  thread_local RequestBytes laid;
   if (request_length > chunk) {
     size_t const room = chunk - kIapcChunkHeader;
-    laid.resize(chunk + (request_length - chunk + room - 1) / room * chunk);
+    laid.clear();
+    laid.Grow(chunk + (request_length - chunk + room - 1) / room * chunk);
     memcpy(laid.data(), request, chunk);
     size_t at = chunk;
     size_t out = chunk;
@@ -311,7 +346,8 @@ class Call {
       : fIndex(op - kIapcFirstFunction), fReply(reply != nullptr ? *reply : fOwnReply) {
     // The thread's request bytes of its last call, their room kept.
     fRequest.swap(gSpareRequest);
-    fRequest.resize(4);
+    fRequest.clear();
+    fRequest.Grow(4);
   }
   ~Call() {
     fRequest.clear();
@@ -321,32 +357,24 @@ class Call {
   Call& operator=(const Call&) = delete;
 
   Call& I32(int32 v) {
-    size_t const at = fRequest.size();
-    fRequest.resize(at + 4);
-    iapc_put_int32(fRequest.data() + at, v);
+    iapc_put_int32(fRequest.Grow(4), v);
     return *this;
   }
   Call& H(usfs_handle h) { return I32(int32(h)); }
   Call& I64(int64 v) {
-    size_t const at = fRequest.size();
-    fRequest.resize(at + 8);
-    iapc_put_int64(fRequest.data() + at, v);
+    iapc_put_int64(fRequest.Grow(8), v);
     return *this;
   }
   Call& U8(uint8 v) {
-    fRequest.push_back(v);
+    *fRequest.Grow(1) = v;
     return *this;
   }
   Call& Str(const char* s) {
     if (s == nullptr) s = "";
-    fRequest.insert(fRequest.end(), s, s + strlen(s) + 1);
-    return *this;
+    return Raw(s, strlen(s) + 1);
   }
   Call& Raw(const void* p, size_t n) {
-    if (n == 0) return *this;
-    size_t const at = fRequest.size();
-    fRequest.resize(at + n);
-    memcpy(fRequest.data() + at, p, n);
+    if (n > 0) memcpy(fRequest.Grow(n), p, n);
     return *this;
   }
   Call& Array(const void* p, size_t n) { return I32(int32(n)).Raw(p, n); }
@@ -357,7 +385,7 @@ class Call {
     if (gServer == nullptr || fIndex < 0 || fIndex >= kUsfsFunctionCount) return -1;
     int32 const id = gMapping[fIndex].id;
     if (id <= 0) return -1;
-    fRequest.resize(fRequest.size() + kIapcTrailer, 0);
+    memset(fRequest.Grow(kIapcTrailer), 0, kIapcTrailer);
     // Only what the reply did not fill is zeroed: its fields read as 0.
     fReply.resize(fields + 4 + capacity);
     size_t length = 0;
@@ -393,15 +421,15 @@ class Call {
   }
 
  private:
-  static thread_local iapc_bytes gSpareRequest;
+  static thread_local RequestBytes gSpareRequest;
   int32 fIndex;
-  iapc_bytes fRequest;
+  RequestBytes fRequest;
   iapc_bytes fOwnReply;
   iapc_bytes& fReply;
   size_t fAt = 0;
 };
 
-thread_local iapc_bytes Call::gSpareRequest;
+thread_local RequestBytes Call::gSpareRequest;
 
 // The calls that answer only their result.
 status_t ResultOnly(Call& call, int* result) {
