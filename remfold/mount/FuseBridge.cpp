@@ -813,6 +813,19 @@ bool DeviceMounted(const std::string& device) {
   return false;
 }
 
+// Whether the FUSE mount of device is still at point in this namespace. A
+// read of the mount table while other mounts change may miss a line, so a
+// mount missing from it is looked at once more: the folder's device as the
+// kernel resolves it (from what it holds, no request to this process).
+bool StillMounted(const std::string& point, const std::string& device) {
+  if (DeviceMounted(device)) return true;
+  unsigned major = 0, minor = 0;
+  if (sscanf(device.c_str(), "%u:%u", &major, &minor) != 2) return false;
+  struct statx sx = {};
+  return statx(AT_FDCWD, point.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &sx) == 0 &&
+         sx.stx_dev_major == major && sx.stx_dev_minor == minor;
+}
+
 }  // namespace
 
 status_t MountFtpVolume(const std::string& directory, const void* data, size_t length,
@@ -864,8 +877,8 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   }
   signal(SIGPIPE, SIG_IGN);
   report(B_OK, context);
-  // Set by the notification thread (before it unmounts the folder) and by
-  // the end of the session's loop, both of which end the volume themselves.
+  // Set by the notification thread once it has claimed the end (before it
+  // unmounts the folder).
   std::atomic<bool> serverEnded{false};
   // The server's node-monitor notifications: a changed node's cached
   // attributes are dropped. Taking them also keeps the server's queue short.
@@ -886,7 +899,8 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
           continue;
         }
         std::lock_guard<std::mutex> guard(gSessionLock);
-        if (gSessionEnded) return;
+        // The end is this thread's, unless another is under way already.
+        if (gSessionEnded || gEnding.exchange(true)) return;
         serverEnded = true;
         fuse_session_exit(se);
         DetachMount(directory);
@@ -913,8 +927,9 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
       pollfd p[2] = {{gEndPipe[0], POLLIN, 0}, {info, POLLPRI, 0}};
       int const n = poll(p, info >= 0 ? 2 : 1, 1000);
       bool const signalled = n > 0 && (p[0].revents & POLLIN) != 0;
-      if (serverEnded) return;
-      if (!signalled && (device.empty() || DeviceMounted(device))) continue;
+      if (!signalled && (device.empty() || StillMounted(directory, device))) continue;
+      // The server's end (which unmounts the folder) is the notification
+      // thread's, a session's end by itself the loop's.
       if (gEnding.exchange(true)) return;
       fuse_session_exit(se);
       if (signalled) DetachMount(directory);
@@ -931,7 +946,8 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   fuse_loop_cfg_set_max_threads(config, 16);
   fuse_session_loop_mt(se, config);
   fuse_loop_cfg_destroy(config);
-  // The other end is under way: it ends the process.
+  // Another end is under way (the watch of signals and of the folder): it
+  // ends the process. The server's end was claimed by the notification thread.
   if (!serverEnded && gEnding.exchange(true))
     for (;;) pause();
   {

@@ -251,20 +251,24 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
   status_t status = platform::kernel::WritePortChunks(handle->port, -code, code, wire, wireLength,
                                                       chunk, silence);
   if (status == B_WOULD_BLOCK) status = B_TIMED_OUT;
-  // A request cut off part way would make the server's next one from this
-  // port a continuation of it: the port goes.
-  bool whole = status == B_OK;
+  // A request of one message that could not be sent left nothing behind;
+  // one cut off part way would make the server's next one from this port a
+  // continuation of it.
+  bool const sent = status == B_OK;
+  bool const unsent = !sent && wireLength <= chunk;
   // The reply's messages as they come, all that are queued at a time. The
   // server says at intervals that it works on the request; silent for
   // longer than the bound, it has none that does.
   platform::kernel::PortRun run;
   bigtime_t heard = system_time();
+  bool serverGone = false;  // then no reply can come any more
   while (status == B_OK) {
     status_t const got = platform::kernel::ReadPortRun(port, reply, reply_capacity, chunk, &run,
                                                        B_RELATIVE_TIMEOUT, 10000);
     if (got == B_TIMED_OUT) {
       port_info info;
       if (get_port_info(handle->port, &info) != B_OK) {
+        serverGone = true;
         status = -1;
         break;
       }
@@ -287,9 +291,11 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
       break;
     }
   }
-  bool const answered = run.ended;
+  // A port whose call ended without its whole reply goes, as does one of
+  // a request cut off part way.
+  bool const clean = (sent && (run.ended || serverGone)) || unsent;
   if (status == B_BAD_PORT_ID) status = kIapcPortVanished;
-  if (whole && answered)
+  if (clean)
     port_pool_put(port);
   else
     RetirePort(port);
