@@ -70,4 +70,14 @@ inline platform::Command CurlDownload(std::filesystem::path const& netrc, int po
   return command;
 }
 
+// curl uploading the file to the server's top as name.
+inline platform::Command CurlUpload(std::filesystem::path const& netrc, int port,
+                                    std::filesystem::path const& from, std::string const& name) {
+  platform::Command command("/usr/bin/curl");
+  command.Arg("--silent").Arg("--show-error").Arg("--netrc-file").Arg(netrc.string());
+  command.Arg("-T").Arg(from.string());
+  command.Arg("ftp://127.0.0.1:" + std::to_string(port) + "/" + name);
+  return command;
+}
+
 }  // namespace bench

@@ -493,7 +493,8 @@ status_t WriteExportedPort(port_id port, int32 code, const void* buffer, size_t 
 }
 
 status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
-                             size_t length, size_t chunk) {
+                             size_t length, size_t chunk, bigtime_t timeout) {
+  uint32 const flags = timeout == B_INFINITE_TIMEOUT ? 0 : B_RELATIVE_TIMEOUT;
   auto const* bytes = static_cast<const uint8_t*>(data);
   // Sent from where the bytes lie: only the heads are made here.
   struct Head {
@@ -521,7 +522,7 @@ status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const
       bytes += n;
       length -= n;
     }
-    status_t const status = SendToOwner(port, parts.data(), count, size, 0, 0);
+    status_t const status = SendToOwner(port, parts.data(), count, size, flags, timeout);
     if (status != B_OK || last) return status;
   }
 }

@@ -43,7 +43,7 @@ status_t GetExportedPortInfo(port_id port, port_info* info);
 // WritePortChunks to another process's port, for chunks up to this.
 constexpr size_t kMaxBundledChunk = 64 * 1024 - 12;
 status_t WriteExportedChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
-                             size_t length, size_t chunk);
+                             size_t length, size_t chunk, bigtime_t timeout = B_INFINITE_TIMEOUT);
 
 // Writes the messages to a port in order, as write_port would one by one,
 // but handing a reader of a port of this process one wake-up for as many of
@@ -82,8 +82,10 @@ bool UnpackBundle(const void* bytes, size_t size, std::vector<PortMessage>* mess
 // Writes the bytes to a port as messages of at most `chunk` bytes, each with
 // moreCode but the last (at least one, maybe empty), which has lastCode.
 // To another process's port they cross in few socket messages, not one a
-// chunk; the reader sees the same messages either way.
+// chunk; the reader sees the same messages either way. With a time-out,
+// each message (or socket message) waits at most that long for room
+// (B_TIMED_OUT or B_WOULD_BLOCK past it).
 status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
-                         size_t length, size_t chunk);
+                         size_t length, size_t chunk, bigtime_t timeout = B_INFINITE_TIMEOUT);
 
 }  // namespace platform::kernel

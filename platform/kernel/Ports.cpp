@@ -106,7 +106,7 @@ port_id find_port(const char* name) {
 namespace platform::kernel {
 
 status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const void* data,
-                         size_t length, size_t chunk) {
+                         size_t length, size_t chunk, bigtime_t timeout) {
   if (chunk == 0 || (data == nullptr && length > 0)) return B_BAD_VALUE;
   bool remote = false;
   if (port >= kFirstExportedPort) {
@@ -115,16 +115,17 @@ status_t WritePortChunks(port_id port, int32 moreCode, int32 lastCode, const voi
   }
   if (remote && chunk <= kMaxBundledChunk) {
     Gate(Self());
-    return WriteExportedChunks(port, moreCode, lastCode, data, length, chunk);
+    return WriteExportedChunks(port, moreCode, lastCode, data, length, chunk, timeout);
   }
+  uint32 const flags = timeout == B_INFINITE_TIMEOUT ? 0 : B_RELATIVE_TIMEOUT;
   auto const* bytes = static_cast<const uint8_t*>(data);
   while (length > chunk) {
-    status_t const status = write_port(port, moreCode, bytes, chunk);
+    status_t const status = write_port_etc(port, moreCode, bytes, chunk, flags, timeout);
     if (status != B_OK) return status;
     bytes += chunk;
     length -= chunk;
   }
-  return write_port(port, lastCode, bytes, length);
+  return write_port_etc(port, lastCode, bytes, length, flags, timeout);
 }
 
 status_t WritePortMessages(port_id port, const PortMessage* messages, size_t count,

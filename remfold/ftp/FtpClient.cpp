@@ -41,7 +41,6 @@ status_t DataTransferThread::Transfer() {
   Begin();
   BNetEndpoint* endpoint = fEndpoint;
   if (endpoint != nullptr) endpoint->SetTimeout(FtpClient::Timeout());
-  char buffer[kBlockSize];
   if (endpoint == nullptr) {
     result = -1;
   } else if (fDirection == kReceive) {
@@ -67,13 +66,22 @@ status_t DataTransferThread::Transfer() {
       break;
     }
   } else {
+    // Sent many blocks at a time too: a read of the copy and a send a
+    // block held an upload to a fraction of the connection's speed.
+    std::vector<char> blocks(kBlockSize * kBlocksAReceive);
     for (;;) {
-      ssize_t const n = Read(buffer, sizeof buffer);
+      ssize_t const n = Read(blocks.data(), blocks.size());
       if (n <= 0) {
         result = 0;
         break;
       }
-      if (SendWithTimeout(buffer, size_t(n), 0) != int32(n)) {
+      size_t sent = 0;
+      while (sent < size_t(n)) {
+        int32 const m = SendWithTimeout(blocks.data() + sent, size_t(n) - sent, 0);
+        if (m <= 0) break;
+        sent += size_t(m);
+      }
+      if (sent != size_t(n)) {
         result = -1;
         break;
       }

@@ -209,6 +209,14 @@ void Report(status_t status, void* context) {
   }
 }
 
+// The volume ended by a signal or by its folder gone from this namespace:
+// the process is about to exit.
+void Ended(void* context) {
+  auto* m = static_cast<Mounting*>(context);
+  Withdraw(m);
+  platform::kernel::UnexportAllPorts();
+}
+
 // Everything but the arguments' check, in the process that serves the
 // volume once it is mounted.
 int Mount(int argc, char** argv, const std::string& mountPoint, const std::string& password,
@@ -232,8 +240,8 @@ int Mount(int argc, char** argv, const std::string& mountPoint, const std::strin
   memcpy(&length, data, sizeof length);
   status_t status = -1;
   if (open_usfs_server_etc(USFS_NAME)) {
-    status =
-        remfold::MountFtpVolume(mounting.mountPoint, data, size_t(length) + 7, Report, &mounting);
+    status = remfold::MountFtpVolume(mounting.mountPoint, data, size_t(length) + 7, Report,
+                                     &mounting, Ended);
     Withdraw(&mounting);
     // A served volume's notification request may still be out on the
     // connection: it goes with the process, and so do the names of its

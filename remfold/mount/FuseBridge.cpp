@@ -3,9 +3,14 @@
 
 #include <fuse_lowlevel.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -17,6 +22,7 @@
 
 #include "platform/kernel/HostFileCalls.h"
 #include "platform/kernel/HostProcessCalls.h"
+#include "platform/storage/MountInfo.h"
 
 namespace remfold {
 
@@ -81,6 +87,27 @@ class Bridge {
   }
 
   usfs_handle Ns() const { return fNs; }
+  fuse_session* session = nullptr;  // set once the session is made
+
+  // The calls of the kernel in progress: the volume goes on the server only
+  // when none is, since the server would free what they use.
+  bool Enter() {
+    std::lock_guard<std::mutex> guard(fCallsLock);
+    if (fClosing) return false;
+    ++fCalls;
+    return true;
+  }
+  void Leave() {
+    std::lock_guard<std::mutex> guard(fCallsLock);
+    if (--fCalls == 0) fCallsDone.notify_all();
+  }
+  // No call starts from now on; true once none is left within the time.
+  bool Close(std::chrono::milliseconds within) {
+    std::unique_lock<std::mutex> guard(fCallsLock);
+    fClosing = true;
+    return fCallsDone.wait_for(guard, within, [this] { return fCalls == 0; });
+  }
+
   fuse_ino_t Ino(vnode_id id) const { return id == fRootID ? FUSE_ROOT_ID : fuse_ino_t(id) + 2; }
 
   // The node handle of an inode, 0 when the kernel never looked it up.
@@ -230,6 +257,10 @@ class Bridge {
   };
   usfs_handle fNs;
   vnode_id fRootID;
+  std::mutex fCallsLock;
+  std::condition_variable fCallsDone;
+  int fCalls = 0;
+  bool fClosing = false;
   std::mutex fLock;
   std::map<fuse_ino_t, Known> fNodes;
 };
@@ -411,7 +442,8 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   int error = Reopen(b, f, &cookie);
   // The bytes go out from the reply they came in: only what the read gives.
   size_t length = std::min(size, kMaxTransfer);
-  iapc_bytes reply;
+  // Kept by the thread: a megabyte's new pages a read cost more than the copy.
+  thread_local iapc_bytes reply;
   const uint8* bytes = nullptr;
   int result = 0;
   if (error == 0)
@@ -444,14 +476,24 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
   fuse_reply_write(req, done);
 }
 
-void Flush(fuse_req_t req, fuse_ino_t, fuse_file_info* fi) {
+// A written file that did not reach the server is the server's again: the
+// size the kernel kept from the writes goes too.
+void Unsent(fuse_req_t req, fuse_ino_t ino, int error) {
+  if (error != 0 && Of(req)->session != nullptr)
+    fuse_lowlevel_notify_inval_inode(Of(req)->session, ino, -1, 0);
+}
+
+void Flush(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
-  ReplyError(req, Release(Of(req), f));
+  int const error = Release(Of(req), f);
+  Unsent(req, ino, error);
+  ReplyError(req, error);
 }
 
 void ReleaseFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   int const error = Release(Of(req), f);
+  Unsent(req, ino, error);
   delete f;
   Of(req)->Released(ino);
   ReplyError(req, error);
@@ -681,34 +723,55 @@ void ListXattr(fuse_req_t req, fuse_ino_t, size_t size) {
   fuse_reply_buf(req, nullptr, 0);
 }
 
+// Each call of the kernel counted while it runs; once the volume is ending
+// it is refused (a forget needs no answer).
+template <bool kAnswered, typename F, F f>
+struct Guarded;
+template <bool kAnswered, typename... A, void (*f)(fuse_req_t, A...)>
+struct Guarded<kAnswered, void (*)(fuse_req_t, A...), f> {
+  static void Run(fuse_req_t req, A... a) {
+    Bridge* b = Of(req);
+    if (!b->Enter()) {
+      if constexpr (kAnswered)
+        return ReplyError(req, ENOTCONN);
+      else
+        return fuse_reply_none(req);
+    }
+    f(req, a...);
+    b->Leave();
+  }
+};
+#define GUARDED(f) Guarded<true, decltype(&f), &f>::Run
+#define GUARDED_FORGET(f) Guarded<false, decltype(&f), &f>::Run
+
 fuse_lowlevel_ops Operations() {
   fuse_lowlevel_ops ops = {};
   ops.init = Init;
-  ops.lookup = Lookup;
-  ops.forget = Forget;
-  ops.forget_multi = ForgetMulti;
-  ops.getattr = GetAttr;
-  ops.setattr = SetAttr;
-  ops.readlink = ReadLink;
-  ops.mkdir = MkDir;
-  ops.unlink = Unlink;
-  ops.rmdir = RmDir;
-  ops.rename = Rename;
-  ops.open = Open;
-  ops.read = Read;
-  ops.write = Write;
-  ops.flush = Flush;
-  ops.release = ReleaseFile;
-  ops.fsync = Fsync;
-  ops.opendir = OpenDir;
-  ops.readdir = ReadDir;
-  ops.releasedir = ReleaseDir;
-  ops.statfs = StatFS;
-  ops.create = Create;
-  ops.getxattr = GetXattr;
-  ops.setxattr = SetXattr;
-  ops.listxattr = ListXattr;
-  ops.removexattr = RemoveXattr;
+  ops.lookup = GUARDED(Lookup);
+  ops.forget = GUARDED_FORGET(Forget);
+  ops.forget_multi = GUARDED_FORGET(ForgetMulti);
+  ops.getattr = GUARDED(GetAttr);
+  ops.setattr = GUARDED(SetAttr);
+  ops.readlink = GUARDED(ReadLink);
+  ops.mkdir = GUARDED(MkDir);
+  ops.unlink = GUARDED(Unlink);
+  ops.rmdir = GUARDED(RmDir);
+  ops.rename = GUARDED(Rename);
+  ops.open = GUARDED(Open);
+  ops.read = GUARDED(Read);
+  ops.write = GUARDED(Write);
+  ops.flush = GUARDED(Flush);
+  ops.release = GUARDED(ReleaseFile);
+  ops.fsync = GUARDED(Fsync);
+  ops.opendir = GUARDED(OpenDir);
+  ops.readdir = GUARDED(ReadDir);
+  ops.releasedir = GUARDED(ReleaseDir);
+  ops.statfs = GUARDED(StatFS);
+  ops.create = GUARDED(Create);
+  ops.getxattr = GUARDED(GetXattr);
+  ops.setxattr = GUARDED(SetXattr);
+  ops.listxattr = GUARDED(ListXattr);
+  ops.removexattr = GUARDED(RemoveXattr);
   return ops;
 }
 
@@ -724,10 +787,50 @@ void DetachMount(const std::string& directory) {
   if (child > 0) waitpid(child, nullptr, 0);
 }
 
+// The end of the volume asked by a signal, told by its handler to the
+// thread that ends the volume.
+int gEndPipe[2] = {-1, -1};
+void OnEndSignal(int) {
+  char const c = 1;
+  ssize_t const ignored = write(gEndPipe[1], &c, 1);
+  (void)ignored;
+}
+
+// Claimed by the one path that ends the volume.
+std::atomic<bool> gEnding{false};
+
+// The device of the FUSE mount at point, "" when there is none.
+std::string FuseDeviceAt(const std::string& point) {
+  std::string device;
+  for (const platform::MountEntry& m : platform::ReadMountInfo())
+    if (m.mountPoint == point && m.fsType.rfind("fuse", 0) == 0) device = m.device;  // the top one
+  return device;
+}
+
+bool DeviceMounted(const std::string& device) {
+  for (const platform::MountEntry& m : platform::ReadMountInfo())
+    if (m.device == device) return true;
+  return false;
+}
+
+// Whether the FUSE mount of device is still at point in this namespace. A
+// read of the mount table while other mounts change may miss a line, so a
+// mount missing from it is looked at once more: the folder's device as the
+// kernel resolves it (from what it holds, no request to this process).
+bool StillMounted(const std::string& point, const std::string& device) {
+  if (DeviceMounted(device)) return true;
+  unsigned major = 0, minor = 0;
+  if (sscanf(device.c_str(), "%u:%u", &major, &minor) != 2) return false;
+  struct statx sx = {};
+  return statx(AT_FDCWD, point.c_str(), AT_STATX_DONT_SYNC, STATX_INO, &sx) == 0 &&
+         sx.stx_dev_major == major && sx.stx_dev_minor == minor;
+}
+
 }  // namespace
 
 status_t MountFtpVolume(const std::string& directory, const void* data, size_t length,
-                        void (*report)(status_t status, void* context), void* context) {
+                        void (*report)(status_t status, void* context), void* context,
+                        void (*ended)(void* context)) {
   // The mount point must be a folder, as for any mount.
   struct stat point = {};
   if (stat(directory.c_str(), &point) != 0 || !S_ISDIR(point.st_mode)) {
@@ -754,14 +857,28 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   fuse_opt_add_arg(&args, "fsname=remfold,subtype=ftp");
   fuse_session* se = fuse_session_new(&args, &ops, sizeof ops, &bridge);
   fuse_opt_free_args(&args);
+  bridge.session = se;
   if (se == nullptr || fuse_session_mount(se, directory.c_str()) != 0) {
     if (se != nullptr) fuse_session_destroy(se);
     usfs_unmount(ns, &result);
     report(B_ERROR, context);
     return B_ERROR;
   }
-  fuse_set_signal_handlers(se);
+  // The mount as this namespace lists it: its device is how it is found
+  // again (the kernel's path of the folder may differ from the one given).
+  char* resolved = realpath(directory.c_str(), nullptr);
+  std::string const device = FuseDeviceAt(resolved != nullptr ? resolved : directory);
+  free(resolved);
+  if (pipe2(gEndPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  }
+  signal(SIGPIPE, SIG_IGN);
   report(B_OK, context);
+  // Set by the notification thread once it has claimed the end (before it
+  // unmounts the folder).
   std::atomic<bool> serverEnded{false};
   // The server's node-monitor notifications: a changed node's cached
   // attributes are dropped. Taking them also keeps the server's queue short.
@@ -782,7 +899,8 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
           continue;
         }
         std::lock_guard<std::mutex> guard(gSessionLock);
-        if (gSessionEnded) return;
+        // The end is this thread's, unless another is under way already.
+        if (gSessionEnded || gEnding.exchange(true)) return;
         serverEnded = true;
         fuse_session_exit(se);
         DetachMount(directory);
@@ -800,15 +918,42 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
       }
     }
   }).detach();
+  // The end that does not wait for the session's loop, whose calls may be
+  // waiting on the server and whose connection may live on in another
+  // namespace: a signal, or the folder gone from this namespace.
+  std::thread([se, &bridge, &serverEnded, directory, device, ns, ended, context] {
+    int const info = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    for (;;) {
+      pollfd p[2] = {{gEndPipe[0], POLLIN, 0}, {info, POLLPRI, 0}};
+      int const n = poll(p, info >= 0 ? 2 : 1, 1000);
+      bool const signalled = n > 0 && (p[0].revents & POLLIN) != 0;
+      if (!signalled && (device.empty() || StillMounted(directory, device))) continue;
+      // The server's end (which unmounts the folder) is the notification
+      // thread's, a session's end by itself the loop's.
+      if (gEnding.exchange(true)) return;
+      fuse_session_exit(se);
+      if (signalled) DetachMount(directory);
+      if (bridge.Close(std::chrono::seconds(3))) {
+        bridge.ForgetAll();
+        int result = 0;
+        usfs_unmount(ns, &result);
+      }
+      if (ended != nullptr) ended(context);
+      _exit(0);
+    }
+  }).detach();
   fuse_loop_config* config = fuse_loop_cfg_create();
   fuse_loop_cfg_set_max_threads(config, 16);
   fuse_session_loop_mt(se, config);
   fuse_loop_cfg_destroy(config);
+  // Another end is under way (the watch of signals and of the folder): it
+  // ends the process. The server's end was claimed by the notification thread.
+  if (!serverEnded && gEnding.exchange(true))
+    for (;;) pause();
   {
     std::lock_guard<std::mutex> guard(gSessionLock);
     gSessionEnded = true;
   }
-  fuse_remove_signal_handlers(se);
   fuse_session_unmount(se);
   fuse_session_destroy(se);
   if (serverEnded) return kMountServerEnded;

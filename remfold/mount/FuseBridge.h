@@ -21,8 +21,16 @@ namespace remfold {
 // is unmounted on the server too before the call returns. When the server
 // ends while the volume is mounted, the folder is unmounted and the call
 // returns kMountServerEnded.
+//
+// SIGTERM, SIGINT or SIGHUP, or the folder unmounted in this process's
+// mount namespace while copies of the mount live on in others, end the
+// volume whatever its calls are doing: the folder is unmounted here, the
+// volume on the server once its calls are done (a few seconds at most),
+// ended(context) is called and the process exits, which ends the FUSE
+// connection in every namespace.
 constexpr status_t kMountServerEnded = B_DEV_NOT_READY;
 status_t MountFtpVolume(const std::string& directory, const void* data, size_t length,
-                        void (*report)(status_t status, void* context), void* context);
+                        void (*report)(status_t status, void* context), void* context,
+                        void (*ended)(void* context) = nullptr);
 
 }  // namespace remfold

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/kernel/PortExport.h"
@@ -162,6 +163,56 @@ status_t close_iapc(iapc_handle* handle) {
   return close_port_pool();
 }
 
+namespace {
+
+// A request's bytes: grown without touching what is added (the fields are
+// written over it at once), the room kept when the bytes are let go.
+class RequestBytes {
+ public:
+  uint8* data() { return fBytes.get(); }
+  size_t size() const { return fSize; }
+  size_t capacity() const { return fRoom; }
+  void clear() { fSize = 0; }
+  void swap(RequestBytes& other) {
+    fBytes.swap(other.fBytes);
+    std::swap(fSize, other.fSize);
+    std::swap(fRoom, other.fRoom);
+  }
+  // Room for n more bytes at the end, not initialised.
+  uint8* Grow(size_t n) {
+    if (fSize + n > fRoom) {
+      size_t const room = std::max({fSize + n, 2 * fRoom, size_t(256)});
+      auto bytes = std::make_unique_for_overwrite<uint8[]>(room);
+      if (fSize > 0) memcpy(bytes.get(), fBytes.get(), fSize);
+      fBytes = std::move(bytes);
+      fRoom = room;
+    }
+    uint8* const at = fBytes.get() + fSize;
+    fSize += n;
+    return at;
+  }
+
+ private:
+  std::unique_ptr<uint8[]> fBytes;
+  size_t fSize = 0;
+  size_t fRoom = 0;
+};
+
+bigtime_t gReplySilence = kIapcReplySilence;
+
+// A reply port whose call ended without its whole reply is not used again:
+// what is still on its way would be taken for the next call's reply.
+void RetirePort(port_id port) {
+  delete_port(port);
+  port_pool_put(port);
+}
+
+}  // namespace
+
+void iapc_set_reply_silence(bigtime_t silence) {
+  gReplySilence = silence > 0 ? silence : kIapcReplySilence;
+}
+
 status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t request_length,
                       uint8* reply, size_t reply_capacity, size_t* reply_length) {
   if (handle == nullptr || request_length < 4) return -1;
@@ -169,33 +220,60 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
   if (port <= 0) return -1;
   iapc_put_int32(request, port);
   size_t const chunk = size_t(handle->chunk);
-  status_t status;
-  if (request_length <= chunk) {
-    status = write_port(handle->port, code, request, request_length);
-  } else {
-    // Continuations: the reply port, 3 unread bytes, then the next bytes.
-    status = write_port(handle->port, -code, request, chunk);
-    std::vector<uint8> message(chunk);
+  bigtime_t const silence = gReplySilence;
+  // The request's messages laid out one after the other, each but the last
+  // a chunk long: sent in few socket messages, not one a chunk. The
+  // continuations carry the reply port, 3 unread bytes, then the next bytes.
+  // A server that takes no message for the bound is not taking them.
+  const uint8* wire = request;
+  size_t wireLength = request_length;
+  // Kept by the thread: a megabyte's new pages a call cost more than
+  // the copy itself.
+  thread_local RequestBytes laid;
+  if (request_length > chunk) {
+    size_t const room = chunk - kIapcChunkHeader;
+    laid.clear();
+    laid.Grow(chunk + (request_length - chunk + room - 1) / room * chunk);
+    memcpy(laid.data(), request, chunk);
     size_t at = chunk;
-    while (status == B_OK && at < request_length) {
-      size_t const n = std::min(chunk - kIapcChunkHeader, request_length - at);
-      iapc_put_int32(message.data(), port);
-      memcpy(message.data() + 4, request + at - 3, 3);
-      memcpy(message.data() + kIapcChunkHeader, request + at, n);
+    size_t out = chunk;
+    while (at < request_length) {
+      size_t const n = std::min(room, request_length - at);
+      iapc_put_int32(laid.data() + out, port);
+      memcpy(laid.data() + out + 4, request + at - 3, 3);
+      memcpy(laid.data() + out + kIapcChunkHeader, request + at, n);
       at += n;
-      status = write_port(handle->port, at < request_length ? -code : code, message.data(),
-                          kIapcChunkHeader + n);
+      out += kIapcChunkHeader + n;
     }
+    wire = laid.data();
+    wireLength = out;
   }
-  // The reply's messages as they come, all that are queued at a time.
+  status_t status = platform::kernel::WritePortChunks(handle->port, -code, code, wire, wireLength,
+                                                      chunk, silence);
+  if (status == B_WOULD_BLOCK) status = B_TIMED_OUT;
+  // A request of one message that could not be sent left nothing behind;
+  // one cut off part way would make the server's next one from this port a
+  // continuation of it.
+  bool const sent = status == B_OK;
+  bool const unsent = !sent && wireLength <= chunk;
+  // The reply's messages as they come, all that are queued at a time. The
+  // server says at intervals that it works on the request; silent for
+  // longer than the bound, it has none that does.
   platform::kernel::PortRun run;
+  bigtime_t heard = system_time();
+  bool serverGone = false;  // then no reply can come any more
   while (status == B_OK) {
     status_t const got = platform::kernel::ReadPortRun(port, reply, reply_capacity, chunk, &run,
                                                        B_RELATIVE_TIMEOUT, 10000);
     if (got == B_TIMED_OUT) {
       port_info info;
       if (get_port_info(handle->port, &info) != B_OK) {
+        serverGone = true;
         status = -1;
+        break;
+      }
+      if (system_time() - heard > silence) {
+        status = B_TIMED_OUT;
         break;
       }
       continue;
@@ -204,13 +282,23 @@ status_t _iapc_invoke(iapc_handle* handle, int32 code, uint8* request, size_t re
       status = got;
       break;
     }
+    heard = system_time();
     if (run.ended) {
-      status = run.overflow ? -1 : B_OK;
+      if (run.code == kIapcReplyRefused)
+        status = B_BUSY;
+      else
+        status = run.overflow ? -1 : B_OK;
       break;
     }
   }
+  // A port whose call ended without its whole reply goes, as does one of
+  // a request cut off part way.
+  bool const clean = (sent && (run.ended || serverGone)) || unsent;
   if (status == B_BAD_PORT_ID) status = kIapcPortVanished;
-  port_pool_put(port);
+  if (clean)
+    port_pool_put(port);
+  else
+    RetirePort(port);
   if (reply_length != nullptr) *reply_length = run.total;
   return status;
 }
@@ -262,34 +350,37 @@ class Call {
   // The reply goes into the caller's bytes when given, else into the call's own.
   explicit Call(int32 op, iapc_bytes* reply = nullptr)
       : fIndex(op - kIapcFirstFunction), fReply(reply != nullptr ? *reply : fOwnReply) {
-    fRequest.resize(4);
+    // The thread's request bytes of its last call, their room kept.
+    fRequest.swap(gSpareRequest);
+    fRequest.clear();
+    fRequest.Grow(4);
   }
+  ~Call() {
+    fRequest.clear();
+    if (fRequest.capacity() > gSpareRequest.capacity()) fRequest.swap(gSpareRequest);
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
 
   Call& I32(int32 v) {
-    size_t const at = fRequest.size();
-    fRequest.resize(at + 4);
-    iapc_put_int32(fRequest.data() + at, v);
+    iapc_put_int32(fRequest.Grow(4), v);
     return *this;
   }
   Call& H(usfs_handle h) { return I32(int32(h)); }
   Call& I64(int64 v) {
-    size_t const at = fRequest.size();
-    fRequest.resize(at + 8);
-    iapc_put_int64(fRequest.data() + at, v);
+    iapc_put_int64(fRequest.Grow(8), v);
     return *this;
   }
   Call& U8(uint8 v) {
-    fRequest.push_back(v);
+    *fRequest.Grow(1) = v;
     return *this;
   }
   Call& Str(const char* s) {
     if (s == nullptr) s = "";
-    fRequest.insert(fRequest.end(), s, s + strlen(s) + 1);
-    return *this;
+    return Raw(s, strlen(s) + 1);
   }
   Call& Raw(const void* p, size_t n) {
-    auto const* b = static_cast<const uint8*>(p);
-    if (n > 0) fRequest.insert(fRequest.end(), b, b + n);
+    if (n > 0) memcpy(fRequest.Grow(n), p, n);
     return *this;
   }
   Call& Array(const void* p, size_t n) { return I32(int32(n)).Raw(p, n); }
@@ -300,7 +391,7 @@ class Call {
     if (gServer == nullptr || fIndex < 0 || fIndex >= kUsfsFunctionCount) return -1;
     int32 const id = gMapping[fIndex].id;
     if (id <= 0) return -1;
-    fRequest.resize(fRequest.size() + kIapcTrailer, 0);
+    memset(fRequest.Grow(kIapcTrailer), 0, kIapcTrailer);
     // Only what the reply did not fill is zeroed: its fields read as 0.
     fReply.resize(fields + 4 + capacity);
     size_t length = 0;
@@ -336,12 +427,15 @@ class Call {
   }
 
  private:
+  static thread_local RequestBytes gSpareRequest;
   int32 fIndex;
-  std::vector<uint8> fRequest;
+  RequestBytes fRequest;
   iapc_bytes fOwnReply;
   iapc_bytes& fReply;
   size_t fAt = 0;
 };
+
+thread_local RequestBytes Call::gSpareRequest;
 
 // The calls that answer only their result.
 status_t ResultOnly(Call& call, int* result) {

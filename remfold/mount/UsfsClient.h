@@ -26,6 +26,12 @@ struct iapc_handle {
 // The result of a call whose reply port vanished (retried by iapc_invoke).
 constexpr status_t kIapcPortVanished = -4711;
 
+// The longest a call waits without a word from the server (neither reply
+// bytes nor its word that it works on the request) before it fails with
+// B_TIMED_OUT; the same bounds each message of the request.
+constexpr bigtime_t kIapcReplySilence = 20000000;
+void iapc_set_reply_silence(bigtime_t silence);  // 0: the default again
+
 // The reply-port pool of the process.
 status_t open_port_pool();
 status_t open_port_pool_using_sem(sem_id sem);

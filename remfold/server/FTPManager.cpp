@@ -104,6 +104,7 @@ class DirectoryBuilder : public DirectoryEntryListener {
     }
     InitializeNode(node, entry);
     node->fRemote = true;
+    if (auto* file = dynamic_cast<FTPFile*>(node)) file->fServerSize = file->fSize;
     fScratch.AddEntry(new Entry(name, node));
     if (auto* sub = dynamic_cast<FTPDirectory*>(node)) AddParentEntry(sub);
     return 0;
@@ -180,6 +181,8 @@ class DirectoryBuilder : public DirectoryEntryListener {
     fScratch.RemoveEntry(made);
     Node* o = old->fNode;
     Node* n = made->fNode;
+    if (auto* file = dynamic_cast<FTPFile*>(o); file != nullptr && n != nullptr)
+      file->fServerSize = n->fSize;
     if (o != nullptr && n != nullptr && o->fRemote &&
         (o->fMode != n->fMode || o->fSize != n->fSize || o->fCreationTime != n->fCreationTime)) {
       o->fMode = n->fMode;
@@ -452,10 +455,7 @@ class UploadJob : public TransferJob {
   }
   ~UploadJob() override {
     Lock()->Lock();
-    if (fFile->fStatus == kFileUploading) {  // dropped without running
-      fFile->fStatus = kFileUploadFailed;
-      fFile->fState = FTPNodeState::kFailed;
-    }
+    if (fFile->fStatus == kFileUploading) fManager->UploadFailed(fFile);  // dropped without running
     // The reference of the cookie that handed the file over.
     fFile->Unregister(&fManager->Cache());
     fFile->DecreaseUseCount();
@@ -474,10 +474,11 @@ class UploadJob : public TransferJob {
     if (ok) {
       fFile->fStatus = kFileMirrored;
       fFile->fState = FTPNodeState::kIdle;
+      fFile->fServerSize = fFile->fSize;
+      fFile->fUploadFailed = false;
       fCopy->fComplete = true;
     } else {
-      fFile->fStatus = kFileUploadFailed;
-      fFile->fState = FTPNodeState::kFailed;
+      fManager->UploadFailed(fFile);
     }
     Lock()->Unlock();
     fFile->NotifyListener();
@@ -801,8 +802,41 @@ bool FTPManager::UploadIfNecessary(FTPFile* file, bool* failed) {
   fSerializer->Enqueue(job);
   if (fWaitForWriteCompletion) fBarrier.Wait(id);
   for (int32 i = 0; i < depth; ++i) fLock->Lock();
-  if (fWaitForWriteCompletion && failed != nullptr) *failed = file->fStatus == kFileUploadFailed;
+  if (fWaitForWriteCompletion && failed != nullptr) *failed = file->fUploadFailed;
   return true;
+}
+
+namespace {
+
+Directory* ParentOf(Directory* dir, const Node* node) {
+  if (dir == nullptr) return nullptr;
+  if (dir->FindEntry(node) != nullptr) return dir;
+  for (int32 i = 0; i < dir->CountEntries(); ++i) {
+    Entry* e = dir->EntryAt(i);
+    auto* sub = e->fName == ".." ? nullptr : dynamic_cast<Directory*>(e->fNode);
+    if (Directory* found = ParentOf(sub, node)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// What was written never got to the server: shown as it were, the mount
+// would list the size and bytes of a file the server lacks (and fail to
+// read them). The caller has learnt it at the release; the file is the
+// server's again: its size there (none when it was made here), its bytes
+// read anew from there, and its folder listed again (which drops a file
+// the server has not got).
+void FTPManager::UploadFailed(FTPFile* file) {
+  file->fUploadFailed = true;
+  file->fModified = false;
+  file->fSize = std::max<int64>(file->fServerSize, 0);
+  file->fAvailable = 0;
+  file->fStatus = kFileRemote;
+  file->fState = FTPNodeState::kIdle;
+  if (file->fCachedFile != nullptr) file->fCachedFile->fRemoveOnRelease = true;
+  auto* dir = dynamic_cast<FTPDirectory*>(ParentOf(GetFileSystem()->fRoot, file));
+  if (dir != nullptr && dir->fStatus != kListing) dir->fStatus = kNotListed;
 }
 
 status_t FTPManager::FreeCookie(FTPFile* file, FTPFileCookie* cookie) {

@@ -43,6 +43,9 @@ class FTPManager : public SharedLocker {
   // B_IO_ERROR when the release waited for an upload that failed.
   status_t FreeCookie(FTPFile* file, FTPFileCookie* cookie);
   bool UploadIfNecessary(FTPFile* file, bool* failed = nullptr);
+  // An upload that did not reach the server (volume lock held): the file
+  // shows what the server holds again.
+  void UploadFailed(FTPFile* file);
 
   bool MakeDir(FTPDirectory* dir);
   bool RemoveDir(FTPDirectory* dir);

@@ -58,6 +58,10 @@ class FTPFile : public File, public FTPNodeState {
 
   std::string fRemotePath;  // local form, e.g. /dir/name
   int64 fAvailable = 0;
+  // The size of the file on the server as last seen there; -1 while the
+  // server has none (made here and not uploaded yet).
+  int64 fServerSize = -1;
+  bool fUploadFailed = false;  // the last upload did not reach the server
   bool fModified = false;
   bool fRefreshValue = false;
   CachedFile* fCachedFile = nullptr;

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel/Process.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/Handles.h"
 #include "remfold/server/MountRoster.h"
@@ -23,9 +24,43 @@ bool gRunning = true;
 int32 gUseCount = 0;
 FileSystemConstructor gConstructor = nullptr;
 
-// Host and user of each mounted file system, unregistered when it goes.
+// Host and user of each mounted file system, unregistered when it goes,
+// and the process that mounted it.
 std::mutex gMountsLock;
 std::map<FileSystem*, std::pair<std::string, std::string>> gMounts;
+std::map<FileSystem*, nspace_id> gOwners;
+// The requests running on each volume (under gMountsLock), and the volumes
+// let go of while one still ran: each goes with the last of them.
+std::map<FileSystem*, int32> gActive;
+std::vector<FileSystem*> gOrphans;
+
+void DestroyOrphan(FileSystem* fs) {
+  fs->Unmount();
+  delete fs;
+}
+
+FileSystem* EnterVolume(uint32 handle) {
+  std::lock_guard<std::mutex> guard(gMountsLock);
+  auto* fs = static_cast<FileSystem*>(ObjectFor(HandleKind::FileSystem, handle));
+  if (fs != nullptr) ++gActive[fs];
+  return fs;
+}
+
+void LeaveVolume(FileSystem* fs) {
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> guard(gMountsLock);
+    auto at = gActive.find(fs);
+    if (at == gActive.end() || --at->second > 0) return;
+    gActive.erase(at);
+    auto orphan = std::find(gOrphans.begin(), gOrphans.end(), fs);
+    if (orphan != gOrphans.end()) {
+      gOrphans.erase(orphan);
+      last = true;
+    }
+  }
+  if (last) DestroyOrphan(fs);
+}
 
 BLocker* RunningLock() {
   if (gLock == nullptr) gLock = Global::Instance()->Lock();
@@ -40,6 +75,7 @@ void Forget(FileSystem* fs) {
     if (at == gMounts.end()) return;
     pair = at->second;
     gMounts.erase(at);
+    gOwners.erase(fs);
   }
   UnregisterREMFOLD(pair.first.c_str(), pair.second.c_str());
 }
@@ -156,13 +192,22 @@ class Writer {
   size_t fArrayAt = 0;
 };
 
-// The handles of one request, checked against each other.
+// The handles of one request, checked against each other. The volume is
+// counted as in use while the request runs.
 struct Handles {
   FileSystem* fs = nullptr;
   bool ok = true;
 
+  Handles() = default;
+  Handles(const Handles&) = delete;
+  Handles& operator=(const Handles&) = delete;
+  ~Handles() {
+    if (fs != nullptr) LeaveVolume(fs);
+  }
+
   FileSystem* Volume(uint32 handle) {
-    fs = static_cast<FileSystem*>(ObjectFor(HandleKind::FileSystem, handle));
+    if (fs != nullptr) LeaveVolume(fs);
+    fs = EnterVolume(handle);
     if (fs == nullptr) ok = false;
     return fs;
   }
@@ -235,12 +280,60 @@ void ParseMountOptions(const char* options, MountParameters* p) {
   }
 }
 
-status_t new_file_system(void* parms, size_t len, FileSystem** fs) {
+namespace {
+
+// The volume of host and user whose mount process has ended without
+// unmounting it (killed, or ended while its calls still waited): it is let
+// go, so that it does not refuse the next mount. Its object stays, since a
+// request of the old process may still be using it. True when one was.
+bool LetGoOfOrphan(const char* host, const char* user) {
+  FileSystem* orphan = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(gMountsLock);
+    for (auto const& [fs, pair] : gMounts) {
+      auto const owner = gOwners.find(fs);
+      if (pair.first == host && pair.second == user && owner != gOwners.end() &&
+          owner->second > 0 && !platform::process::Runs(pid_t(owner->second)))
+        orphan = fs;
+    }
+  }
+  if (orphan == nullptr) return false;
+  // Taken: no new request of it is served, and no unmount of it comes.
+  bool idle = false;
+  {
+    std::lock_guard<std::mutex> guard(gMountsLock);
+    if (remfold::TakeHandle(HandleKind::FileSystem, HandleFor(HandleKind::FileSystem, orphan)) ==
+        nullptr)
+      return false;
+    idle = gActive.count(orphan) == 0;
+    if (!idle) gOrphans.push_back(orphan);
+  }
+  Forget(orphan);
+  if (idle) DestroyOrphan(orphan);
+  DropUse();
+  return true;
+}
+
+// A mount of host and user: a volume whose process is ending (its folder
+// just unmounted) is given a moment to go; one whose process has gone is
+// let go of.
+bool RegisterMount(const char* host, const char* user) {
+  for (int waited = 0;; ++waited) {
+    if (RegisterREMFOLD(host, user)) return true;
+    if (LetGoOfOrphan(host, user)) continue;
+    if (waited >= 100) return false;
+    snooze(20000);
+  }
+}
+
+}  // namespace
+
+status_t new_file_system(void* parms, size_t len, FileSystem** fs, nspace_id owner) {
   *fs = nullptr;
   const char* strings[3] = {};
   const char* options = nullptr;
   if (driver_unmarshal_arguments(parms, len, 3, strings, &options) != 0) return B_BAD_VALUE;
-  if (!RegisterREMFOLD(strings[0], strings[1])) return -102;
+  if (!RegisterMount(strings[0], strings[1])) return -102;
   MountParameters parameters;
   parameters.address = strings[0];
   parameters.user = strings[1];
@@ -255,6 +348,7 @@ status_t new_file_system(void* parms, size_t len, FileSystem** fs) {
   {
     std::lock_guard<std::mutex> guard(gMountsLock);
     gMounts[made] = {parameters.address, parameters.user};
+    gOwners[made] = owner;
   }
   *fs = made;
   return 0;
@@ -281,7 +375,7 @@ int usfs_mount(nspace_id nsid, const char* device, ulong flags, void* parms, siz
   status_t status = -1;
   if (running) {
     FileSystem* fs = nullptr;
-    status = new_file_system(parms, len, &fs);
+    status = new_file_system(parms, len, &fs, nsid);
     if (status == 0) {
       status = fs->Mount(nsid, device, flags, parms, ulong(len));
       if (status == 0 && fs->fRoot != nullptr) {

@@ -48,7 +48,9 @@ void SetFileSystemConstructor(FileSystemConstructor constructor);
 
 // Unpacks the mount data, registers host and user (-102 when they are
 // mounted already) and constructs the file system.
-status_t new_file_system(void* parms, size_t len, FileSystem** fs);
+// owner: the process that mounts (its nsid); a volume whose owner has ended
+// does not refuse the next mount of its host and user.
+status_t new_file_system(void* parms, size_t len, FileSystem** fs, nspace_id owner = -1);
 
 status_t run_usfs_server_etc(const char* name, int32 max_threads);
 status_t run_usfs_server(int32 max_threads);

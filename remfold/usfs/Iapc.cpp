@@ -1,7 +1,12 @@
 #include "remfold/usfs/Iapc.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "platform/kernel/PortExport.h"
 #include "remfold/usfs/BufferPool.h"
@@ -17,11 +22,71 @@ void FreeRequest(iapc_request* request) {
   free(request);
 }
 
+// The reply ports of the requests being worked on, told at every interval
+// that theirs is: a client waits as long as that goes on, and gives up on
+// a request that nobody has.
+struct Keepalive {
+  std::mutex lock;
+  std::condition_variable stop;
+  std::multiset<port_id> working;
+  bool ending = false;
+  std::thread thread;
+};
+Keepalive gKeepalive;
+
+void KeepaliveLoop() {
+  std::unique_lock<std::mutex> guard(gKeepalive.lock);
+  while (!gKeepalive.ending) {
+    gKeepalive.stop.wait_for(guard, std::chrono::microseconds(kIapcAliveInterval));
+    if (gKeepalive.ending) break;
+    std::vector<port_id> const ports(gKeepalive.working.begin(), gKeepalive.working.end());
+    guard.unlock();
+    // Never waited for: a full port has heard from the server already.
+    for (port_id port : ports)
+      write_port_etc(port, kIapcReplyAlive, nullptr, 0, B_RELATIVE_TIMEOUT, 0);
+    guard.lock();
+  }
+}
+
+void StartKeepalive() {
+  std::lock_guard<std::mutex> guard(gKeepalive.lock);
+  gKeepalive.ending = false;
+  gKeepalive.thread = std::thread(KeepaliveLoop);
+}
+
+void StopKeepalive() {
+  {
+    std::lock_guard<std::mutex> guard(gKeepalive.lock);
+    gKeepalive.ending = true;
+  }
+  gKeepalive.stop.notify_all();
+  if (gKeepalive.thread.joinable()) gKeepalive.thread.join();
+}
+
 void RunRequest(iapc_request* request) {
+  port_id const reply = iapc_get_int32(request->block);
+  std::multiset<port_id>::iterator at;
+  {
+    std::lock_guard<std::mutex> guard(gKeepalive.lock);
+    at = gKeepalive.working.insert(reply);
+  }
   if (request->code >= kIapcFirstFunction)
     request->dispatch(request->code, request->block, request->length);
   else
     iapc_dispatch_protocol(request->server, request->code, request->block, request->length);
+  std::lock_guard<std::mutex> guard(gKeepalive.lock);
+  gKeepalive.working.erase(at);
+}
+
+// A request no worker could be had for is answered so, never dropped: its
+// client would wait for a reply that nobody works on.
+void HandOver(iapc_request* request) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (thread_pool_invoke(&gThreads, dispatch_thread, request) == 0) return;
+    snooze(10000);
+  }
+  iapc_reply(iapc_get_int32(request->block), kIapcReplyRefused, nullptr, 0);
+  FreeRequest(request);
 }
 
 void DropPartial(iapc_server* server, iapc_partial* partial) {
@@ -61,17 +126,25 @@ status_t read_request(iapc_server* server, iapc_request* request) {
       // A continuation without its whole header, or one that grows the
       // request past the bound, breaks the request: it is dropped.
       size_t const more = size_t(got) >= kIapcChunkHeader ? size_t(got) - kIapcChunkHeader : 0;
-      uint8* grown = nullptr;
-      if (size_t(got) >= kIapcChunkHeader && partial->length + more <= kIapcMaxRequest)
-        grown = static_cast<uint8*>(realloc(partial->bytes, partial->length + more));
-      if (grown == nullptr) {
+      size_t const needed = partial->length + more;
+      bool fits = size_t(got) >= kIapcChunkHeader && needed <= kIapcMaxRequest;
+      if (fits && needed > partial->room) {
+        size_t const room =
+            std::min(std::max(needed, partial->room + partial->room / 2), kIapcMaxRequest + 1);
+        auto* grown = static_cast<uint8*>(realloc(partial->bytes, room));
+        fits = grown != nullptr;
+        if (fits) {
+          partial->bytes = grown;
+          partial->room = room;
+        }
+      }
+      if (!fits) {
         free(message);
         DropPartial(server, partial);
         continue;
       }
-      memcpy(grown + partial->length, message + kIapcChunkHeader, more);
-      partial->bytes = grown;
-      partial->length += more;
+      memcpy(partial->bytes + partial->length, message + kIapcChunkHeader, more);
+      partial->length = needed;
       free(message);
     } else {
       partial = static_cast<iapc_partial*>(malloc(sizeof(iapc_partial)));
@@ -82,6 +155,7 @@ status_t read_request(iapc_server* server, iapc_request* request) {
       list_init_element(&partial->link);
       partial->bytes = message;
       partial->length = size_t(got);
+      partial->room = size_t(size) + 1;
       if (server->partial_count >= kIapcMaxPartials)
         DropPartial(server, reinterpret_cast<iapc_partial*>(list_bottom(&server->partials)));
       list_add_at_top(&server->partials, &partial->link);
@@ -167,6 +241,7 @@ status_t iapc_run_server(const char* name, const iapc_function_entry* table, int
   if (atomic_add(&gServers, 1) == 0) {
     open_buffer_pool();
     thread_pool_init(&gThreads, max_threads);
+    StartKeepalive();
   }
   bool running = server.port > 0;
   while (running) {
@@ -186,7 +261,7 @@ status_t iapc_run_server(const char* name, const iapc_function_entry* table, int
     }
     running = request->code != kIapcQuit;
     if (threaded) {
-      if (thread_pool_invoke(&gThreads, dispatch_thread, request) != 0) FreeRequest(request);
+      HandOver(request);
     } else {
       RunRequest(request);
       FreeRequest(request);
@@ -197,6 +272,7 @@ status_t iapc_run_server(const char* name, const iapc_function_entry* table, int
     DropPartial(&server, reinterpret_cast<iapc_partial*>(server.partials.top));
   if (atomic_add(&gServers, -1) == 1) {
     thread_pool_destroy(&gThreads);
+    StopKeepalive();
     close_buffer_pool();
   }
   if (server.port > 0) delete_port(server.port);

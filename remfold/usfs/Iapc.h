@@ -19,7 +19,15 @@ enum {
   kIapcFirstFunction = 256,
   kIapcReplyLast = 1,
   kIapcReplyMore = -1,
+  // A reply of no bytes that says the server could not take the request.
+  kIapcReplyRefused = 2,
+  // No bytes, more to come: sent while a request is being worked on, so a
+  // client tells a long request from one that no server thread has.
+  kIapcReplyAlive = -2,
 };
+
+// How often a request being worked on says so.
+constexpr bigtime_t kIapcAliveInterval = 1000000;
 
 constexpr int32 kIapcPortCapacity = 2048;
 constexpr size_t kIapcChunkHeader = 7;
@@ -49,6 +57,7 @@ struct iapc_partial {
   list_element link;
   uint8* bytes;
   size_t length;
+  size_t room;  // bytes allocated, grown by halves: not a reallocation a chunk
 };
 
 struct iapc_request {

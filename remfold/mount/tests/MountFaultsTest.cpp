@@ -3,6 +3,7 @@
 // remfold_server killed with volumes mounted.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -32,28 +33,49 @@ class MountFaultsTest : public MountFixture {
   std::string folder;
 };
 
+// What did not reach the server is not shown as if it had: neither a new
+// file nor a rewritten one keeps the written size, and once the server is
+// back the mount shows what the server holds.
 TEST_F(MountFaultsTest, AServerKilledDuringACopyFailsItAndTheMountRecovers) {
   std::string const data = Pattern(512 * 1024);
-  std::string const target = folder + "/take.wav";
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0) << strerror(errno);
-  ASSERT_EQ(write(fd, data.data(), data.size() / 2), ssize_t(data.size() / 2));
+  std::string const old = "the take as the server has it";
+  WriteAll(served / "old.wav", old);
+  std::vector<std::string> const names = {"take.wav", "old.wav"};
+  std::vector<int> fds;
+  for (const std::string& name : names) {
+    fds.push_back(open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_GE(fds.back(), 0) << name << ": " << strerror(errno);
+    ASSERT_EQ(write(fds.back(), data.data(), data.size() / 2), ssize_t(data.size() / 2));
+  }
   int const port = ftp.Port();
   ftp.Kill();
-  ASSERT_EQ(write(fd, data.data() + data.size() / 2, data.size() / 2), ssize_t(data.size() / 2));
-  // The copy ends at the close: the data never reached the server.
-  errno = 0;
-  EXPECT_EQ(close(fd), -1);
-  EXPECT_EQ(errno, EIO);
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(write(fds[i], data.data() + data.size() / 2, data.size() / 2),
+              ssize_t(data.size() / 2));
+    // The copy ends at the close: the data never reached the server.
+    errno = 0;
+    EXPECT_EQ(close(fds[i]), -1) << names[i];
+    EXPECT_EQ(errno, EIO) << names[i];
+    struct stat st;
+    if (stat((folder + "/" + names[i]).c_str(), &st) == 0) {
+      EXPECT_NE(st.st_size, off_t(data.size())) << names[i] << " listed as if it had been sent";
+    }
+  }
   EXPECT_FALSE(fs::exists(served / "take.wav"));
+  EXPECT_EQ(ReadAll(served / "old.wav"), old);
 
-  // The server returns on its port: the mount serves again.
+  // The server returns on its port: the mount shows what it holds, and serves again.
   ASSERT_TRUE(ftp.Start(served.string(), port));
+  std::string const listing = Shell("ls '" + folder + "'");
+  EXPECT_EQ(listing.find("take.wav"), std::string::npos) << listing;
+  EXPECT_TRUE(Shell("cat '" + folder + "/old.wav'") == old) << "old.wav is not the server's";
   Shell("cp '" + machine.temp + "/served.vsftpd/vsftpd.conf' '" + folder + "/settings.txt'");
   EXPECT_EQ(ReadAll(served / "settings.txt"), ReadAll(machine.temp + "/served.vsftpd/vsftpd.conf"));
   WriteAll(machine.temp + "/take.wav", data);
   Shell("cp '" + machine.temp + "/take.wav' '" + folder + "/take2.wav'");
   EXPECT_TRUE(ReadAll(served / "take2.wav") == data);
+  Shell("cp '" + machine.temp + "/take.wav' '" + folder + "/take.wav'");
+  EXPECT_TRUE(ReadAll(served / "take.wav") == data);
 }
 
 // A folder whose listing fails is an error, never an empty folder, and is

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,12 @@
 #include "remfold/usfs/Iapc.h"
 
 namespace {
+
+// A request the server lets fall (its reply port kept, to answer late), and
+// one it holds until released.
+std::atomic<port_id> gDropped{-1};
+sem_id gHeld = -1;
+std::atomic<int> gHolding{0};
 
 // The server side of the test: usfs_write answers the bytes it got (as its
 // len_written), usfs_read answers as many bytes as asked (byte i = i mod
@@ -45,6 +52,13 @@ status_t Dispatch(int32 code, uint8* block, size_t length) {
     put32(claimed);
     body.resize(body.size() + size_t(claimed), 'x');
     put32(0);
+  } else if (code == kUsfsRStat) {
+    gDropped = reply;
+    return 0;
+  } else if (code == kUsfsAccess) {
+    ++gHolding;
+    acquire_sem(gHeld);
+    put32(42);
   } else {
     return -1;
   }
@@ -117,6 +131,91 @@ TEST_F(UsfsClientTest, ChunkedRequestsLongRepliesAndTooLongOnes) {
   EXPECT_EQ(size, 512u);
   EXPECT_EQ(result, 5);
   EXPECT_EQ(entries[0], '-');
+}
+
+// A request that no server thread works on fails after the bound of
+// silence, and its late reply is never taken for another call's; a request
+// that is worked on for longer than the bound is waited for.
+TEST_F(UsfsClientTest, ACallFailsOnlyWhenNobodyWorksOnIt) {
+  constexpr bigtime_t kSilence = 1500000;
+  gHeld = create_sem(0, "held request");
+  Start(kUsfsFunctionCount);
+  ASSERT_TRUE(open_usfs_server_etc(name.c_str()));
+  iapc_set_reply_silence(kSilence);
+  bigtime_t const start = system_time();
+  std::atomic<bigtime_t> heldFor{0};
+  int heldResult = 0;
+  status_t heldStatus = -1;
+  std::thread held([&] {
+    heldStatus = usfs_access(1, 2, 0, &heldResult);
+    heldFor = system_time() - start;
+  });
+  usfs_stat st = {};
+  int result = 0;
+  EXPECT_EQ(usfs_rstat(1, 2, &st, &result), B_TIMED_OUT);
+  bigtime_t const failedAfter = system_time() - start;
+  EXPECT_GE(failedAfter, kSilence);
+  EXPECT_LT(failedAfter, 3 * kSilence);
+  // The late reply has nowhere to go; the next call gets its own.
+  ASSERT_GT(gDropped.load(), 0);
+  uint8 stale[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+  EXPECT_NE(iapc_reply(gDropped, 1, stale, sizeof stale), B_OK);
+  std::vector<uint8> buffer(16);
+  size_t length = buffer.size();
+  ASSERT_EQ(usfs_read(1, 2, 3, 0, buffer.data(), &length, &result), B_OK);
+  ASSERT_EQ(length, 16u);
+  EXPECT_EQ(buffer[1], 1);
+
+  // Held past twice the bound, the other call still waits, then succeeds.
+  while (system_time() - start < 2 * kSilence + kSilence / 2) snooze(20000);
+  EXPECT_EQ(heldFor.load(), 0);
+  release_sem(gHeld);
+  held.join();
+  EXPECT_EQ(heldStatus, B_OK);
+  EXPECT_EQ(heldResult, 42);
+  EXPECT_GE(heldFor.load(), 2 * kSilence);
+  iapc_set_reply_silence(0);
+  delete_sem(gHeld);
+}
+
+status_t Nothing(void*) { return 0; }
+
+// A request that no worker can be made for (no thread can be had) is
+// tried again for a while, then answered as refused, never dropped: its
+// call ends well before the bound of silence instead of waiting for a reply
+// nobody works on. (Another thread of the process may end meanwhile and
+// give the request its worker.)
+TEST_F(UsfsClientTest, ARequestNoWorkerCanTakeIsNeverLeftUnanswered) {
+  gHeld = create_sem(0, "held request");
+  gHolding = 0;
+  Start(kUsfsFunctionCount);
+  ASSERT_TRUE(open_usfs_server_etc(name.c_str()));
+  iapc_set_reply_silence(3000000);
+  // The one worker so far is kept busy.
+  int heldResult = 0;
+  std::thread held([&] { usfs_access(1, 2, 0, &heldResult); });
+  for (int i = 0; i < 5000 && gHolding == 0; ++i) snooze(1000);
+  EXPECT_EQ(gHolding, 1);
+  // Every thread the system gives is taken (made, never started).
+  std::vector<thread_id> taken;
+  for (thread_id t; (t = spawn_thread(Nothing, "taken", B_NORMAL_PRIORITY, nullptr)) >= 0;)
+    taken.push_back(t);
+  ASSERT_FALSE(taken.empty());
+  std::vector<uint8> buffer(16);
+  size_t length = buffer.size();
+  int result = 0;
+  bigtime_t const start = system_time();
+  status_t const status = usfs_read(1, 2, 3, 0, buffer.data(), &length, &result);
+  EXPECT_TRUE(status == B_BUSY || status == B_OK) << status;
+  EXPECT_LT(system_time() - start, bigtime_t(2500000));
+  for (thread_id t : taken) resume_thread(t);
+  release_sem(gHeld);
+  held.join();
+  EXPECT_EQ(heldResult, 42);
+  length = buffer.size();
+  EXPECT_EQ(usfs_read(1, 2, 3, 0, buffer.data(), &length, &result), B_OK);
+  iapc_set_reply_silence(0);
+  delete_sem(gHeld);
 }
 
 TEST_F(UsfsClientTest, ReplyPortsOnePerCallAndNeverADeletedOne) {

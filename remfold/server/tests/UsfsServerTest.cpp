@@ -4,11 +4,14 @@
 // the server must refuse and survive.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "platform/exec/CommandRunner.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/Handles.h"
 #include "remfold/server/UsfsServer.h"
@@ -63,10 +66,11 @@ class UsfsServerTest : public ::testing::Test {
 
   wire::Reply Call(int32 id, const wire::Block& b) { return client_->Call(id, b); }
 
+  // Mounted by owner (a process id, as the mount tool sends its own).
   Mounted Mount(const std::string& host, const std::string& user, const std::string& options = "",
-                const std::string& pw = "secret") {
+                const std::string& pw = "secret", int32 owner = getpid()) {
     std::string const data = MountData(host, user, pw, options);
-    wire::Reply r = Call(kUsfsMount, wire::Block().I32(7).Str("").I32(0).Array(data));
+    wire::Reply r = Call(kUsfsMount, wire::Block().I32(owner).Str("").I32(0).Array(data));
     Mounted m{};
     m.ns = uint32(r.I32());
     m.rootID = r.I64();
@@ -159,7 +163,7 @@ TEST_F(UsfsServerTest, MountGivesTheRootAndLookupsKeepTheirVNodeIds) {
   EXPECT_EQ(info.I32(), 0);
   usfs_fs_info fs{};
   usfs_decode_fs_info(reinterpret_cast<const uint8*>(bytes.data()), &fs);
-  EXPECT_EQ(fs.dev, 7);
+  EXPECT_EQ(fs.dev, getpid());
   EXPECT_STREQ(fs.volume_name, "My Share");
 
   // mkdir, create, then look them up by name: ids stay what they were.
@@ -185,7 +189,7 @@ TEST_F(UsfsServerTest, MountGivesTheRootAndLookupsKeepTheirVNodeIds) {
   Walked w = Walk(m.ns, docs, "b.txt");
   EXPECT_EQ(w.result, 0);
   EXPECT_EQ(w.vnid, fileID);
-  EXPECT_EQ(w.nsid, 7);
+  EXPECT_EQ(w.nsid, getpid());
   EXPECT_EQ(w.path, "") << "not a link: no path";
   EXPECT_EQ(Walk(m.ns, docs, "..").vnid, 0);
   EXPECT_EQ(Walk(m.ns, docs, "missing").result, B_ENTRY_NOT_FOUND);
@@ -326,7 +330,7 @@ TEST_F(UsfsServerTest, ChangesAreNotifiedAndTheLastUnmountStopsAWaitingRequest) 
   wire::Client waiter(port_, "waiter");
   Event created = next(waiter, 64);
   EXPECT_EQ(created.op, memfs::kEntryCreated);
-  EXPECT_EQ(created.nsid, 7);
+  EXPECT_EQ(created.nsid, getpid());
   EXPECT_EQ(created.a, 0);
   EXPECT_EQ(created.b, 1);
   EXPECT_EQ(created.name, std::string("new") + '\0');
@@ -372,10 +376,30 @@ TEST_F(UsfsServerTest, OneMountPerHostAndUser) {
   EXPECT_EQ(Call(kUsfsUnmount, wire::Block().I32(int32(first.ns))).I32(), B_BAD_VALUE)
       << "a volume unmounted once is gone";
   EXPECT_EQ(Mount("host.example", "fay").result, 0) << "free again after the unmount";
+
   // A login the file system refuses: its status, and the pair is free again.
   EXPECT_EQ(Mount("refuse.example", "hal", "", "wrong").result, -101);
   EXPECT_EQ(Mount("refuse.example", "hal").result, 0);
   EXPECT_EQ(UsfsUseCount(), 3);
+}
+
+// A volume whose mount process has ended without unmounting it does not
+// refuse the next mount of its host and user; it is let go of.
+TEST_F(UsfsServerTest, AVolumeWhoseProcessEndedGivesWayToTheNextMount) {
+  platform::RunOptions quiet;
+  std::unique_ptr<platform::ChildProcess> gone =
+      platform::CommandRunner::Start(platform::Command("/bin/true"), quiet);
+  ASSERT_TRUE(gone != nullptr);
+  int32 const ended = int32(gone->Pid());
+  gone->Wait();
+  Mounted orphan = Mount("host.example", "hal", "", "secret", ended);
+  ASSERT_EQ(orphan.result, 0);
+  EXPECT_EQ(Mount("host.example", "hal").result, 0);
+  EXPECT_EQ(Call(kUsfsUnmount, wire::Block().I32(int32(orphan.ns))).I32(), B_BAD_VALUE)
+      << "the orphan is let go of";
+  mounted_.erase(std::find(mounted_.begin(), mounted_.end(), orphan.ns));
+  EXPECT_EQ(UsfsUseCount(), 1);
+  EXPECT_EQ(memfs::MemoryFileSystem::Live(), 1);
 }
 
 TEST_F(UsfsServerTest, HandlesThatWereNeverIssuedOrAreGoneAreRefused) {

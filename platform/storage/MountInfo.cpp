@@ -1,0 +1,61 @@
+#include "platform/storage/MountInfo.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+namespace {
+
+// "\040" and its kin in /proc/self/mountinfo.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size()) {
+      int value = 0;
+      size_t j = i + 1;
+      for (; j < text.size() && j < i + 4 && text[j] >= '0' && text[j] <= '7'; ++j)
+        value = value * 8 + (text[j] - '0');
+      if (j == i + 4) {
+        out += static_cast<char>(value);
+        i = j - 1;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<MountEntry> ReadMountInfo() {
+  std::vector<MountEntry> mounts;
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (start < line.size()) {
+      size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      fields.push_back(line.substr(start, end - start));
+      start = end + 1;
+    }
+    auto dash = std::find(fields.begin(), fields.end(), "-");
+    if (fields.size() < 6 || dash == fields.end() || std::distance(dash, fields.end()) < 3)
+      continue;
+    MountEntry entry;
+    entry.device = fields[2];
+    entry.root = Unescape(fields[3]);
+    entry.mountPoint = Unescape(fields[4]);
+    entry.readOnly =
+        fields[5].rfind("ro", 0) == 0 && (fields[5].size() == 2 || fields[5][2] == ',');
+    entry.fsType = *(dash + 1);
+    entry.source = Unescape(*(dash + 2));
+    mounts.push_back(std::move(entry));
+  }
+  return mounts;
+}
+
+}  // namespace platform
