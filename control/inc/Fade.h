@@ -53,6 +53,14 @@ class Fade {
   static void ForceCreateFile(int on) { forceCreateFile = on; }
   static int HandleWaveClusters() { return handleWaveClusters; }
   static void HandleWaveClusters(int on) { handleWaveClusters = on; }
+  // Which joins of an aligned list the board faded itself, on a board that
+  // fades a crossfaded punch's input (bit 0 the join where the list fades
+  // in, bit 1 where it fades out; both unless a merge says otherwise). A
+  // punch end the board recorded seamless and the merge crossfades has its
+  // ramp rendered.
+  static constexpr int kBothPreFaded = 3;
+  static int PreFadedJoins() { return preFadedJoins; }
+  static void PreFadedJoins(int joins) { preFadedJoins = joins; }
 
   // Both streams exist / neither does (the join needs no fade).
   static bool IsValid(Fade const* fade);
@@ -171,6 +179,7 @@ class Fade {
 
   static int forceCreateFile;
   static int handleWaveClusters;
+  static int preFadedJoins;
 
   int track;
   RegionList* addList;
