@@ -23,6 +23,7 @@
 int Fade::forceCreateFile = 1;
 int Fade::handleWaveClusters = 1;
 int Fade::preFadedJoins = Fade::kBothPreFaded;
+RegionList const* Fade::preFadedList = nullptr;
 
 namespace {
 

@@ -103,7 +103,8 @@ int FadeStream::FadeClusterChunk(Fade* fade, SampleNumber* portion) {
     }
     unsigned long fadeTime = fade->FadeTime();
     unsigned long switchTime = fade->SwitchTime();
-    if (aligned && theAudio != nullptr && theAudio->PreFadeNonSeamlessPunch()) {
+    bool const take = aligned || (Fade::PreFadedList() != nullptr && list == Fade::PreFadedList());
+    if (take && theAudio != nullptr && theAudio->PreFadeNonSeamlessPunch()) {
       // The board fades a non-seamless punch itself; an end it recorded
       // seamless keeps its ramp here.
       Printf(MORVU_mungeDebug, "Stream is aligned and pre-faded");

@@ -176,6 +176,27 @@ long long MaterialEnd(RegionList const* track, long long from) {
   return std::max(from, end - silent);
 }
 
+// Whether the track's material around the punch lies on another cluster
+// grid than the punch's file: a region begins its file's clusters elsewhere.
+bool OffGrid(RegionList const* punch, RegionList const* track) {
+  Region const* const head = punch->GetHead();
+  if (head == nullptr || head->SamplesPerCluster() <= 0) return false;
+  long long const spc = head->SamplesPerCluster();
+  auto phase = [spc](Region const* r) {
+    long long const origin =
+        r->StartSample().Sample() - SampleNumber::kBias - r->FileOffset().Sample();
+    return ((origin % spc) + spc) % spc;
+  };
+  long long const from = punch->StartSample().Sample() - spc,
+                  to = punch->EndSample().Sample() + spc;
+  for (RegionList::Position pos = track->GetHeadPosition(); pos != nullptr;) {
+    Region const* const r = track->GetNext(pos);
+    if (r->StartSample().Sample() > to) break;
+    if (r->EndSample().Sample() >= from && phase(r) != phase(head)) return true;
+  }
+  return false;
+}
+
 struct Punch {
   long long in = 0;
   long long out = 0;
@@ -270,6 +291,23 @@ void PunchIn::Merge() {
     p.crashEnd = (fade & kCrashEnd) != 0;
     RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
     RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0 && !p.crashEnd);
+    // A take whose file lies off the grid of the track's material cannot be
+    // cut into it on either grid: each seamless end that meets material is
+    // crossfaded over the take's own samples, and the joins are rendered
+    // unaligned.
+    bool const offGrid = OffGrid(list, trackList);
+    if (offGrid) {
+      long long const spc = list->GetHead()->SamplesPerCluster();
+      long long const start = list->StartSample().Sample(), end = list->EndSample().Sample();
+      if ((p.seamless & 1) != 0 && !SilentOver(trackList, start - spc, start - 1)) {
+        p.seamless &= ~1u;
+        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
+      }
+      if ((p.seamless & 2) != 0 && !SilentOver(trackList, end + 1, end + spc)) {
+        p.seamless &= ~2u;
+        p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+      }
+    }
     // A pass seamless at an end that would break the region rules where it
     // meets the track's material inside a cluster (a take put back after a
     // crash, a pass begun in silence that ran into a take) is crossfaded
@@ -339,9 +377,15 @@ void PunchIn::Merge() {
       // An end the board recorded seamless and the merge crossfades over
       // the take's own samples gets its ramp from the render, also on a
       // board that fades a crossfaded punch's input itself.
-      Fade::PreFadedJoins(p.boardFaded);
-      trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
-                                     static_cast<unsigned long>(p.out));
+      if (offGrid) {
+        Fade::PreFadedJoins(p.boardFaded, list);
+        trackList->MungeRegions(t, list, first, last, static_cast<unsigned long>(p.in),
+                                static_cast<unsigned long>(p.out), 0, false);
+      } else {
+        Fade::PreFadedJoins(p.boardFaded);
+        trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
+                                       static_cast<unsigned long>(p.out));
+      }
       Fade::PreFadedJoins(Fade::kBothPreFaded);
     }
     ExpectEmpty(list, &dropped, __LINE__);

@@ -58,9 +58,15 @@ class Fade {
   // in, bit 1 where it fades out; both unless a merge says otherwise). A
   // punch end the board recorded seamless and the merge crossfades has its
   // ramp rendered.
+  // A take whose file lies off the track's grid is joined unaligned: its
+  // list is named here so that its side keeps the same rule.
   static constexpr int kBothPreFaded = 3;
   static int PreFadedJoins() { return preFadedJoins; }
-  static void PreFadedJoins(int joins) { preFadedJoins = joins; }
+  static RegionList const* PreFadedList() { return preFadedList; }
+  static void PreFadedJoins(int joins, RegionList const* list = nullptr) {
+    preFadedJoins = joins;
+    preFadedList = list;
+  }
 
   // Both streams exist / neither does (the join needs no fade).
   static bool IsValid(Fade const* fade);
@@ -180,6 +186,7 @@ class Fade {
   static int forceCreateFile;
   static int handleWaveClusters;
   static int preFadedJoins;
+  static RegionList const* preFadedList;
 
   int track;
   RegionList* addList;

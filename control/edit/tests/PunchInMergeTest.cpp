@@ -720,7 +720,10 @@ TEST_F(PunchInMergeTest, EveryWayATakesEndsMeetTheTrackPlaysAsRecorded) {
     long long start, stop;                    // the take: its first sample, where recording stopped
     long long inFrom, inTo, inStart, inStop;  // the same with the ends inside clusters
     long long gapFrom = 0, gapTo = 0;         // silence in the material, [gapFrom, gapTo)
+    long long shift = 0;                      // the take file's grid against the track's
   } const layouts[] = {
+      {"its file off the track's grid", false, X, X + 12 * S, X + 2 * S + 400, X + 10 * S + 400, X,
+       X + 12 * S, X + 2 * S + 496, X + 10 * S + 912, 0, 0, 400},
       {"inside one region", false, X, X + 12 * S, X + 3 * S, X + 6 * S, X, X + 12 * S,
        X + 3 * S + 96, X + 6 * S + 512},
       {"a cluster long", false, X, X + 12 * S, X + 3 * S, X + 4 * S, X, X + 12 * S, X + 3 * S + 96,
@@ -776,7 +779,8 @@ TEST_F(PunchInMergeTest, EveryWayATakesEndsMeetTheTrackPlaysAsRecorded) {
             long long const start = onGrid ? l.start : l.inStart;
             long long const stop = onGrid ? l.stop : l.inStop;
             long long const end = stop + (fadeOut ? Out() : 0);  // the board records on
-            long long const base = X + (start - X) / S * S;      // the take file's start
+            long long const base =
+                X + l.shift + (start - X - l.shift) / S * S;  // the take file's start
             auto take = [&](long long p) -> int32_t {
               return p >= start && p < end ? Pattern(10, p - base) : 0;
             };
@@ -808,13 +812,17 @@ TEST_F(PunchInMergeTest, EveryWayATakesEndsMeetTheTrackPlaysAsRecorded) {
             // (and always at a crash). A take too short for both crossfades
             // has two short ones.
             auto room = [](long long n) { return 2 * (n / 2 / 16 * 16); };
-            long long const before0 = start - base, after = S - (stop - X) % S;
-            bool const convertIn = !fadeIn && start != base && old(start - 1) != 0;
+            long long const before0 = start - base, after = S - (stop - base) % S;
+            // Off the track's grid every seamless end that meets material is
+            // crossfaded over the take's own samples.
+            bool const off = l.shift != 0;
+            bool const convertIn = !fadeIn && (start != base || off) && old(start - 1) != 0;
             // At a crash the take's last cluster always gets a fade: its
             // last piece cannot grow into what the file holds after it.
-            bool const convertOut = !fadeOut && (stop - X) % S != 0 && (old(stop) != 0 || crash);
-            bool const silentIn = convertIn && room(before0) >= 32;
-            bool const silentOut = convertOut && !crash && room(after) >= 32;
+            bool const convertOut =
+                !fadeOut && ((stop - base) % S != 0 || off) && (old(stop) != 0 || crash);
+            bool const silentIn = convertIn && !off && room(before0) >= 32;
+            bool const silentOut = convertOut && !off && !crash && room(after) >= 32;
             long long in = fadeIn      ? In()
                            : convertIn ? (silentIn ? std::min(In(), room(before0)) : In())
                                        : 0;
@@ -879,13 +887,16 @@ TEST_F(PunchInMergeTest, EveryWayATakesEndsMeetTheTrackPlaysAsRecorded) {
             // Renders lie in the clusters of the crossfades (a render may
             // start on the grid a cluster early), none past the cluster
             // where a crossfade ends: a seamless end on the grid is a cut.
+            // Off the grid a render takes a few clusters more to meet the
+            // take's own clusters again.
+            long long const slack = off ? 4 : 1;
             for (RegionList::Position pos = song->RegionList(0)->GetHeadPosition();
                  pos != nullptr;) {
               Region const* const piece = song->RegionList(0)->GetNext(pos);
               if (piece->File().ID() < kFadeFiles) continue;
               bool const near = std::any_of(windows.begin(), windows.end(), [&](Window const& w) {
-                return piece->EndSample().Sample() >= X + ((w.from - X) / S - 1) * S &&
-                       piece->StartSample().Sample() < X + ((w.to + 15 - X) / S + 1) * S;
+                return piece->EndSample().Sample() >= X + ((w.from - X) / S - slack) * S &&
+                       piece->StartSample().Sample() < X + ((w.to + 15 - X) / S + slack) * S;
               });
               EXPECT_TRUE(near) << "rendered away from the crossfades: " << Lists();
             }
