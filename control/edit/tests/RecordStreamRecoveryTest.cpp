@@ -105,12 +105,8 @@ TEST_F(RecordStreamRecoveryTest, APunchThatContinuesAFileKeepsWhereInTheFileItBe
   Directory* dir = AudioDir(first);
   ASSERT_NE(dir, nullptr);
   std::string const reg = dir->RecoveryRegionName(track);
-  PunchIn(5000);
-  Recorded(first, 0, S);
-  ClusterID const shared = Recorded(first, 0, 500);
-  PunchOut(false, 500);
-  long long const second = 5000 + S + 700;
-  PunchIn(second);
+  ClusterID const shared = PunchTwiceIntoOneCluster();
+  long long const second = SecondPunch();
   pos = second + S - 700;
   Give(Playlist(shared, 700, S));
   Recorded(first, 0, S);
