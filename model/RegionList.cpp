@@ -1066,15 +1066,19 @@ int RegionList::MungeRegions(int track, RegionList* newList, SampleNumber from, 
       }
     }
     int switched = 0;
-    status = M_fadeRenderer->munge(track, this, newList, this, inStart, inEnd, inLen, &inStart,
-                                   &inEnd, markFiles, &switched, outStart, outEnd, outLen, aligned);
+    // An aligned end without a crossfade (a seamless end) is a cut the lists
+    // make by themselves. Rendered at the start, the join holds nothing: the
+    // render begins a cluster early and copies the track's material there.
+    // Rendered at the end, it would cost the new list its last cluster: the
+    // render takes that whole cluster, and the track's material, still
+    // under the new list, has no ramp of no length to keep it silent there,
+    // so it would be summed with the new material.
+    if (!aligned || inLen != 0)
+      status =
+          M_fadeRenderer->munge(track, this, newList, this, inStart, inEnd, inLen, &inStart, &inEnd,
+                                markFiles, &switched, outStart, outEnd, outLen, aligned);
     if (inEnd.Sample() > inStart.Sample()) newList->RemoveRegions(inStart, inEnd, nullptr);
     if (status == 0 && switched == 0) {
-      // An aligned end without a crossfade (a seamless end) is a cut the
-      // lists make by themselves. Rendered, it would cost the new list its
-      // last cluster: the render takes that whole cluster, and the track's
-      // material, still under the new list, has no ramp of no length to
-      // keep it silent there, so it would be summed with the new material.
       if (!aligned || outLen != 0) {
         status = M_fadeRenderer->munge(
             track, this, this, newList, outStart, outEnd, outLen, &outStart, &outEnd, markFiles,

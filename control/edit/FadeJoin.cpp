@@ -249,6 +249,12 @@ void Fade::ComputeFadeSize(int initFlag) {
   if (alignedFlag) {
     FadeStream const* const decides = inStream->AlignedFlag() ? outStream : inStream;
     fadeSize = decides->NextClusterSize(fadeCurSample);
+    // A render begun on the grid in silence (before a track's first
+    // material, which starts inside a cluster) takes that whole cluster: a
+    // fade cluster of the silence alone would be a region too short to play.
+    if (fadeSize.Sample() < min && fadeSpc > 0 &&
+        decides->List()->FindRegion(fadeCurSample) == nullptr)
+      fadeSize = SampleNumber(fadeSpc - (fadeCurSample.Sample() - SampleNumber::kBias) % fadeSpc);
     Printf("ComputeFadeSize: ALIGNED %s: fadeSize=%09llx", inStream->AlignedFlag() ? "IN" : "OUT",
            U(fadeSize));
   } else {

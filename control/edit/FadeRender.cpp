@@ -22,6 +22,8 @@
 
 int Fade::forceCreateFile = 1;
 int Fade::handleWaveClusters = 1;
+int Fade::preFadedJoins = Fade::kBothPreFaded;
+RegionList const* Fade::preFadedList = nullptr;
 
 namespace {
 
@@ -145,6 +147,15 @@ int Fade::Munge(bool markFiles) {
         (lastIn.IsInvalid() || cur > lastIn.Sample()) && inStream->IsCompliant() &&
         (switchStart.IsInvalid() || switchStart.Sample() > clusterEnd)) {
       Printf(MORVU_mungeDebug, "END TRAILER - REMAINING IN IS OK");
+      break;
+    }
+    // On an aligned join whose far end is a cut where this fade cluster
+    // begins (a seamless end on the grid), the out material plays on from
+    // its own files: rendered, the cluster would be a copy of it.
+    if (alignedFlag && !switchStart.IsInvalid() && switchTime == 0 &&
+        switchStart.Sample() == fadeCurSample.Sample() && cur == fadeCurSample.Sample() &&
+        (lastIn.IsInvalid() || cur > lastIn.Sample()) && outStream->IsCompliant()) {
+      Printf(MORVU_mungeDebug, "END TRAILER - SWITCH IS A CUT");
       break;
     }
     FadeCheck(fadeLength.Sample() == 0, "fadeLength % samplesPerCluster == 0", __LINE__);

@@ -103,16 +103,22 @@ int FadeStream::FadeClusterChunk(Fade* fade, SampleNumber* portion) {
     }
     unsigned long fadeTime = fade->FadeTime();
     unsigned long switchTime = fade->SwitchTime();
-    if (aligned && theAudio != nullptr && theAudio->PreFadeNonSeamlessPunch()) {
-      // The board fades a non-seamless punch itself.
+    bool const take = aligned || (Fade::PreFadedList() != nullptr && list == Fade::PreFadedList());
+    if (take && theAudio != nullptr && theAudio->PreFadeNonSeamlessPunch()) {
+      // The board fades a non-seamless punch itself; an end it recorded
+      // seamless keeps its ramp here.
       Printf(MORVU_mungeDebug, "Stream is aligned and pre-faded");
+      int const joins = Fade::PreFadedJoins();
+      bool const fadesIn = (joins & 1) != 0, fadesOut = (joins & 2) != 0;
       bool const hasSwitch = switchTime != 0 && switchTime != 0xFFFFFFFFul;
       if (input) {
-        if (fadeTime != 0) fadeTime = 0, fadeEnd = SampleNumber(fadeStart.Sample() - 1);
-        if (hasSwitch) switchTime = 0, switchStart = SampleNumber(switchEnd.Sample() + 1);
+        if (fadeTime != 0 && fadesIn) fadeTime = 0, fadeEnd = SampleNumber(fadeStart.Sample() - 1);
+        if (hasSwitch && fadesOut)
+          switchTime = 0, switchStart = SampleNumber(switchEnd.Sample() + 1);
       } else {
-        if (fadeTime != 0) fadeTime = 0, fadeStart = SampleNumber(fadeEnd.Sample() + 1);
-        if (hasSwitch) switchTime = 0, switchEnd = SampleNumber(switchStart.Sample() - 1);
+        if (fadeTime != 0 && fadesOut) fadeTime = 0, fadeStart = SampleNumber(fadeEnd.Sample() + 1);
+        if (hasSwitch && fadesIn)
+          switchTime = 0, switchEnd = SampleNumber(switchStart.Sample() - 1);
       }
     }
     bool queued = false;

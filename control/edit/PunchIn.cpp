@@ -33,6 +33,7 @@ constexpr unsigned kFirst = RecordStream::kFirst;
 constexpr unsigned kLast = RecordStream::kLast;
 constexpr unsigned kFadeIn = RecordStream::kFadeIn;
 constexpr unsigned kFadeOut = RecordStream::kFadeOut;
+constexpr unsigned kCrashEnd = RecordStream::kCrashEnd;
 // The shortest crossfade: two steps of the board's edit grid.
 constexpr long long kLeastFade = 32;
 
@@ -57,6 +58,18 @@ bool SilentOver(RegionList const* track, long long from, long long to) {
     if (r->EndSample().Sample() >= from) return false;
   }
   return true;
+}
+
+// The folder entry of a take grown into the silence around it covers what
+// the track now plays of the file; the wave header keeps the take's own
+// length.
+void Cover(Region const* r) {
+  if (theQD6 == nullptr) return;
+  std::unique_ptr<::AudioFile> const file(theQD6->GetFile(r->File()));
+  if (!file) return;
+  unsigned long const bytes =
+      FileSystem::Samples2Bytes(SampleNumber(r->FileOffset().Sample() + r->Length().Sample()));
+  if (bytes > file->Size()) file->SetFileSize(bytes);
 }
 
 // A seamless end of a punch is laid on the track in whole clusters of its
@@ -84,14 +97,32 @@ void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
       grew = true;
     }
   }
-  if (!grew || theQD6 == nullptr) return;
-  // The folder entry covers what the track now plays of the file; the wave
-  // header keeps the take's own length.
-  std::unique_ptr<::AudioFile> const file(theQD6->GetFile(r->File()));
-  if (!file) return;
-  unsigned long const bytes =
-      FileSystem::Samples2Bytes(SampleNumber(r->FileOffset().Sample() + r->Length().Sample()));
-  if (bytes > file->Size()) file->SetFileSize(bytes);
+  if (grew) Cover(r);
+}
+
+// A seamless end that meets the track's material inside a cluster is
+// crossfaded, and the crossfade is laid in the silence the board left in
+// that cluster, before the take's start or after its stop: the take plays
+// whole, and on a board that fades a crossfaded punch's input itself, as
+// the render then takes it to have done, the take is not left at full
+// level over the track's fading material. The crossfade's length, at most
+// `fade`, is returned; `fade` itself where the silence has too little room
+// (the crossfade then lies over the take's own samples), and where nothing
+// is rendered (the cut is hard, the take keeps its length).
+long long IntoSilence(Region* r, bool atStart, long long fade) {
+  if (r == nullptr || r->SamplesPerCluster() <= 0 || !RegionList::IsRealEngine()) return fade;
+  long long const start = r->StartSample().Sample(), end = r->EndSample().Sample();
+  long long const room = atStart ? start - r->ClusterStart(r->StartSample()).Sample()
+                                 : r->ClusterEnd(r->EndSample()).Sample() - end;
+  long long const n = std::min(fade, 2 * editgrid::EditBoundary(room / 2, 0));
+  if (n < kLeastFade) return fade;
+  if (atStart) {
+    r->StartSample(SampleNumber(start - n));
+    r->FileOffset(SampleNumber(r->FileOffset().Sample() - n));
+  }
+  r->Length(SampleNumber(r->Length().Sample() + n));
+  Cover(r);
+  return n;
 }
 
 // Whether an end of a punch lies on a cluster boundary of its file.
@@ -145,10 +176,33 @@ long long MaterialEnd(RegionList const* track, long long from) {
   return std::max(from, end - silent);
 }
 
+// Whether the track's material around the punch lies on another cluster
+// grid than the punch's file: a region begins its file's clusters elsewhere.
+bool OffGrid(RegionList const* punch, RegionList const* track) {
+  Region const* const head = punch->GetHead();
+  if (head == nullptr || head->SamplesPerCluster() <= 0) return false;
+  long long const spc = head->SamplesPerCluster();
+  auto phase = [spc](Region const* r) {
+    long long const origin =
+        r->StartSample().Sample() - SampleNumber::kBias - r->FileOffset().Sample();
+    return ((origin % spc) + spc) % spc;
+  };
+  long long const from = punch->StartSample().Sample() - spc,
+                  to = punch->EndSample().Sample() + spc;
+  for (RegionList::Position pos = track->GetHeadPosition(); pos != nullptr;) {
+    Region const* const r = track->GetNext(pos);
+    if (r->StartSample().Sample() > to) break;
+    if (r->EndSample().Sample() >= from && phase(r) != phase(head)) return true;
+  }
+  return false;
+}
+
 struct Punch {
   long long in = 0;
   long long out = 0;
   unsigned seamless = 0;  // bit 0 at the start, bit 1 at the end
+  int boardFaded = 0;     // the ends the board crossfaded, as the seamless mask
+  bool crashEnd = false;  // a take put back after a crash: it ends at the crash
 };
 
 }  // namespace
@@ -216,20 +270,44 @@ void PunchIn::Merge() {
     Punch& p = punches[t];
     if ((fade & kFirst) != 0) {
       ExpectEmpty(list, &dropped, __LINE__);
-      if ((fade & kFadeIn) != 0)
+      if ((fade & kFadeIn) != 0) {
         p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
-      else
+        p.boardFaded |= 1;
+      } else {
         p.seamless |= 1;
+      }
     }
     if (list->AddTail(region, 1) == nullptr) Printf("NPEPunchIn: region lost on track %d", t + 1);
     if ((fade & kLast) == 0) continue;
 
-    if ((fade & kFadeOut) != 0)
+    if ((fade & kFadeOut) != 0) {
       p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
-    else
+      p.boardFaded |= 2;
+    } else {
       p.seamless |= 2;
+    }
+    // Past a crash end the file holds what the board had not yet handed
+    // over, or nothing: the take is never lengthened into it.
+    p.crashEnd = (fade & kCrashEnd) != 0;
     RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
-    RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0);
+    RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0 && !p.crashEnd);
+    // A take whose file lies off the grid of the track's material cannot be
+    // cut into it on either grid: each seamless end that meets material is
+    // crossfaded over the take's own samples, and the joins are rendered
+    // unaligned.
+    bool const offGrid = OffGrid(list, trackList);
+    if (offGrid) {
+      long long const spc = list->GetHead()->SamplesPerCluster();
+      long long const start = list->StartSample().Sample(), end = list->EndSample().Sample();
+      if ((p.seamless & 1) != 0 && !SilentOver(trackList, start - spc, start - 1)) {
+        p.seamless &= ~1u;
+        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
+      }
+      if ((p.seamless & 2) != 0 && !SilentOver(trackList, end + 1, end + spc)) {
+        p.seamless &= ~2u;
+        p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+      }
+    }
     // A pass seamless at an end that would break the region rules where it
     // meets the track's material inside a cluster (a take put back after a
     // crash, a pass begun in silence that ran into a take) is crossfaded
@@ -238,11 +316,23 @@ void PunchIn::Merge() {
     if (p.seamless != 0 && !SeamlessKeepsRules(trackList, list)) {
       if ((p.seamless & 1) != 0 && !OnClusterBoundary(list->GetHead(), true)) {
         p.seamless &= ~1u;
-        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
+        p.in = IntoSilence(list->GetHead(), true, PunchCount(npe->PunchXfadeTime(), rate, tracks));
       }
       if ((p.seamless & 2) != 0 && !OnClusterBoundary(list->GetTail(), false)) {
         p.seamless &= ~2u;
-        p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+        long long const out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+        // A crash end cannot grow into the rest of its cluster: it fades
+        // over its own last samples, into the track's material or, where
+        // the track is silent after it, in the shortest fade (the render
+        // gives its last piece a cluster of its own).
+        Region const* const tail = list->GetTail();
+        bool const silentAfter =
+            tail->SamplesPerCluster() > 0 &&
+            SilentOver(trackList, tail->EndSample().Sample() + 1,
+                       tail->ClusterEnd(tail->EndSample()).Sample() + tail->SamplesPerCluster());
+        p.out = !p.crashEnd   ? IntoSilence(list->GetTail(), false, out)
+                : silentAfter ? kLeastFade
+                              : out;
       }
     }
     long long const len = list->Length().Sample();
@@ -255,8 +345,9 @@ void PunchIn::Merge() {
     // The board records on for the punch-out crossfade. Where what the
     // track held ends within that stretch (its last sample at the take's
     // last at the latest), the crossfade is made to end halfway into what
-    // is left of it, so its last samples still play.
-    if (p.out > 0) {
+    // is left of it, so its last samples still play. (A seamless end the
+    // merge crossfades had no such stretch: the take ends where it stopped.)
+    if (p.out > 0 && (p.boardFaded & 2) != 0) {
       long long const stop = list->EndSample().Sample() + 1 - p.out;
       long long const held = MaterialEnd(trackList, stop);  // after its last sample
       long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
@@ -283,8 +374,19 @@ void PunchIn::Merge() {
                 "theSong->RegionList( track )->Integrity( TRUE )", __LINE__);
     } else {
       crossfaded = true;
-      trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
-                                     static_cast<unsigned long>(p.out));
+      // An end the board recorded seamless and the merge crossfades over
+      // the take's own samples gets its ramp from the render, also on a
+      // board that fades a crossfaded punch's input itself.
+      if (offGrid) {
+        Fade::PreFadedJoins(p.boardFaded, list);
+        trackList->MungeRegions(t, list, first, last, static_cast<unsigned long>(p.in),
+                                static_cast<unsigned long>(p.out), 0, false);
+      } else {
+        Fade::PreFadedJoins(p.boardFaded);
+        trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
+                                       static_cast<unsigned long>(p.out));
+      }
+      Fade::PreFadedJoins(Fade::kBothPreFaded);
     }
     ExpectEmpty(list, &dropped, __LINE__);
     p = Punch();

@@ -119,8 +119,9 @@ void RecordStream::RegionImage(Region const* region, int track, unsigned char* o
 }
 
 void RecordStream::ReadRegionImage(unsigned char const* image, SampleNumber* start, FileID* file,
-                                   int* track, int* fade) {
+                                   int* track, int* fade, SampleNumber* offset) {
   *start = SampleNumber(static_cast<long long>(Get(image + 0, 8)));
+  if (offset != nullptr) *offset = SampleNumber(static_cast<long long>(Get(image + 8, 8)));
   *file = FileID(static_cast<unsigned long>(Get(image + 24, 4)));
   *track = static_cast<int>(Get(image + 44, 2));
   if (fade != nullptr) *fade = static_cast<int>(Get(image + 46, 2));
@@ -131,7 +132,7 @@ int RecordStream::RecoveredFade(int stored, bool first, bool last) {
   // past it to crossfade over, so only the punch-in keeps its crossfade.
   int fade = 0;
   if (first) fade |= kFirst | (stored & kFadeIn);
-  if (last) fade |= kLast;
+  if (last) fade |= kLast | kCrashEnd;
   return fade;
 }
 
@@ -330,11 +331,13 @@ void RecordStream::RecClust(Playlist* entry) {
       CountError();
       Close();
     } else {
+      bool const repunched = repunch;
       repunch = false;
-      if ((mode & RFATFile::kNewChain) != 0 && theQD6 != nullptr) {
+      if (((mode & RFATFile::kNewChain) != 0 || repunched) && theQD6 != nullptr) {
         // With the punch's fade flags so far: a take put back after a crash
         // is crossfaded where it was punched in, as a stop would have it.
-        Region partial(regionStart, file, SampleNumber(0), SampleNumber(0));
+        // A punch that continues a file starts that far into it.
+        Region partial(regionStart, file, regionOffset, SampleNumber(0));
         partial.TempFade(static_cast<unsigned short>(fadeFlags));
         theQD6->AddNewPartialRegion(&partial, track,
                                     recFile->Volume() != nullptr ? recFile->Volume()->VolumeID()

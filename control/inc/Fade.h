@@ -53,6 +53,20 @@ class Fade {
   static void ForceCreateFile(int on) { forceCreateFile = on; }
   static int HandleWaveClusters() { return handleWaveClusters; }
   static void HandleWaveClusters(int on) { handleWaveClusters = on; }
+  // Which joins of an aligned list the board faded itself, on a board that
+  // fades a crossfaded punch's input (bit 0 the join where the list fades
+  // in, bit 1 where it fades out; both unless a merge says otherwise). A
+  // punch end the board recorded seamless and the merge crossfades has its
+  // ramp rendered.
+  // A take whose file lies off the track's grid is joined unaligned: its
+  // list is named here so that its side keeps the same rule.
+  static constexpr int kBothPreFaded = 3;
+  static int PreFadedJoins() { return preFadedJoins; }
+  static RegionList const* PreFadedList() { return preFadedList; }
+  static void PreFadedJoins(int joins, RegionList const* list = nullptr) {
+    preFadedJoins = joins;
+    preFadedList = list;
+  }
 
   // Both streams exist / neither does (the join needs no fade).
   static bool IsValid(Fade const* fade);
@@ -171,6 +185,8 @@ class Fade {
 
   static int forceCreateFile;
   static int handleWaveClusters;
+  static int preFadedJoins;
+  static RegionList const* preFadedList;
 
   int track;
   RegionList* addList;

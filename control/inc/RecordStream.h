@@ -24,10 +24,13 @@ class Region;
 class RecordStream {
  public:
   // Fade flags of a region handed over.
-  static constexpr int kFirst = 1;            // first region of a punch
-  static constexpr int kLast = 2;             // last region of a punch
-  static constexpr int kFadeIn = 4;           // the punch-in is crossfaded
-  static constexpr int kFadeOut = 8;          // the punch-out is crossfaded
+  static constexpr int kFirst = 1;    // first region of a punch
+  static constexpr int kLast = 2;     // last region of a punch
+  static constexpr int kFadeIn = 4;   // the punch-in is crossfaded
+  static constexpr int kFadeOut = 8;  // the punch-out is crossfaded
+  // A take put back after a crash ends where the crash stopped it: what its
+  // file holds past that is no silence the board left (recovery only).
+  static constexpr int kCrashEnd = 16;
   static constexpr int kDriftLimit = 500000;  // samples the stream may stray
 
   RecordStream() = default;
@@ -66,12 +69,14 @@ class RecordStream {
   static void InstallStreams(bool on);
   // The 48-byte image of a region as the crash-recovery files keep it.
   static void RegionImage(Region const* region, int track, unsigned char* out);
-  // What the recovery reads back of such an image: start, file, track and
-  // the fade flags the punch had when the file began (0 in older copies).
+  // What the recovery reads back of such an image: start, file, track, the
+  // fade flags the punch had when the file began and where in the file the
+  // punch began (both 0 in older copies).
   static void ReadRegionImage(unsigned char const* image, SampleNumber* start, FileID* file,
-                              int* track, int* fade = nullptr);
+                              int* track, int* fade = nullptr, SampleNumber* offset = nullptr);
   // The fade flags a recovered region of a take is merged with, from those
-  // its image kept: first and last region of the take it is put back in.
+  // its image kept: first and last region of the take it is put back in
+  // (the last one ends at the crash).
   static int RecoveredFade(int stored, bool first, bool last);
   static constexpr int kRegionImageBytes = 48;
 

@@ -40,11 +40,19 @@ std::string ReadRegionFile(BFile* file) {
   return bytes;
 }
 
-// On a track now (the undo levels do not count: the take was never placed).
-bool SongUses(::Song* song, FileID file) {
+// On a track now, past the cluster where the take begins in its file (the
+// undo levels do not count: the take was never placed). A punch that
+// continued a file shares that file, and its first cluster, with the take
+// before it.
+bool SongUses(::Song* song, FileID file, long long offset, long long spc) {
+  long long const past = spc > 0 ? (offset / spc + 1) * spc : offset;
   for (int t = 0; t < BaseChannelMask::kTracks; ++t) {
     ::RegionList const* list = song->RegionList(t);
-    if (list != nullptr && list->IsFileUsed(file) != 0) return true;
+    if (list == nullptr || list->IsFileUsed(file) == 0) continue;
+    for (::RegionList::Position pos = list->GetHeadPosition(); pos != nullptr;) {
+      Region const* const r = list->GetNext(pos);
+      if (r->File() == file && r->FileOffset().Sample() + r->Length().Sample() > past) return true;
+    }
   }
   return false;
 }
@@ -110,15 +118,22 @@ int Controller::RecoverPartialRegions(int volumeId) {
       std::string const bytes = ReadRegionFile(&file);
       size_t const n = RecordStream::kRegionImageBytes;
       for (size_t at = 0; at + n <= bytes.size(); at += n) {
-        SampleNumber start;
+        SampleNumber start, stamped;
         FileID file;
         int track = -1;
         int stored = 0;
         RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + at),
-                                      &start, &file, &track, &stored);
-        if (track < 0 || track >= BaseChannelMask::kTracks || SongUses(theSong, file)) continue;
+                                      &start, &file, &track, &stored, &stamped);
+        if (track < 0 || track >= BaseChannelMask::kTracks) continue;
         // The file as the restore sized it by its chain; none: nothing to put back.
         AudioFile* const audio = theQD6->GetFile(file);
+        long long const spc = audio != nullptr && audio->Volume() != nullptr
+                                  ? static_cast<long long>(audio->Volume()->SamplesPerCluster())
+                                  : 0;
+        if (SongUses(theSong, file, stamped.Sample(), spc)) {
+          delete audio;
+          continue;
+        }
         SampleNumber length = FileSystem::Bytes2Samples(audio != nullptr ? audio->Size() : 0);
         // Its clusters are whole. A take that stopped has the last one silent
         // after its end, which its header holds; laid on whole, that silence
@@ -126,20 +141,23 @@ int Controller::RecoverPartialRegions(int volumeId) {
         // written while recording went on.
         // The header's time reference is that of the file's first sample:
         // a take that began inside its first cluster starts that far into it.
-        SampleNumber offset(0);
+        // The image says where in the file the punch began (older copies
+        // hold 0: then the header's start gives it inside the first cluster).
+        SampleNumber offset(
+            stamped.Sample() > 0 && stamped.Sample() < length.Sample() ? stamped.Sample() : 0);
         unsigned long const header = audio != nullptr ? audio->BWAVHeaderCluster() : 0;
         bool ended = false;
         if (header != 0 && audio->Dir() != nullptr && audio->Volume() != nullptr) {
           long long const end =
               FileSystem::Bytes2Samples(audio->Dir()->GetBWAVHeaderDataBytes(header)).Sample();
-          long long const spc = static_cast<long long>(audio->Volume()->SamplesPerCluster());
           if (end > 0 && end < length.Sample() && end + spc > length.Sample()) {
             length = SampleNumber(end);
             ended = true;
           }
           long long const into =
               start.Unbias().Sample() - audio->Dir()->GetBWAVHeaderStartSample(header);
-          if (into > 0 && into < spc && into < length.Sample()) offset = SampleNumber(into);
+          if (offset.Sample() == 0 && into > 0 && into < spc && into < length.Sample())
+            offset = SampleNumber(into);
         }
         // Without its end in the header (the crash came before the header
         // was written), the silence the board left in the last cluster

@@ -94,8 +94,9 @@ Prefs* M_Prefs = nullptr;
 
 constexpr long long X0 = kBias + 16 * S;  // where the track recordings start
 constexpr int kClusters = 12;
-constexpr int kPunchMs = 10;  // punch-in crossfade
-constexpr int kDoneMs = 5;    // punch-out crossfade
+constexpr unsigned long kFadeFiles = 0x4000;  // the merge's engine numbers its files from here
+constexpr int kPunchMs = 10;                  // punch-in crossfade
+constexpr int kDoneMs = 5;                    // punch-out crossfade
 constexpr unsigned kIn = RecordStream::kFirst | RecordStream::kFadeIn;
 constexpr unsigned kOut = RecordStream::kLast | RecordStream::kFadeOut;
 constexpr unsigned kWhole = kIn | kOut;
@@ -129,7 +130,7 @@ class PunchInMergeTest : public FadeFileTest {
     QD6::NewRegionHooks(regions);
     punchEngine.volume = engine.volume;
     punchEngine.store = store;
-    punchEngine.nextId = 0x4000;
+    punchEngine.nextId = kFadeFiles;
     theQD6 = &punchEngine;
     M_Prefs = &prefs;
     prefs.SuperReclaimFlag(1);
@@ -171,9 +172,9 @@ class PunchInMergeTest : public FadeFileTest {
   void Merge() { PunchIn(&host, &undo).Merge(); }
   // The pass's files: a pass records new ones (the last pass's may have been
   // reclaimed with its undone level).
-  void Record() {
+  void Record(int clusters = 6, int count = 3) {
     takes.clear();
-    for (int k = 0; k < 3; k++) takes.push_back(Recorded(6, 10 + k));
+    for (int k = 0; k < count; k++) takes.push_back(Recorded(clusters, 10 + k));
   }
   std::string Lists() {
     std::string out;
@@ -191,6 +192,20 @@ class PunchInMergeTest : public FadeFileTest {
     std::fill(v.begin() + from % S, v.begin() + (to - 1) % S + 1, 0);
     store->Write(raw, 0, v.data(), S);
     OnDisk(unit, v);
+  }
+  // A file's samples, cluster by cluster, from what(offset), on the board
+  // and on the disk.
+  void Write(FileID id, std::function<int32_t(long long)> const& what) {
+    std::unique_ptr<AudioFile> const f(engine.Open(id));
+    ASSERT_TRUE(f);
+    long long const clusters = static_cast<long long>(f->Size() / FileSystem::BytesPerCluster());
+    for (long long k = 0; k < clusters; ++k) {
+      unsigned long const unit = f->NextCluster(f->FirstAudioCluster(), k);
+      std::vector<int32_t> v(S);
+      for (long long i = 0; i < S; ++i) v[i] = what(k * S + i);
+      store->Write(static_cast<uint32_t>(f->RawAudioCluster(unit).ID()), 0, v.data(), S);
+      OnDisk(unit, v);
+    }
   }
   static long long In() { return M_XfadeTime2Count(kPunchMs, 48000); }
   static long long Out() { return M_XfadeTime2Count(kDoneMs, 48000); }
@@ -413,17 +428,19 @@ TEST_F(PunchInMergeTest, PunchesPlayOverTheTracksAndOneLevelUndoesThePass) {
 
 // A pass seamless at its end (one put back after a crash, crossfaded in or
 // not) that ends inside what the track holds, too close to a cluster's end
-// for the rest of that cluster to stand alone: its end is crossfaded, and
-// the track's material plays on after it.
+// for the rest of that cluster to stand alone: its end is crossfaded, in
+// the shortest crossfade the silence after it holds, and the track's
+// material plays on after it.
 TEST_F(PunchInMergeTest, ASeamlessEndInsideAClusterOfTheTrackIsCrossfaded) {
   for (unsigned const in : {unsigned(RecordStream::kFadeIn), 0u}) {
     SCOPED_TRACE(in);
     unsigned const fade = RecordStream::kFirst | RecordStream::kLast | in;
     New const punch{0, X0 + 6 * S, 0, 0, 6 * S - 32, fade};
+    Silence(takes[0], punch.length, 6 * S);
     Queue(punch);
     Merge();
     EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
-    long long const last = punch.start + punch.length - 1 - Out() / 2;
+    long long const last = punch.start + punch.length - 1;
     std::vector<long long> joins = {last};
     if (in != 0) joins.push_back(punch.start + In() / 2);
     ExpectPlays(
@@ -673,6 +690,225 @@ TEST_F(PunchInMergeTest, PunchWithoutItsEndIsDropped) {
   auto const w = std::pair(whole.start + In() / 2, whole.start + whole.length - 1 - Out() / 2);
   ExpectPlays(1, [&](long long p) { return p >= w.first && p <= w.second ? Take(whole, p) : B(p); },
               {w.first, w.second});
+}
+
+// Every way a take's ends meet the track, on both kinds of board (one fades
+// a crossfaded punch's input itself): each end seamless or crossfaded, on a
+// cluster boundary or inside a cluster, the take inside one region, across
+// regions and a gap, from where the track's material starts or up to where
+// it ends. The board records on the song's cluster grid, silent in a take's
+// first cluster before it starts and in its last after it stops. The track
+// plays its material up to the take's start, the take up to where recording
+// stopped and its material after that, bit for bit. A crossfade is heard
+// only at an end that asked for one, or at a seamless end that meets the
+// material inside a cluster (there it lies in the silence the board left,
+// and the take plays whole, or over the take's own samples where that
+// silence is too short), the two sides' gains summing to one; and nothing
+// is rendered away from the crossfades. A take put back after a crash ends
+// at the crash: what its file holds after that is never heard.
+TEST_F(PunchInMergeTest, EveryWayATakesEndsMeetTheTrackPlaysAsRecorded) {
+  struct Restore {
+    Audio* const saved = theAudio;
+    ~Restore() { theAudio = saved; }
+  } const restore;
+  theAudio = &audio;
+  long long const X = X0;
+  struct Layout {
+    char const* what;
+    bool across;                              // regions of two files, and a cluster of silence
+    long long from, to;                       // the track's material, [from, to)
+    long long start, stop;                    // the take: its first sample, where recording stopped
+    long long inFrom, inTo, inStart, inStop;  // the same with the ends inside clusters
+    long long gapFrom = 0, gapTo = 0;         // silence in the material, [gapFrom, gapTo)
+    long long shift = 0;                      // the take file's grid against the track's
+  } const layouts[] = {
+      {"its file off the track's grid", false, X, X + 12 * S, X + 2 * S + 400, X + 10 * S + 400, X,
+       X + 12 * S, X + 2 * S + 496, X + 10 * S + 912, 0, 0, 400},
+      {"inside one region", false, X, X + 12 * S, X + 3 * S, X + 6 * S, X, X + 12 * S,
+       X + 3 * S + 96, X + 6 * S + 512},
+      {"a cluster long", false, X, X + 12 * S, X + 3 * S, X + 4 * S, X, X + 12 * S, X + 3 * S + 96,
+       X + 3 * S + 800},
+      {"across regions and a gap", true, X, X + 12 * S, X + 2 * S, X + 10 * S, X, X + 12 * S,
+       X + 2 * S + 96, X + 10 * S + 512},
+      {"from where the material starts", false, X, X + 12 * S, X, X + 3 * S, X + 96, X + 12 * S,
+       X + 96, X + 3 * S + 512},
+      {"up to where the material ends", false, X, X + 12 * S, X + 9 * S, X + 12 * S, X,
+       X + 11 * S + 896, X + 9 * S + 96, X + 11 * S + 896},
+      {"next to cluster boundaries", false, X, X + 12 * S, X + 3 * S, X + 6 * S, X, X + 12 * S,
+       X + 3 * S + 16, X + 7 * S - 16},
+      {"on past where the material falls silent", false, X, X + 12 * S, X + 3 * S, X + 8 * S, X,
+       X + 12 * S, X + 3 * S + 96, X + 8 * S + 300, X + 6 * S, X + 10 * S},
+  };
+  enum End { kSeamless, kCrossfaded, kCrash };
+  struct Window {
+    long long from, to;  // [from, to)
+    bool in;             // from the track's material to the take, or back
+  };
+  constexpr int32_t kUnity = 0x7FFFFF;
+  for (int const preFade : {0, 1})
+    for (Layout const& l : layouts)
+      for (bool const onGrid : {true, false})
+        for (bool const fadeIn : {false, true})
+          for (End const ends : {kSeamless, kCrossfaded, kCrash}) {
+            bool const fadeOut = ends == kCrossfaded, crash = ends == kCrash;
+            std::string const what = std::string(preFade ? "pre-fading board, " : "") + l.what +
+                                     (onGrid ? ", on cluster boundaries" : ", inside clusters") +
+                                     (fadeIn ? ", crossfaded in" : ", seamless in") +
+                                     (fadeOut ? ", crossfaded out"
+                                      : crash ? ", put back after a crash"
+                                              : ", seamless out");
+            SCOPED_TRACE(what);
+            audio.preFade = preFade;
+            for (int t = 0; t < 3; t++) song->RegionList(t)->DestroyAll();
+            long long const from = onGrid ? l.from : l.inFrom, to = onGrid ? l.to : l.inTo;
+            auto old = [&](long long p) -> int32_t {
+              if (p < from || p >= to || (l.across && p >= X + 8 * S && p < X + 9 * S)) return 0;
+              if (p >= l.gapFrom && p < l.gapTo) return 0;
+              return l.across && p >= X + 4 * S && p < X + 8 * S ? B(p) : A(p);
+            };
+            if (l.across) {
+              Lay(0, X, a, 0, 4 * S);
+              Lay(0, X + 4 * S, b, 4 * S, 4 * S);
+              Lay(0, X + 9 * S, a, 9 * S, 3 * S);
+            } else if (l.gapTo > l.gapFrom) {
+              Lay(0, from, a, from - X, l.gapFrom - from);
+              Lay(0, l.gapTo, a, l.gapTo - X, to - l.gapTo);
+            } else {
+              Lay(0, from, a, from - X, to - from);
+            }
+            long long const start = onGrid ? l.start : l.inStart;
+            long long const stop = onGrid ? l.stop : l.inStop;
+            long long const end = stop + (fadeOut ? Out() : 0);  // the board records on
+            long long const base =
+                X + l.shift + (start - X - l.shift) / S * S;  // the take file's start
+            auto take = [&](long long p) -> int32_t {
+              return p >= start && p < end ? Pattern(10, p - base) : 0;
+            };
+            // What the board wrote: a pre-fading board fades the input of a
+            // crossfaded end, in from silence and out to it.
+            auto recorded = [&](long long p) -> int32_t {
+              int64_t g = kUnity;
+              if (preFade && fadeIn && p < start + In()) g = (p - start) * (kUnity / In());
+              if (preFade && fadeOut && p >= stop)
+                g = std::max<int64_t>(0, kUnity - (p - stop) * (kUnity / Out()));
+              // Past a crash the rest of the cluster is no silence of the board's.
+              if (crash && p >= stop && (p - base) / S == (stop - 1 - base) / S)
+                return Pattern(13, p);
+              return g == kUnity ? take(p) : static_cast<int32_t>((int64_t(take(p)) * g) >> 23);
+            };
+            Record(10, 1);  // one take a case: the disk holds them all
+            Write(takes[0], [&](long long offset) { return recorded(base + offset); });
+            Region r(SampleNumber(start), takes[0], SampleNumber(start - base),
+                     SampleNumber(end - start));
+            unsigned const stored = RecordStream::kFirst | (fadeIn ? RecordStream::kFadeIn : 0u) |
+                                    (fadeOut ? RecordStream::kFadeOut : 0u);
+            theQD6->AddNewRegion(
+                &r, 0,
+                crash ? static_cast<unsigned>(RecordStream::RecoveredFade(stored, true, true))
+                      : stored | RecordStream::kLast);
+            // A seamless end that meets the material inside a cluster is
+            // crossfaded in the silence the board left in that cluster, or
+            // over the take's own samples where there is too little of it
+            // (and always at a crash). A take too short for both crossfades
+            // has two short ones.
+            auto room = [](long long n) { return 2 * (n / 2 / 16 * 16); };
+            long long const before0 = start - base, after = S - (stop - base) % S;
+            // Off the track's grid every seamless end that meets material is
+            // crossfaded over the take's own samples.
+            bool const off = l.shift != 0;
+            bool const convertIn = !fadeIn && (start != base || off) && old(start - 1) != 0;
+            // At a crash the take's last cluster always gets a fade: its
+            // last piece cannot grow into what the file holds after it.
+            bool const convertOut =
+                !fadeOut && ((stop - base) % S != 0 || off) && (old(stop) != 0 || crash);
+            bool const silentIn = convertIn && !off && room(before0) >= 32;
+            bool const silentOut = convertOut && !off && !crash && room(after) >= 32;
+            long long in = fadeIn      ? In()
+                           : convertIn ? (silentIn ? std::min(In(), room(before0)) : In())
+                                       : 0;
+            long long out = fadeOut          ? Out()
+                            : !convertOut    ? 0
+                            : silentOut      ? std::min(Out(), room(after))
+                            : old(stop) != 0 ? Out()
+                                             : 32;
+            long long const from0 = start - (silentIn ? in : 0), to0 = end + (silentOut ? out : 0);
+            if (to0 - from0 < in + out) in = out = 2 * ((to0 - from0) / 4 / 16 * 16);
+            // Left open: a take exactly as long as its two crossfades, which
+            // meet inside one fade cluster, with its far end at a crash,
+            // plays the two sides summed where they meet.
+            if (crash && in != 0 && out != 0 && to0 - from0 == in + out) {
+              theQD6->ResetNewRegions();
+              continue;
+            }
+            std::vector<Window> windows;
+            if (in != 0) windows.push_back({from0, from0 + in, true});
+            if (out != 0) windows.push_back({to0 - out, to0, false});
+            std::string const before = Lists();
+            unsigned long const rendered = punchEngine.nextId;
+            Merge();
+            EXPECT_EQ(song->RegionList(0)->Integrity(1, 0, 0, nullptr), 1) << Lists();
+
+            long long const first = X - 2 * S, n = 16 * S;
+            std::vector<int32_t> const got = Play(*song->RegionList(0), first, n);
+            int bad = 0;
+            auto fail = [&](long long p, std::string const& why) {
+              if (bad++ < 4)
+                ADD_FAILURE() << "sample " << p - X << ": " << got[p - first] << " " << why
+                              << " (material " << old(p) << ", take " << take(p) << ") " << Lists();
+            };
+            for (long long p = first; p < first + n; ++p) {
+              // A ramp of the board's gain steps ends within a grid step of its length.
+              bool const inWindow =
+                  std::any_of(windows.begin(), windows.end(),
+                              [&](Window const& w) { return p >= w.from && p < w.to + 16; });
+              int32_t const want = p >= start && p < stop ? take(p) : old(p);
+              if (!inWindow && got[p - first] != want) fail(p, "not " + std::to_string(want));
+            }
+            // A crossfade: each sample between its two sides, the share of the
+            // side faded in growing from none to all of it.
+            for (Window const& w : windows) {
+              double share = -1, last = 0;
+              for (long long p = w.from; p < w.to; ++p) {
+                long long const v = got[p - first];
+                long long const o = w.in ? old(p) : take(p), i = w.in ? take(p) : old(p);
+                if (v < std::min(o, i) - 64 || v > std::max(o, i) + 64) {
+                  fail(p, "outside its crossfade");
+                  continue;
+                }
+                if (std::abs(i - o) < 0x10000) continue;
+                double const s = double(v - o) / double(i - o);
+                if (share < 0 && s > 0.1) fail(p, "faded in from " + std::to_string(s));
+                if (s < share - 0.02) fail(p, "fading back");
+                share = std::max(share, s);
+                last = s;
+              }
+              if (last < 0.9) fail(w.to - 1, "faded in to only " + std::to_string(last));
+            }
+            // Renders lie in the clusters of the crossfades (a render may
+            // start on the grid a cluster early), none past the cluster
+            // where a crossfade ends: a seamless end on the grid is a cut.
+            // Off the grid a render takes a few clusters more to meet the
+            // take's own clusters again.
+            long long const slack = off ? 4 : 1;
+            for (RegionList::Position pos = song->RegionList(0)->GetHeadPosition();
+                 pos != nullptr;) {
+              Region const* const piece = song->RegionList(0)->GetNext(pos);
+              if (piece->File().ID() < kFadeFiles) continue;
+              bool const near = std::any_of(windows.begin(), windows.end(), [&](Window const& w) {
+                return piece->EndSample().Sample() >= X + ((w.from - X) / S - slack) * S &&
+                       piece->StartSample().Sample() < X + ((w.to + 15 - X) / S + slack) * S;
+              });
+              EXPECT_TRUE(near) << "rendered away from the crossfades: " << Lists();
+            }
+            ASSERT_EQ(undo.DoUndoEdit(), 0);
+            EXPECT_EQ(Lists(), before);
+            for (int lv = 0; lv < Song::kUndoLevels; lv++) song->UndoReset(lv);
+            host.changed = PhysMask();
+            // The case's files go: the disk holds only a few cases' worth.
+            for (unsigned long id = rendered; id < punchEngine.nextId; ++id)
+              punchEngine.DeleteFile(FileID(id), 0);
+            punchEngine.DeleteFile(takes[0], 0);
+          }
 }
 
 }  // namespace

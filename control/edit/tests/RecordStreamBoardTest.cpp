@@ -4,6 +4,7 @@
 // cluster by cluster from what the board wrote; a take merged into the song
 // as the stop after it does.
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -247,6 +248,22 @@ class CrossfadedPunchTest : public BoardTakeTest, public ::testing::WithParamInt
   static constexpr long long kFade = 240;
   static constexpr int32_t kNew = -0x200000;
 
+  // The take's gain over the punch-out crossfade (from its first sample,
+  // gain(0), over kFade and one more): from silence back up to unity.
+  static void ExpectFadesBackIn(std::function<double(long long)> const& gain) {
+    double previous = 0.0;
+    for (long long k = 0; k <= kFade; ++k) {
+      double const g = gain(k);
+      EXPECT_GE(g, previous - 0.01) << "punch-out, " << k;
+      EXPECT_LE(g, 1.01) << "punch-out, " << k;
+      previous = g;
+      if (k == 0) {
+        EXPECT_LT(g, 0.05);
+      }
+    }
+    EXPECT_GT(previous, 0.95);
+  }
+
   // The song's samples of the track, by biased position.
   std::map<long long, int32_t> SongSamples() {
     std::map<long long, int32_t> out;
@@ -357,24 +374,17 @@ TEST_P(CrossfadedPunchTest, TheTakeFadesOutAndBackInAroundThePunch) {
     }
   }
   EXPECT_LT(previous, 0.05);
-  previous = 0.0;
-  for (long long k = 0; k <= kFade; ++k) {
-    double const g = takeGain(out + k, std::max<long long>(0, 0x7FFFFF - k * step));
-    EXPECT_GE(g, previous - 0.01) << "punch-out, " << k;
-    EXPECT_LE(g, 1.01) << "punch-out, " << k;
-    previous = g;
-    if (k == 0) {
-      EXPECT_LT(g, 0.05);
-    }
-  }
-  EXPECT_GT(previous, 0.95);
+  ExpectFadesBackIn(
+      [&](long long k) { return takeGain(out + k, std::max<long long>(0, 0x7FFFFF - k * step)); });
 }
 
 // A punch that begins in the silence before the take and ends inside it is
 // seamless at both ends as the board records it (nothing past the
 // punch-out). Where it ends, the rest of the take's cluster is too short to
-// stand alone: the merge crossfades that end over the punch's last samples,
-// and the take resumes after it, sample for sample.
+// stand alone: the merge crossfades that end in the silence the board left
+// after the punch's last sample, so the punch plays whole (the board did
+// not fade it) and the take comes back in from silence over the
+// crossfade, then sample for sample.
 TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
   long long const at = 96000 + kBias, length = 6 * S;
   Take(at, length);
@@ -401,9 +411,11 @@ TEST_F(CrossfadedPunchTest, APunchFromSilenceIsSeamlessAtBothEnds) {
   EXPECT_EQ(host.song.RegionList(track)->Integrity(1, 0, 0, nullptr), 1);
   std::map<long long, int32_t> const now = SongSamples();
   for (long long i = in; i < end; ++i) {
-    if (i >= out - kFade && i <= out) continue;  // the punch-out crossfade
+    if (i >= out && i <= out + kFade) continue;  // the punch-out crossfade
     ASSERT_EQ(now.at(i), i < out ? kNew : old.at(i)) << "at " << i - in;
   }
+  ExpectFadesBackIn(
+      [&](long long k) { return now.at(out + k) / static_cast<double>(old.at(out + k)); });
 }
 
 // The images of the partial regions the record stream hands the

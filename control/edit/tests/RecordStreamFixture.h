@@ -233,6 +233,18 @@ class RecordStreamTest : public fattest::FatTest {
     e.OutFade(fade);
     Give(e);
   }
+  // A punch at 5000 that ends 500 samples into its second cluster, then a
+  // second punch-in into that cluster, 200 samples after the first ended
+  // (at `SecondPunch()`): the cluster the two share.
+  static constexpr long long SecondPunch() { return 5000 + S + 700; }
+  ClusterID PunchTwiceIntoOneCluster() {
+    PunchIn(5000);
+    Recorded(first, 0, S);
+    ClusterID const shared = Recorded(first, 0, 500);
+    PunchOut(false, 500);
+    PunchIn(SecondPunch());
+    return shared;
+  }
   // A recorded cluster of the volume holding samples in..out of it; the
   // samples continue the counter from the stream's position.
   ClusterID Recorded(LimitVolume* v, unsigned long in, unsigned long out, bool inFade = false,

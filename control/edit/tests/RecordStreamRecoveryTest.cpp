@@ -94,6 +94,38 @@ TEST_F(RecordStreamRecoveryTest, EachNewFileOfAPunchReachesTheRegionFile) {
   EXPECT_EQ(static_cast<long long>(r[1].file), Word(bytes, 48 + 24, 4));
 }
 
+// A second punch into the last cluster of the first one continues its
+// file more than a cluster in: its image says where, so that a crash puts
+// it back from that sample of the file, not from the file's first.
+TEST_F(RecordStreamRecoveryTest, APunchThatContinuesAFileKeepsWhereInTheFileItBegan) {
+  MORVU_useCFTFlag = 1;
+  CFTManager manager;
+  CFTManager::InstallPlayOpenVol([] { return true; });
+  MountBoth();
+  Directory* dir = AudioDir(first);
+  ASSERT_NE(dir, nullptr);
+  std::string const reg = dir->RecoveryRegionName(track);
+  ClusterID const shared = PunchTwiceIntoOneCluster();
+  long long const second = SecondPunch();
+  pos = second + S - 700;
+  Give(Playlist(shared, 700, S));
+  Recorded(first, 0, S);
+  Second(manager);
+  PunchOut();
+  std::string const bytes = Contents(reg);
+  ASSERT_EQ(bytes.size(), 96u);
+  EXPECT_EQ(Word(bytes, 48, 8), second + kBias);
+  EXPECT_EQ(Word(bytes, 48 + 24, 4), Word(bytes, 24, 4));
+  EXPECT_EQ(Word(bytes, 48 + 8, 8), S + 700);
+  SampleNumber start, offset;
+  FileID file;
+  int t = -1;
+  RecordStream::ReadRegionImage(reinterpret_cast<unsigned char const*>(bytes.data() + 48), &start,
+                                &file, &t, nullptr, &offset);
+  EXPECT_EQ(offset.Sample(), S + 700);
+  EXPECT_EQ(t, track);
+}
+
 // Off, or while no play or record volume is open, nothing is kept.
 TEST_F(RecordStreamRecoveryTest, NothingIsKeptWhenRecoveryIsOffOrTheVolumeClosed) {
   for (int open : {0, 1}) {

@@ -125,14 +125,10 @@ TEST_F(RecordStreamTest, FileEndsSplitThePunchWithoutAGap) {
 // on in the first punch's file, at the offset of its place on the time line.
 TEST_F(RecordStreamTest, PunchIntoTheLastClusterContinuesItsFile) {
   MountBoth();
-  PunchIn(5000);
-  Recorded(first, 0, S);
-  ClusterID const shared = Recorded(first, 0, 500);
-  PunchOut(false, 500);
-  // The board records the rest of that cluster for the second punch, 200
-  // samples after the first one ended.
-  long long const second = 5000 + S + 700;
-  PunchIn(second);
+  // The board records the rest of the shared cluster for the second punch,
+  // 200 samples after the first one ended.
+  ClusterID const shared = PunchTwiceIntoOneCluster();
+  long long const second = SecondPunch();
   {
     std::vector<uint16_t> data(S, 0);
     for (long long i = 0; i < 500; ++i) data[i] = Counter(5000 + S + i);

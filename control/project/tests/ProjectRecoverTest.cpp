@@ -14,6 +14,7 @@
 #include "file/filelib/audio/FAT.h"
 #include "platform/storage/HostPaths.h"
 #include "file/filelib/records/COrphanFileData.h"
+#include "control/inc/RecordStream.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -136,6 +137,43 @@ TEST_F(ProjectRecover, ACrashedTakesPartialRegionsGoBackOnTheirTracksOnce) {
   EXPECT_EQ(std::filesystem::file_size(list(2)), 0u);
   EXPECT_EQ(controller->RecoverPartialRegions(0), 0);
   EXPECT_EQ(Regions(1), "6:145:3 ");
+}
+
+// A second punch that continued a file more than a cluster in, after the
+// first punch of that file was merged: it goes back from where its image
+// says it began in the file, and the first punch stays as it was.
+TEST_F(ProjectRecover, APunchThatContinuedAFileGoesBackFromWhereItBeganInIt) {
+  MakeFile(0x93, 4);
+  std::filesystem::create_directories(platform::HostPaths::Map("/boot/home/!MORVU!"));
+  std::string const disk = FAT::RecoveryDiskFolder(0);
+  ASSERT_FALSE(disk.empty());
+  Song* s = controller->Song();
+  s->RegionList(2)->AddTail(
+      new Region(SampleNumber(kBias), FileID(0x93), SampleNumber(0), SampleNumber(spc + 100)), 1);
+  long long const offset = spc + 300, at = kBias + 8 * spc + 300;
+  std::string r(48, '\0');
+  for (int i = 0; i < 8; ++i) r[i] = static_cast<char>(static_cast<uint64_t>(at) >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    r[8 + i] = static_cast<char>(static_cast<uint64_t>(offset) >> (8 * i));
+  r[24] = static_cast<char>(0x93);
+  r[44] = 2;
+  r[46] = static_cast<char>(RecordStream::kFirst);
+  std::ofstream(platform::HostPaths::Map(disk + "/projects/PartialRecoveryRegionList03.REG"),
+                std::ios::binary)
+      << r;
+  EXPECT_EQ(controller->RecoverPartialRegions(0), 1) << log->Text();
+  RegionList const* l = s->RegionList(2);
+  ASSERT_EQ(l->GetCount(), 2) << Regions(2);
+  Region const* head = l->GetHead();
+  Region const* tail = l->GetTail();
+  EXPECT_EQ(head->FileOffset().Sample(), 0);
+  EXPECT_EQ(head->Length().Sample(), spc + 100);
+  // At its start it plays that sample of the file (laid on in whole
+  // clusters of the file where the track is silent), and on to its end.
+  EXPECT_EQ(tail->File(), FileID(0x93));
+  EXPECT_EQ(tail->FileOffset().Sample() - (tail->StartSample().Sample() - at), offset);
+  EXPECT_LE(tail->StartSample().Sample(), at);
+  EXPECT_EQ(tail->EndSample().Sample() + 1, at + 4 * spc - offset);
 }
 
 // A disk left open by another unit is not restored from this unit's copies
