@@ -395,7 +395,9 @@ MorvuApp::MorvuApp(std::vector<std::string> args) : BApplication(APP_SIGNATURE, 
   HideCursor();
 }
 
-MorvuApp::~MorvuApp() = default;
+// The console goes on asking whoever comes next; this run's answers go
+// with it (a later run in this process, or a test, is no start-up of ours).
+MorvuApp::~MorvuApp() { HeadlessConsole::StartUpHook(nullptr); }
 
 void MorvuApp::ArgvReceived(int32 argc, char** argv) {
   if (argc <= 1 || argv == nullptr || argv[1] == nullptr) return;

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "StorageFixture.h"
@@ -161,16 +162,27 @@ TEST(TempMachineRootTest, TheFolderGoesWithItsOwner) {
     EXPECT_TRUE(std::filesystem::is_directory(second));
   }
   EXPECT_FALSE(std::filesystem::exists(second));
-  // Kept on purpose (a failed kill trial's evidence), it stays.
-  std::string kept;
-  {
-    testsupport::TempMachineRoot machine;
-    ASSERT_TRUE(machine.Make("owner"));
-    kept = machine.temp;
-    machine.Keep();
+  // Kept after a failure (a kill trial's evidence) only when the run asks
+  // for it with MORVU_KEEP_FAILED; otherwise it goes all the same.
+  char const* const saved = std::getenv("MORVU_KEEP_FAILED");
+  std::string const was = saved != nullptr ? saved : "";
+  for (char const* keep : {"", "0", "1"}) {
+    SCOPED_TRACE(keep);
+    setenv("MORVU_KEEP_FAILED", keep, 1);
+    std::string kept;
+    {
+      testsupport::TempMachineRoot machine;
+      ASSERT_TRUE(machine.Make("owner"));
+      kept = machine.temp;
+      machine.Keep();
+    }
+    EXPECT_EQ(std::filesystem::is_directory(kept), std::string(keep) == "1");
+    std::filesystem::remove_all(kept);
   }
-  EXPECT_TRUE(std::filesystem::is_directory(kept));
-  std::filesystem::remove_all(kept);
+  if (saved != nullptr)
+    setenv("MORVU_KEEP_FAILED", was.c_str(), 1);
+  else
+    unsetenv("MORVU_KEEP_FAILED");
 }
 
 }  // namespace host_paths_test
