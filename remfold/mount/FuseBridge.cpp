@@ -3,8 +3,6 @@
 
 #include <fuse_lowlevel.h>
 
-#include <poll.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
