@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,19 @@ class NetworkDriveFixture : public ::testing::Test {
         seconds(20));
   }
   static bool Up(std::string const& name) { return Down(name, "\x1b[A"); }
+  // A folder picker, which opens where the last one was left, up at its
+  // first entry, then down to the entry that shows `name`.
+  static bool FromTheTop(std::string const& name) {
+    Session& s = S();
+    bool const top = WaitUntil(
+        [&] {
+          std::string const row = s.panel.Line(1);
+          return row.find("<root directory>") != std::string::npos ||
+                 row.find("<new folder>") != std::string::npos || !Arrow(s, "\x1b[A");
+        },
+        seconds(20));
+    return top && Down(name);
+  }
   // After an operation's step onto drive N: the login when it is asked
   // (counted), until `next` shows on the first row.
   static bool PastLogin(std::string const& next, Clock::duration bound = seconds(60)) {
@@ -496,6 +510,122 @@ class NetworkDriveFixture : public ::testing::Test {
     for (auto const& file : after)
       if (std::find(takes.begin(), takes.end(), file) == takes.end()) restored.push_back(file);
     EXPECT_TRUE(EachHeldByOne(takes, restored));
+  }
+
+  // A path of the server as curl gets it over FTP, the login on curl's
+  // standard input (never its command line); a folder's path, ending in
+  // "/", gives its names one a line.
+  static ToolResult Fetched(std::string const& path) {
+    std::string url = "ftp://127.0.0.1:" + std::to_string(kFtpPort) + "/";
+    for (char c : path) url += c == ' ' ? std::string("%20") : std::string(1, c);
+    testsupport::ToolOptions options;
+    options.input = std::string("user = \"") + kUser + ":" + kPassword + "\"\n";
+    options.deadlineMicros = 60'000'000;
+    std::vector<std::string> args = {"curl", "-sS", "-K", "-"};
+    if (path.empty() || path.back() == '/') args.push_back("--list-only");
+    args.push_back(url);
+    return RunTool(args, options);
+  }
+  static std::set<std::string> NamesOnServer(std::string const& folder) {
+    ToolResult const listed = Fetched(folder + "/");
+    std::set<std::string> names;
+    std::istringstream lines(listed.status == 0 ? listed.out : "");
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) names.insert(line.substr(line.rfind('/') + 1));
+    }
+    return names;
+  }
+
+  // The current project backed up from the panel into the folder INBOX of
+  // a drive (the server's by default), chosen in the folder step, until
+  // BACKUP COMPLETE.
+  static void BackUpIntoInbox(std::string const& drive = "N:") {
+    Session& s = S();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
+    ASSERT_TRUE(ToDrive(drive)) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(PastLogin("SELECT FOLDER:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(FromTheTop("INBOX")) << s.Seen();
+    ASSERT_TRUE(Until("\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(Until("\r", 0, "BACKUP TYPE:")) << s.Seen();
+    ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  }
+
+  // A backup into a folder of the server: the whole set in that folder,
+  // its catalogue beside its audio, as curl lists and reads them; the set
+  // of the same name at the top is left as it was, a restore from the
+  // folder finds the set and brings its takes back, and a second backup
+  // into the folder takes a name of its own.
+  static void BackUpIntoAFolderAndRestore() {
+    Session& s = S();
+    std::string const top = "UNTITLED_01-24_BWAV/MORVU System Files/DSET.TXT";
+    ToolResult const topBefore = Fetched(top);
+    ASSERT_EQ(topBefore.status, 0) << "the set the backup to the top made\n"
+                                   << topBefore.out << ServedTree(Served());
+    std::vector<std::vector<int32_t>> const before = Takes();
+
+    ASSERT_NO_FATAL_FAILURE(BackUpIntoInbox());
+    std::string const set = "INBOX/UNTITLED_01-24_BWAV";
+    std::set<std::string> const system = NamesOnServer(set + "/MORVU System Files");
+    for (char const* file : {"DSET.TXT", "MAP.TXT", "PROJ001-UNTITLED.TXT"})
+      EXPECT_EQ(system.count(file), 1u) << file << "\n" << ServedTree(Served());
+    EXPECT_FALSE(NamesOnServer(set + "/Project Info Files").empty()) << ServedTree(Served());
+    EXPECT_FALSE(NamesOnServer(set + "/Disk Info File").empty()) << ServedTree(Served());
+    std::set<std::string> const audio = NamesOnServer(set + "/Audio Files");
+    EXPECT_FALSE(audio.empty()) << ServedTree(Served());
+    ToolResult const catalogue = Fetched(set + "/MORVU System Files/DSET.TXT");
+    EXPECT_NE(catalogue.out.find("BEGIN=DataSet"), std::string::npos)
+        << catalogue.out.substr(0, 200);
+    EXPECT_TRUE(Fetched(top).out == topBefore.out) << "the set at the top was written over";
+    // Nothing of the set beside the folder.
+    EXPECT_EQ(NamesOnServer("").count("INBOX_01-24_BWAV"), 0u) << ServedTree(Served());
+
+    // Restored from the folder: the set is found there, and its takes
+    // come back as new files that begin with the takes' samples.
+    ASSERT_NO_FATAL_FAILURE(OntoTheDrive("RESTORE", "RESTORE FROM:", "SELECT"));
+    ASSERT_TRUE(FromTheTop("INBOX")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("+"));
+    ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
+    ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
+          Arrow(s, "\x1b[A");
+          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
+        },
+        seconds(20)))
+        << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+    // What is there now less one of each file there before (a take
+    // restored again may equal one restored earlier).
+    std::vector<std::vector<int32_t>> restored = Takes();
+    for (auto const& file : before)
+      if (auto at = std::find(restored.begin(), restored.end(), file); at != restored.end())
+        restored.erase(at);
+    EXPECT_EQ(restored.size() + before.size(), Takes().size()) << "a take went";
+    EXPECT_EQ(restored.size(), audio.size());
+    for (auto const& file : restored)
+      EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](auto const& take) {
+        return !take.empty() && file.size() >= take.size() &&
+               std::equal(take.begin(), take.end(), file.begin());
+      }));
+
+    // Again: a set of its own beside the first, which stays as it was.
+    ASSERT_NO_FATAL_FAILURE(BackUpIntoInbox());
+    std::set<std::string> const sets = NamesOnServer("INBOX");
+    EXPECT_EQ(sets.size(), 2u) << ServedTree(Served());
+    for (std::string const& name : sets)
+      EXPECT_EQ(NamesOnServer("INBOX/" + name + "/MORVU System Files").count("DSET.TXT"), 1u)
+          << name << "\n"
+          << ServedTree(Served());
+    EXPECT_TRUE(Fetched(set + "/MORVU System Files/DSET.TXT").out == catalogue.out)
+        << "the first set in the folder was written over";
   }
 
   // Every track exported to the server from the panel: one wave file a

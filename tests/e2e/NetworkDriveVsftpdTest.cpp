@@ -21,6 +21,10 @@ TEST_F(NetworkDriveVsftpdTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) 
 
 TEST_F(NetworkDriveVsftpdTest, AProjectIsBackedUpToTheServerAndRestored) { BackUpAndRestore(); }
 
+TEST_F(NetworkDriveVsftpdTest, ABackupIntoAFolderKeepsTheWholeSetThere) {
+  BackUpIntoAFolderAndRestore();
+}
+
 TEST_F(NetworkDriveVsftpdTest, TracksAreExportedToTheServer) { ExportTracks(); }
 
 TEST_F(NetworkDriveVsftpdTest, AFileOnTheServerIsImported) { ImportAFile(); }
