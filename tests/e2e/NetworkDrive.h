@@ -194,32 +194,49 @@ inline bool FileHolds(std::string const& path, std::string const& text) {
   return false;
 }
 
-// The remfold_server the recorder's mount started stays up after the
-// recorder (it serves every mount of the machine): asked to quit, and
-// stopped if it has not gone within a few seconds.
+// The processes of a program that run for the machine root (its
+// MORVU_BOOT in their environment).
+inline std::vector<pid_t> ProgramsOfTheMachine(std::string const& root,
+                                               std::string const& program) {
+  std::vector<pid_t> found;
+  for (auto const& e :
+       fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+    std::string const name = e.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream comm(e.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (command != program) continue;
+    std::ifstream environ(e.path() / "environ", std::ios::binary);
+    std::string const all((std::istreambuf_iterator<char>(environ)), {});
+    std::string const boot = "MORVU_BOOT=" + root;
+    size_t at = all.find(boot);
+    if (at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
+        (at + boot.size() == all.size() || all[at + boot.size()] == '\0'))
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// Whether a folder is a mount point of this namespace.
+inline bool Mounted(std::string const& folder) {
+  std::ifstream table("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    fields >> id >> parent >> device >> root >> point;
+    if (point == folder) return true;
+  }
+  return false;
+}
+
+// The remfold_server a mount left (a recorder that did not quit) stays
+// up (it serves every mount of the machine): asked to quit, and stopped if
+// it has not gone within a few seconds.
 inline void StopFileSystemServers(std::string const& root) {
   RunTool(
       {"env", "MORVU_BOOT=" + root, std::string(MORVU_BINARY_DIR) + "/app/remfold_quit_server"});
-  auto servers = [&] {
-    std::vector<pid_t> found;
-    for (auto const& e :
-         fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
-      std::string const name = e.path().filename().string();
-      if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-      std::ifstream comm(e.path() / "comm");
-      std::string command;
-      std::getline(comm, command);
-      if (command != "remfold_server") continue;
-      std::ifstream environ(e.path() / "environ", std::ios::binary);
-      std::string const all((std::istreambuf_iterator<char>(environ)), {});
-      std::string const boot = "MORVU_BOOT=" + root;
-      size_t at = all.find(boot);
-      if (at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
-          (at + boot.size() == all.size() || all[at + boot.size()] == '\0'))
-        found.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return found;
-  };
+  auto servers = [&] { return ProgramsOfTheMachine(root, "remfold_server"); };
   if (WaitUntil([&] { return servers().empty(); }, seconds(5))) return;
   for (pid_t pid : servers()) ::kill(pid, SIGKILL);
 }
@@ -743,6 +760,49 @@ class NetworkDriveFixture : public ::testing::Test {
         EXPECT_FALSE(FileHolds(file, kUser)) << file;
       }
     }
+  }
+
+  // The drives EXPORT TO: offers, from the main screen and back: none is
+  // the mount's folder of local copies, which holds the files read through
+  // the drive by now. Then the recorder quits, and its drive goes with it:
+  // the folder unmounted, no mount tool and no server of the machine left.
+  static void QuitEndsTheDrive() {
+    Session& s = S();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "STEREO", seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("m\r"));
+    ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
+    std::set<std::string> drives;
+    for (char const* arrow : {"\x1b[B", "\x1b[A"})
+      for (int i = 0; i < 24; i++) {
+        drives.insert(s.panel.Line(1));
+        if (!Arrow(s, arrow)) break;
+      }
+    std::string shown;
+    for (std::string const& drive : drives) shown += " [" + drive + "]";
+    EXPECT_NE(shown.find("N:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("tmp"), std::string::npos) << shown;
+    ASSERT_TRUE(BackToMain()) << s.Seen();
+    // The copies are there, in the machine's temporary folder.
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_empty(shared->machine.Path("var/tmp/remfold"), ec) || ec)
+        << ServedTree(shared->machine.Path("var"));
+
+    std::string const mountPoint = shared->machine.Path("mnt");
+    ASSERT_TRUE(Mounted(mountPoint));
+    EXPECT_EQ(s.program.Quit(), 0);
+    std::string const root = shared->machine.root;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return !Mounted(mountPoint) && ProgramsOfTheMachine(root, "remfold_mount").empty() &&
+                 ProgramsOfTheMachine(root, "remfold_server").empty();
+        },
+        seconds(20)))
+        << "mounted " << Mounted(mountPoint) << ", mount tools "
+        << ProgramsOfTheMachine(root, "remfold_mount").size() << ", servers "
+        << ProgramsOfTheMachine(root, "remfold_server").size() << "\n"
+        << s.program.Output();
+    shared->session.reset();
   }
 
   struct Shared {

@@ -76,6 +76,8 @@ TEST_F(NetworkDriveTest, AFileOnTheServerIsImported) { ImportAFile(); }
 
 TEST_F(NetworkDriveTest, TheLoginIsNeverInTheClear) { LoginNeverInTheClear(); }
 
+TEST_F(NetworkDriveTest, QuittingTheRecorderEndsItsDrive) { QuitEndsTheDrive(); }
+
 }  // namespace
 }  // namespace netdrive
 }  // namespace e2e

@@ -31,6 +31,8 @@ TEST_F(NetworkDriveVsftpdTest, AFileOnTheServerIsImported) { ImportAFile(); }
 
 TEST_F(NetworkDriveVsftpdTest, TheLoginIsNeverInTheClear) { LoginNeverInTheClear(); }
 
+TEST_F(NetworkDriveVsftpdTest, QuittingTheRecorderEndsItsDrive) { QuitEndsTheDrive(); }
+
 }  // namespace
 }  // namespace netdrive
 }  // namespace e2e
