@@ -473,6 +473,25 @@ class NetworkDriveFixture : public ::testing::Test {
         << s.Seen() << " rows read:" << rows;
   }
 
+  // In the restore's set picker: the set shown as "UNTITLED" restored with
+  // all its projects, until RESTORE COMPLETE, and back to the main screen.
+  static void RestoreTheUntitledSet() {
+    Session& s = S();
+    ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
+    ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
+          Arrow(s, "\x1b[A");
+          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
+        },
+        seconds(20)))
+        << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  }
+
   // Two takes recorded and backed up to the server, judged in its folder,
   // then restored from it beside them.
   static void BackUpAndRestore() {
@@ -508,19 +527,7 @@ class NetworkDriveFixture : public ::testing::Test {
     // samples again.
     ASSERT_NO_FATAL_FAILURE(OntoTheDrive("RESTORE", "RESTORE FROM:", "SELECT"));
     EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
-    ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
-    ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
-          Arrow(s, "\x1b[A");
-          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
-        },
-        seconds(20)))
-        << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(RestoreTheUntitledSet());
     std::vector<std::vector<int32_t>> const after = Takes();
     ASSERT_EQ(after.size(), 4u);
     std::vector<std::vector<int32_t>> restored;
@@ -606,19 +613,7 @@ class NetworkDriveFixture : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(OntoTheDrive("RESTORE", "RESTORE FROM:", "SELECT"));
     ASSERT_TRUE(FromTheTop("INBOX")) << s.Seen();
     ASSERT_TRUE(s.program.Type("+"));
-    ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
-    ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
-          Arrow(s, "\x1b[A");
-          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
-        },
-        seconds(20)))
-        << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(RestoreTheUntitledSet());
     // What is there now less one of each file there before (a take
     // restored again may equal one restored earlier).
     std::vector<std::vector<int32_t>> restored = Takes();
