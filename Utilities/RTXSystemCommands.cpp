@@ -146,6 +146,10 @@ int RTXSystem::NetUnmountCommand(char const* mountName) {
   return Run("NetUnmount", command);
 }
 
+int RTXSystem::NetQuitServerCommand() {
+  return Run("NetQuitServer", Command(MachineOrBeside("remfold_quit_server")));
+}
+
 int RTXSystem::RestartDesktopCommand() {
   Printf("Restarting Desktop");
   Command tracker("/boot/beos/system/Tracker");

@@ -73,7 +73,7 @@ std::string ArchiverTask::SetFolderPath(char const* sub) const {
   char const letter = FileSystem::VolumeToLetter(id);
   std::string folder = ArchiveDirName();
   if (folder.empty()) folder = Format("DSET%02d", dataSetNumber);
-  std::string path = Format("%c:%s/%s", letter, archiveFolderPath, folder.c_str());
+  std::string path = Format("%c:%s/%s", letter, setHolder.c_str(), folder.c_str());
   if (sub != nullptr && sub[0] != 0 && FolderFormat() != 3) path += std::string("/") + sub;
   return path;
 }
@@ -627,6 +627,10 @@ void ArchiverTask::StartDataSetBackup() {
     if (theController != nullptr)
       theController->ArchiveDirName(Format("DSET%02d", dataSetNumber).c_str());
   } else {
+    // In the folder the user chose, as the explorer has it again after the
+    // set before.
+    SetArchiveDir();
+    TakeSetHolder();
     std::string const folder = SetFolderPath(nullptr);
     if (theFileSystem != nullptr && theFileSystem->IsFile(folder.c_str(), 0) &&
         dataSet->TapeStatus() != 1) {

@@ -810,7 +810,10 @@ int ArchiverTask::StartProjectExport() {
   }
   bool const mono = channels == 1;
   SetArchiveDir();
-  if (folderCreatedFlag == 0) exportFolder = ArchivePath(nullptr);
+  if (folderCreatedFlag == 0) {
+    exportFolder = ArchivePath(nullptr);
+    TakeSetHolder();
+  }
   if ((mono || WriteMode() == 2 || WriteMode() == 3) && folderCreatedFlag == 0) {
     status = CreateArchiveDir(ArchiveFormat());
     if (status != 0) {

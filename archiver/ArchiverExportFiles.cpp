@@ -181,6 +181,7 @@ void ArchiverTask::TooManyVersions() {
 
 int ArchiverTask::CreateArchiveDir(int kind) {
   SetArchiveDir();
+  TakeSetHolder();
   int status = 0;
   int const mode = WriteMode();
   if (mode == 2 || mode == 3) {

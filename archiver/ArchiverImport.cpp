@@ -851,6 +851,7 @@ int ArchiverTask::SalvageSet() {
   if (set == nullptr) return ERR_DIR_NOT_FOUND;
   State(kSalvagingFiles);
   SetArchiveDir();
+  TakeSetHolder();
   if (archiveExplorer != nullptr) archiveExplorer->OpenCurrentDirectory();
   std::string const folder = catalog.SetDirName(dataSetNumber);
   int status = archiveExplorer != nullptr ? archiveExplorer->SelectDirectory(folder.c_str(), 2)

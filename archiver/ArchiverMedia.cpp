@@ -843,7 +843,7 @@ int ArchiverTask::UpdateDiskCatalog(::DataSet* set, char const* tmpSuffix, int s
   // The set's folder, as the backup named it (a legacy set's is "DSETnn").
   std::string folder = ArchiveDirName();
   if (folder.empty()) folder = Format("DSET%02d", dataSetNumber);
-  std::string const folderPath = Format("%c:%s/%s", letter, archiveFolderPath, folder.c_str());
+  std::string const folderPath = Format("%c:%s/%s", letter, setHolder.c_str(), folder.c_str());
   int status = 0;
   if (!theFileSystem->IsFile(folderPath.c_str(), 0))
     status = theFileSystem->CreateDir(folderPath.c_str(), DirMatch::kSubdir, true);

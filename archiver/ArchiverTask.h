@@ -328,6 +328,8 @@ class ArchiverTask : public Archiver, public RTXTask {
   // The set's folder on a disk-like medium, or its sub-folder of that name
   // (none in the legacy layout).
   std::string SetFolderPath(char const* sub) const;
+  // The sets' folder is the archive folder as the explorer has it now.
+  void TakeSetHolder() { setHolder = ArchivePath(nullptr); }
 
   // ---- export: files, names, sizes and headers ----
   // The most a file may hold: 96 KiB below 2 GiB.
@@ -563,6 +565,10 @@ class ArchiverTask : public Archiver, public RTXTask {
   unsigned long samplesPerCluster = 65536;
   char archiveFolderName[256] = {};
   char archiveFolderPath[1024] = {};
+  // The folder that holds the set being written or salvaged (the archive
+  // folder and its chosen sub-folder), taken when the set's folder is made:
+  // the explorer moves into the set's folders meanwhile.
+  std::string setHolder;
   MoDirExplorer* archiveExplorer = nullptr;
   TapeReporter reporter;
   int needsCleaningFlag = 0;

@@ -108,6 +108,10 @@ class RTXSystem {
   static int NetFTPmountCommand(char* address, char* workgroup, char* serverName, char* share,
                                 char* user, char* password, char* mountName);
   static int NetUnmountCommand(char const* mountName);
+  // Asks the network volumes' file-system server to quit (remfold_quit_server,
+  // found as remfold_mount is): 0 when it quit or none runs, 1 while it still
+  // serves a volume.
+  static int NetQuitServerCommand();
   // Logs "Restarting Desktop", starts Tracker, waits one second, starts
   // Deskbar; the second start's status (0 started, -1 not).
   static int RestartDesktopCommand();

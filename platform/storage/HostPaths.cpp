@@ -159,6 +159,8 @@ std::string HostPaths::Map(std::string_view path) {
     host += n.substr(5);
     return host;
   }
+  // The root's "/tmp" is the boot volume's temporary folder, no volume.
+  if (StartsWithDir(n, "/tmp")) return root + "/var" + std::string(n);
   std::string_view const volumes = "/volumes";
   host.reserve(root.size() + volumes.size() + n.size());
   host += root;

@@ -20,7 +20,7 @@ constexpr char const* kUsage =
     "\n"
     "Environment:\n"
     "  MORVU_BOOT         the machine root (default ~/.local/share/morvu24/boot);\n"
-    "                     local copies of the files in volumes/tmp/remfold/\n"
+    "                     local copies of the files in var/tmp/remfold/\n"
     "  MORVU_RUNTIME_DIR  where the ports are reached (its ports/, else\n"
     "                     $MORVU_BOOT/run/ports/)\n";
 

@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -194,32 +195,49 @@ inline bool FileHolds(std::string const& path, std::string const& text) {
   return false;
 }
 
-// The remfold_server the recorder's mount started stays up after the
-// recorder (it serves every mount of the machine): asked to quit, and
-// stopped if it has not gone within a few seconds.
+// The processes of a program that run for the machine root (its
+// MORVU_BOOT in their environment).
+inline std::vector<pid_t> ProgramsOfTheMachine(std::string const& root,
+                                               std::string const& program) {
+  std::vector<pid_t> found;
+  for (auto const& e :
+       fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+    std::string const name = e.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream comm(e.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (command != program) continue;
+    std::ifstream environ(e.path() / "environ", std::ios::binary);
+    std::string const all((std::istreambuf_iterator<char>(environ)), {});
+    std::string const boot = "MORVU_BOOT=" + root;
+    size_t at = all.find(boot);
+    if (at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
+        (at + boot.size() == all.size() || all[at + boot.size()] == '\0'))
+      found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// Whether a folder is a mount point of this namespace.
+inline bool Mounted(std::string const& folder) {
+  std::ifstream table("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    fields >> id >> parent >> device >> root >> point;
+    if (point == folder) return true;
+  }
+  return false;
+}
+
+// The remfold_server a mount left (a recorder that did not quit) stays
+// up (it serves every mount of the machine): asked to quit, and stopped if
+// it has not gone within a few seconds.
 inline void StopFileSystemServers(std::string const& root) {
   RunTool(
       {"env", "MORVU_BOOT=" + root, std::string(MORVU_BINARY_DIR) + "/app/remfold_quit_server"});
-  auto servers = [&] {
-    std::vector<pid_t> found;
-    for (auto const& e :
-         fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
-      std::string const name = e.path().filename().string();
-      if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-      std::ifstream comm(e.path() / "comm");
-      std::string command;
-      std::getline(comm, command);
-      if (command != "remfold_server") continue;
-      std::ifstream environ(e.path() / "environ", std::ios::binary);
-      std::string const all((std::istreambuf_iterator<char>(environ)), {});
-      std::string const boot = "MORVU_BOOT=" + root;
-      size_t at = all.find(boot);
-      if (at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
-          (at + boot.size() == all.size() || all[at + boot.size()] == '\0'))
-        found.push_back(static_cast<pid_t>(std::stol(name)));
-    }
-    return found;
-  };
+  auto servers = [&] { return ProgramsOfTheMachine(root, "remfold_server"); };
   if (WaitUntil([&] { return servers().empty(); }, seconds(5))) return;
   for (pid_t pid : servers()) ::kill(pid, SIGKILL);
 }
@@ -330,6 +348,19 @@ class NetworkDriveFixture : public ::testing::Test {
         seconds(20));
   }
   static bool Up(std::string const& name) { return Down(name, "\x1b[A"); }
+  // A folder picker, which opens where the last one was left, up at its
+  // first entry, then down to the entry that shows `name`.
+  static bool FromTheTop(std::string const& name) {
+    Session& s = S();
+    bool const top = WaitUntil(
+        [&] {
+          std::string const row = s.panel.Line(1);
+          return row.find("<root directory>") != std::string::npos ||
+                 row.find("<new folder>") != std::string::npos || !Arrow(s, "\x1b[A");
+        },
+        seconds(20));
+    return top && Down(name);
+  }
   // After an operation's step onto drive N: the login when it is asked
   // (counted), until `next` shows on the first row.
   static bool PastLogin(std::string const& next, Clock::duration bound = seconds(60)) {
@@ -443,6 +474,25 @@ class NetworkDriveFixture : public ::testing::Test {
         << s.Seen() << " rows read:" << rows;
   }
 
+  // In the restore's set picker: the set shown as "UNTITLED" restored with
+  // all its projects, until RESTORE COMPLETE, and back to the main screen.
+  static void RestoreTheUntitledSet() {
+    Session& s = S();
+    ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
+    ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
+          Arrow(s, "\x1b[A");
+          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
+        },
+        seconds(20)))
+        << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  }
+
   // Two takes recorded and backed up to the server, judged in its folder,
   // then restored from it beside them.
   static void BackUpAndRestore() {
@@ -478,25 +528,117 @@ class NetworkDriveFixture : public ::testing::Test {
     // samples again.
     ASSERT_NO_FATAL_FAILURE(OntoTheDrive("RESTORE", "RESTORE FROM:", "SELECT"));
     EXPECT_EQ(shared->loginsAsked, 1) << "the login is held";
-    ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
-    ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
-          Arrow(s, "\x1b[A");
-          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
-        },
-        seconds(20)))
-        << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(RestoreTheUntitledSet());
     std::vector<std::vector<int32_t>> const after = Takes();
     ASSERT_EQ(after.size(), 4u);
     std::vector<std::vector<int32_t>> restored;
     for (auto const& file : after)
       if (std::find(takes.begin(), takes.end(), file) == takes.end()) restored.push_back(file);
     EXPECT_TRUE(EachHeldByOne(takes, restored));
+  }
+
+  // A path of the server as curl gets it over FTP, the login on curl's
+  // standard input (never its command line); a folder's path, ending in
+  // "/", gives its names one a line.
+  static ToolResult Fetched(std::string const& path) {
+    std::string url = "ftp://127.0.0.1:" + std::to_string(kFtpPort) + "/";
+    for (char c : path) url += c == ' ' ? std::string("%20") : std::string(1, c);
+    testsupport::ToolOptions options;
+    options.input = std::string("user = \"") + kUser + ":" + kPassword + "\"\n";
+    options.deadlineMicros = 60'000'000;
+    std::vector<std::string> args = {"curl", "-sS", "-K", "-"};
+    if (path.empty() || path.back() == '/') args.push_back("--list-only");
+    args.push_back(url);
+    return RunTool(args, options);
+  }
+  static std::set<std::string> NamesOnServer(std::string const& folder) {
+    ToolResult const listed = Fetched(folder + "/");
+    std::set<std::string> names;
+    std::istringstream lines(listed.status == 0 ? listed.out : "");
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) names.insert(line.substr(line.rfind('/') + 1));
+    }
+    return names;
+  }
+
+  // The current project backed up from the panel into the folder INBOX of
+  // a drive (the server's by default), chosen in the folder step, until
+  // BACKUP COMPLETE.
+  static void BackUpIntoInbox(std::string const& drive = "N:") {
+    Session& s = S();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
+    ASSERT_TRUE(ToDrive(drive)) << s.Seen();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(PastLogin("SELECT FOLDER:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(FromTheTop("INBOX")) << s.Seen();
+    ASSERT_TRUE(Until("\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(Until("\r", 0, "BACKUP TYPE:")) << s.Seen();
+    ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();
+  }
+
+  // A backup into a folder of the server: the whole set in that folder,
+  // its catalogue beside its audio, as curl lists and reads them; the set
+  // of the same name at the top is left as it was, a restore from the
+  // folder finds the set and brings its takes back, and a second backup
+  // into the folder takes a name of its own.
+  static void BackUpIntoAFolderAndRestore() {
+    Session& s = S();
+    std::string const top = "UNTITLED_01-24_BWAV/MORVU System Files/DSET.TXT";
+    ToolResult const topBefore = Fetched(top);
+    ASSERT_EQ(topBefore.status, 0) << "the set the backup to the top made\n"
+                                   << topBefore.out << ServedTree(Served());
+    std::vector<std::vector<int32_t>> const before = Takes();
+
+    ASSERT_NO_FATAL_FAILURE(BackUpIntoInbox());
+    std::string const set = "INBOX/UNTITLED_01-24_BWAV";
+    std::set<std::string> const system = NamesOnServer(set + "/MORVU System Files");
+    for (char const* file : {"DSET.TXT", "MAP.TXT", "PROJ001-UNTITLED.TXT"})
+      EXPECT_EQ(system.count(file), 1u) << file << "\n" << ServedTree(Served());
+    EXPECT_FALSE(NamesOnServer(set + "/Project Info Files").empty()) << ServedTree(Served());
+    EXPECT_FALSE(NamesOnServer(set + "/Disk Info File").empty()) << ServedTree(Served());
+    std::set<std::string> const audio = NamesOnServer(set + "/Audio Files");
+    EXPECT_FALSE(audio.empty()) << ServedTree(Served());
+    ToolResult const catalogue = Fetched(set + "/MORVU System Files/DSET.TXT");
+    EXPECT_NE(catalogue.out.find("BEGIN=DataSet"), std::string::npos)
+        << catalogue.out.substr(0, 200);
+    EXPECT_TRUE(Fetched(top).out == topBefore.out) << "the set at the top was written over";
+    // Nothing of the set beside the folder.
+    EXPECT_EQ(NamesOnServer("").count("INBOX_01-24_BWAV"), 0u) << ServedTree(Served());
+
+    // Restored from the folder: the set is found there, and its takes
+    // come back as new files that begin with the takes' samples.
+    ASSERT_NO_FATAL_FAILURE(OntoTheDrive("RESTORE", "RESTORE FROM:", "SELECT"));
+    ASSERT_TRUE(FromTheTop("INBOX")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("+"));
+    ASSERT_NO_FATAL_FAILURE(RestoreTheUntitledSet());
+    // What is there now less one of each file there before (a take
+    // restored again may equal one restored earlier).
+    std::vector<std::vector<int32_t>> restored = Takes();
+    for (auto const& file : before)
+      if (auto at = std::find(restored.begin(), restored.end(), file); at != restored.end())
+        restored.erase(at);
+    EXPECT_EQ(restored.size() + before.size(), Takes().size()) << "a take went";
+    EXPECT_EQ(restored.size(), audio.size());
+    for (auto const& file : restored)
+      EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](auto const& take) {
+        return !take.empty() && file.size() >= take.size() &&
+               std::equal(take.begin(), take.end(), file.begin());
+      }));
+
+    // Again: a set of its own beside the first, which stays as it was.
+    ASSERT_NO_FATAL_FAILURE(BackUpIntoInbox());
+    std::set<std::string> const sets = NamesOnServer("INBOX");
+    EXPECT_EQ(sets.size(), 2u) << ServedTree(Served());
+    for (std::string const& name : sets)
+      EXPECT_EQ(NamesOnServer("INBOX/" + name + "/MORVU System Files").count("DSET.TXT"), 1u)
+          << name << "\n"
+          << ServedTree(Served());
+    EXPECT_TRUE(Fetched(set + "/MORVU System Files/DSET.TXT").out == catalogue.out)
+        << "the first set in the folder was written over";
   }
 
   // Every track exported to the server from the panel: one wave file a
@@ -617,6 +759,49 @@ class NetworkDriveFixture : public ::testing::Test {
         EXPECT_FALSE(FileHolds(file, kUser)) << file;
       }
     }
+  }
+
+  // The drives EXPORT TO: offers, from the main screen and back: none is
+  // the mount's folder of local copies, which holds the files read through
+  // the drive by now. Then the recorder quits, and its drive goes with it:
+  // the folder unmounted, no mount tool and no server of the machine left.
+  static void QuitEndsTheDrive() {
+    Session& s = S();
+    ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLineHas(1, "STEREO", seconds(20))) << s.Seen();
+    ASSERT_TRUE(s.program.Type("m\r"));
+    ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
+    std::set<std::string> drives;
+    for (char const* arrow : {"\x1b[B", "\x1b[A"})
+      for (int i = 0; i < 24; i++) {
+        drives.insert(s.panel.Line(1));
+        if (!Arrow(s, arrow)) break;
+      }
+    std::string shown;
+    for (std::string const& drive : drives) shown += " [" + drive + "]";
+    EXPECT_NE(shown.find("N:"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("tmp"), std::string::npos) << shown;
+    ASSERT_TRUE(BackToMain()) << s.Seen();
+    // The copies are there, in the machine's temporary folder.
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_empty(shared->machine.Path("var/tmp/remfold"), ec) || ec)
+        << ServedTree(shared->machine.Path("var"));
+
+    std::string const mountPoint = shared->machine.Path("mnt");
+    ASSERT_TRUE(Mounted(mountPoint));
+    EXPECT_EQ(s.program.Quit(), 0);
+    std::string const root = shared->machine.root;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          return !Mounted(mountPoint) && ProgramsOfTheMachine(root, "remfold_mount").empty() &&
+                 ProgramsOfTheMachine(root, "remfold_server").empty();
+        },
+        seconds(20)))
+        << "mounted " << Mounted(mountPoint) << ", mount tools "
+        << ProgramsOfTheMachine(root, "remfold_mount").size() << ", servers "
+        << ProgramsOfTheMachine(root, "remfold_server").size() << "\n"
+        << s.program.Output();
+    shared->session.reset();
   }
 
   struct Shared {

@@ -22,6 +22,22 @@ TEST_F(NetworkDriveTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) { SetS
 
 TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) { BackUpAndRestore(); }
 
+TEST_F(NetworkDriveTest, ABackupIntoAFolderKeepsTheWholeSetThere) { BackUpIntoAFolderAndRestore(); }
+
+// The same into a folder of the host drive D:, the archive volume: the
+// whole set in the folder, nothing of it beside the folder.
+TEST_F(NetworkDriveTest, ABackupIntoAFolderOfAHostDriveKeepsTheWholeSetThere) {
+  std::string const archive = shared->machine.Path("volumes/ARCHIVE");
+  ASSERT_TRUE(fs::create_directories(archive + "/INBOX"));
+  ASSERT_NO_FATAL_FAILURE(BackUpIntoInbox("D:"));
+  std::string const set = archive + "/INBOX/UNTITLED_01-24_BWAV";
+  for (char const* file : {"MORVU System Files/DSET.TXT", "MORVU System Files/MAP.TXT",
+                           "MORVU System Files/PROJ001-UNTITLED.TXT"})
+    EXPECT_TRUE(fs::is_regular_file(set + "/" + file)) << file << "\n" << ServedTree(archive);
+  EXPECT_FALSE(fs::is_empty(set + "/Audio Files")) << ServedTree(archive);
+  EXPECT_FALSE(fs::exists(archive + "/UNTITLED_01-24_BWAV")) << ServedTree(archive);
+}
+
 TEST_F(NetworkDriveTest, TracksAreExportedToTheServer) { ExportTracks(); }
 
 // The server killed in the middle of a backup and started again: the
@@ -59,6 +75,8 @@ TEST_F(NetworkDriveTest, AServerKilledInABackupAndStartedAgainLeavesTheDriveUsab
 TEST_F(NetworkDriveTest, AFileOnTheServerIsImported) { ImportAFile(); }
 
 TEST_F(NetworkDriveTest, TheLoginIsNeverInTheClear) { LoginNeverInTheClear(); }
+
+TEST_F(NetworkDriveTest, QuittingTheRecorderEndsItsDrive) { QuitEndsTheDrive(); }
 
 }  // namespace
 }  // namespace netdrive

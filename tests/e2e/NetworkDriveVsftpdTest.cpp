@@ -21,11 +21,17 @@ TEST_F(NetworkDriveVsftpdTest, TheServerIsSetOnThePanelAndBrowsedAfterOneLogin) 
 
 TEST_F(NetworkDriveVsftpdTest, AProjectIsBackedUpToTheServerAndRestored) { BackUpAndRestore(); }
 
+TEST_F(NetworkDriveVsftpdTest, ABackupIntoAFolderKeepsTheWholeSetThere) {
+  BackUpIntoAFolderAndRestore();
+}
+
 TEST_F(NetworkDriveVsftpdTest, TracksAreExportedToTheServer) { ExportTracks(); }
 
 TEST_F(NetworkDriveVsftpdTest, AFileOnTheServerIsImported) { ImportAFile(); }
 
 TEST_F(NetworkDriveVsftpdTest, TheLoginIsNeverInTheClear) { LoginNeverInTheClear(); }
+
+TEST_F(NetworkDriveVsftpdTest, QuittingTheRecorderEndsItsDrive) { QuitEndsTheDrive(); }
 
 }  // namespace
 }  // namespace netdrive

@@ -9,6 +9,7 @@
 #include "RTXDebug.h"
 #include "Drivers/storage/Storage.h"
 #include "RTXSemaphore.h"
+#include "RTXSystem.h"
 #include "RTXTask.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/records/CFileManagementData.h"
@@ -138,6 +139,14 @@ FileSystem::~FileSystem() {
   delete netInterface;
   netInterface = nullptr;
   UnmountAll(0);
+  // The network drive's mount ends with the program, and its login with it:
+  // the mount tool ends, and the server it started once it serves no volume
+  // (the tool lets go of its volume there just after the unmount).
+  if (netVolume != nullptr && netVolume->IsMounted()) {
+    UnMountNetVolume(0);
+    for (int tries = 0; tries < 20 && RTXSystem::NetQuitServerCommand() == 1; ++tries)
+      RTXTask::Sleepus(100000);
+  }
   FreeRecord(systemDevice);
   FreeRecord(floppyDevice);
   FreeRecord(dvdDevice);

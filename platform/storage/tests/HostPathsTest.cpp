@@ -30,6 +30,11 @@ TEST_F(StorageTest, MapSendsEverySystemPathIntoTheMachineRoot) {
       {"/Archive", R + "/volumes/Archive"},
       {"/Archive/System Files/Debug Logs", R + "/volumes/Archive/System Files/Debug Logs"},
       {"/Audio:Take1", R + "/volumes/Audio:Take1"},
+      // The root's temporary folder is the boot volume's, no volume.
+      {"/tmp", R + "/var/tmp"},
+      {"/tmp/remfold/h@u", R + "/var/tmp/remfold/h@u"},
+      {"/boot/../tmp/x", R + "/var/tmp/x"},
+      {"/tmpx/a", R + "/volumes/tmpx/a"},
       {"/dev/disk/ide/rescan", "/dev/disk/ide/rescan"},
       {"/dev", "/dev"},
       {"/dev/../etc/shadow", R + "/volumes/etc/shadow"},
