@@ -3,6 +3,7 @@
 // that makes the sum of all bytes 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

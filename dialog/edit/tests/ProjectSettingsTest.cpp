@@ -68,9 +68,9 @@ class ProjectSettingsTest : public DialogTest {
     Settle();
     return d;
   }
-  static std::string Pad(std::string s) {
-    s.resize(16, ' ');
-    return s;
+  static std::string Pad(std::string const& s) {
+    std::string row(16, ' ');
+    return row.replace(0, s.size() < 16 ? s.size() : 16, s, 0, 16);
   }
   // The rows with the cursor cell read as expected.
   void Screen(std::string const& row0, std::string const& row1) {

@@ -24,9 +24,9 @@ namespace synctest {
 
 using namespace dialogtest;
 
-inline std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
+inline std::string Pad(std::string const& s) {
+  std::string row(16, ' ');
+  return row.replace(0, s.size() < 16 ? s.size() : 16, s, 0, 16);
 }
 
 class CardsAudio : public Audio {
