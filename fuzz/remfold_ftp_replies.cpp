@@ -1,7 +1,8 @@
 // Feeds a server's control replies to remfold_server's own FTP client: a
 // server on loopback answers each line the client sends with the next
-// piece of the input (the pieces split at zero bytes; the first is the
-// greeting of each connection), and ends the connection when none is left.
+// piece of the input (the pieces split at zero bytes, the empty ones skipped;
+// the first is the greeting of each connection), and ends the connection
+// when none is left.
 // The client logs in (greeting, USER, PASS, TYPE), then runs the commands
 // the input's op bytes name: PWD, CWD, MKD, RNFR/RNTO, REST, NOOP, TYPE, a
 // listing and a retrieval through PASV, DELE, RMD, ABOR; a 421 makes it log
@@ -67,8 +68,11 @@ struct Script {
   std::mutex mutex;
   std::vector<std::string> pieces;
   size_t next = 0;
+  // The next piece that holds a byte: an empty one would only keep the
+  // client waiting.
   bool Take(std::string* piece) {
     std::lock_guard<std::mutex> lock(mutex);
+    while (next < pieces.size() && pieces[next].empty()) ++next;
     if (next >= pieces.size()) return false;
     *piece = pieces[next++];
     return true;
@@ -100,7 +104,7 @@ void Serve(int fd) {
   char buffer[4096];
   for (;;) {
     pollfd p = {fd, POLLIN, 0};
-    int const ready = ::poll(&p, 1, open ? 2 : -1);
+    int const ready = ::poll(&p, 1, open ? 1 : -1);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) {
       next();

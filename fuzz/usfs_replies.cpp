@@ -148,19 +148,15 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         status = usfs_write(1, 2, 3, 0, "abc", 3, &written, &result);
         break;
       }
-      case 6: {
+      case 6:
+      case 7: {
+        // The directory's entries, or its attributes' names: one layout.
+        auto* const call = (o & 15) == 6 ? usfs_readdir : usfs_read_attrdir;
         long num = -7;
         size_t length = room;
-        status = usfs_readdir(1, 2, 3, &num, out.Data(), &length, &result);
+        status = call(1, 2, 3, &num, out.Data(), &length, &result);
         CheckArray(status, length, out, "directory entries");
         if (status != B_OK && num != -7) Fail("entry count written on failure");
-        break;
-      }
-      case 7: {
-        long num = -7;
-        size_t length = room;
-        status = usfs_read_attrdir(1, 2, 3, &num, out.Data(), &length, &result);
-        CheckArray(status, length, out, "attribute entries");
         break;
       }
       case 8: {
