@@ -232,11 +232,11 @@ class RealQD6B : public QD6 {
   unsigned long TrackKsamples(int group) const;
   // Per armed track of the group; 0xFFFFFFFF when none of its tracks is armed.
   unsigned long RecSeconds(int group, PhysMask armed) const;
-  long RecKsamples(int group, PhysMask armed) const;
+  long RecKsamples(int group, PhysMask armed) const override;
   // The least over the installed groups; 0xFFFFFFFF when none is installed.
   unsigned long LeastTrackSeconds() const;
   int LeastRecSeconds(PhysMask armed) const override;
-  unsigned long LeastRecKsamples(PhysMask armed) const;
+  unsigned long LeastRecKsamples(PhysMask armed) const override;
   // The tracks the installed groups can record.
   PhysMask StorageTracksMask() const { return storageTracks; }
 

@@ -169,5 +169,29 @@ morvu_fuzz_target(port_bundle LIBS platform_kernel)
 morvu_fuzz_target(mdir_listing)
 target_sources(fuzz_mdir_listing PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/MdirListing.cpp)
 
+# The optical media's recognition (an ISO 9660 or UDF disc's volume name
+# through a device descriptor, the UDF recognition sequence through the
+# SCSI layer, the volume space it records); seeds in fuzz/corpus/media are
+# discs of the real tools as sector records:
+#   mkdir -p fuzz-out/media && cp fuzz/corpus/media/* fuzz-out/media/
+#   build-fuzz/fuzz/fuzz_media_recognition -max_len=16384 -max_total_time=600 fuzz-out/media
+morvu_fuzz_target(media_recognition LIBS file_udf file_filelib Utilities morvu_platform)
+
+# The flattened message reader (the preferences, remfold_server's
+# settings) from bytes and from a file, and the application registry's
+# datagrams to a running application; seeds in fuzz/corpus/mfm1:
+#   build-fuzz/fuzz/fuzz_flat_message -max_len=4096 -max_total_time=600 fuzz-out/mfm1
+#   build-fuzz/fuzz/fuzz_app_datagram -max_len=4096 -max_total_time=600 fuzz-out/datagram
+morvu_fuzz_target(flat_message LIBS platform_app platform_storage)
+morvu_fuzz_target(app_datagram LIBS platform_app platform_storage)
+
+# remfold_server's own FTP client over the control replies of a server on
+# loopback, and the mount's usfs client over remfold_server's replies; no
+# seed needed:
+#   build-fuzz/fuzz/fuzz_remfold_ftp_replies -max_len=2048 -max_total_time=600 fuzz-out/rftp
+#   build-fuzz/fuzz/fuzz_usfs_replies -max_len=4096 -max_total_time=600 fuzz-out/usfs
+morvu_fuzz_target(remfold_ftp_replies LIBS remfold_ftp)
+morvu_fuzz_target(usfs_replies LIBS remfold_client remfold_usfs)
+
 get_property(morvu_fuzz_targets GLOBAL PROPERTY MORVU_FUZZ_TARGETS)
 add_custom_target(fuzz DEPENDS ${morvu_fuzz_targets})

@@ -14,9 +14,12 @@
 namespace {
 
 // The memory volume with directory entries, which the reader sizes the
-// file by.
+// file by: an audio disk's volume (SCSI id 0), whose files the reader finds
+// by their entries. On a host drive's id the reader would look for the
+// file in the drive's host folder instead and never reach the module.
 class EntryVolume : public recordmem::MemoryVolume {
  public:
+  EntryVolume() : recordmem::MemoryVolume(0) {}
   DirEntry* FindFile(char const* path, unsigned char) override {
     auto it = files.find(path);
     if (it == files.end()) return nullptr;

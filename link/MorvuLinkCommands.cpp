@@ -829,11 +829,11 @@ void MorvuLinkTask::SendSharedSettings(bool resetUndo) {
   Prefs* prefs = CurrentPrefs();
   NPEData* npe = EditData();
   if (c == nullptr || song == nullptr || prefs == nullptr) return;
-  auto const set = [this](int param, long value, long extra = 0) {
+  auto const set = [](int param, long value, long extra = 0) {
     Send(ParameterPacket(param, static_cast<unsigned long>(value),
                          static_cast<unsigned long>(extra), nullptr));
   };
-  auto const at = [this](int param, SampleNumber value, long extra) {
+  auto const at = [](int param, SampleNumber value, long extra) {
     Send(SampleParameterPacket(param, value, static_cast<unsigned long>(extra), nullptr));
   };
 

@@ -36,7 +36,6 @@ namespace {
 
 constexpr uint32_t kPacketMessage = 1;
 constexpr uint32_t kTickMessage = 2;
-constexpr int kTicksPerSecond = RTXTask::kTicksPerSecond;
 // How often the master asks for the slaves' track counts before it maps them.
 constexpr int kCountRequests = 3;
 // The scan ends this long after the last request.

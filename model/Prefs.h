@@ -476,7 +476,7 @@ class Prefs {
   // Keeps a text field of a foreign image inside its field.
   void TerminateTexts();
 
-#define MORVU_PREFS_MEMBER(type, field, array, offset) type field array;
+#define MORVU_PREFS_MEMBER(type, field, array, offset) [[maybe_unused]] type field array;
   MORVU_PREFS_IMAGE(MORVU_PREFS_MEMBER)
 #undef MORVU_PREFS_MEMBER
 };

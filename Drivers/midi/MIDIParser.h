@@ -33,7 +33,7 @@ class MIDIMessage : public MIDI {
   unsigned char status = 0;
   unsigned char byte1 = 0;
   unsigned char byte2 = 0;
-  unsigned char byte3 = 0;
+  [[maybe_unused]] unsigned char byte3 = 0;
 };
 
 class TimedMIDIMessage : public MIDIMessage {

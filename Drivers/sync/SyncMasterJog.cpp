@@ -469,6 +469,7 @@ PlayTexts const& TextsOf(int state) {
 // The texts carry printf formats chosen from a table.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
 template <class... A>
 void Log(char const* format, A... args) {
   Printf(SYNC_lumaDebugFlag, format, args...);

@@ -107,10 +107,10 @@ class RTXTask {
   // this one (a command sent while the task is being started).
   std::atomic<int32_t> id{-1};
   std::atomic<uint8_t> priority;
-  int32_t timeSlice;
+  [[maybe_unused]] int32_t timeSlice;
   char* tag = nullptr;
   char const* name;
-  uint32_t stackSize;
+  [[maybe_unused]] uint32_t stackSize;
   bool registered = false;
 
   static int32_t systemID;
@@ -147,8 +147,8 @@ class RTXSimpleThread {
   static status_t Entry(void* self);
 
   int32_t threadID = -1;
-  char const* name;
-  int32_t priority;
+  [[maybe_unused]] char const* name;
+  [[maybe_unused]] int32_t priority;
   Function function;
   void* argument;
 };

@@ -29,7 +29,7 @@ class HeadlessChild {
     // The log on standard error, beside the terminal's picture.
     testsupport::ChildEnvironment env(
         {"MORVU_BOOT=" + boot, "MORVU_DISPLAY=headless", "MORVU_LOG=stderr"});
-    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    std::string program = MORVU_BINARY_DIR "/app/Morvu24";
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -155,7 +155,7 @@ class SaveDebugToDialog : public ArchiveDeviceDialog {
   int Accept() override;
 
  private:
-  bool asText;
+  [[maybe_unused]] bool asText;
 };
 
 // "DESCRIPTION:" names the folder (or the zip file) the logs go into; the

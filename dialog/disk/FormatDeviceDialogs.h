@@ -13,7 +13,7 @@ class FormatDeviceDialog : public ArchiveDeviceDialog {
   int Accept() override;
 
  private:
-  int itemValue;
+  [[maybe_unused]] int itemValue;
 };
 
 class FormatTypeDialog : public SelectionDialog {

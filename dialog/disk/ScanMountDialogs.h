@@ -37,6 +37,6 @@ class MountFilesystemDialog : public SelectionDialog {
   int Accept() override;
 
  private:
-  int stationFlag = 0;
+  [[maybe_unused]] int stationFlag = 0;
   char text[40] = {};
 };

@@ -82,7 +82,7 @@ class DefectListDialog : public FieldDialog {
   void SetDefect(int index);
 
  private:
-  int id;
+  [[maybe_unused]] int id;
   ReadDefectsSCSI* defects;
   NumericField* field = nullptr;
   char title[20] = {};

@@ -785,7 +785,7 @@ int MainDialog::Unmount() {
     int const answer = ConfirmCC("MAKE PORTABLE?", 0, "NO", "YES");
     if (answer == -1) return Continue();
     if (answer == 1) {
-      auto warned = [this](char const* line0, char const* line1) {
+      auto warned = [](char const* line0, char const* line1) {
         int reply = 0;
         Push(new WarningDialog(line0, line1, &reply, 0));
         theDialogManager->ProcessDialog();

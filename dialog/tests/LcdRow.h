@@ -6,9 +6,11 @@
 
 namespace dialogtest {
 
-inline std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
+// Built fresh rather than resized in place: GCC 12 takes a resize of a
+// copied short string for an overrun (-Wstringop-overflow) once inlined.
+inline std::string Pad(std::string const& s) {
+  std::string row(16, ' ');
+  return row.replace(0, s.size() < 16 ? s.size() : 16, s, 0, 16);
 }
 
 }  // namespace dialogtest

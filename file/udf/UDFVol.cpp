@@ -454,10 +454,11 @@ bool UDFVol::TrackVolSpace(unsigned long firstSector, unsigned long length, char
   unsigned long long const start = firstSector;
   unsigned long long const end = start + length;
   bool overlap = false;
-  if (at > 0) {
-    Extent const& before = extents[at - 1];
-    if (static_cast<unsigned long long>(before.first) + before.length > start) overlap = true;
-  }
+  // Any extent before may reach past the start, not only the nearest: the
+  // extents recorded may overlap one another already.
+  for (int i = 0; i < at; ++i)
+    if (static_cast<unsigned long long>(extents[i].first) + extents[i].length > start)
+      overlap = true;
   if (at < extentCount && end > extents[at].first) overlap = true;
   if (overlap) SetError(error, kUDFErrExtentOverlap, firstSector, 0, 0);
   if (extentCount >= kMaxExtents) {

@@ -165,8 +165,8 @@ class UDFVol {
   FileVolume* volume;
   unsigned short sectorShift;
   unsigned short sectorSize;
-  unsigned short blockSize;  // the sector size again
-  uint32_t lastSector;
+  [[maybe_unused]] unsigned short blockSize;  // the sector size again
+  [[maybe_unused]] uint32_t lastSector;
   uint32_t sessionStart = 0;
   UDFError error;
   int nsrVersion = 0;

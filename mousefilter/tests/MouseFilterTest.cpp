@@ -98,10 +98,10 @@ class MouseFilterTest : public ::testing::Test {
     ASSERT_TRUE(root.Make("mousefilter"));
     std::string const folder = root.Path("beos/system/add-ons/input_server/filters");
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::string(MORVU_BINARY_DIR) + "/app/MorvuViewMouseFilter",
+    std::filesystem::copy_file(MORVU_BINARY_DIR "/app/MorvuViewMouseFilter",
                                folder + "/MorvuViewMouseFilter");
-    receiver.Start({std::string(MORVU_BINARY_DIR) + "/mousefilter/mouse_receiver"},
-                   {"MORVU_BOOT=" + root.root}, root.temp + "/receiver.txt");
+    receiver.Start({MORVU_BINARY_DIR "/mousefilter/mouse_receiver"}, {"MORVU_BOOT=" + root.root},
+                   root.temp + "/receiver.txt");
     ASSERT_GT(receiver.pid, 0);
     ASSERT_TRUE(Eventually([&] { return receiver.Output() == "ready\n"; }));
   }

@@ -3,6 +3,7 @@
 // that makes the sum of all bytes 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,7 @@ inline Bytes Wire(unsigned char dest, unsigned long command, Bytes const& payloa
              static_cast<unsigned char>(length >> 8),
              static_cast<unsigned char>(length >> 16),
              static_cast<unsigned char>(length >> 24)};
+  b.reserve(b.size() + payload.size() + 1);
   b.insert(b.end(), payload.begin(), payload.end());
   unsigned sum = 0;
   for (unsigned char c : b) sum += c;

@@ -169,7 +169,9 @@ class NetworkLinkTest : public controltest::TransportTest {
   }
   // A counted string: its length byte and its bytes.
   static Bytes Counted(std::string const& text) {
-    Bytes b = {static_cast<unsigned char>(text.size())};
+    Bytes b;
+    b.reserve(text.size() + 1);
+    b.push_back(static_cast<unsigned char>(text.size()));
     b.insert(b.end(), text.begin(), text.end());
     return b;
   }

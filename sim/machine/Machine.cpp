@@ -36,7 +36,6 @@ namespace sim {
 
 namespace {
 
-constexpr long long kDefaultDiskBytes = 8LL << 30;
 constexpr unsigned kMaxScsiIds = 10;
 constexpr unsigned long kCdFramesPerSecond = 75;
 constexpr unsigned kHostDriveId = 8;

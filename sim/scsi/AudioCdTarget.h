@@ -23,6 +23,7 @@ namespace sim {
 
 class AudioCdTarget : public ScsiTarget {
  public:
+  using ScsiTarget::Write;
   struct Track {
     unsigned long frames;  // length in frames (1/75 s)
     bool audio = true;     // false: a data track (control bit 4)

@@ -133,6 +133,7 @@ class ScsiTarget : public platform::DeviceHandler {
 // A disk over a raw image file read and written at block * blockLength.
 class DiskTarget : public ScsiTarget {
  public:
+  using ScsiTarget::Open;
   DiskTarget(Identity identity, std::string imagePath, unsigned blockLength = 512,
              bool writeProtected = false);
   ~DiskTarget() override;
@@ -283,6 +284,8 @@ class OpticalTarget : public DiskTarget {
 // again; a length of 0 is a tape mark, FFFFFFFFh the end of the medium.
 class TapeTarget : public ScsiTarget {
  public:
+  using ScsiTarget::Read;
+  using ScsiTarget::Write;
   // capacity: the bytes the tape holds, 0 for no limit.
   TapeTarget(Identity identity, std::string imagePath, long long capacity = 0);
   ~TapeTarget() override;

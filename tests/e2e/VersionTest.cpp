@@ -13,7 +13,7 @@ namespace e2e {
 namespace {
 
 TEST(VersionTest, TheProgramShowsTheVersionOfItsOwnRecordEverywhere) {
-  std::string const program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+  std::string const program = MORVU_BINARY_DIR "/app/Morvu24";
   ToolResult const record = RunTool({std::string(MORVU_BINARY_DIR) + "/app/Vantle", program});
   ASSERT_EQ(record.status, 0) << record.out;
   unsigned major = 0, middle = 0, minor = 0;

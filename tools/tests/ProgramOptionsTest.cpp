@@ -122,7 +122,7 @@ TEST_F(ProgramOptionsTest, EveryProgramAnswersHelpAndRefusesAnUnknownOptionTouch
       {"sim/tools/t31_firmware", "Usage: t31_firmware FOLDER\n"},
   };
   for (Program const& p : programs) {
-    std::string const program = std::string(MORVU_BINARY_DIR) + "/" + p.path;
+    std::string const program = std::string(MORVU_BINARY_DIR "/") + p.path;
     std::string const name = fs::path(program).filename().string();
     SCOPED_TRACE(name);
     Ran const help = Run(program, "--help");

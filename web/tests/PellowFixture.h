@@ -41,7 +41,7 @@ inline int FreePort() {
 }
 
 inline std::string Module(const char* name) {
-  return std::string(MORVU_BINARY_DIR) + "/web/test-modules/" + name;
+  return std::string(MORVU_BINARY_DIR "/web/test-modules/") + name;
 }
 
 struct Reply {

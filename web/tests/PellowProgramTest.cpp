@@ -51,7 +51,7 @@ TEST_F(PellowTest, TheProgramServesAPageThatChromiumRendersAndQuitsOnSigterm) {
   AddModule("pw_files");
 
   testsupport::ChildEnvironment env({"MORVU_BOOT=" + root.root, "MORVU_HTTP_ADDRESS=127.0.0.1"});
-  std::string const program = std::string(MORVU_BINARY_DIR) + "/app/pellow";
+  std::string const program = MORVU_BINARY_DIR "/app/pellow";
   std::string const said = root.Path("stdout.txt");
   pid_t const pid = fork();
   ASSERT_GE(pid, 0);
@@ -123,7 +123,7 @@ TEST_F(PellowTest, AProgramThatCannotListenSaysWhyAndExitsWithStatus1) {
   Settings("Server: port=" + std::to_string(taken) + ";\n" +
            "\tHost: host=\"Default-Host\" webroot=\"/boot/home/public_html/\";\n");
   testsupport::ChildEnvironment env({"MORVU_BOOT=" + root.root, "MORVU_HTTP_ADDRESS=127.0.0.1"});
-  std::string const program = std::string(MORVU_BINARY_DIR) + "/app/pellow";
+  std::string const program = MORVU_BINARY_DIR "/app/pellow";
   std::string const errors = root.Path("pellow.err");
   pid_t const pid = fork();
   ASSERT_GE(pid, 0);

@@ -175,7 +175,7 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
       return false;
     });
   }
-  static std::string Pad(std::string s) { return dialogtest::Pad(std::move(s)); }
+  static std::string Pad(std::string const& s) { return dialogtest::Pad(s); }
   // Another tape in the drive, as the user changes it while the drive is
   // open (the bus is not scanned afresh).
   void ChangeTape(std::string const& newImage) {

@@ -26,7 +26,6 @@ std::atomic<bool (*)()> g_isOpen{nullptr};
 constexpr int kSecond = 1'000'000;
 // Runtime ticks between looks while suspended (about 100 ms).
 constexpr int kSuspendedPoll = 29;
-constexpr int kVolumeIds = CFTManager::kVolumeIds;
 constexpr int kTracks = BaseChannelMask::kTracks;
 
 using Image = std::array<unsigned char, CFTManager::kRegionBytes>;

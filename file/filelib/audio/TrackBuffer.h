@@ -20,11 +20,11 @@ class TrackBuffer {
   unsigned SectorsPerTrack() const { return sectorsPerTrack; }
 
  private:
-  FileVolume* volume;
+  [[maybe_unused]] FileVolume* volume;
   unsigned sectorsPerTrack;
   ::DirtyMask mask;
-  int32_t track = -1;
-  int32_t head = -1;
-  int32_t flags = 0;
+  [[maybe_unused]] int32_t track = -1;
+  [[maybe_unused]] int32_t head = -1;
+  [[maybe_unused]] int32_t flags = 0;
   std::vector<unsigned char> buffer;
 };

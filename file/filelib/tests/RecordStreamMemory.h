@@ -82,11 +82,12 @@ class MemoryFileBuffer : public FileBuffer {
   unsigned long pos = 0;
 };
 
-// Files by name on a volume of the boot drive's id; reading a missing file
-// is 23, writing creates or replaces it.
+// Files by name on a volume of the boot drive's id (or of another id: a
+// SCSI id makes it a disk's volume, not a host drive); reading a missing
+// file is 23, writing creates or replaces it.
 class MemoryVolume : public Fat32Volume {
  public:
-  MemoryVolume() : Fat32Volume(FileSystem::kBootID, 0) {}
+  explicit MemoryVolume(int id = FileSystem::kBootID) : Fat32Volume(id, 0) {}
 
   bool IsMounted() const override { return mounted; }
   int FileOpen(FileBuffer** out, char const* path, int mode, bool, bool) override {

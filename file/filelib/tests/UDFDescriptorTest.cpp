@@ -328,6 +328,13 @@ TEST_F(OpticalTest, ExtentsStaySortedAndOverlapsAreFlagged) {
   EXPECT_EQ(volume.ExtentCount(), 5);
   EXPECT_EQ(Error.code, 0);  // the global record is not the volume's
 
+  // A long extent over the others: what starts after its nearest neighbour
+  // ends (C, 110 to 115) still lies inside the long one (40 to 140).
+  EXPECT_TRUE(volume.TrackVolSpace(40, 100, d));
+  EXPECT_TRUE(volume.TrackVolSpace(120, 1, d));
+  EXPECT_EQ(volume.OwnError().location, 120u);
+  EXPECT_FALSE(volume.TrackVolSpace(140, 1, d));  // just past its end
+
   UDFVol full(nullptr, 2048, 100000);
   for (unsigned long i = 0; i < UDFVol::kMaxExtents; ++i)
     EXPECT_FALSE(full.TrackVolSpace(i * 10, 5, a));

@@ -35,7 +35,7 @@ class MrMapRegion : public TwDoublyLinkedListNode {
   long long mBufferStart;
   uint32_t mLength;
   BufAlloc* mBuffer = nullptr;
-  uint32_t mAlignment;
+  [[maybe_unused]] uint32_t mAlignment;
   uint32_t mBytesPerSample;
 };
 

@@ -105,7 +105,7 @@ class MACVolume : public PagedVolume {
   mxProject* CreateProject(EDLFormat format, const char* name);
   mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
   mxProject* CreateTLProject(const char* name);
-  void CreateProjectFolders(mxProject* project);
+  void CreateProjectFolders(mxProject* project) override;
   bool CreateMacProjectFolders(const char* name, char* projectId, char* dataSetName,
                                uint32_t& audio, uint32_t& fade, uint32_t& track, bool makeFade,
                                bool makeTrack);

@@ -71,7 +71,7 @@ class StandardVolume : public NativeVolume {
 
   mxProject* CreateProject(EDLFormat format, const char* name);
   mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
-  void CreateProjectFolders(mxProject* project);
+  void CreateProjectFolders(mxProject* project) override;
   void CreateFolders(const char* name, std::string& projectKey, std::string& dataSetName);
 
   // The system path of the volume's root ("/boot", "/<folder>").

@@ -76,7 +76,7 @@ class OpenedDataSet : public TwStringHashNode {
 
  private:
   DataSetHandle* mHandle;
-  Volume* mVolume;
+  [[maybe_unused]] Volume* mVolume;
   DataSetList* mList;
 };
 

@@ -89,8 +89,9 @@ TEST_F(MountFaultsTest, AFailedListingIsAnErrorAndIsTriedAgain) {
   for (int i = 0; i < 2; ++i) {
     DIR* dir = opendir(song.c_str());
     int const error = errno;
-    if (dir != nullptr) closedir(dir);
-    EXPECT_EQ(dir, nullptr);
+    bool const opened = dir != nullptr;
+    if (opened) closedir(dir);
+    EXPECT_FALSE(opened);
     EXPECT_EQ(error, EIO);
   }
   ASSERT_TRUE(ftp.Start(served.string(), port));

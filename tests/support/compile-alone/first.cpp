@@ -1,0 +1,4 @@
+// Fixture of the alone-compile check's test: compiles alone.
+#include "Provider.h"
+
+Name First() { return Name{"first"}; }
