@@ -18,8 +18,8 @@ class GuardedBytes {
   explicit GuardedBytes(std::string_view bytes)
       : page(static_cast<size_t>(::sysconf(_SC_PAGESIZE))) {
     if (bytes.size() > page) throw std::invalid_argument("GuardedBytes: larger than a page");
-    void* const at = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                            -1, 0);
+    void* const at =
+        ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) throw std::runtime_error("GuardedBytes: mmap failed");
     base = static_cast<unsigned char*>(at);
     if (::mprotect(base + page, page, PROT_NONE) != 0) {
