@@ -291,7 +291,9 @@ void ViVarovi::CopyToSave(int pages) {
 void ViVarovi::CopyFromSave() {
   size_t const n =
       std::min(saveArea.size(), static_cast<size_t>(width) * height * static_cast<size_t>(kPages));
-  if (screen.Rows() > 0) std::memcpy(screen.FrameBuffer(), saveArea.data(), n);
+  if (screen.Rows() == 0) return;
+  std::unique_lock<std::mutex> const hold = screen.HoldRows(0, screen.Rows() - 1);
+  std::memcpy(screen.FrameBuffer(), saveArea.data(), n);
 }
 
 int32_t ViVarovi::Entry(void* renderer) {
