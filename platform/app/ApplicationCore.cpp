@@ -52,6 +52,8 @@ class QuitSignals {
     sigset_t const quit = QuitSet();
     pthread_sigmask(SIG_BLOCK, &quit, &oldMask_);
     signals_ = signalfd(-1, &quit, SFD_CLOEXEC | SFD_NONBLOCK);
+    // Without a descriptor the handler is the only way in: open to it here.
+    if (signals_ < 0) pthread_sigmask(SIG_UNBLOCK, &quit, nullptr);
     struct sigaction sa {};
     sa.sa_handler = &OnQuitSignal;
     sigemptyset(&sa.sa_mask);
