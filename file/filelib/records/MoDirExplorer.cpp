@@ -94,11 +94,6 @@ int MoDirExplorer::InitExplorer(char const* current, char const* mount, int beOS
                                 FileVolume* vol, int mode) {
   if (current == nullptr) current = "";
   if (mount == nullptr) mount = "";
-  // The volume's cursor and file list are shared with every task that
-  // browses it, and so is this explorer: both are moved to the folder as
-  // one step, so that another task's move cannot leave the list of one
-  // folder with the cursor of another, nor a reader meet half a move.
-  RTXSemaphoreBlock lock(IsVolumeID() ? FileSystem::SyncSem() : nullptr);
   initMode = mode;
   int status = 0;
   if (std::strlen(current) >= static_cast<size_t>(kSize) ||
@@ -115,6 +110,11 @@ int MoDirExplorer::InitExplorer(char const* current, char const* mount, int beOS
     std::strcpy(currentPath, current);
     char pattern[kSize + 8];
     FolderPattern(currentPath, pattern, sizeof pattern);
+    // The volume's cursor and file list are shared with every task that
+    // browses it: they are moved to the folder as one step, so that another
+    // task's move cannot leave the list of one folder with the cursor of
+    // another.
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
     status = volume->InitFindFirst(pattern, kBrowseAttributes);
     volume->ClearFileListEntries();
     volume->LoadFileListEntries(pattern, 0, 0);
