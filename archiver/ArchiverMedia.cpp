@@ -10,6 +10,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
+#include "RTXSemaphore.h"
 #include "RTXTime.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/ArchiverSettings.h"
@@ -17,6 +18,7 @@
 #include "Drivers/storage/Storage.h"
 #include "engine/QD6.h"
 #include "file/filelib/audio/DirMatch.h"
+#include "file/filelib/records/ExplorerWalk.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -77,6 +79,8 @@ void ArchiverTask::SetArchiveDir() {
     }
   }
   if (explorer == nullptr) return;
+  // Read as one step: another task may move the explorer meanwhile.
+  RTXSemaphoreBlock walk(explorerwalk::WalkLock(explorer));
   char* path = nullptr;
   // Host drives are written through platform paths, which start at the
   // root, not at the cursor's mount folder.

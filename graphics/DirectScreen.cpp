@@ -14,7 +14,16 @@
 void (*d_blit)(int, int, int, int, int, int) = nullptr;
 void (*d_drawRect)(int, int, int, int, uint8_t) = nullptr;
 void (*d_sync)() = nullptr;
+std::unique_lock<std::mutex> (*d_holdRows)(int, int) = nullptr;
 DirectScreen* theScreen = nullptr;
+
+namespace {
+
+std::unique_lock<std::mutex> HoldRows(int top, int bottom) {
+  return d_holdRows != nullptr ? d_holdRows(top, bottom) : std::unique_lock<std::mutex>();
+}
+
+}  // namespace
 
 DirectScreen::DirectScreen(int pen, int back) : penColor(pen), backColor(back) {
   clip.XYXY(0, 0, 0, 0);
@@ -158,6 +167,7 @@ void DirectScreen::DirectBlitToBackground(IndexedBitmap const* b, int rowBase, i
   // The frame buffer's own edges bound the copy, so a picture larger than
   // its place cannot write outside the buffer.
   int const top = rowBase + y;
+  std::unique_lock<std::mutex> const hold = HoldRows(top, top + b->height - 1);
   for (int row = 0; row < b->height; ++row) {
     int const fy = top + row;
     if (fy < 0 || fy >= FrameRows()) continue;
@@ -170,7 +180,9 @@ void DirectScreen::DirectBlitToBackground(IndexedBitmap const* b, int rowBase, i
 }
 
 void DirectScreen::EraseBackGround() {
-  if (frameBuffer != nullptr) std::memset(frameBuffer, 0, static_cast<size_t>(width) * height);
+  if (frameBuffer == nullptr) return;
+  std::unique_lock<std::mutex> const hold = HoldRows(0, height - 1);
+  std::memset(frameBuffer, 0, static_cast<size_t>(width) * height);
 }
 
 void DirectScreen::DirectCopyBackgroundToBitmap(IndexedBitmap* b, int x, int y) const {
@@ -256,6 +268,7 @@ void DirectScreen::Direct3dRect(unsigned long rowOffset, Rect const* r, unsigned
 void DirectScreen::CopyOpaquePixels(int sx, int sy, int dx, int dy, int w, int h, bool clipRight) {
   if (frameBuffer == nullptr) return;
   int const rows = FrameRows();
+  std::unique_lock<std::mutex> const hold = HoldRows(dy, dy + h - 1);
   for (int j = 0; j < h; ++j) {
     int const ys = sy + j, yd = dy + j;
     if (ys < 0 || ys >= rows || yd < 0 || yd >= rows) continue;
@@ -338,6 +351,9 @@ void DirectScreen::RenderText(char const* text, int x0, int y0, Style style) {
   auto at = [&](int x, int y) -> uint8_t& {
     return frameBuffer[static_cast<size_t>(y) * bytesPerRow + x];
   };
+  // The card's fill holds the page itself.
+  if (!bold && style == Style::kOpaque) DrawRect(x0, y0, x0 + w - 1, y0 + h - 1, backColor);
+  std::unique_lock<std::mutex> const hold = HoldRows(y0, y0 + h - 1);
   if (bold) {
     // Bold text lands over the skin: the skin page under the box first.
     int const skin = 3 * height;
@@ -345,8 +361,6 @@ void DirectScreen::RenderText(char const* text, int x0, int y0, Style style) {
       for (int i = 0; i < w; ++i)
         if (inside(x0 + i, y0 + j) && y0 + j + skin < rows)
           at(x0 + i, y0 + j) = at(x0 + i, y0 + j + skin);
-  } else if (style == Style::kOpaque) {
-    DrawRect(x0, y0, x0 + w - 1, y0 + h - 1, backColor);
   }
   auto const ink = static_cast<uint8_t>(bold ? 254 : penColor);
   int x = x0;

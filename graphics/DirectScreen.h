@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <mutex>
 
 #include "graphics/GrafRect.h"
 
@@ -16,6 +17,10 @@ struct IndexedBitmap;
 extern void (*d_blit)(int sx, int sy, int dx, int dy, int w, int h);
 extern void (*d_drawRect)(int left, int top, int right, int bottom, uint8_t colour);
 extern void (*d_sync)();
+// Holds the card's shown page still while the drawing layer writes rows
+// top..bottom of the frame buffer itself (the card's scan-out reads it from
+// another thread); null where nothing reads the frame buffer.
+extern std::unique_lock<std::mutex> (*d_holdRows)(int top, int bottom);
 
 class DirectScreen {
  public:

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
@@ -86,9 +87,11 @@ void ViVarovi::DisableSaver() {
   screen.SetColors(skinPalette, 0, 256);
   screen.MoveDisplayArea(0);
   lensBitmap.clear();
-  if (!picture.empty())
+  if (!picture.empty()) {
+    std::unique_lock<std::mutex> const hold = screen.HoldRows(4 * height, 5 * height - 1);
     std::memcpy(screen.FrameBuffer() + static_cast<size_t>(4 * height) * width, picture.data(),
                 picture.size());
+  }
   picture.clear();
 }
 
@@ -178,6 +181,9 @@ uint8_t ViVarovi::PictureAt(int x, int y) const {
 void ViVarovi::DrawLens() {
   uint8_t* fb = screen.FrameBuffer();
   int const N = kLensSize;
+  // The saver's page is the one shown: the scan-out reads it meanwhile.
+  std::unique_lock<std::mutex> const hold =
+      screen.HoldRows(4 * height + lensY, 4 * height + lensY + N - 1);
   for (int j = 0; j < N; ++j) {
     int const y = 4 * height + lensY + j;
     if (lensY + j < 0 || lensY + j >= height) continue;

@@ -41,6 +41,10 @@ void Fill(int l, int t, int r, int b, uint8_t c) {
   if (hookScreen != nullptr) hookScreen->FillRect(l, t, r, b, c);
 }
 void Sync() {}
+std::unique_lock<std::mutex> Hold(int top, int bottom) {
+  if (hookScreen == nullptr) return {};
+  return hookScreen->HoldRows(top, bottom);
+}
 
 constexpr int kNoAudioLarge[8] = {255, 131, 65, 43, 32, 21, 10, 5};
 constexpr int kNoAudioSmall[8] = {179, 89, 44, 29, 22, 14, 7, 5};
@@ -114,6 +118,7 @@ ViVarovi::~ViVarovi() {
     d_blit = nullptr;
     d_drawRect = nullptr;
     d_sync = nullptr;
+    d_holdRows = nullptr;
   }
   if (accessSem >= 0) delete_sem(accessSem);
   delete_sem(quitSem);
@@ -232,6 +237,7 @@ void ViVarovi::ScreenConnected(bool connected) {
     d_blit = &Blit;
     d_drawRect = &Fill;
     d_sync = &Sync;
+    d_holdRows = &Hold;
     screen.FillRect(0, 0, width - 1, kPages * height - 1, 255);
     if (!connectedOnce) {
       connectedOnce = true;
@@ -285,7 +291,9 @@ void ViVarovi::CopyToSave(int pages) {
 void ViVarovi::CopyFromSave() {
   size_t const n =
       std::min(saveArea.size(), static_cast<size_t>(width) * height * static_cast<size_t>(kPages));
-  if (screen.Rows() > 0) std::memcpy(screen.FrameBuffer(), saveArea.data(), n);
+  if (screen.Rows() == 0) return;
+  std::unique_lock<std::mutex> const hold = screen.HoldRows(0, screen.Rows() - 1);
+  std::memcpy(screen.FrameBuffer(), saveArea.data(), n);
 }
 
 int32_t ViVarovi::Entry(void* renderer) {

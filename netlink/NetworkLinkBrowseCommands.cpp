@@ -757,6 +757,7 @@ void NetworkLinkTask::FileImport(NetworkLinkPacket* packet, Result& r) {
   // The archiver reads from the folder it is pointed at and returns the
   // explorer to this place when it is done.
   if (node != nullptr) {
+    RTXSemaphoreBlock walk(explorerwalk::WalkLock(node));
     node->SelectFirstFile(MoDirExplorer::kFileKind);
     node->InitSave();
   }

@@ -145,10 +145,9 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
   unsigned char command[12] = {};
   int cdbLength = cdb[0] <= 0x1F ? 6 : cdb[0] > 0x9F ? 12 : 10;
   std::memcpy(command, cdb, static_cast<size_t>(cdbLength));
-  if (atapiUnit) {
-    std::memcpy(command, cdb, sizeof command);
-    cdbLength = 12;
-  }
+  // The ATAPI drive takes 12-byte packets: a shorter block is padded with
+  // zeros, never read past its own length.
+  if (atapiUnit) cdbLength = 12;
   int const fd = HandleOf(id);
   if (fd < 0) return 13;
   if ((length & (kWriteBit - 1)) != 0 && data == nullptr) return 12;

@@ -111,11 +111,13 @@ class DialogTest : public controltest::TransportTest {
   }
   void TearDown() override {
     // The manager leaves the dialogs on its stack to their owner: here the
-    // test, while the loop waits.
-    manager->PopDialogs(1 << 20);
-    Settle();
-    delete manager;
-    manager = nullptr;
+    // test, while the loop waits (unless the test has ended the manager).
+    if (manager != nullptr) {
+      manager->PopDialogs(1 << 20);
+      Settle();
+      delete manager;
+      manager = nullptr;
+    }
     TransportTest::TearDown();
   }
 

@@ -4,11 +4,16 @@
 // take their size, colours and place as the display relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
+#include <functional>
+#include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "graphics/DirectScreen.h"
+#include "graphics/GrafBmp.h"
 #include "platform/gui/SkinGlyphs.h"
 
 namespace direct_screen_test {
@@ -49,6 +54,7 @@ class DirectScreenTest : public ::testing::Test {
   void TearDown() override {
     d_drawRect = nullptr;
     d_blit = nullptr;
+    d_holdRows = nullptr;
     calls = nullptr;
   }
   uint8_t& At(int x, int y) { return pixels[size_t(y) * W + x]; }
@@ -257,6 +263,75 @@ TEST_F(DirectScreenTest, GlyphStringsCopyTheirCellsFromTheirStripRows) {
   s.WriteSMPTEString(&out, "01:02:03:04:05", 20, "12345", false);
   EXPECT_EQ(made.size(), 11u + 3u) << "11 counter characters and 3 of the sub part";
   EXPECT_EQ(std::make_tuple(out.x0, out.y0, out.x1, out.y1), std::make_tuple(142, 114, 386, 148));
+}
+
+// The card's page lock as a test's: the rows each hold asked for, and a
+// fill that came while a hold was taken (the card's fill takes the lock
+// itself: it would wait for ever).
+std::mutex page;
+std::vector<std::pair<int, int>>* holds = nullptr;
+bool filledInsideHold = false;
+
+std::unique_lock<std::mutex> Hold(int top, int bottom) {
+  holds->push_back({top, bottom});
+  return std::unique_lock<std::mutex>(page);
+}
+
+void FillOutsideHold(int l, int t, int r, int b, uint8_t colour) {
+  if (!page.try_lock())
+    filledInsideHold = true;
+  else
+    page.unlock();
+  Fill(l, t, r, b, colour);
+}
+
+TEST_F(DirectScreenTest, OwnWritesToTheFrameBufferHoldTheRowsTheyWrite) {
+  PaintStrip(grafglyphs::kNormal, grafglyphs::kNormalStripRow);
+  PaintStrip(grafglyphs::kBold, grafglyphs::kBoldStripRow);
+  for (int y = 3 * H; y < 4 * H; ++y)
+    for (int x = 0; x < W; ++x) At(x, y) = static_cast<uint8_t>(100 + (x + y) % 7);
+  IndexedBitmap picture;
+  picture.width = 30;
+  picture.height = 12;
+  picture.pixels.assign(30 * 12, 77);
+  std::vector<std::pair<int, int>> asked;
+  holds = &asked;
+  d_holdRows = &Hold;
+  d_drawRect = &FillOutsideHold;
+  struct Case {
+    char const* name;
+    std::function<void()> draw;
+  } const cases[] = {
+      {"transparent glyphs",
+       [&] {
+         s.MoveTo(100, 50);
+         s.DrawTransparentString("AB", false, false);
+       }},
+      {"opaque text", [&] { s.GFXPrintf(200, 80, "%s", "CD"); }},
+      {"bold text", [&] { s.GFXBPrintf(300, 120, "%s", "EF"); }},
+      {"picture", [&] { s.DirectBlitToBackground(&picture, 0, 40, 150); }},
+      {"erase", [&] { s.EraseBackGround(); }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    asked.clear();
+    filledInsideHold = false;
+    std::vector<uint8_t> const before = pixels;
+    s.PenColor(4);
+    s.BackColor(47);
+    c.draw();
+    EXPECT_FALSE(filledInsideHold);
+    std::vector<int> changed;
+    for (int y = 0; y < 13 * H; ++y)
+      if (!std::equal(before.begin() + y * W, before.begin() + (y + 1) * W, pixels.begin() + y * W))
+        changed.push_back(y);
+    ASSERT_FALSE(changed.empty());
+    for (int y : changed)
+      EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                              [y](auto const& r) { return r.first <= y && y <= r.second; }))
+          << "row " << y << " written without a hold";
+  }
+  holds = nullptr;
 }
 
 }  // namespace direct_screen_test

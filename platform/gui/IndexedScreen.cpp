@@ -34,9 +34,10 @@ bool IndexedScreen::SetSpace(int w, int h, int pages) {
   return true;
 }
 
-bool IndexedScreen::TouchesShown(int top, int bottom) const {
+std::unique_lock<std::mutex> IndexedScreen::HoldRows(int top, int bottom) const {
   int const shown = displayRow.load();
-  return bottom >= shown && top < shown + height;
+  if (bottom >= shown && top < shown + height) return std::unique_lock<std::mutex>(pageLock);
+  return std::unique_lock<std::mutex>(pageLock, std::defer_lock);
 }
 
 void IndexedScreen::Blit(int sx, int sy, int dx, int dy, int w, int h) {
@@ -50,8 +51,7 @@ void IndexedScreen::Blit(int sx, int sy, int dx, int dy, int w, int h) {
   cols = std::min({cols, width - sx, width - dx});
   n = std::min({n, rows - sy, rows - dy});
   if (cols <= 0 || n <= 0) return;
-  std::unique_lock<std::mutex> lock(pageLock, std::defer_lock);
-  if (TouchesShown(dy, dy + n - 1)) lock.lock();
+  std::unique_lock<std::mutex> const hold = HoldRows(dy, dy + n - 1);
   uint8_t* const base = frame.data();
   auto row = [&](int y) {
     std::memmove(base + static_cast<size_t>(dy + y) * width + dx,
@@ -70,8 +70,7 @@ void IndexedScreen::FillRect(int left, int top, int right, int bottom, uint8_t c
   right = std::min(right, width - 1);
   bottom = std::min(bottom, rows - 1);
   if (left > right || top > bottom) return;
-  std::unique_lock<std::mutex> lock(pageLock, std::defer_lock);
-  if (TouchesShown(top, bottom)) lock.lock();
+  std::unique_lock<std::mutex> const hold = HoldRows(top, bottom);
   for (int y = top; y <= bottom; ++y)
     std::memset(frame.data() + static_cast<size_t>(y) * width + left, colour,
                 static_cast<size_t>(right - left + 1));

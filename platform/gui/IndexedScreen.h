@@ -70,10 +70,11 @@ class IndexedScreen {
   Pixmap Render() const;
   // Holds the visible page still while a caller copies into or out of it.
   std::mutex& PageLock() const { return pageLock; }
+  // The page lock, taken when rows top..bottom meet the visible page (the
+  // scan-out reads it): for code that writes the frame buffer itself.
+  std::unique_lock<std::mutex> HoldRows(int top, int bottom) const;
 
  private:
-  bool TouchesShown(int top, int bottom) const;
-
   int width = 0;
   int height = 0;
   int rows = 0;

@@ -201,16 +201,19 @@ struct HTTPListener::Impl {
   // without keep-alive); true when it waits for more bytes.
   bool Serve(Connection* c);
   // A worker's own poll set for lingering: it holds the connection the
-  // worker lingered on last, so a client served in turn by one worker is
-  // waited for without a new registration each time.
+  // worker lingers on while that one is the worker's, so that requests
+  // answered in turn are waited for without a new registration each time.
   struct LingerSet {
     int fd = -1;
     uint64_t id = 0;  // the connection registered, 0 for none
-    int connectionFd = -1;
   };
   // Waits a little on a connection that was just answered, for its next
   // request; false when none came or another worker may need the thread.
   bool Linger(Connection* c, LingerSet* set);
+  // Takes the connection out of the set before the worker lets it go: once
+  // let go, another thread may close its descriptor and the number be given
+  // to another file.
+  static void Unlinger(Connection* c, LingerSet* set);
   // Feeds bytes to the parser, keeping what follows a complete request.
   void Feed(Connection* c, const char* data, size_t size);
   // Answers the complete request; false when the connection ends with it.
@@ -360,18 +363,10 @@ bool HTTPListener::Impl::Linger(Connection* c, LingerSet* set) {
   // through the poll set.
   if (!c->answered || idle.load(std::memory_order_relaxed) == 0) return false;
   if (set->fd >= 0 && set->id != c->id) {
-    // The one held before may be closed already (the kernel then dropped
-    // it) or its descriptor's number taken by another: either way it fails
-    // harmlessly.
-    if (set->id != 0) epoll_ctl(set->fd, EPOLL_CTL_DEL, set->connectionFd, nullptr);
-    set->id = 0;
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLRDHUP;
     ev.data.u64 = c->id;
-    if (epoll_ctl(set->fd, EPOLL_CTL_ADD, c->fd, &ev) == 0) {
-      set->id = c->id;
-      set->connectionFd = c->fd;
-    }
+    if (epoll_ctl(set->fd, EPOLL_CTL_ADD, c->fd, &ev) == 0) set->id = c->id;
   }
   if (set->fd < 0 || set->id != c->id) {
     pollfd p{c->fd, POLLIN | POLLRDHUP, 0};
@@ -387,6 +382,12 @@ bool HTTPListener::Impl::Linger(Connection* c, LingerSet* set) {
     if (n < 0 && errno == EINTR) continue;
     return n > 0;
   }
+}
+
+void HTTPListener::Impl::Unlinger(Connection* c, LingerSet* set) {
+  if (set->id != c->id) return;
+  epoll_ctl(set->fd, EPOLL_CTL_DEL, c->fd, nullptr);
+  set->id = 0;
 }
 
 void HTTPListener::Impl::Work() {
@@ -436,6 +437,7 @@ void HTTPListener::Impl::Work() {
     for (;;) {
       bool alive = Serve(c);
       while (alive && Linger(c, &lingerSet)) alive = Serve(c);
+      Unlinger(c, &lingerSet);
       // Re-armed while still busy: neither the keeper nor a new connection
       // can close it under the call.
       if (alive) Arm(c->id, c->fd, EPOLL_CTL_MOD);

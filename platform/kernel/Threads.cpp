@@ -157,7 +157,15 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   auto* arg = new StartArg{rec};
+  // The quit signals are the application's signal watcher's to take: a
+  // platform thread, which may wait in a raw futex call, never gets them.
+  sigset_t quit, before;
+  sigemptyset(&quit);
+  sigaddset(&quit, SIGINT);
+  sigaddset(&quit, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &quit, &before);
   int rc = pthread_create(&rec->pthread, &attr, Trampoline, arg);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   pthread_attr_destroy(&attr);
   if (rc != 0) {
     delete arg;

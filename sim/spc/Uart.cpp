@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,10 +65,15 @@ Uart::Uart() {
   epoll_event kick{};
   kick.events = EPOLLIN;
   kick.data.fd = kick_;
-  if (epoll_ >= 0 && stop_ >= 0 && kick_ >= 0 &&
+  timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  epoll_event timer{};
+  timer.events = EPOLLIN;
+  timer.data.fd = timer_;
+  if (epoll_ >= 0 && stop_ >= 0 && kick_ >= 0 && timer_ >= 0 &&
       epoll_ctl(epoll_, EPOLL_CTL_ADD, master_, &line) == 0 &&
       epoll_ctl(epoll_, EPOLL_CTL_ADD, stop_, &stop) == 0 &&
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, kick_, &kick) == 0) {
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, kick_, &kick) == 0 &&
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, timer_, &timer) == 0) {
     watching_ = true;
     lineWatch_ = std::thread([this] { Watch(); });
     // The line's interrupt outranks every task (as the platform maps the
@@ -89,6 +95,7 @@ Uart::~Uart() {
   if (epoll_ >= 0) close(epoll_);
   if (stop_ >= 0) close(stop_);
   if (kick_ >= 0) close(kick_);
+  if (timer_ >= 0) close(timer_);
   if (master_ >= 0) close(master_);
 }
 
@@ -112,17 +119,28 @@ void Uart::WireTo(int fd) {
 }
 
 void Uart::Watch() {
-  epoll_event events[2];
+  epoll_event events[4];
   bigtime_t timeout = -1;  // while bytes come in, until the next is due
   for (;;) {
-    timespec const due{static_cast<time_t>(timeout / 1000000),
-                       static_cast<long>(timeout % 1000000) * 1000};
-    int const n = epoll_pwait2(epoll_, events, 2, timeout >= 0 ? &due : nullptr, nullptr);
+    // Disarmed for none; a look due at once is due in a nanosecond (a zero
+    // time would disarm the timer).
+    itimerspec due{};
+    if (timeout >= 0)
+      due.it_value = {static_cast<time_t>(timeout / 1000000),
+                      timeout == 0 ? 1L : static_cast<long>(timeout % 1000000) * 1000};
+    timerfd_settime(timer_, 0, &due, nullptr);
+    int const n = epoll_wait(epoll_, events, 4, -1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
-    bool arrived = n == 0;  // a look due while bytes come in
+    bool arrived = false;
     for (int i = 0; i < n; ++i) {
       if (events[i].data.fd == stop_) return;
+      if (events[i].data.fd == timer_) {
+        uint64_t expired = 0;
+        [[maybe_unused]] ssize_t got = read(timer_, &expired, sizeof expired);
+        arrived = true;  // a look due while bytes come in
+        continue;
+      }
       if (events[i].data.fd == kick_) {
         uint64_t kicks = 0;
         [[maybe_unused]] ssize_t got = read(kick_, &kicks, sizeof kicks);

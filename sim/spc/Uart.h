@@ -144,6 +144,10 @@ class Uart {
   // Wakes the watcher for bytes left in the transmit ring; sendWatched_: it
   // looks again for them already (kicked, or a timed look is due).
   int kick_ = -1;
+  // The watcher's timed look: a timer on the same wait, so that the wait
+  // is one the thread sanitizer knows (epoll_pwait2 it does not, and then
+  // misses the order of the line changes the wait hands over).
+  int timer_ = -1;
   std::atomic<bool> sendWatched_{false};
   std::atomic<bool> noticed_{false};  // a notice is set: the watcher looks
   bool inArrivalLook_ = false;

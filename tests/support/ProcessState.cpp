@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/kernel/Clock.h"
@@ -104,6 +105,7 @@ class HangWatch : public ::testing::EmptyTestEventListener {
   void OnTestStart(::testing::TestInfo const& test) override {
     std::lock_guard<std::mutex> hold(shared_->lock);
     shared_->name = std::string(test.test_suite_name()) + "." + test.name();
+    ++shared_->test;
     shared_->started = std::chrono::steady_clock::now();
     shared_->changed.notify_all();
   }
@@ -120,6 +122,7 @@ class HangWatch : public ::testing::EmptyTestEventListener {
     std::mutex lock;
     std::condition_variable changed;
     std::string name;
+    unsigned long test = 0;  // counts the tests started
     std::chrono::steady_clock::time_point started, programEnd;
     std::chrono::seconds limit{240};
     int programBound = 0;
@@ -128,9 +131,15 @@ class HangWatch : public ::testing::EmptyTestEventListener {
 
   // Only in the process that started the watch: a death test's forked child
   // has no watcher thread, and its copy of the condition still counts the
-  // parent's waiter, so destroying it there would never return.
+  // parent's waiter, so destroying it there would never return. The child
+  // leaves both to its end, held where the leak check sees them held.
   void Stop() {
-    if (shared_ == nullptr || getpid() != owner_) return;
+    if (shared_ == nullptr) return;
+    if (getpid() != owner_) {
+      keptShared_ = std::exchange(shared_, nullptr);
+      keptWatcher_ = std::exchange(watcher_, nullptr);
+      return;
+    }
     if (watcher_ != nullptr) {
       {
         std::lock_guard<std::mutex> hold(shared_->lock);
@@ -165,19 +174,23 @@ class HangWatch : public ::testing::EmptyTestEventListener {
         s.changed.wait(hold);
         continue;
       }
-      std::string const name = s.name;
+      // The test by its number, not a copy of its name: a death test's
+      // forked child has no such thread, and a block held only on its
+      // stack would be a leak there.
+      unsigned long const test = s.test;
       auto const testEnd = s.started + s.limit;
       auto const deadline = programShown ? testEnd : std::min(testEnd, s.programEnd);
-      if (s.changed.wait_until(hold, deadline) != std::cv_status::timeout || s.name != name)
+      if (s.changed.wait_until(hold, deadline) != std::cv_status::timeout || s.test != test ||
+          s.name.empty())
         continue;
       auto const now = std::chrono::steady_clock::now();
       if (now >= testEnd) {
-        Report(name + " still runs after " + std::to_string(s.limit.count()) + " s");
+        Report(s.name + " still runs after " + std::to_string(s.limit.count()) + " s");
         abort();
       }
       if (!programShown && now >= s.programEnd) {
         programShown = true;
-        Report(name + " runs as the program nears ctest's bound of " +
+        Report(s.name + " runs as the program nears ctest's bound of " +
                std::to_string(s.programBound) + " s");
       }
     }
@@ -185,6 +198,9 @@ class HangWatch : public ::testing::EmptyTestEventListener {
 
   Shared* shared_ = new Shared;
   std::thread* watcher_ = nullptr;
+  // Written only: volatile, so that the stores stay.
+  static inline Shared* volatile keptShared_ = nullptr;
+  static inline std::thread* volatile keptWatcher_ = nullptr;
   pid_t owner_ = 0;
 };
 

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Drivers/storage/Storage.h"
 #include "Drivers/tests/TestLog.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/ScsiTarget.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace {
 
@@ -146,6 +148,53 @@ TEST_F(StorageSCSIFixture, AbsentIdOpensNothingAndAnswersNoDevice) {
   ClusterID const one(6, 0);
   EXPECT_EQ(d.BackupClusters(6, &one, 1, &done, sense, 5), 13);
   EXPECT_EQ(done, 1);
+}
+
+// A disk that keeps the command blocks it was sent.
+class RecordingDisk : public sim::DiskTarget {
+ public:
+  using sim::DiskTarget::DiskTarget;
+  std::vector<std::vector<unsigned char>> blocks;
+
+ protected:
+  int MediumCommand(Request& r, bool* handled) override {
+    blocks.emplace_back(r.cdb, r.cdb + r.cdbLength);
+    return sim::DiskTarget::MediumCommand(r, handled);
+  }
+};
+
+TEST_F(StorageSCSIFixture, AtapiUnitPadsAShortBlockWithoutReadingPastIt) {
+  std::string const image = dir + "/atapi.img";
+  files.push_back(image);
+  ASSERT_TRUE(sim::DiskTarget::CreateImage(image, 4 * 0x20000));
+  std::vector<unsigned char> block(512);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 5 + 3);
+  {
+    std::FILE* f = std::fopen(image.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fseek(f, 512, SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(block.data(), 1, block.size(), f), block.size());
+    std::fclose(f);
+  }
+  auto disk = std::make_shared<RecordingDisk>(sim::ScsiTarget::Identity{}, image);
+  std::string const path = sim::ScsiTarget::Path(5);
+  ASSERT_EQ(platform::DeviceRegistry::Get().Register(path, disk), B_OK);
+  paths.push_back(path);
+  StorageSCSI d(5, true, false);
+  ASSERT_EQ(d.Initialize(), 0);
+
+  // A 6-byte READ of block 1 whose last byte is the last one that can be
+  // read.
+  unsigned char const read6[6] = {0x08, 0, 0, 1, 1, 0};
+  testsupport::GuardedBytes cdb(
+      std::string_view(reinterpret_cast<char const*>(read6), sizeof read6));
+  std::vector<unsigned char> data(512), sense(32);
+  EXPECT_EQ(d.DoSCSI(5, cdb.data(), data.size(), data.data(), sense.data(), 5, 0), 0);
+  ASSERT_EQ(disk->blocks.size(), 1u);
+  std::vector<unsigned char> packet(read6, read6 + 6);
+  packet.resize(12, 0);
+  EXPECT_EQ(disk->blocks[0], packet);
+  EXPECT_EQ(data, block);
 }
 
 TEST_F(StorageSCSIFixture, MediumErrorIsRetriedOnceThenReported) {

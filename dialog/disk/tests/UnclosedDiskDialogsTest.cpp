@@ -79,7 +79,11 @@ class UnclosedDiskTest : public AudioDiskTest {
   }
   void TearDown() override {
     for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
-    manager->PopDialogs(1 << 20);
+    // A screen may still be inside its tick, waiting in a message's own loop
+    // ("CONTACT SUPPORT"): popping it from here would delete it under that
+    // loop. The manager ends its loop first, then deletes the stack.
+    delete manager;
+    manager = nullptr;
     Settle();
     BackgroundTaskManager::Status(0);
     theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);

@@ -201,7 +201,12 @@ int Directory::BWAVHeaderNewInfo(unsigned long cluster, unsigned long dataBytes,
   little_endian::Put32(h.get() + 4, c + dataBytes - 8);
   little_endian::Put32(h.get() + 382, static_cast<unsigned long>(timeReference & 0xFFFFFFFFu));
   little_endian::Put32(h.get() + 386, static_cast<unsigned long>(timeReference >> 32));
-  if (description != nullptr) std::memcpy(h.get() + 44, description, 256);
+  // Up to its terminator when shorter than the field, the rest cleared.
+  if (description != nullptr) {
+    size_t const n = strnlen(description, BwavHeaderInfo::kDescriptionSize);
+    std::memcpy(h.get() + 44, description, n);
+    std::memset(h.get() + 44 + n, 0, BwavHeaderInfo::kDescriptionSize - n);
+  }
   little_endian::Put32(h.get() + c - 4, dataBytes);
   Stamp(h.get());
   Originator(h.get() + 300, kind);

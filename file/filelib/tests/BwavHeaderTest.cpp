@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file/filelib/audio/BwavHeaderInfo.h"
@@ -14,6 +15,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/GuardedBytes.h"
 
 namespace bwav_header_test {
 
@@ -177,9 +179,20 @@ TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
   EXPECT_EQ(audio->GetBWAVHeaderStartSample(header), 96000);
   ASSERT_EQ(audio->BWAVHeaderNewInfo(header, 100, (1ULL << 32) + 5, nullptr, 1), 0);
   EXPECT_EQ(audio->GetBWAVHeaderStartSample(header), static_cast<long long>((1ULL << 32) + 5));
-  ASSERT_EQ(
-      audio->BWAVHeaderNewInfo(header, static_cast<unsigned long>(pcm.size()), 96000, nullptr, 1),
-      0);
+  // A new description shorter than the field, its terminator the last byte
+  // that can be read: taken up to it, and the earlier longer one cleared.
+  testsupport::GuardedBytes shorter(std::string_view("TAKE 3", 7));
+  ASSERT_EQ(audio->BWAVHeaderNewInfo(header, static_cast<unsigned long>(pcm.size()), 96000,
+                                     shorter.chars(), 1),
+            0);
+  {
+    std::string const out = temp + "/described.wav";
+    ASSERT_TRUE(
+        Tool("/usr/bin/mcopy", {"-n", "-i", path, "::AUDIO/00000002.WAV", out}).Succeeded());
+    std::string const bytes = ReadHostFile(out);
+    ASSERT_GE(bytes.size(), 300u);
+    EXPECT_EQ(bytes.substr(44, 256), std::string("TAKE 3") + std::string(250, '\0'));
+  }
 
   // A later header update waits in the volume's pending list: the folder is
   // clean and Update(0) leaves it, Update(1) writes it.

@@ -1,6 +1,10 @@
 // Loopers, handlers, messengers and the application on the main thread.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <mutex>
 #include <string>
@@ -207,7 +211,8 @@ class TestApp : public BApplication {
     BMessage m = Numbered(1);
     PostMessage(&m);
     if (signalToSend != 0) {
-      raise(signalToSend);
+      // To the process, as a terminal's Ctrl-C or kill(1) sends it.
+      kill(getpid(), signalToSend);
       return;
     }
     BMessage after = Numbered(2);
@@ -271,6 +276,9 @@ TEST(ApplicationTest, InterruptAndTerminateBecomeQuitRequests) {
     struct sigaction after {};
     sigaction(sig, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler) << sig;
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    EXPECT_EQ(sigismember(&mask, sig), 0) << sig;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -279,4 +280,27 @@ TEST(Thread, TheRuntimeAnswersAfterTheThreadsOwnEnd) {
     thread_info info;
     EXPECT_EQ(get_thread_info(early, &info), B_BAD_THREAD_ID);
   }
+}
+
+// Ctrl-C and SIGTERM are the application's signal watcher's: a platform
+// thread, made from a thread that takes them, never does; its maker keeps
+// its own mask.
+TEST(Thread, QuitSignalsAreBlockedInPlatformThreadsOnly) {
+  sigset_t none, before;
+  sigemptyset(&none);
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &none, &before), 0);
+  std::atomic<int> blocked{-1};
+  thread_id t = Spawn([&] {
+    sigset_t mask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+    blocked =
+        (sigismember(&mask, SIGINT) == 1 ? 1 : 0) + (sigismember(&mask, SIGTERM) == 1 ? 2 : 0);
+    return B_OK;
+  });
+  EXPECT_EQ(Join(t), B_OK);
+  EXPECT_EQ(blocked.load(), 3);
+  sigset_t own;
+  pthread_sigmask(SIG_SETMASK, &before, &own);
+  EXPECT_EQ(sigismember(&own, SIGINT), 0);
+  EXPECT_EQ(sigismember(&own, SIGTERM), 0);
 }
