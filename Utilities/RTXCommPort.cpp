@@ -418,12 +418,30 @@ int RTXCommPort::SendByte(unsigned char byte, int timeout) {
 }
 
 int RTXCommPort::SendData(void const* data, int length, int timeout) {
-  if (timeout == -1) {
-    std::lock_guard<std::recursive_mutex> guard(lock);
-    if (length < 0 || length > 0xFFFF || TransmitterCantHold(static_cast<unsigned short>(length)))
-      return -1;
-  }
   auto const* bytes = static_cast<unsigned char const*>(data);
+  if (timeout == -1) {
+    int queued = 0;
+    {
+      std::lock_guard<std::recursive_mutex> guard(lock);
+      if (length < 0 || length > 0xFFFF || TransmitterCantHold(static_cast<unsigned short>(length)))
+        return -1;
+      if (length == 0) return 0;
+      // The block fits: queued whole before the transmitter is enabled, so
+      // the UART takes it as one run, as its FIFO allows, not a byte a service.
+      if ((Xflow() & kFlowRtsKeyed) && TransmitterIsEmpty()) {
+        EnableRTS();
+        Xflow(Xflow() & ~kFlowXmitDone);
+        turnaroundCount = 0;
+      }
+      while (queued < length && TransmitterAdd(bytes[queued]) == 0) ++queued;
+      SmartEnableXmit();
+    }
+    if (debugMode & kDebugLogXmit) {
+      for (int i = 0; i < queued; ++i) AddDebugXmit(bytes[i]);
+      if (queued < length) FlushDebugXmit();
+    }
+    return queued == length ? 0 : -1;
+  }
   for (int i = 0; i < length; ++i)
     if (SendByte(bytes[i], timeout) != 0) return -1;
   return 0;

@@ -130,8 +130,9 @@ constexpr unsigned short kNetworkSendPort = 8932;
 // The processor speed from which the remote bus's transmit watchdog is on.
 constexpr int kWatchdogMHz = 1450;
 
-// A full screen no window shows is drawn ten times a second.
-constexpr int kUnseenFramesPerRetrace = 6;
+// A full screen no window shows is drawn once a second: enough for its
+// saver's delay and its owed redraws, and nobody waits for its picture.
+constexpr int kUnseenFramesPerRetrace = 60;
 
 // Whether the hardware engine came up at start-up.
 bool M_hardwareUp = false;

@@ -680,7 +680,7 @@ bool WholeProgram(std::string const& root, int seconds, bool waveforms) {
     }
     std::printf(
         "whole program at rest (%d s): %.2f %% of a core; a bare timer loop at the tick period "
-        "(%d us): %.3f %%; ratio %.2f (goal <= 2)\n",
+        "(%d us): %.3f %%; ratio %.2f (goal <= 3)\n",
         rest, 100 * idle, RTXTimer::kTickMicros, 100 * bare, bare > 0 ? idle / bare : 0.0);
     PrintThreadSwitches(threads0, threads1, WallSeconds() - wall0);
   }

@@ -1,5 +1,7 @@
 #include "rembus/RemoteBusTransmitter.h"
 
+#include <cstring>
+
 #include "Drivers/sync/SyncProcInterface.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
@@ -81,7 +83,22 @@ void RemoteBusTransmitter::Main() {
   }
 }
 
-int RemoteBusTransmitter::SendCycle() { return theDisplay != nullptr ? theDisplay->Send(this) : 0; }
+int RemoteBusTransmitter::SendCycle() {
+  if (theDisplay == nullptr) return 0;
+  gathering = true;
+  cycleLength = 0;
+  int const sent = theDisplay->Send(this);
+  gathering = false;
+  // What was gathered before a failure still goes, as it would have.
+  int const flushed = FlushCycle();
+  return sent != 0 ? sent : flushed;
+}
+
+int RemoteBusTransmitter::FlushCycle() {
+  unsigned const length = cycleLength;
+  cycleLength = 0;
+  return length != 0 ? WriteWatched(cycle, length) : 0;
+}
 
 unsigned char RemoteBusTransmitter::NextPoll() {
   if (skipCount != 0) {
@@ -94,6 +111,19 @@ unsigned char RemoteBusTransmitter::NextPoll() {
 }
 
 int RemoteBusTransmitter::WriteWatched(void const* data, unsigned long length) {
+  if (gathering) {
+    if (cycleLength + length > kCycleSize) {
+      gathering = false;
+      int const flushed = FlushCycle();
+      gathering = true;
+      if (flushed != 0) return flushed;
+    }
+    if (length <= kCycleSize) {
+      std::memcpy(cycle + cycleLength, data, length);
+      cycleLength += static_cast<unsigned>(length);
+      return 0;
+    }
+  }
   RemoteBusWatchdogTimer::writeStart.store(system_time(), std::memory_order_relaxed);
   long const written = port != nullptr ? port->Write(data, length) : 0;
   RemoteBusWatchdogTimer::writeStart.store(0, std::memory_order_relaxed);

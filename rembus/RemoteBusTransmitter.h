@@ -1,6 +1,8 @@
 // The sending half of the remote bus: the whole display model as a fixed
 // series of packets, then a 36 ms pause, with the device polls placed by
 // byte count so that each device has its reply length + 6 bytes to answer.
+// A cycle's bytes reach the port in one write: the line carries the same
+// stream, without a system call and a wake-up of the far end for each packet.
 #pragma once
 
 #include <atomic>
@@ -29,6 +31,8 @@ class RemoteBusTransmitter : public RTXTask {
   static constexpr int kBufferSize = 512;
   static constexpr long long kSleepMicros = 36000;
   static constexpr int kPolls = 2;
+  // Room for a whole cycle with its polls (bitmask meters: about 300 bytes).
+  static constexpr unsigned kCycleSize = 1024;
 
   explicit RemoteBusTransmitter(RTXSimpleCommPort* port);
   ~RemoteBusTransmitter() override;
@@ -58,6 +62,8 @@ class RemoteBusTransmitter : public RTXTask {
   // The poll byte due before the next data byte, 0 when none.
   unsigned char NextPoll();
   int WriteWatched(void const* data, unsigned long length);
+  // The gathered bytes of the cycle in one port write; 0 or its failure.
+  int FlushCycle();
 
   RTXSimpleCommPort* port;
   int skipCount = 0;
@@ -66,6 +72,10 @@ class RemoteBusTransmitter : public RTXTask {
   Poll polls[kPolls] = {};
   unsigned char buffer[kBufferSize] = {};
   unsigned bufferLength = 0;
+  // While a cycle is sent its writes gather here.
+  bool gathering = false;
+  unsigned char cycle[kCycleSize] = {};
+  unsigned cycleLength = 0;
   std::atomic<unsigned long> bytesSent{0};
   RemoteBusWatchdogTimer* watchdog;
 };

@@ -104,8 +104,14 @@ bool IndexedScreen::WaitRetrace() {
     long long const period = kFramePeriod * frames;
     long long const now = system_time();
     if (nextRetrace <= now) nextRetrace = now + period;
-    snooze(nextRetrace - now);
+    // On the semaphore Close releases, so that a long wait of an unseen
+    // screen does not hold up the close.
+    waiting.fetch_add(1);
+    while (acquire_sem_etc(frameSem, 1, B_ABSOLUTE_TIMEOUT, nextRetrace) == B_INTERRUPTED) {
+    }
+    waiting.fetch_sub(1);
     nextRetrace += period;
+    if (closed.load()) return false;
   }
   framesPassed.store(frames);
   retraces.fetch_add(1);

@@ -61,7 +61,7 @@ class IndexedScreen {
   // Stepped clock: lets n frame periods pass.
   void StepFrames(int n = 1);
   uint64_t Retraces() const { return retraces.load(); }
-  // Threads waiting for a stepped retrace now.
+  // Threads waiting for a retrace now.
   int Waiting() const { return waiting.load(); }
   // Wakes every wait for good.
   void Close();

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/ProcFile.h"
 #include "tests/support/Pty.h"
 #include "rembus/tests/RemoteBusFixture.h"
 
@@ -32,9 +33,16 @@ TEST_F(RemoteBusTest, PollsComeEveryReplyLengthPlusSixBytes) {
   ASSERT_EQ(tx->SendData(run, 6), 0);
   EXPECT_EQ(peer.Take(7), std::string("\x01\x02\x90\x03\x04\x05\x06", 7));
 
-  // Whole cycles: between two polls exactly reply length + 6 bytes.
+  // Whole cycles: between two polls exactly reply length + 6 bytes. Each
+  // cycle, meters as bitmasks (byte by byte) or as levels, reaches the line
+  // in one write.
   tx->Reset();
-  for (int c = 0; c < 3; ++c) ASSERT_EQ(tx->SendCycle(), 0);
+  for (int c = 0; c < 3; ++c) {
+    display->BitmaskFlag(c == 1 ? 0 : 1);
+    unsigned long long const writes = testsupport::ThreadWriteCalls();
+    ASSERT_EQ(tx->SendCycle(), 0);
+    EXPECT_EQ(testsupport::ThreadWriteCalls() - writes, 1u) << "cycle " << c;
+  }
   std::string const stream = peer.Take(tx->BytesSent() - 2 - 32 - 2 - 11 - 7);
   int last = -1;
   unsigned char lastPoll = 0;
@@ -53,6 +61,31 @@ TEST_F(RemoteBusTest, PollsComeEveryReplyLengthPlusSixBytes) {
   EXPECT_GT(polls, 10);
   EXPECT_EQ(static_cast<unsigned char>(stream[0]), 0x90);
   EXPECT_EQ(static_cast<unsigned char>(stream[1]), 0xC1);
+}
+
+// The panel answers the polls of what one read brought in one write: a
+// cycle holds many polls and comes in one or two reads.
+TEST_F(RemoteBusTest, PanelAnswersOneReadsPollsTogether) {
+  OpenPanel();
+  Cycle();
+  unsigned long const before = tx->BytesSent();
+  ASSERT_EQ(tx->SendCycle(), 0);
+  size_t const sent = tx->BytesSent() - before;
+  unsigned const polls = panel->PollsAnswered(0xC0) + panel->PollsAnswered(0x90);
+  size_t const answered = panel->BytesAnswered();
+  unsigned long long const writes = testsupport::ThreadWriteCalls();
+  ASSERT_EQ(panel->Pump(sent), sent);
+  unsigned long long const answerWrites = testsupport::ThreadWriteCalls() - writes;
+  unsigned const answers = panel->PollsAnswered(0xC0) + panel->PollsAnswered(0x90) - polls;
+  ASSERT_GT(answers, 4u);
+  EXPECT_GE(answerWrites, 1u);
+  EXPECT_LE(answerWrites, 2u) << answers << " answers";
+  // The receiver takes every answer as before.
+  Receive(panel->BytesAnswered() - answered);
+  EXPECT_EQ(rx->ChecksumErrors(), 0u);
+  EXPECT_EQ(rx->ProtocolErrors(), 0u);
+  EXPECT_GT(rx->IsDeviceConnected(0xC0), 0);
+  EXPECT_GT(rx->IsDeviceConnected(0x90), 0);
 }
 
 TEST_F(RemoteBusTest, LcdLampsAndTimecodeReadBackFromThePanel) {

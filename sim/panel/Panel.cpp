@@ -276,8 +276,15 @@ void Panel::Answer(unsigned char device) {
     }
   }
   reply.push_back(Checksum(reply));
-  Inject(reply);
-  answered += reply.size();
+  replies.insert(replies.end(), reply.begin(), reply.end());
+}
+
+void Panel::HandleRead(uint8_t const* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) Handle(bytes[i]);
+  if (replies.empty()) return;
+  Inject(replies);
+  answered += replies.size();
+  replies.clear();
 }
 
 void Panel::Inject(std::vector<uint8_t> const& bytes) {
@@ -300,7 +307,7 @@ size_t Panel::Pump(size_t count) {
   while (done < count && master >= 0) {
     ssize_t const n = ::read(master, buffer, std::min(sizeof buffer, count - done));
     if (n > 0) {
-      for (ssize_t i = 0; i < n; ++i) Handle(buffer[i]);
+      HandleRead(buffer, static_cast<size_t>(n));
       done += static_cast<size_t>(n);
       continue;
     }
@@ -316,7 +323,7 @@ size_t Panel::PumpAvailable() {
   uint8_t buffer[512];
   ssize_t n;
   while (master >= 0 && (n = ::read(master, buffer, sizeof buffer)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) Handle(buffer[i]);
+    HandleRead(buffer, static_cast<size_t>(n));
     done += static_cast<size_t>(n);
   }
   return done;
@@ -378,7 +385,7 @@ void Panel::Relay() {
       ssize_t const n = ::read(master, buffer, sizeof buffer);
       if (n > 0) {
         idle = false;
-        for (ssize_t i = 0; i < n; ++i) Handle(buffer[i]);
+        HandleRead(buffer, static_cast<size_t>(n));
         // An outside program that is not there yet misses the bytes.
         if (::write(outside, buffer, static_cast<size_t>(n)) < 0) continue;
       }

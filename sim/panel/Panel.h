@@ -95,6 +95,9 @@ class Panel {
   void Handle(uint8_t byte);
   void NoteLampChanges();
   void Answer(unsigned char device);
+  // The bytes of one read handled, and the answers to its polls sent
+  // together, as one write.
+  void HandleRead(uint8_t const* bytes, size_t count);
   void Serve();
   void Relay();
 
@@ -122,6 +125,7 @@ class Panel {
   unsigned stray = 0;
   unsigned cut = 0;
   std::atomic<size_t> answered{0};
+  std::vector<uint8_t> replies;  // answers of the read being handled
   int outside = -1;
   std::string link;
   std::thread server;

@@ -29,4 +29,12 @@ inline bool ProcessEnded(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
 
+// The write calls the calling thread has made so far (syscw of its
+// /proc io file), so a test can see how many writes a step took.
+inline unsigned long long ThreadWriteCalls() {
+  std::string const io = ReadProcFile("/proc/thread-self/io");
+  size_t const at = io.find("syscw: ");
+  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
 }  // namespace testsupport

@@ -16,6 +16,7 @@
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
+#include "tests/support/ProcFile.h"
 
 namespace card_uart_test {
 
@@ -111,6 +112,13 @@ TEST_F(CardUartTest, BytesMoveBothWaysAtTheLineRate) {
     FarEnd far(Path(l.port));
     ASSERT_TRUE(far.Ok());
     Open(l.port, l.baud, l.parity);
+    // A block the ring takes whole (a quarter frame's two bytes) reaches
+    // the line in one write, not one a byte.
+    unsigned long long const writes = testsupport::ThreadWriteCalls();
+    ASSERT_EQ(port->SendData("\xF1\x23", 2, -1), 0);
+    EXPECT_EQ(testsupport::ThreadWriteCalls() - writes, 1u);
+    EXPECT_EQ(far.Take(), "\xF1\x23");
+    platform::Clock::Get().Step(10000);
     std::string const out = Pattern(200, l.port);
     ASSERT_EQ(port->SendData(out.data(), static_cast<int>(out.size()), -1), 0);
     // No line time has passed: what the transmit FIFO holds goes at once.
