@@ -651,8 +651,9 @@ int SaveCFTExploreDirDialog::Tick() {
     }
     if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
     BackgroundTaskManager::Status(0);
-    Tell("CONTACT SUPPORT", "FOR INSTRUCTIONS");
-    return Continue();
+    // The end of the save: the picker and the screens that led to it close
+    // with the message (they cannot be left otherwise).
+    return Message("CONTACT SUPPORT", "FOR INSTRUCTIONS", 1);
   }
   return ExploreDirDialog::Tick();
 }

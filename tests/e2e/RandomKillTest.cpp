@@ -3,7 +3,11 @@
 // over a disk that keeps its earlier takes on the same tracks from trial to
 // trial. After every kill the next start restores the disk; then every wave
 // file on it is read back with mtools and checked sample for sample, the
-// disk is checked with fsck.fat, and the tracks are played back. Each
+// disk is checked with fsck.fat, and the tracks are played back. Before
+// that start, up to two starts may end before the disk's question is
+// answered (quit or killed at it, RECOVER left half way or answered to its
+// end, IGNORE then NO, IGNORE then YES then NO): the take must outlive
+// them. A trial is kept only when every take is back and plays. Each
 // trial records its own counter (the pattern moved on by an offset of the
 // trial), so a track that plays an earlier take where the new one belongs
 // plays the wrong counter.
@@ -30,6 +34,7 @@
 #include "tests/e2e/ImportSteps.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
+#include "tests/e2e/UnclosedStart.h"
 #include "tests/support/FsckFat.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -41,40 +46,6 @@ constexpr int kDefaultTrials = 3;
 int EnvInt(char const* name, int fallback) {
   char const* v = std::getenv(name);
   return v != nullptr && v[0] != 0 ? std::atoi(v) : fallback;
-}
-
-// What the crash-recovery copies hold of the take being recorded: for each
-// partial region file, the file it names and the audio bytes the newest
-// copy of the audio folder gives that file (less the header cluster).
-std::map<std::string, unsigned long long> TakeInCopies(std::string const& root) {
-  std::map<std::string, unsigned long long> takes;
-  std::string const cft = root + "/volumes/ARCHIVE/System Files/CFT_MORVU";
-  if (!std::filesystem::is_directory(cft)) return takes;
-  for (auto const& disk : std::filesystem::directory_iterator(cft)) {
-    std::string dirCopy;
-    std::filesystem::file_time_type newest{};
-    for (auto const& f : std::filesystem::directory_iterator(disk.path() / "directories"))
-      if (dirCopy.empty() || f.last_write_time() > newest) {
-        dirCopy = f.path().string();
-        newest = f.last_write_time();
-      }
-    std::string const folder = ReadAll(dirCopy);
-    for (int list = 0; list < 24; ++list) {
-      char leaf[48];
-      std::snprintf(leaf, sizeof leaf, "PartialRecoveryRegionList%02d.REG", list + 1);
-      std::string const reg = ReadAll((disk.path() / "projects" / leaf).string());
-      for (size_t r = 0; r + 48 <= reg.size(); r += 48) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%08X", Le32(reg, r + 24));
-        unsigned long long bytes = 0;
-        for (size_t at = 0; at + 32 <= folder.size(); at += 32)
-          if (folder.compare(at, 8, name) == 0 && Le32(folder, at + 28) > 3u * 32768)
-            bytes = Le32(folder, at + 28) - 3u * 32768;
-        takes[std::string(name) + ".WAV"] = bytes;
-      }
-    }
-  }
-  return takes;
 }
 
 // The LCD counter "HH:MM:SS:FF.SS" in seconds, frames counted at 30 a
@@ -122,7 +93,7 @@ size_t PlaysLaid(std::vector<int32_t> const& v, int channel, Laid const& laid) {
       if (from <= position) offset = o;
     return sim::t31::CounterSource::Sample(channel, position + offset);
   };
-  auto const at = StartOfTake(v, expected(kHead));
+  auto const at = StartOfTake(v, expected);
   if (at == v.end()) return 0;
   size_t i = static_cast<size_t>(at - v.begin());
   size_t position = kHead;
@@ -188,6 +159,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
   // What each track plays from zero, take by take.
   std::map<int, Laid> onTrack;
   int counts[kPhases] = {};
+  // Interrupted starts by kind, and of them those the question came to.
+  int interruptions[static_cast<int>(Interruption::kInterruptions)] = {};
+  int atQuestion[static_cast<int>(Interruption::kInterruptions)] = {};
   for (int trial = 0; trial < trials; ++trial) {
     int const first = (rng() % 2) * 2 + 1;  // tracks 1-2 or 3-4
     double const length = uniform(2.0, 5.0);
@@ -197,10 +171,14 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
                          : phase == kAutoSave  ? uniform(0.0, 0.6)
                                                : uniform(0.0, 1.5);
     ++counts[phase];
-    std::string const what =
-        "trial " + std::to_string(trial) + ": tracks " + std::to_string(first) + "-" +
-        std::to_string(first + 1) + ", " + std::to_string(length).substr(0, 4) + " s, killed " +
-        kPhaseNames[phase] + " after " + std::to_string(delay).substr(0, 5) + " s";
+    std::vector<Interruption> interrupted(rng() % 3);
+    for (Interruption& how : interrupted)
+      how = static_cast<Interruption>(rng() % static_cast<unsigned>(Interruption::kInterruptions));
+    std::string what = "trial " + std::to_string(trial) + ": tracks " + std::to_string(first) +
+                       "-" + std::to_string(first + 1) + ", " +
+                       std::to_string(length).substr(0, 4) + " s, killed " + kPhaseNames[phase] +
+                       " after " + std::to_string(delay).substr(0, 5) + " s";
+    for (Interruption how : interrupted) what += std::string(", then ") + InterruptionName(how);
     SCOPED_TRACE(what);
     std::set<std::string> before;
     for (auto const& [name, take] : kept) before.insert(name);
@@ -256,6 +234,19 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the run that was killed";
     }
 
+    // Starts that end before the answer leave the disk as they found it.
+    bool open = false;
+    for (Interruption how : interrupted) {
+      bool asked = false;
+      ASSERT_EQ(InterruptedStart(machine.root, how, &asked), "") << InterruptionName(how);
+      if (open) {
+        EXPECT_TRUE(asked) << "a start before the answer closed the disk";
+      }
+      open = open || asked;
+      ++interruptions[static_cast<int>(how)];
+      if (asked) ++atQuestion[static_cast<int>(how)];
+    }
+
     // The next start restores the disk; the tracks are played from zero.
     std::map<int, std::vector<int32_t>> played;
     {
@@ -267,6 +258,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       ASSERT_TRUE(s.Started()) << s.program.Output();
       ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
       ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+      if (open) {
+        EXPECT_TRUE(asked) << "the disk was closed before the answer";
+      }
       if (asked) {
         EXPECT_TRUE(
             s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(30)));
@@ -350,6 +344,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       "[ kills ] %d trials, seed %u: %d while recording, %d after STOP, %d in the "
       "automatic save, %d in the save on quit\n",
       trials, seed, counts[kRecording], counts[kAfterStop], counts[kAutoSave], counts[kQuitSave]);
+  for (int i = 0; i < static_cast<int>(Interruption::kInterruptions); ++i)
+    std::printf("[ kills ] then %s: %d (%d at the question)\n",
+                InterruptionName(static_cast<Interruption>(i)), interruptions[i], atQuestion[i]);
 }
 
 // kill -9 at a random moment of an import of a WAV file from the archive

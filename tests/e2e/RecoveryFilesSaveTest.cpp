@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tests/e2e/Session.h"
+#include "tests/e2e/UnclosedStart.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -20,9 +21,8 @@ namespace {
 
 namespace fsys = std::filesystem;
 
-// The program's terminal keys: RETURN is ENTER, the arrows move.
+// The program's terminal key RETURN is ENTER.
 constexpr char kEnterKey[] = "\r";
-constexpr char kDownKey[] = "\x1b[B";
 
 // Every file below the folder, by its path there, with what it holds.
 std::map<std::string, std::string> Files(std::string const& folder) {
@@ -34,17 +34,6 @@ std::map<std::string, std::string> Files(std::string const& folder) {
   return files;
 }
 
-// DOWN until the second row begins with the text (a list wraps round).
-bool DownTo(Session& s, std::string const& text) {
-  for (int i = 0; i < 30; i++) {
-    if (s.panel.Line(1).rfind(text, 0) == 0) return true;
-    std::string const shown = s.panel.Line(1);
-    if (!s.program.Type(kDownKey)) return false;
-    WaitUntil([&] { return s.panel.Line(1) != shown; }, seconds(2));
-  }
-  return s.panel.Line(1).rfind(text, 0) == 0;
-}
-
 TEST(RecoveryFilesSaveTest, RecoverAfterAKillZipsTheCopiesIntoAFolder) {
   testsupport::TempMachineRoot machine;
   ASSERT_TRUE(machine.Make("cftsave"));
@@ -52,19 +41,11 @@ TEST(RecoveryFilesSaveTest, RecoverAfterAKillZipsTheCopiesIntoAFolder) {
   std::string const cft = machine.Path("volumes/ARCHIVE/System Files/CFT_MORVU");
 
   // A take, killed while it records.
+  ASSERT_EQ(RecordAndKill(machine.root), "");
   std::set<std::string> killedRun;
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
-    s.program.Kill();
-    for (auto const& [name, data] : Files(cft))
-      if (name.find("/directories/") != std::string::npos) killedRun.insert(name);
-    ASSERT_FALSE(killedRun.empty()) << s.program.Output();
-  }
+  for (auto const& [name, data] : Files(cft))
+    if (name.find("/directories/") != std::string::npos) killedRun.insert(name);
+  ASSERT_FALSE(killedRun.empty());
   fsys::create_directories(machine.Path("volumes/ARCHIVE/SUPPORT"));
 
   Session s(machine.root);
@@ -76,23 +57,23 @@ TEST(RecoveryFilesSaveTest, RecoverAfterAKillZipsTheCopiesIntoAFolder) {
       },
       seconds(60)))
       << s.Seen() << s.program.Output();
-  // This start's mount began copies of its own beside the killed run's.
+  // This start's mount writes no copies of its own before the answer.
   std::set<std::string> atQuestion;
   for (auto const& [name, data] : Files(cft))
     if (name.find("/directories/") != std::string::npos) atQuestion.insert(name);
-  EXPECT_GT(atQuestion.size(), killedRun.size());
+  EXPECT_EQ(atQuestion, killedRun);
   ASSERT_TRUE(s.Answer(0));  // RECOVER
   ASSERT_TRUE(s.panel.WaitLine(0, "SAVE TO:        ", seconds(30))) << s.Seen();
   // The chooser lists its drives once its scan is over.
   ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1).find(':') == 1; }, seconds(30))) << s.Seen();
   EXPECT_FALSE(s.program.Saw("CFT: no recovery folder"));
-  ASSERT_TRUE(DownTo(s, "D:ARCHIVE")) << s.Seen();
+  ASSERT_TRUE(unclosed_start::DownTo(s, "D:ARCHIVE")) << s.Seen();
   ASSERT_TRUE(s.program.Type(kEnterKey));
   ASSERT_TRUE(s.panel.WaitLine(0, "SELECT FOLDER:  ", seconds(20))) << s.Seen();
-  ASSERT_TRUE(DownTo(s, "SUPPORT")) << s.Seen();
+  ASSERT_TRUE(unclosed_start::DownTo(s, "SUPPORT")) << s.Seen();
   ASSERT_TRUE(s.program.Type(kEnterKey));
   ASSERT_TRUE(s.panel.WaitLineHas(0, " FLS/", seconds(10))) << s.Seen();
-  // The disk is let go, and this start's copy of its audio folder with it.
+  // The disk is let go, the killed run's copies kept.
   std::map<std::string, std::string> const kept = Files(cft);
   std::set<std::string> folders;
   for (auto const& [name, data] : kept)

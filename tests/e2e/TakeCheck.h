@@ -180,18 +180,28 @@ inline Take ReadTake(std::string const& path) {
 // crossfade between two takes of the same signal may leave; 0 when it
 // never plays it. `offset` is how far the input's counter ran ahead of the
 // time line when the take was recorded.
-// Where the output starts to play `first`, the sample a take laid from the
-// song's start holds at kHead: looked for only near the start, as later on
-// an earlier take on the track (the counter wraps in 5.5 s) may hold it too.
-inline std::vector<int32_t>::const_iterator StartOfTake(std::vector<int32_t> const& v,
-                                                        int32_t first) {
-  auto const limit = v.begin() + static_cast<std::ptrdiff_t>(std::min(v.size(), kHead + kTail));
-  auto const at = std::find(v.begin(), limit, first);
-  return at == limit ? v.end() : at;
+// Where the output starts to play what a take laid from the song's start
+// holds from kHead on (`expected` of a time-line position): looked for only
+// near the start, as later on an earlier take on the track (the counter
+// wraps in 5.5 s) may hold it too, and as a run of samples, as one sample
+// of a fade before it may meet the first by chance.
+constexpr size_t kStartRun = 32;
+template <typename Expected>
+std::vector<int32_t>::const_iterator StartOfTake(std::vector<int32_t> const& v,
+                                                 Expected const& expected) {
+  size_t const limit = std::min(v.size(), kHead + kTail);
+  for (size_t at = 0; at < limit; ++at) {
+    size_t n = 0;
+    while (n < kStartRun && at + n < v.size() && v[at + n] == expected(kHead + n)) ++n;
+    if (n == kStartRun) return v.begin() + static_cast<std::ptrdiff_t>(at);
+  }
+  return v.end();
 }
 
 inline size_t PlayedEnd(std::vector<int32_t> const& v, int channel, uint32_t offset = 0) {
-  auto const at = StartOfTake(v, sim::t31::CounterSource::Sample(channel, kHead + offset));
+  auto const at = StartOfTake(v, [&](size_t position) {
+    return sim::t31::CounterSource::Sample(channel, position + offset);
+  });
   if (at == v.end()) return 0;
   size_t i = static_cast<size_t>(at - v.begin());
   uint64_t position = kHead;

@@ -1008,8 +1008,9 @@ TEST_F(FileManagerTest, NamesThatWouldLeaveTheFolderAreRefusedOnEveryKindOfDrive
 }
 
 // The recovery-file picker zips the files of the copy list into the folder
-// chosen, on the background task; a zip already there is only replaced
-// after "OVERWRITE FILE?" (NO preselected), and nothing to zip is said.
+// chosen, on the background task, and closes once it is written; a zip
+// already there is only replaced after "OVERWRITE FILE?" (NO preselected),
+// and nothing to zip is said.
 TEST_F(FileManagerTest, TheRecoveryFilesAreZippedIntoTheChosenFolder) {
   CDList<CFileManagementData>* copies = theFileSystem->FileCopyList();
   for (char const* name : {"ONE.TXT", "TWO.TXT"}) {
@@ -1034,10 +1035,17 @@ TEST_F(FileManagerTest, TheRecoveryFilesAreZippedIntoTheChosenFolder) {
   std::string const listed = archivertest::Shell("unzip -Z1 '" + zip + "' | sort");
   EXPECT_EQ(listed, "ONE.TXT\nTWO.TXT\n") << log->Text();
   EXPECT_EQ(archivertest::Shell("unzip -p '" + zip + "' TWO.TXT"), std::string(5000, '2'));
+  // Its dismissal closes the picker: the save is over.
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), "SELECT FOLDER:  ") << Screen();
+  EXPECT_EQ(dynamic_cast<SaveCFTExploreDirDialog*>(manager->CurDialog()), nullptr) << Screen();
   // Again into the same folder: "NO" to the overwrite keeps the zip.
   auto const written = fsys::last_write_time(zip);
+  explorer->InitClear();
+  manager->PushDialog(new SaveCFTExploreDirDialog(explorer, 0));
+  Settle();
+  To("FM/");
+  Key(Buttons::PLUS);
+  To("DST/");
   Key(Buttons::ENTER);
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "OVERWRITE FILE? ") << Screen();

@@ -1,5 +1,5 @@
 // RECOVER at "UNSAVED DATA:" on a disk left open by a crash: the disk is
-// unmounted and this start's copies of its audio folder dropped, "SAVE TO:"
+// unmounted with the crashed run's copies as they were, "SAVE TO:"
 // takes a drive and its folder picker zips the recovery folder of the system
 // disk there. The zip is read back by unzip and held against the folder;
 // the question screens cannot be left; a full drive, a folder gone before
@@ -29,6 +29,7 @@
 #include "dialog/frame/ValueField.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/tests/OpenerDialog.h"
+#include "file/filelib/audio/FAT.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "iface/BackgroundTaskManager.h"
@@ -96,7 +97,8 @@ class UnclosedDiskTest : public AudioDiskTest {
   std::string Saves(std::string const& rel) const { return machine.Path("volumes/SAVES/" + rel); }
 
   // A run that recorded with record recovery on and never closed the disk,
-  // then this start's mount of it: its copies are made beside the run's.
+  // then this start's mount of it, which writes no copies of its own until
+  // the question is answered.
   void Crash() {
     MORVU_useCFTFlag = 1;
     FileVolume* v = Volume();
@@ -121,6 +123,20 @@ class UnclosedDiskTest : public AudioDiskTest {
     ASSERT_FALSE(v->ClosedForCFT(mark));
     EXPECT_STREQ(mark, "MORVU");
     ASSERT_NE(disk->MountedFlag(), 0);
+    EXPECT_EQ(Files(), crashed) << "the mount of the open disk wrote copies";
+  }
+  // The next start's mount of the disk: still open, its copies held back.
+  void Remount() {
+    FileVolume* v = Volume();
+    if (v->IsMounted()) {
+      ASSERT_EQ(v->Unmount(0), 0);
+    }
+    ASSERT_EQ(v->Mount(0), 0) << log->Text();
+    ASSERT_NE(disk->AudioDir(0), nullptr);
+    EXPECT_FALSE(v->ClosedForCFT(nullptr));
+    ASSERT_NE(v->FAT(), nullptr);
+    EXPECT_TRUE(v->FAT()->RecoveryHeld());
+    if (disk->MountedFlag() == 0) disk->Mount();
   }
   // Every file below the recovery folder, by its path there, with what it holds.
   std::map<std::string, std::string> Files() const {
@@ -135,14 +151,6 @@ class UnclosedDiskTest : public AudioDiskTest {
     std::set<std::string> names;
     for (auto const& [name, data] : files) names.insert(name);
     return names;
-  }
-  // The name of a copy this start made, by its ending ("-2.DIR").
-  std::string Named(std::string const& ending) const {
-    for (auto const& [name, data] : Files())
-      if (name.size() > ending.size() &&
-          name.compare(name.size() - ending.size(), ending.size(), ending) == 0)
-        return fsys::path(name).filename().string();
-    return "";
   }
   // The chooser up with its drives listed (its scan waits on the clock).
   void Listed() {
@@ -201,13 +209,11 @@ class UnclosedDiskTest : public AudioDiskTest {
     EXPECT_EQ(typeid(*manager->CurDialog()), typeid(Screen)) << key;                              \
   }
 
-// RECOVER unmounts the disk and drops only this start's copy of its audio
-// folder; the zip written into the folder chosen holds every recovery copy
+// RECOVER unmounts the disk and keeps the crashed run's copies as they
+// were; the zip written into the folder chosen holds every recovery copy
 // as the system disk keeps it, which keeps them all.
 TEST_F(UnclosedDiskTest, RecoverZipsTheRecoveryCopiesIntoTheChosenFolder) {
   std::map<std::string, std::string> const before = Files();
-  std::string const own = "AudioDiskSerNum_00/directories/" + Named("-2.DIR");
-  ASSERT_EQ(before.count(own), 1u) << own;
 
   Show(new DiskNotClosedDialog(0));
   EXPECT_EQ(Row0(), "UNSAVED DATA:   ");
@@ -217,11 +223,8 @@ TEST_F(UnclosedDiskTest, RecoverZipsTheRecoveryCopiesIntoTheChosenFolder) {
   EXPECT_EQ(disk->MountedFlag(), 0);
   EXPECT_FALSE(Volume()->IsMounted());
   std::map<std::string, std::string> const kept = Files();
-  std::set<std::string> names;
-  for (auto const& [name, data] : before)
-    if (name != own) names.insert(name);
-  EXPECT_EQ(Names(kept), names);
-  for (auto const& [name, data] : crashed) EXPECT_EQ(kept.at(name), data) << name;
+  std::set<std::string> const names = Names(before);
+  EXPECT_EQ(kept, crashed);
   EXPECT_EQ(Row0(), "SAVE TO:        ");
   EXPECT_LOCKED(SaveCFTRecoveryFilesDialog);
 
@@ -231,6 +234,12 @@ TEST_F(UnclosedDiskTest, RecoverZipsTheRecoveryCopiesIntoTheChosenFolder) {
   Key(Buttons::ENTER);
   ASSERT_TRUE(WaitFor([&] { return Row0() == "CONTACT SUPPORT "; })) << Row0() << log->Text();
   EXPECT_EQ(Row1(), "FOR INSTRUCTIONS");
+  // Its dismissal ends the chain: none of its screens is left to answer.
+  Key(Buttons::ENTER);
+  Dialog* const left = manager->CurDialog();
+  EXPECT_EQ(dynamic_cast<SaveCFTExploreDirDialog*>(left), nullptr) << Row0() << "|" << Row1();
+  EXPECT_EQ(dynamic_cast<SaveCFTRecoveryFilesDialog*>(left), nullptr) << Row0() << "|" << Row1();
+  EXPECT_EQ(dynamic_cast<DiskNotClosedDialog*>(left), nullptr) << Row0() << "|" << Row1();
 
   std::string const zip = Saves("SUPPORT/CFT_MORVU.ZIP");
   platform::RunResult const test = Tool("/usr/bin/unzip", {"-t", zip});
@@ -243,6 +252,56 @@ TEST_F(UnclosedDiskTest, RecoverZipsTheRecoveryCopiesIntoTheChosenFolder) {
   for (auto const& [name, data] : kept)
     EXPECT_EQ(Tool("/usr/bin/unzip", {"-p", zip, name}).output, data) << name;
   EXPECT_EQ(Files(), kept);
+}
+
+// Every answer that leaves the disk unmounted (RECOVER, IGNORE then NO,
+// IGNORE then YES then NO, the low-space notice) leaves it open, with the
+// crashed run's copies as they were: the next start asks again and can
+// still rebuild the take from them.
+TEST_F(UnclosedDiskTest, EveryAnswerThatLetsTheDiskGoKeepsItOpenWithTheCrashedCopies) {
+  struct Case {
+    char const* name;
+    std::function<Dialog*()> make;
+    std::vector<unsigned> keys;
+    char const* row0;  // the screen it ends on, empty: the opener's
+  } const cases[] = {
+      {"RECOVER", [] { return new DiskNotClosedDialog(0); }, {Buttons::ENTER}, "SAVE TO:        "},
+      {"IGNORE, NO",
+       [] { return new DiskNotClosedDialog(0); },
+       {Letter('I'), Buttons::ENTER, Buttons::ENTER},
+       ""},
+      {"IGNORE, YES, NO",
+       [] { return new DiskNotClosedDialog(0); },
+       {Letter('I'), Buttons::ENTER, Letter('Y'), Buttons::ENTER, Buttons::ENTER},
+       ""},
+      {"low space",
+       [] { return new RecordRecoverLowSpaceDialog("RECORD RECOVERY", "SPACE TOO LOW!", 0); },
+       {Buttons::ENTER, Buttons::ENTER},
+       ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Remount());
+    ASSERT_NE(disk->MountedFlag(), 0);
+    auto make = c.make;
+    Show(new Opener([make] { return make(); }));
+    Key(Buttons::ENTER);
+    for (unsigned key : c.keys) Key(key);
+    for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
+    if (c.row0[0] != 0) {
+      EXPECT_EQ(Row0(), c.row0);
+    } else {
+      EXPECT_EQ(typeid(*manager->CurDialog()), typeid(Opener)) << Row0() << "|" << Row1();
+    }
+    EXPECT_EQ(disk->MountedFlag(), 0);
+    EXPECT_FALSE(Volume()->IsMounted());
+    EXPECT_EQ(Files(), crashed);
+    manager->PopDialogs(1 << 20);
+    Settle();
+    // The next start finds it as the crash left it.
+    ASSERT_NO_FATAL_FAILURE(Remount());
+    EXPECT_EQ(Files(), crashed);
+  }
 }
 
 // A drive without the room, one whose room runs out under the zip, a

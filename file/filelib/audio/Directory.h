@@ -214,6 +214,10 @@ class Directory {
   // folder is now, no header records and no partial regions of an earlier
   // pass left in the copies.
   void RestartRecoveryCopies();
+  // This run's copy begun, once the volume no longer holds its copies back.
+  void BeginRecoveryCopy() {
+    if (recoveryActive && audioDir && readFlag) StartRecoveryCopy();
+  }
   // The header records of files being recorded (.HDR, 304 bytes a record:
   // 48 of the record, 256 of its description), started afresh by the
   // folder's Update(1). A new file starts with the records whose headers

@@ -91,7 +91,10 @@ FAT::FAT(FileVolume* v, bool keepRecovery)
   Allocate(&prev, bytes, "prevTable", sectorsPerFAT);
   // Without its table the recovery copy cannot be kept at all.
   if (recovery && !Allocate(&recovered, bytes, "recoveryTable", sectorsPerFAT)) recovery = false;
-  if (recovery) SetUpRecoveryTree();
+  if (recovery) {
+    recoveryHeld = volume != nullptr && !volume->ClosedForCFT(nullptr);
+    SetUpRecoveryTree();
+  }
 }
 
 FAT::~FAT() { CloseRecoveryFatFile(); }

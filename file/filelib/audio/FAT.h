@@ -143,6 +143,13 @@ class FAT {
   }
   ::DirtyMask const& DirtyMask() const { return dirtyMask; }
   bool KeepsRecovery() const { return recovery; }
+  // A volume mounted still open (a crash's copies waiting for the answer
+  // to the unclosed-disk question) writes no copies of its own until it is
+  // closed or opened for recording: until then the crashed run's copies are
+  // the newest, whatever number of starts end before the answer.
+  bool RecoveryHeld() const { return recoveryHeld; }
+  // This run's copy begun from the table as the disk now holds it.
+  void ReleaseRecovery();
 
   // ---- table sectors ----
   // Between the disk copy's sectors and the table held for the disk (the
@@ -274,6 +281,7 @@ class FAT {
   std::vector<bool> changed;
   std::map<unsigned long, unsigned long> diskValues;
   std::string recoveryFatName;    // its file, a system path
+  std::string recoveryFatFolder;  // the disk's folder of table copies
   BFile* recoveryFile = nullptr;  // open during a write burst
   unsigned long units = 0;
   unsigned long freeCount = 0;
@@ -289,6 +297,7 @@ class FAT {
   unsigned sectorSize = 512;
   unsigned long cache[kFreeCacheSize] = {};
   bool recovery = false;
+  bool recoveryHeld = false;
   unsigned meta = 1;
   unsigned long k = 0;
   unsigned long waveHeaderCount = 0;

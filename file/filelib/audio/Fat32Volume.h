@@ -71,6 +71,8 @@ class Fat32Volume : public FileVolume {
   long long FreeKBytes(int flag) override;
   bool ClosedForCFT(char* mark) override;
   void CloseForCFT() override;
+  // The copies a mount of the volume still open held back, begun.
+  void ReleaseRecoveryCopies();
   void OpenForCFT() override;
   // After a crash, with the volume mounted: the newest earlier copy of the
   // table is taken when it differs, file sizes follow their chains and

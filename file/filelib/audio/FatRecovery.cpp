@@ -404,11 +404,22 @@ void FAT::SetUpRecoveryTree() {
   // memory.
   std::string const disk = RecoveryDiskFolder(volume->VolumeID());
   if (disk.empty()) return;
-  std::string const fats = disk + "/fats";
-  PruneCopies(fats, kFatCopies);
+  recoveryFatFolder = disk + "/fats";
+  if (recoveryHeld) return;
+  PruneCopies(recoveryFatFolder, kFatCopies);
   char name[64];
   std::snprintf(name, sizeof name, "VOL%02d_%s", volume->VolumeID(), TimeText().c_str());
-  recoveryFatName = NewCopyPath(fats, name, ".FAT");
+  recoveryFatName = NewCopyPath(recoveryFatFolder, name, ".FAT");
+}
+
+void FAT::ReleaseRecovery() {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  if (!recovery || !recoveryHeld) return;
+  recoveryHeld = false;
+  SetUpRecoveryTree();
+  if (recovered.empty()) return;
+  std::copy(DiskTable().begin(), DiskTable().end(), recovered.begin());
+  if (WriteRecoveryFat() != 0) Printf("CFT: Error writing recovery fat\n");
 }
 
 // ---- the .FAT file ------------------------------------------------------------------------------
@@ -446,7 +457,7 @@ int FAT::RecoveryFatWriteSectors(unsigned long sector, unsigned int count) {
 
 int FAT::WriteRecoveryFat() {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  if (!recovery) return 0;
+  if (!recovery || recoveryHeld) return 0;
   int status = OpenRecoveryFatFile(1);
   if (status == 0) status = RecoveryFatWriteSectors(0, static_cast<unsigned>(sectorsPerFAT));
   CloseRecoveryFatFile();
@@ -456,7 +467,7 @@ int FAT::WriteRecoveryFat() {
 
 int FAT::UpdateRecoveryFat() {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  if (!recovery || !recoveryMask.IsDirty()) return 0;
+  if (!recovery || recoveryHeld || !recoveryMask.IsDirty()) return 0;
   if (OpenRecoveryFatFile(2) != 0) return 0;
   int status = 0;
   for (unsigned long s = 0; s < sectorsPerFAT && status == 0;) {
@@ -492,10 +503,8 @@ int FAT::RestartRecoveryFat() {
 
 int FAT::ReadRecoveryFat() {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  if (!recovery || recovered.empty()) return ERR_FILE_NOT_FOUND;
-  size_t const slash = recoveryFatName.rfind('/');
-  if (slash == std::string::npos) return ERR_FILE_NOT_FOUND;
-  std::string const folder = recoveryFatName.substr(0, slash);
+  if (!recovery || recovered.empty() || recoveryFatFolder.empty()) return ERR_FILE_NOT_FOUND;
+  std::string const& folder = recoveryFatFolder;
   long long const size = static_cast<long long>(sectorsPerFAT) * sectorSize;
   // This run's own copy holds the table as it was read: the newest of the
   // earlier runs is the one that knows what was written before the crash.
@@ -581,9 +590,17 @@ bool Fat32Volume::ClosedForCFT(char* mark) {
   return false;
 }
 
+void Fat32Volume::ReleaseRecoveryCopies() {
+  if (table == nullptr || !table->RecoveryHeld()) return;
+  table->ReleaseRecovery();
+  for (int i = 0; i < cachedDirCount; ++i)
+    if (cache[i] != nullptr) cache[i]->BeginRecoveryCopy();
+}
+
 void Fat32Volume::OpenForCFT() {
   if (IsHostDrive() || bootSector == nullptr) return;
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  ReleaseRecoveryCopies();
   // The copies start from what the disk holds: whatever they kept of an
   // earlier pass is older than the disk, and a restore would take it back.
   Update(1);
@@ -608,6 +625,8 @@ void Fat32Volume::CloseForCFT() {
   // the files recorded, and the table that leads to them.
   Update(1);
   bootSector->UnitSerialNumber("");
+  // Settled: this run's copies begin from the disk as it is now.
+  ReleaseRecoveryCopies();
 }
 
 // What each file and folder on the disk reaches, and (with `resize`) the
@@ -875,6 +894,15 @@ void Directory::StartRecoveryCopy() {
   std::string const disk = FAT::RecoveryDiskFolder(volume->VolumeID());
   if (disk.empty()) return;
   std::string const folder = disk + "/directories";
+  ::FAT const* table = volume->FAT();
+  if (recoveryDirName.empty() && table != nullptr && table->RecoveryHeld()) {
+    // Held until the disk's open state is settled: only compared with the
+    // crashed run's copy, nothing of this run's written.
+    previousDirName = NewestCopy(folder, 0, "");
+    recoveryImage = DiskImage();
+    volume->AudioDirMatch(CompareRecoveryDir());
+    return;
+  }
   if (recoveryDirName.empty()) {
     previousDirName = NewestCopy(folder, 0, "");
     PruneCopies(folder, kFatCopies);
