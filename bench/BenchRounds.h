@@ -6,6 +6,7 @@
 
 #include <samplerate.h>
 #include <sndfile.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,15 @@ inline int TakeRounds(int* argc, char** argv, int fallback) {
     return rounds;
   }
   return fallback;
+}
+
+// Flushes one file's data to its disk: the writes a side of a round made,
+// and no other process's (a machine-wide sync would time theirs too).
+inline void SyncFile(std::string const& path) {
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  if (::fsync(fd) != 0) std::abort();
+  ::close(fd);
 }
 
 inline void PrintSpread(char const* what, std::vector<double> v) {
@@ -80,7 +90,7 @@ inline double PlainConvert(std::string const& from, std::string const& to, int r
   src_delete(converter);
   sf_close(out);
   sf_close(in);
-  ::sync();
+  SyncFile(to);
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
   ::unlink(to.c_str());
   return took.count();

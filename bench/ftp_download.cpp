@@ -3,8 +3,11 @@
 // buffered reads the network volume makes (start, 32 KB reads written to a
 // file, end) against plain curl; the whole-file download (passive, and
 // active), which syncs the file before it renames it into place, against
-// curl followed by the same sync. Each download is checked byte for byte;
-// the best of the rounds is printed. Goal: 0.9 of curl's speed.
+// curl followed by the same sync. Both sides are timed from the connection
+// through the login and the transfer to the log-out; curl's own start (the
+// time of "curl --version", measured each round) is taken out of its
+// times. Each download is checked byte for byte; the ratios of the rounds
+// are printed as min / median / max. Goal: 0.9 of curl's speed.
 //   build/bench/bench_ftp_download [--rounds N] [--megabytes M]
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +26,7 @@
 #include "file/ftp/FtpLibrary.h"
 #include "platform/exec/CommandRunner.h"
 #include "bench/BenchFtp.h"
+#include "bench/BenchRounds.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/PatternFile.h"
 
@@ -74,14 +79,31 @@ double Library(int port, int mode, bool whole, fs::path const& to) {
   c.port = static_cast<uint32_t>(port);
   c.dialLimit = 1;
   c.dataConnectMode = mode;
-  if (FTPOpenHost(&c) != 0) return -1;
   double const start = MonotonicSeconds();
+  if (FTPOpenHost(&c) != 0) return -1;
   int const rc = whole ? FTPGetOneF(&c, "big.bin", to.c_str(), kTypeBinary, -1, -1, -1, kResumeNo,
                                     kAppendNo, kDeleteNo, nullptr)
                        : Buffered(&c, to);
-  double const seconds = MonotonicSeconds() - start;
   FTPCloseHost(&c);
+  double const seconds = MonotonicSeconds() - start;
   return rc == 0 ? seconds : -1;
+}
+
+// Seconds for curl to start and end without a transfer: the least of three.
+double CurlStart() {
+  double least = -1;
+  for (int i = 0; i < 3; ++i) {
+    platform::RunOptions quiet;
+    quiet.output = platform::RunOptions::Output::Null;
+    double const start = MonotonicSeconds();
+    platform::RunResult const r =
+        platform::CommandRunner::Run(platform::Command("curl").Arg("--version"), quiet);
+    double const seconds = MonotonicSeconds() - start;
+    if (r.outcome == platform::RunResult::Outcome::Exited && r.exitCode == 0 &&
+        (least < 0 || seconds < least))
+      least = seconds;
+  }
+  return least;
 }
 
 // Seconds for one download with curl (then the file synced), or -1.
@@ -118,15 +140,16 @@ int main(int argc, char** argv) {
   struct Way {
     char const* name;
     int baseline;  // the way it is measured against
-    double best = -1;
-  } ways[] = {{"curl", 0},
-              {"buffered reads, passive", 0},
-              {"curl, then synced", 2},
-              {"FTPGetOneF passive", 2},
-              {"FTPGetOneF active", 2}};
+    std::vector<double> seconds;
+  } ways[] = {{"curl", 0, {}},
+              {"buffered reads, passive", 0, {}},
+              {"curl, then synced", 2, {}},
+              {"FTPGetOneF passive", 2, {}},
+              {"FTPGetOneF active", 2, {}}};
   int const count = static_cast<int>(sizeof ways / sizeof ways[0]);
   bool ok = true;
   for (int round = 0; round < rounds && ok; ++round) {
+    double const curlStart = std::max(0.0, CurlStart());
     for (int w = 0; w < count && ok; ++w) {
       fs::path const to = root / ("down" + std::to_string(w));
       double const s = w == 0   ? Curl(server.Port(), netrc, false, to)
@@ -139,17 +162,30 @@ int main(int argc, char** argv) {
         ok = false;
         break;
       }
-      if (ways[w].best < 0 || s < ways[w].best) ways[w].best = s;
+      bool const curl = w == 0 || w == 2;
+      ways[w].seconds.push_back(curl ? std::max(1e-6, s - curlStart) : s);
       fs::remove(to);
     }
   }
   if (ok) {
-    std::printf("%lld MB from pyftpdlib on loopback, best of %d rounds (goal: 0.9 of the speed):\n",
-                megabytes, rounds);
-    for (Way const& w : ways)
-      std::printf("  %-24s %7.3f s  %8.1f MB/s  %5.2f of the speed of %s\n", w.name, w.best,
-                  static_cast<double>(megabytes) / w.best, ways[w.baseline].best / w.best,
-                  ways[w.baseline].name);
+    std::printf(
+        "%lld MB from pyftpdlib on loopback, %d rounds (goal: 0.9 of the speed; curl's own "
+        "start taken out):\n",
+        megabytes, rounds);
+    for (Way const& w : ways) {
+      std::vector<double> ratios;
+      for (size_t r = 0; r < w.seconds.size(); ++r)
+        ratios.push_back(ways[w.baseline].seconds[r] / w.seconds[r]);
+      std::vector<double> sorted = w.seconds;
+      std::sort(sorted.begin(), sorted.end());
+      double const median = sorted[sorted.size() / 2];
+      std::printf("  %-24s median %7.3f s  %8.1f MB/s\n", w.name, median,
+                  static_cast<double>(megabytes) / median);
+      if (&w - ways != w.baseline) {
+        std::string const what = std::string("    of the speed of ") + ways[w.baseline].name;
+        bench::PrintSpread(what.c_str(), ratios);
+      }
+    }
   }
   fs::remove_all(root);
   return ok ? 0 : 1;

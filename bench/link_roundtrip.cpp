@@ -3,12 +3,14 @@
 // grants the recorder its unit number (SCAN_ALL_SLAVES, REQUEST_SLAVE_ID,
 // GRANT_SLAVE_ID) and then polls it, timing each POLL_SLAVE from its
 // drained write to the SLAVE_STATUS answer read whole (and to the answer's
-// first byte), p50 and p99. The recorder's sync card moves the bytes at the
-// line's 38400 baud (the answer's 40 bytes alone take 10.4 ms on the wire).
-// The floor is the poll's bytes echoed back by a thread over a bare
-// pseudo-terminal in the same run.
+// first byte), p50 and p99, in rounds. The goal's figure is the answer's
+// first byte (the whole answer is paced by the line: the sync card moves
+// its 40 bytes at 38400 baud, 10.4 ms on the wire). The floor is the poll's
+// bytes echoed back by a thread over a bare pseudo-terminal in the same
+// run. A poll left unanswered fails the run (status 1); a round's p50 over
+// the goal gives status 2.
 //
-//   build/bench/bench_link_roundtrip [--count N]
+//   build/bench/bench_link_roundtrip [--count N] [--rounds N]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -27,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRounds.h"
 #include "bench/BenchRuntime.h"
 #include "bench/LineTiming.h"
 #include "tests/e2e/Recorder.h"
@@ -83,19 +86,25 @@ bool Grant(int line) {
 }
 
 void Report(char const* what, std::vector<double> const& ms, int count) {
-  std::printf("%-34s %4zu of %d: p50 %7.3f ms, p99 %7.3f ms\n", what, ms.size(), count,
+  std::printf("%-36s %4zu of %d: p50 %7.3f ms, p99 %7.3f ms\n", what, ms.size(), count,
               Percentile(ms, 0.5), Percentile(ms, 0.99));
 }
+
+// The goal: the answer's first byte at p50 within half a millisecond.
+constexpr double kFirstByteGoalMs = 0.5;
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int count = 300;
+  int rounds = 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
       count = std::max(10, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      return bench::Usage(argv[i], argv[0], "[--count N]");
+      return bench::Usage(argv[i], argv[0], "[--count N] [--rounds N]");
     }
   }
   std::string const root = bench::MakeMachineRoot();
@@ -118,33 +127,61 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "the recorder did not take its unit number\n");
       status = 1;
     } else {
-      std::vector<double> whole, first;
-      Bytes f;
-      for (int i = 0; i < count; ++i) {
-        Bytes const poll = Frame({0x01, 0x09, 0x04, static_cast<unsigned char>(i), 0x00});
-        if (!Write(line, poll)) break;
-        Steady::time_point const sent = Steady::now();
-        Steady::time_point began;
-        if (!ReadFrame(line, &f, 500, &began) || f[1] != 10) continue;
-        whole.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
-        first.push_back(std::chrono::duration<double, std::milli>(began - sent).count());
-      }
-      Report("POLL_SLAVE to SLAVE_STATUS, whole", whole, count);
-      Report("POLL_SLAVE to the answer's 1st byte", first, count);
-
-      // The floor: the poll's bytes echoed over a bare pseudo-terminal.
+      std::vector<double> firstP50, firstP99, wholeP50, ratios;
       bench::PtyEcho echo;
-      std::vector<double> echoed;
-      for (int i = 0; i < count && echo.Line() >= 0; ++i) {
-        Bytes const poll = Frame({0x01, 0x09, 0x04, static_cast<unsigned char>(i), 0x00});
-        if (!Write(echo.Line(), poll)) break;
-        Steady::time_point const sent = Steady::now();
-        if (!ReadFrame(echo.Line(), &f, 500)) break;
-        echoed.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+      Bytes f;
+      int unanswered = 0;
+      for (int round = 0; round < rounds && unanswered == 0; ++round) {
+        std::vector<double> whole, first;
+        for (int i = 0; i < count; ++i) {
+          Bytes const poll = Frame({0x01, 0x09, 0x04, static_cast<unsigned char>(i), 0x00});
+          if (!Write(line, poll)) {
+            ++unanswered;
+            break;
+          }
+          Steady::time_point const sent = Steady::now();
+          Steady::time_point began;
+          if (!ReadFrame(line, &f, 500, &began) || f[1] != 10) {
+            ++unanswered;
+            continue;
+          }
+          whole.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+          first.push_back(std::chrono::duration<double, std::milli>(began - sent).count());
+        }
+        // The floor: the poll's bytes echoed over a bare pseudo-terminal.
+        std::vector<double> echoed;
+        for (int i = 0; i < count && echo.Line() >= 0; ++i) {
+          Bytes const poll = Frame({0x01, 0x09, 0x04, static_cast<unsigned char>(i), 0x00});
+          if (!Write(echo.Line(), poll)) break;
+          Steady::time_point const sent = Steady::now();
+          if (!ReadFrame(echo.Line(), &f, 500)) break;
+          echoed.push_back(std::chrono::duration<double, std::milli>(Steady::now() - sent).count());
+        }
+        std::printf("round %d\n", round + 1);
+        Report("POLL_SLAVE to the answer's 1st byte", first, count);
+        Report("POLL_SLAVE to SLAVE_STATUS, whole", whole, count);
+        Report("the poll echoed over a bare pty", echoed, count);
+        if (first.empty()) continue;
+        firstP50.push_back(Percentile(first, 0.5));
+        firstP99.push_back(Percentile(first, 0.99));
+        wholeP50.push_back(Percentile(whole, 0.5));
+        double const floor = echoed.empty() ? 0 : Percentile(echoed, 0.5);
+        if (floor > 0) ratios.push_back(firstP50.back() / floor);
       }
-      Report("the poll echoed over a bare pty", echoed, count);
-      double const floor = Percentile(echoed, 0.5);
-      if (floor > 0) std::printf("ratio of the p50s: %.1f\n", Percentile(whole, 0.5) / floor);
+      bench::PrintSpread("1st byte p50, ms (goal <= 0.5)", firstP50);
+      bench::PrintSpread("1st byte p99, ms", firstP99);
+      bench::PrintSpread("whole answer p50, ms (the line's pace)", wholeP50);
+      bench::PrintSpread("1st byte p50 / bare pty echo p50", ratios);
+      if (!firstP50.empty()) {
+        double const worst = *std::max_element(firstP50.begin(), firstP50.end());
+        std::printf("goal (1st byte p50 <= %.1f ms in every round): %s\n", kFirstByteGoalMs,
+                    worst <= kFirstByteGoalMs ? "met" : "NOT MET");
+        if (worst > kFirstByteGoalMs) status = 2;
+      }
+      if (unanswered != 0) {
+        std::fprintf(stderr, "%d polls went unanswered\n", unanswered);
+        status = 1;
+      }
       ::close(line);
     }
     program.Quit();

@@ -8,9 +8,11 @@
 // time-out, 3 ticks (10.3 ms): a master that waits longer than that for the
 // next byte of a packet has given up on it. The floor is the same bytes
 // echoed by a thread over a pseudo-terminal of the same kind in the same run.
-// Exits 1 when a request goes unanswered.
+// The requests run in rounds, each round's p99 against the goal; the spread
+// of the rounds ends the report. Exits 1 when a request goes unanswered, 2
+// when a round's p99 is over one tick.
 //
-//   build/bench/bench_ninepin_latency [--count N]
+//   build/bench/bench_ninepin_latency [--count N] [--rounds N]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -29,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchRounds.h"
 #include "bench/BenchRuntime.h"
 #include "bench/LineTiming.h"
 #include "tests/e2e/Recorder.h"
@@ -62,6 +65,7 @@ std::vector<double> Replies(int fd, std::vector<unsigned char> const& request, i
   return ms;
 }
 
+// Prints the round's figures; false when a request went unanswered.
 bool Report(char const* what, std::vector<double> const& ms, int count) {
   double const p50 = bench::Percentile(ms, 0.5), p99 = bench::Percentile(ms, 0.99);
   std::printf(
@@ -75,6 +79,7 @@ bool Report(char const* what, std::vector<double> const& ms, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  int const rounds = bench::TakeRounds(&argc, argv, 3);
   int const count = bench::CountArgument(argc, argv, 500);
   if (count <= 0) return -count;
   std::string const root = bench::MakeMachineRoot();
@@ -97,16 +102,34 @@ int main(int argc, char** argv) {
         std::vector<unsigned char> const status20 = {0x61, 0x20, 0x0A, 0x8B};
         std::vector<unsigned char> const time0c = {0x61, 0x0C, 0x01, 0x6E};
         Replies(line, status20, 10, true);  // the line warmed up
-        if (!Report("STATUS SENSE", Replies(line, status20, count, true), count)) status = 1;
-        if (!Report("CURRENT TIME SENSE", Replies(line, time0c, count, true), count)) status = 1;
-        ::close(line);
-
-        // The floor: the same four bytes echoed back over a pseudo-terminal.
         bench::PtyEcho echo;
-        if (echo.Line() >= 0) {
-          Replies(echo.Line(), status20, 10, false);
-          Report("echo over a pty", Replies(echo.Line(), status20, count, false), count);
+        if (echo.Line() >= 0) Replies(echo.Line(), status20, 10, false);
+        std::vector<double> statusP99, timeP99, echoP99;
+        bool over = false;
+        for (int round = 0; round < rounds && status == 0; ++round) {
+          std::printf("round %d\n", round + 1);
+          std::vector<double> const a = Replies(line, status20, count, true);
+          std::vector<double> const b = Replies(line, time0c, count, true);
+          bool const answeredA = Report("STATUS SENSE", a, count);
+          bool const answeredB = Report("CURRENT TIME SENSE", b, count);
+          if (!answeredA || !answeredB) status = 1;
+          statusP99.push_back(bench::Percentile(a, 0.99));
+          timeP99.push_back(bench::Percentile(b, 0.99));
+          over = over || statusP99.back() > kTickMs || timeP99.back() > kTickMs;
+          // The floor: the same four bytes echoed back over a pseudo-terminal.
+          if (echo.Line() >= 0) {
+            std::vector<double> const e = Replies(echo.Line(), status20, count, false);
+            Report("echo over a pty", e, count);
+            echoP99.push_back(bench::Percentile(e, 0.99));
+          }
         }
+        bench::PrintSpread("STATUS SENSE p99, ms (goal <= one tick)", statusP99);
+        bench::PrintSpread("CURRENT TIME SENSE p99, ms", timeP99);
+        bench::PrintSpread("pty echo p99, ms", echoP99);
+        std::printf("goal (p99 <= %.3f ms in every round): %s\n", kTickMs,
+                    over || status != 0 ? "NOT MET" : "met");
+        if (status == 0 && over) status = 2;
+        ::close(line);
       }
       program.Quit();
     }

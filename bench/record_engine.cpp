@@ -18,7 +18,8 @@
 // read back with mtools and libsndfile holds the same.
 //
 //   bench_record_engine [--seconds N] [--log FILE]
-//   (N: seconds of audio recorded and played; default 10)
+//   (N: seconds of audio recorded and played; default 60, enough work that
+//   a shared machine's noise does not swamp the ratio)
 #include <sched.h>
 #include <sndfile.h>
 #include <stdlib.h>
@@ -478,7 +479,7 @@ bool RecordAndPlay(std::string const& root, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int seconds = 10;
+  int seconds = 60;
   std::string logPath;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {

@@ -5,14 +5,17 @@
 // with write into one host file). Each round runs the copy and the backup
 // one after the other; the rounds repeat (--rounds N, default 3) and the
 // backup's speed over the copy's is given as min / median / max (goal: at
-// least 0.8). A backup that fails or leaves less than every take on the
-// tape fails the program.
+// least 0.8). Each side ends with the file it wrote flushed to the disk,
+// and no other's. A backup that fails or leaves less than every take on the
+// tape fails the program; so does a first backup whose takes GNU tar does
+// not read back from the tape byte for byte.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -45,6 +48,9 @@
 #include "sim/scsi/ScsiTarget.h"
 #include "bench/BenchAudioVolume.h"
 #include "bench/BenchRounds.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Process.h"
+#include "tests/support/SimhTape.h"
 
 namespace {
 
@@ -151,6 +157,55 @@ void Start() {
 
 bool M_Failed = false;
 
+// A take's bytes as the volume holds them.
+std::string TakeBytes(int t) {
+  std::string out;
+  std::vector<char> buffer(M_Volume->BytesPerCluster());
+  FileBuffer* f = nullptr;
+  if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) return out;
+  for (int got = 0; f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
+    out.append(buffer.data(), static_cast<size_t>(got));
+  M_Volume->FileClose(f);
+  return out;
+}
+
+// Whether GNU tar reads every take back from the tape's data as the volume
+// holds it (the first backup's entries: GNU tar takes the first of a name).
+bool TakesOnTheTape() {
+  std::string const data = M_Dir + "/data.tar";
+  {
+    std::string const stream = testsupport::TapeData(M_Dir + "/backup.tap");
+    if (FILE* f = std::fopen(data.c_str(), "wb")) {
+      std::fwrite(stream.data(), 1, stream.size(), f);
+      std::fclose(f);
+    }
+  }
+  testsupport::ToolResult const list = testsupport::RunTool({"tar", "-tif", data});
+  bool ok = list.status == 0;
+  // The entries' names are the files' in lower case.
+  std::string lower = list.out;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (int t = 0; t < kTracks && ok; t++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%08x.snd", 0x100 + t);
+    size_t const at = lower.find(name);
+    size_t const start = list.out.rfind('\n', at) + 1;
+    std::string const entry =
+        at == std::string::npos ? "" : list.out.substr(start, at - start + std::strlen(name));
+    std::string const out = M_Dir + "/take.snd";
+    testsupport::ToolResult const got =
+        entry.empty()
+            ? testsupport::ToolResult{}
+            : testsupport::RunTool(
+                  {"sh", "-c", "tar -xiOf '" + data + "' '" + entry + "' > '" + out + "'"});
+    ok = got.status == 0 && testsupport::ReadAll(out) == TakeBytes(t);
+    if (!ok) std::fprintf(stderr, "take %s not read back from the tape as it is\n", name);
+    ::unlink(out.c_str());
+  }
+  ::unlink(data.c_str());
+  return ok;
+}
+
 // Seconds for the backup writer's pass over the audio files; the bytes on
 // the tape.
 double BackupPass(benchmark::State& state, long long* bytes) {
@@ -167,7 +222,7 @@ double BackupPass(benchmark::State& state, long long* bytes) {
   archiver.Device(static_cast<int>(kTape));
   auto const from = std::chrono::steady_clock::now();
   int const status = archiver.BackupAudio();
-  ::sync();
+  bench::SyncFile(M_Dir + "/backup.tap");
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
   *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap")) - had;
   // Every take whole on the tape, or the figure means nothing.
@@ -176,6 +231,9 @@ double BackupPass(benchmark::State& state, long long* bytes) {
     std::fprintf(stderr, "backup: status %d, %lld bytes on the tape (%lld of takes)\n", status,
                  *bytes, takes);
     state.SkipWithError("backup failed");
+    M_Failed = true;
+  } else if (had == 0 && !TakesOnTheTape()) {
+    state.SkipWithError("the tape does not hold the takes");
     M_Failed = true;
   }
   return took.count();
@@ -196,7 +254,7 @@ double CopyPass() {
     M_Volume->FileClose(f);
   }
   ::close(out);
-  ::sync();
+  bench::SyncFile(to);
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
   ::unlink(to.c_str());
   return took.count();

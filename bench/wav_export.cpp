@@ -9,9 +9,12 @@
 // export it stands for one after the other; the rounds repeat (--rounds N,
 // default 3) and each round's ratios are given as min / median / max
 // (goals: export at least 0.8 of the copy's speed, the audio-CD export at
-// most 1.25 of the plain program's time). An export that fails, or whose
+// most 1.25 of the plain program's time). Each side ends with the files it
+// wrote flushed to the disk, and no other's. An export that fails, or whose
 // files libsndfile does not read back at the takes' length, fails the
-// program.
+// program; so do plain WAV files whose samples are not their takes', and an
+// audio-CD pair whose level is not the takes' (its dither makes it differ
+// sample by sample).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -81,6 +84,11 @@ std::string TakeName(int t) {
   return name;
 }
 
+// Sample s of track t's take: a tone of its own a track.
+long TakeSample(int t, long s) {
+  return std::lround(0.7 * 8388607.0 * std::sin(2 * M_PI * (300.0 + 40 * t) * s / kRate));
+}
+
 // A take of a tone a track, whole 24-bit samples to a cluster.
 void WriteTake(int t, std::vector<unsigned char>* pair) {
   unsigned long const cluster = M_Volume->BytesPerCluster();
@@ -94,8 +102,7 @@ void WriteTake(int t, std::vector<unsigned char>* pair) {
     long const n = std::min<long>(static_cast<long>(spc), total - at);
     for (long i = 0; i < n; i++) {
       long const s = at + i;
-      long const v =
-          std::lround(0.7 * 8388607.0 * std::sin(2 * M_PI * (300.0 + 40 * t) * s / kRate));
+      long const v = TakeSample(t, s);
       for (int b = 0; b < 3; b++)
         block[static_cast<size_t>(i * 3 + b)] = static_cast<unsigned char>(v >> (8 * b));
       if (pair != nullptr && t < 2)
@@ -167,6 +174,33 @@ void Start() {
 
 bool M_Failed = false;
 
+// Whether a file the export left holds its take: a plain WAV file the
+// samples of one take (found by its first samples) exactly, an audio-CD
+// pair each channel at the takes' level within a tenth of a dB.
+bool SamplesRight(SNDFILE* f, SF_INFO const& info, int type) {
+  std::vector<int> v(static_cast<size_t>(info.frames * info.channels));
+  if (sf_readf_int(f, v.data(), info.frames) != info.frames) return false;
+  if (type == 2) {
+    double const want = 0.7 / std::sqrt(2.0);
+    for (int c = 0; c < info.channels; ++c) {
+      double sum = 0;
+      for (size_t i = static_cast<size_t>(c); i < v.size(); i += static_cast<size_t>(info.channels))
+        sum += std::pow(v[i] / 2147483648.0, 2);
+      double const rms = std::sqrt(sum / static_cast<double>(info.frames));
+      if (std::fabs(20 * std::log10(rms / want)) > 0.1) return false;
+    }
+    return true;
+  }
+  if (info.channels != 1 || info.frames != kSeconds * kRate) return false;
+  for (int t = 0; t < kTracks; ++t) {
+    bool same = true;
+    for (long s = 0; s < info.frames && same; ++s)
+      same = v[static_cast<size_t>(s)] == static_cast<int>(TakeSample(t, s) * 256);
+    if (same) return true;
+  }
+  return false;
+}
+
 // The WAV files the export left, read back by libsndfile: how many, and
 // whether each has the channels, rate and length of the takes it holds.
 bool ExportedWhole(int type) {
@@ -182,7 +216,12 @@ bool ExportedWhole(int type) {
       whole = false;
       continue;
     }
+    bool const samples = SamplesRight(f, info, type);
     sf_close(f);
+    if (!samples) {
+      std::fprintf(stderr, "%s: not the samples of its take\n", entry.path().c_str());
+      whole = false;
+    }
     ++files;
     long long const rate = type == 2 ? 44100 : kRate;
     long long const frames = kSeconds * rate;
@@ -220,7 +259,10 @@ double ExportPass(benchmark::State& state, int type) {
   archiver.ArchiveTracks(Archiver::LogMask::AllTracks());
   auto const from = std::chrono::steady_clock::now();
   int const status = archiver.StartProjectExport();
-  ::sync();
+  std::error_code ec;
+  for (auto const& entry :
+       std::filesystem::recursive_directory_iterator(M_Dir + "/boot/home/export", ec))
+    if (entry.is_regular_file()) bench::SyncFile(entry.path());
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
   if (status != 0 || !ExportedWhole(type)) {
     state.SkipWithError("export failed");
@@ -230,8 +272,8 @@ double ExportPass(benchmark::State& state, int type) {
 }
 
 // Seconds for reading every take through the volume and writing it to a
-// host file of its own, as the export leaves them: each file stays until
-// the sync, so every byte reaches the disk on both sides.
+// host file of its own, as the export leaves them, each flushed to the disk
+// as the export's are.
 double CopyPass() {
   std::vector<char> buffer(M_Volume->BytesPerCluster() * 8);
   auto const start = std::chrono::steady_clock::now();
@@ -247,7 +289,7 @@ double CopyPass() {
     ::close(out);
     M_Volume->FileClose(f);
   }
-  ::sync();
+  for (int t = 0; t < kTracks; t++) bench::SyncFile(M_Dir + "/copy" + std::to_string(t) + ".snd");
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
   for (int t = 0; t < kTracks; t++)
     ::unlink((M_Dir + "/copy" + std::to_string(t) + ".snd").c_str());

@@ -8,8 +8,12 @@
 // its time; sox's "rate -v" beside it for reference). Every round runs each
 // baseline and the import it stands for one after the other; the rounds
 // repeat (--rounds N, default 3) and the ratios of each round are given as
-// min / median / max. An import that fails, or leaves tracks 1 and 2 without
-// the file's length, fails the program.
+// min / median / max. Each side ends with its written file flushed to the
+// disk (the import's image, the copy, the plain program's output). An import
+// that fails, or leaves tracks 1 and 2 without the file's length, fails the
+// program; so does a native import whose tracks, read back from the image
+// by mtools, are not the file's channels sample for sample (checked in the
+// first round).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -21,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +51,7 @@
 #include "archiver/ArchiverSettings.h"
 #include "bench/BenchAudioVolume.h"
 #include "bench/BenchRounds.h"
+#include "tests/support/DiskImage.h"
 
 namespace {
 
@@ -92,8 +99,9 @@ void Start() {
   M_Engine = new BenchEngine;
   theQD6 = M_Engine;
   std::string const folder = M_Dir + "/boot/home/import/";
+  // Two different channels, so a track given the other's audio shows.
   RunOrAbort("sox -n -r 48000 -b 24 -c 2 '" + folder + "native.wav' synth " +
-             std::to_string(kSeconds) + " sine 300-3000 vol 0.7");
+             std::to_string(kSeconds) + " sine 300-3000 sine 3000-300 vol 0.7");
   RunOrAbort("sox -n -r 44100 -b 16 -c 2 '" + folder + "cd.wav' synth " + std::to_string(kSeconds) +
              " sine 300-3000 vol 0.7");
   std::atexit([] {
@@ -126,8 +134,48 @@ unsigned long long ImportedBytes(unsigned first, unsigned last) {
   return bytes;
 }
 
-// Seconds for the import of one file onto tracks 1 and 2.
-double ImportPass(benchmark::State& state, char const* name, int rate, int bits) {
+std::string ReadWhole(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Whether the audio files \AUDIO\first+1 and first+2 of the image, read by
+// mtools, hold channel 1 and channel 2 of the 24-bit file as sox reads it:
+// each cluster holds whole samples, the bytes past them unused.
+bool TracksHoldTheChannels(std::string const& file, unsigned first) {
+  size_t const cluster = 64 * 512, used = cluster / 3 * 3;
+  for (unsigned channel = 1; channel <= 2; ++channel) {
+    char name[32];
+    std::snprintf(name, sizeof name, "AUDIO/%08X.SND", first + channel);
+    std::string const out = M_Dir + "/track.raw", want = M_Dir + "/channel.raw";
+    testsupport::ToolResult const copied = testsupport::Mtools(
+        {"mcopy", "-n", "-i", testsupport::MtoolsImage(M_Image), std::string("::") + name, out});
+    if (copied.status != 0) {
+      std::fprintf(stderr, "mcopy %s: %s\n", name, copied.out.c_str());
+      return false;
+    }
+    RunOrAbort("sox '" + file + "' -t raw -e signed -b 24 '" + want + "' remix " +
+               std::to_string(channel));
+    std::string const raw = ReadWhole(out), expected = ReadWhole(want);
+    ::unlink(out.c_str());
+    ::unlink(want.c_str());
+    std::string samples;
+    for (size_t at = 0; at < raw.size(); at += cluster)
+      samples.append(raw, at, std::min(used, raw.size() - at));
+    samples.resize(std::min(samples.size(), expected.size()));
+    if (expected.empty() || samples != expected) {
+      std::fprintf(stderr, "track %u does not hold channel %u of %s sample for sample\n", channel,
+                   channel, file.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Seconds for the import of one file onto tracks 1 and 2; with check, its
+// tracks are compared with the file's channels.
+double ImportPass(benchmark::State& state, char const* name, int rate, int bits,
+                  bool check = false) {
   FreshVolume();
   FileSystem::ByteRatio(bits / 8);
   ArchiverTask archiver;
@@ -142,6 +190,7 @@ double ImportPass(benchmark::State& state, char const* name, int rate, int bits)
   if (status == 0) status = archiver.StartImport();
   if (status == 0) status = archiver.StartFileImport();
   if (status == 0) status = M_Volume->Update(1);
+  if (status == 0) bench::SyncFile(M_Image);
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
   // Both tracks hold the whole file: ten minutes at 48 kHz, 3 bytes a sample.
   unsigned long long const want = 2ULL * kSeconds * 48000 * 3;
@@ -150,6 +199,9 @@ double ImportPass(benchmark::State& state, char const* name, int rate, int bits)
     std::fprintf(stderr, "import of %s: status %d, %llu bytes of audio (%llu wanted)\n", name,
                  status, got, want);
     state.SkipWithError("import failed");
+    M_Failed = true;
+  } else if (check && !TracksHoldTheChannels(M_Dir + "/boot/home/import/" + name, first)) {
+    state.SkipWithError("the import's samples differ from the file's");
     M_Failed = true;
   }
   M_Volume->Unmount(1);
@@ -169,6 +221,7 @@ double CopyPass(char const* name) {
     if (::write(out, buffer.data(), static_cast<size_t>(n)) != n) std::abort();
   ::close(in);
   ::close(out);
+  bench::SyncFile(to);
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
   ::unlink(to.c_str());
   return took.count();
@@ -206,7 +259,7 @@ void BM_WavImport(benchmark::State& state) {
     for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
       Round round;
       round.copy = CopyPass("native.wav");
-      round.import = ImportPass(state, "native.wav", 48000, 24);
+      round.import = ImportPass(state, "native.wav", 48000, 24, r == 0);
       round.plain = PlainConvertPass("cd.wav");
       round.convert = ImportPass(state, "cd.wav", 48000, 24);
       round.sox = SoxPass("cd.wav");
@@ -231,7 +284,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (M_Failed) {
-    std::fprintf(stderr, "FAILED: an import did not bring the whole file onto the tracks\n");
+    std::fprintf(stderr,
+                 "FAILED: an import did not bring the whole file onto the tracks as it is\n");
     return 1;
   }
   std::vector<double> native, convert;

@@ -111,10 +111,14 @@ void ViVarovi::CreateStatusItems() {
   st.preRoll = number(&transportBox, 11, 3, 15, 1);
   st.postRoll = number(&transportBox, 11, 4, 15, 1);
   st.xfade = number(&editBox, 11, 0, 28, 11);
+  // Two items of the edit box that nothing fills: drawn empty, as the
+  // layout has them.
+  field(&editBox, 11, 0, 32, 0);
   st.undo = field(&editBox, 9, 1, 51, 27);
   fixedRegion.XYXY(0, 11, 800, 611);
   st.digitalIn = field(&fixedRegion, 11, 10, 44, -6);
   st.undoLevels = number(&editBox, 15, 2, 15, 15);
+  box(&editBox, 9, 2, 0)->LeftFlag(0);
   st.memory = tach(&strip, -71, 0, "RAM", "KB");
   st.memory->Y(st.memory->Y() + 1);
   st.memory->LeftFlag(0);
@@ -129,6 +133,7 @@ void ViVarovi::CreateStatusItems() {
   st.outputSpeed->Width(st.outputSpeed->W() - 30);
   st.outputSpeed->LeftFlag(0);
   st.regions = number(&strip, -60, 1, 40, 0);
+  st.regions->Label2("#R");
   st.regions->X(st.regions->X() + 2);
   st.regions->Y(st.regions->Y() - 2);
   st.syncOffset = smpte(&syncBox, 7, 4, 93, 1, 1);

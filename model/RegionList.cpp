@@ -2,6 +2,7 @@
 
 #include "model/FileMap.h"
 
+#include <atomic>
 #include <new>
 
 #include "CPlex.h"
@@ -818,8 +819,22 @@ int RegionList::AdjustFileOffset(OffsetMap* map, SampleNumber from, SampleNumber
   return 0;
 }
 
-// Cluster marking belongs to the cluster maps, which are not in this build.
-int RegionList::MarkRegions(ClusterMap*) const { return 0; }
+namespace {
+std::atomic<RegionList::ClusterMarker> M_clusterMarker{nullptr};
+}  // namespace
+
+void RegionList::SetClusterMarker(ClusterMarker marker) { M_clusterMarker.store(marker); }
+
+int RegionList::MarkRegions(ClusterMap* map) const {
+  ClusterMarker const mark = M_clusterMarker.load();
+  if (map == nullptr || mark == nullptr) return 0;
+  int status = 0;
+  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
+    int const s = mark(map, n->data);
+    if (status == 0) status = s;
+  }
+  return status;
+}
 
 // The part of every region inside [from, to), as a byte range of its file.
 void RegionList::MapMerge(OffsetMap* map, SampleNumber from, SampleNumber to) const {

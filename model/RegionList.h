@@ -189,7 +189,13 @@ class RegionList {
   // Per-list work of the file maps.
   int Map(FileMap* map);
   int AdjustFileOffset(OffsetMap* map, SampleNumber from, SampleNumber to);
+  // Marks in the map the clusters of every region; the first non-zero
+  // status, every region marked all the same.
   int MarkRegions(ClusterMap* map) const;
+  // The cluster maps stand above the model and register their marking of
+  // one region; null clears it.
+  using ClusterMarker = int (*)(ClusterMap* map, Region const* region);
+  static void SetClusterMarker(ClusterMarker marker);
   void ShareAllFiles(FileMap* map);
   void MapMerge(OffsetMap* map, SampleNumber from, SampleNumber to) const;
   void ListFiles(TrackMap* map, int track) const;

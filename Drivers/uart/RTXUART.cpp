@@ -365,7 +365,7 @@ namespace {
 uint64_t Micros(int ticks) {
   if (ticks == 0) return 0x7FFFFFFFFFFFFFFFull;
   if (ticks < 0) return 0;
-  return static_cast<uint64_t>(ticks) * 3437u;
+  return static_cast<uint64_t>(ticks) * static_cast<uint64_t>(RTXTask::kTickMicros);
 }
 
 void Header(uint32_t* w, int port, int ticks, int count) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
 
 class RTXBeResPool;
@@ -14,7 +15,7 @@ class RTXSystemTask;
 class RTXTask {
  public:
   // One system tick: 291 Hz.
-  static constexpr int kTickMicros = 3437;
+  static constexpr int kTickMicros = static_cast<int>(platform::kSystemTickMicros);
   static constexpr int kTicksPerSecond = 291;
 
   RTXTask(char const* name, unsigned char priority, int timeSlice, unsigned long stackSize);

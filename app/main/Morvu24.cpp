@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "MorvuSwitches.h"
 #include "app/DesktopWindow.h"
 #include "app/FirstUseDisks.h"
 #include "app/MorvuStart.h"
@@ -99,6 +100,8 @@ int main(int argc, char** argv) {
   }
   MorvuApp_FirstUseDisks(sim::Machine::BlankDisks());
   MorvuApp_NetworkAddress(sim::Machine::NetworkAddress().c_str());
+  // The V model shows its own skin and splash.
+  MORVU_VFlag = sim::Machine::VModel() ? 1 : 0;
   if (sim::Machine::FrontPanel() != nullptr) MorvuDesktop_PanelSource(&SimulatedPanelView);
   // A machine without the IDE system disk (whose ARCHIVE partition is the
   // archive volume) has a plain folder for it.

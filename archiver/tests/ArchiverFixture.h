@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "RTXEvent.h"
+#include "tests/support/SimhTape.h"
 #include "RTXQueue.h"
 #include "RTXSemaphore.h"
 #include "RTXTask.h"
@@ -52,38 +53,8 @@ class SaveVolume : public recordmem::MemoryVolume {
   }
 };
 
-// The records of a SIMH tape image: each data record's bytes; a tape mark
-// is an empty record.
-inline std::vector<std::string> SimhRecords(std::string const& image) {
-  std::ifstream in(image, std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> records;
-  size_t at = 0;
-  auto word = [&](size_t i) {
-    uint32_t v = 0;
-    std::memcpy(&v, all.data() + i, 4);
-    return v;
-  };
-  while (at + 4 <= all.size()) {
-    uint32_t const length = word(at);
-    if (length == 0xFFFFFFFFu) break;
-    at += 4;
-    if (length == 0) {
-      records.emplace_back();
-      continue;
-    }
-    records.push_back(all.substr(at, length));
-    at += ((length + 1) & ~1u) + 4;
-  }
-  return records;
-}
-
-// The data of a tape image as one byte stream, as a tar reader sees it.
-inline std::string TapeData(std::string const& image) {
-  std::string out;
-  for (auto const& r : SimhRecords(image)) out += r;
-  return out;
-}
+using testsupport::SimhRecords;
+using testsupport::TapeData;
 
 inline std::string Shell(std::string const& command) {
   std::string out;

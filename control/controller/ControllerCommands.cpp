@@ -1,5 +1,4 @@
-// The sending body of every public operation, the command catalogue, and the
-// executing methods whose work is not in this build yet.
+// The sending body of every public operation and the command catalogue.
 #include <cstdio>
 
 #include "RTXDebug.h"
@@ -23,24 +22,6 @@ void ContCommandTraceLine(char const* name, unsigned long const* words, int coun
   }
 MORVU_CONTROLLER_COMMANDS(MORVU_DEFINE_OPERATION)
 #undef MORVU_DEFINE_OPERATION
-
-// Unbuilt executing methods take their arguments unread.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define MORVU_DO_B(Op, Params)
-#define MORVU_DO_N(Op, Params) \
-  int Controller::Do##Op Params { return NotAvailable(#Op); }
-#define MORVU_DEFINE_DO(Op, Params, Args, How) MORVU_DO_##How(Op, Params)
-MORVU_CONTROLLER_COMMANDS(MORVU_DEFINE_DO)
-#undef MORVU_DEFINE_DO
-#undef MORVU_DO_N
-#undef MORVU_DO_B
-#pragma GCC diagnostic pop
-
-int Controller::NotAvailable(char const* name) {
-  RTXDebug::Error("%s not available in this build", name);
-  return 1;
-}
 
 namespace {
 

@@ -747,8 +747,6 @@ class Controller : public RTXTask, public QD6Listener {
   void UpdateTrackLights(LED* led, LampMasks const& masks);
   void UpdateMeterBridgeLights(LED* led, LampMasks const& masks);
   void TrackLamps(LED* led, LampMasks const& masks, bool meterBridge, bool trackKeys);
-  // An executing method whose work is not in this build yet.
-  int NotAvailable(char const* name);
   static void CopyText(char* field, int size, char const* text);
   void StartRecord(LogMask armed);
   // The link's broadcast record start after a stop.

@@ -3,9 +3,9 @@
 // and its Do method from this list; ControllerCommands.cpp makes the command
 // classes and the sending bodies.
 //
-// X(Name, (parameters), (arguments), how): how is B when the Do method is
-// written out in the controller's sources, N when its work is not in this
-// build yet (the Do method then logs that and refuses).
+// X(Name, (parameters), (arguments), how): how is B, the Do method written
+// out in the controller's sources (every operation's is); the catalogue
+// reports it per operation.
 #pragma once
 
 using PhysMaskPtr = ChannelMaskTemplate<PhysicalChannelMaskType>*;

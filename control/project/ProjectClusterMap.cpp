@@ -17,6 +17,7 @@
 #include "file/filelib/records/FileVolume.h"
 #include "model/FileMap.h"
 #include "model/Region.h"
+#include "model/RegionList.h"
 
 namespace {
 
@@ -55,6 +56,8 @@ bool const M_markHookInstalled = [] {
     RealQD6B::fileHooks.markClusters = [](ClusterMap* map, Region const* region) {
       return map->MarkRegion(region);
     };
+  RegionList::SetClusterMarker(
+      [](ClusterMap* map, Region const* region) { return map->MarkRegion(region); });
   return true;
 }();
 

@@ -52,18 +52,13 @@ bool NameExportFileDialog::OverwriteAllowed() {
 }
 
 NameExportFileDialog::NameExportFileDialog(char* buffer, int length, int popLevels)
-    : FieldDialog(popLevels, 0, 0), buffer(buffer), length(length) {}
-
-void NameExportFileDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "FILE NAME:"));
-  text = new ScrollingTextField(1, 0, 1, 16, length - 1, buffer, 0, 0, 0);
-  AddField(text);
-}
+    : LongNameDialog(const_cast<char*>("FILE NAME:"), buffer, length, &nameAccepted, popLevels, 0,
+                     0),
+      buffer(buffer) {}
 
 int NameExportFileDialog::Accept() {
-  std::snprintf(buffer, static_cast<size_t>(length), "%s", text->Text());
-  FileSystem::StripBlanks(buffer, static_cast<int>(std::strlen(buffer)));
-  if (buffer[0] == 0) std::snprintf(buffer, static_cast<size_t>(length), "untitled-stereo.wav");
+  LongNameDialog::Accept();
+  if (nameAccepted == 0) return Continue();
   if (theController->ArchiveWriteMode() == 0 && !OverwriteAllowed()) return Continue();
   theController->ArchiveFileName(buffer);
   if (::Prefs* prefs = theController->Prefs()) prefs->BackupMode(0);

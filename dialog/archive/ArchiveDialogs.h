@@ -1,8 +1,8 @@
-// Archive, disc-burning and explorer screens: so far placeholders with the
-// constructors the main screen uses, to be filled in here.
+// Archive, disc-burning and explorer screens: the export file's name here,
+// the families in the headers included below.
 #pragma once
 
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 
 class CFileManagementData;
 template <class T>
@@ -16,15 +16,15 @@ class CDList;
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/TapeDialog.h"
 #include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/FileDialogs.h"
 
 class MoDirExplorer;
-class ScrollingTextField;
 
-// The name of a stereo export file, edited in the caller's buffer.
-class NameExportFileDialog : public FieldDialog {
+// The name of a stereo export file, edited in the caller's buffer; a blank
+// name or one with a character a file name cannot hold is refused.
+class NameExportFileDialog : public LongNameDialog {
  public:
   NameExportFileDialog(char* buffer, int length, int popLevels);
-  void AddFields() override;
   int Accept() override;
 
  private:
@@ -32,8 +32,7 @@ class NameExportFileDialog : public FieldDialog {
   // when the user says so (it is removed then).
   bool OverwriteAllowed();
   char* buffer;
-  int32_t length;
-  ScrollingTextField* text = nullptr;
+  int nameAccepted = 0;
 };
 
 // The burn target, the audio-CD and the ISO image chains.

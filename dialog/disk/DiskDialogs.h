@@ -1,9 +1,8 @@
 // Disk maintenance and diagnostics screens, and the menu entries that open
-// them: so far placeholders with the constructors the main screen and the
-// menus use, to be filled in here.
+// them; the screens themselves are in the headers included below.
 #pragma once
 
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/frame/MenuItem.h"
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/disk/CheckDiskDialogs.h"

@@ -1,6 +1,5 @@
-// Edit, locate and project screens, and the menu entries that open them:
-// so far placeholders with the constructors the main screen and the menus
-// use, to be filled in here.
+// Edit, locate and project screens, and the menu entries that open them;
+// each family's screens are in the headers included below.
 #pragma once
 
 #include "dialog/archive/ArchiveDialogs.h"
@@ -22,7 +21,7 @@
 #include "dialog/edit/ProjectSettingsDialogs.h"
 #include "dialog/edit/TransportDialogs.h"
 #include "dialog/export/ExportDialogs.h"
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/system/SystemDialogs.h"
 #include "SampleNumber.h"
 

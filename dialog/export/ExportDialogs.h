@@ -1,8 +1,7 @@
-// Export and import screens; the template screens are in TemplateDialogs.h,
-// the placeholders below stand for those not in this build yet.
+// Export and import screens; the template screens are in TemplateDialogs.h.
 #pragma once
 
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 
 class CFileManagementData;
 class MoDirExplorer;

@@ -1,5 +1,5 @@
 // Settings and audio I/O configuration screens, and the menu entries that
-// open them; the entries of screens not built yet open a placeholder.
+// open them.
 #pragma once
 
 #include "ChannelMask.h"
@@ -10,7 +10,7 @@
 #include "dialog/edit/FormatDialogs.h"
 #include "dialog/edit/ProjectSettingsDialogs.h"
 #include "dialog/edit/TransportDialogs.h"
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/settings/CardDialogs.h"
 #include "dialog/settings/DigitalIODialogs.h"

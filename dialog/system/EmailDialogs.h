@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dialog/frame/FieldDialog.h"
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class ScrollingTextField;

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dialog/frame/FieldDialog.h"
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/system/SystemDialogs.h"
 
 struct EmailInfoType;

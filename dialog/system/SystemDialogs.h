@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dialog/frame/FieldDialog.h"
-#include "dialog/frame/LeastDialog.h"
+#include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/HelpDialogs.h"

@@ -21,6 +21,7 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 #include "tests/support/DiskImage.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace file_dialogs_test {
 
@@ -28,10 +29,7 @@ using namespace dialogtest;
 
 namespace {
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 // Notes the name chosen when accepted.
 class PickFile : public FileSelectDialog {

@@ -45,6 +45,7 @@
 #include "model/Region.h"
 #include "platform/kernel/Clock.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace menu_branches_test {
 
@@ -434,10 +435,7 @@ TEST(MenuBranches, FilePrefsAndProjectPrefsAreOneListEach) {
 
 namespace {
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 constexpr char B = '\x7F';
 

@@ -11,6 +11,7 @@
 #include "dialog/frame/MenuDialog.h"
 #include "dialog/frame/MenuItem.h"
 #include "dialog/frame/MenuList.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace menu_dialog_test {
 
@@ -20,10 +21,7 @@ namespace {
 
 constexpr char B = '\x7F';
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 std::string Cursor(std::string row, int column) {
   row[static_cast<size_t>(column)] = B;
   return row;

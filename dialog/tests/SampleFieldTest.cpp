@@ -8,6 +8,7 @@
 #include "ScriptFixture.h"
 #include "dialog/frame/SampleField.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace sample_field_test {
 
@@ -22,10 +23,7 @@ std::string Cursor(std::string row, int column) {
   row[static_cast<size_t>(column)] = B;
   return row;
 }
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 struct TimeCase {
   char const* what;

@@ -19,6 +19,7 @@
 #include "dialog/frame/MenuList.h"
 #include "model/Prefs.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace station_dialog_test {
 
@@ -31,10 +32,7 @@ testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_expertFlag = 0;
 });
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 std::vector<std::string> Entries(MenuList const* list) {
   std::vector<std::string> names;

@@ -14,6 +14,7 @@
 #include "dialog/frame/WheelCounter.h"
 #include "file/filelib/records/FileSystem.h"
 #include "rembus/Display.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace text_fields_test {
 
@@ -27,10 +28,7 @@ std::string Cursor(std::string row, int column) {
   row[static_cast<size_t>(column)] = B;
   return row;
 }
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 using FieldsTest = ScriptTest;
 

@@ -23,6 +23,9 @@ typedef int64_t bigtime_t;
 
 namespace platform {
 
+// The system tick every timed part of the machine counts in: 291 Hz.
+constexpr bigtime_t kSystemTickMicros = 3437;
+
 enum class ClockMode { Real, Scaled, Virtual };
 
 // A condition that platform threads wait on with a Clock deadline, for

@@ -16,12 +16,13 @@
 #include <memory>
 
 #include "platform/devfs/DeviceRegistry.h"
+#include "platform/kernel/Clock.h"
 
 namespace sim {
 
 class ClockDriver : public platform::DeviceHandler {
  public:
-  static constexpr bigtime_t kTickMicros = 3437;
+  static constexpr bigtime_t kTickMicros = platform::kSystemTickMicros;
   static constexpr char const* kPath = "/dev/misc/morvu/MorvuRTC";
   // About one second of ticks.
   static constexpr int64_t kMaxCatchUp = 291;

@@ -80,6 +80,7 @@ bool gSyncCard = false;
 bool gSystemDisk = false;
 bool gFloppy = false;
 std::string gNetworkAddress = "*";
+bool gVModel = false;
 // The panel and the serial device list it was put in front of.
 std::unique_ptr<Panel> gPanel;
 std::unique_ptr<MidiLine> gMidi;
@@ -521,6 +522,11 @@ bool MachineConfig::Parse(std::string const& text, MachineConfig* config, std::s
     std::string const key = Trim(line.substr(0, eq));
     std::string const value = Trim(line.substr(eq + 1));
     if (section == "panel") {
+      if (key == "model") {
+        if (value != "standard" && value != "v") return fail("model is standard or v");
+        result.panel.vModel = value == "v";
+        continue;
+      }
       if (key != "panel") return fail("unknown key \"" + key + "\"");
       if (value == "sim")
         result.panel.kind = MachineConfig::PanelLine::kSim;
@@ -729,6 +735,7 @@ status_t Machine::Build(MachineConfig const& config, std::string* error) {
     if (target != nullptr) gTargets[id] = target;
   }
   gNetworkAddress = config.network.address;
+  gVModel = config.panel.vModel;
   if (config.ide.system) {
     std::string why;
     if (!InstallSystemDisk(config.ide.image, config.ide.size, &why)) return fail(why, B_ERROR);
@@ -838,6 +845,11 @@ std::string Machine::NetworkAddress() {
   return gNetworkAddress;
 }
 
+bool Machine::VModel() {
+  std::lock_guard<std::mutex> guard(gRegisteredLock);
+  return gVModel;
+}
+
 bool Machine::HasSystemDisk() {
   std::lock_guard<std::mutex> guard(gRegisteredLock);
   return gSystemDisk;
@@ -927,6 +939,7 @@ void Machine::Teardown() {
   if (gFloppy) RemoveFloppyDrive();
   gBoards = gSyncCard = gSystemDisk = gFloppy = false;
   gNetworkAddress = "*";
+  gVModel = false;
   gPanel.reset();
   if (gPortsSaved) {
     if (gPortsWereSet)

@@ -71,6 +71,8 @@ struct MachineConfig {
   struct PanelLine {
     enum Kind { kNone, kSim, kPty };
     Kind kind = kNone;
+    // model = v: the V model, with its own skin and splash on the display.
+    bool vModel = false;
   } panel;
 
   // The MIDI line of the sync card ([midi]): midi = pty (the default: an
@@ -159,6 +161,8 @@ class Machine {
   static std::string NetworkAddress();
   // Whether Build installed the IDE system disk with its ARCHIVE volume.
   static bool HasSystemDisk();
+  // Whether the last Build's panel is the V model's ([panel] model = v).
+  static bool VModel();
   // The simulated panel Build started, null when none.
   static Panel* FrontPanel();
   // The platform's network settings files under beos/etc of the machine

@@ -1,5 +1,6 @@
 #include "sim/spc/SyncCard.h"
 
+#include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ status_t SyncCard::UartControl(std::unique_lock<std::mutex>& lk, platform::Devic
         return B_OK;
       }
       // The pseudo-terminal cannot wake us: look again every tick of line time.
-      bigtime_t const next = std::min(until, now + 3437);
+      bigtime_t const next = std::min(until, now + platform::kSystemTickMicros);
       status_t const st = WaitFor(lk, file, next, [] { return false; });
       if (st != B_OK && st != B_TIMED_OUT) return st;
     }

@@ -89,7 +89,10 @@ class Program {
     std::filesystem::remove(boot + "/run/rbus0", ignored);
     testsupport::ChildEnvironment env(
         {"MORVU_DISPLAY=headless", "MORVU_BOOT=" + boot, "MORVU_LOG=stderr"});
-    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    // Built up in place: GCC 12 takes the moved temporary of a sum for an
+    // overrun (-Warray-bounds) once this is inlined.
+    std::string program(MORVU_BINARY_DIR);
+    program += "/app/Morvu24";
     std::vector<char*> argv = {program.data()};
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

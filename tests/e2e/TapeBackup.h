@@ -8,25 +8,11 @@
 #include <string>
 
 #include "tests/e2e/Session.h"
+#include "tests/support/SimhTape.h"
 
 namespace e2e {
 
-// The data records of a SIMH tape image as one stream.
-inline std::string TapeData(std::string const& image) {
-  std::string const all = ReadAll(image);
-  std::string out;
-  size_t at = 0;
-  while (at + 4 <= all.size()) {
-    uint32_t length = 0;
-    std::memcpy(&length, all.data() + at, 4);
-    if (length == 0xFFFFFFFFu) break;
-    at += 4;
-    if (length == 0) continue;
-    out += all.substr(at, length);
-    at += ((length + 1) & ~1u) + 4;
-  }
-  return out;
-}
+using testsupport::TapeData;
 
 // The drive chooser stepped to the line of the tape drive at id 4.
 inline bool ToTape(Session& s) {

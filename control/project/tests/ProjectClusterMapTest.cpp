@@ -20,6 +20,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/FileMap.h"
 #include "model/Region.h"
+#include "model/RegionList.h"
 
 namespace project_cluster_map_test {
 namespace {
@@ -83,6 +84,28 @@ TEST_F(ClusterMapTest, LeadingUnusedClustersAndFilesWhollyUsed) {
             1);
   EXPECT_EQ(Chain(0x23).size(), 3u);
   EXPECT_EQ(log->Count("00000023.SND can be trimmed"), 0);
+}
+
+// A list marks through the map every region it holds, also after one that
+// fails, and answers the first failure.
+TEST_F(ClusterMapTest, AListMarksEveryRegionAndAnswersTheFirstFailure) {
+  std::vector<unsigned long> const chain = MakeFile(0x27, 6);
+  MakeFile(0x28, 4);
+  RegionList list(10);
+  list.AddTail(new Region(Over(0x28, 2, 5)), 0);  // past the file's end
+  list.AddTail(new Region(Over(0x27, 1, 2)), 0);
+  list.AddTail(new Region(Over(0x27, 4, 1)), 0);
+  ClusterMap map;
+  EXPECT_EQ(list.MarkRegions(&map), ERR_FILE_NOT_FOUND);
+  FileMap fileMap(0);
+  ASSERT_EQ(map.TrimFiles(&fileMap, 1), 0) << log->Text();
+  ASSERT_EQ(Volume()->Update(1), 0);
+  // The two regions after the failing one were marked: their runs stay.
+  EXPECT_EQ(Chain(0x27), (std::vector<unsigned long>{chain[1], chain[2]}));
+  FAT* fat = static_cast<Fat32Volume*>(Volume())->FAT();
+  EXPECT_FALSE(fat->IsFree(fat->NextCluster(chain[4])));
+  for (int i : {0, 3, 5}) EXPECT_TRUE(fat->IsFree(fat->NextCluster(chain[i]))) << i;
+  list.DestroyAll();
 }
 
 TEST_F(ClusterMapTest, BadRegionsMissingFilesAndSharedFiles) {

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "archiver/tests/ArchiverProjectFixture.h"
 #include "dialog/archive/TapeDialog.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/tests/LcdRow.h"
 #include "dialog/tests/OpenerDialog.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Clock.h"
@@ -173,10 +175,7 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
       return false;
     });
   }
-  static std::string Pad(std::string s) {
-    s.resize(16, ' ');
-    return s;
-  }
+  static std::string Pad(std::string s) { return dialogtest::Pad(std::move(s)); }
   // Another tape in the drive, as the user changes it while the drive is
   // open (the bus is not scanned afresh).
   void ChangeTape(std::string const& newImage) {

@@ -29,10 +29,13 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/AudioCdTarget.h"
 #include "tests/support/Bytes.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace burn_dialogs_test {
 
 namespace {
+
+using dialogtest::Pad;
 
 using namespace wizardtest;
 namespace fsys = std::filesystem;
@@ -155,11 +158,6 @@ class BurnDialogsTest : public WizardTest {
     for (int i = 0; i < 30 && Row1().substr(0, 3) != "CD/"; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, 3), "CD/") << Screen();
     Key(Buttons::ENTER);
-  }
-
-  static std::string Pad(std::string s) {
-    s.resize(16, ' ');
-    return s;
   }
 
   Storage* storage = nullptr;

@@ -21,6 +21,7 @@
 #include "Drivers/sync/Synchronize.h"
 #include "file/filelib/records/FileSystem.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace diagnostics_menu_test {
 using namespace dialogtest;
@@ -35,10 +36,7 @@ testsupport::AtEachTestEnd restoreSwitches([] {
 
 constexpr char B = '\x7F';
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 std::string TypeName(Dialog const& d) {
   int status = 0;

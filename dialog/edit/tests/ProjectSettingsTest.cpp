@@ -23,6 +23,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace project_settings_test {
 
@@ -30,6 +31,8 @@ using namespace dialogtest;
 using controltest::At;
 
 namespace {
+
+using dialogtest::Pad;
 
 std::vector<std::pair<int, unsigned long>> parameters;
 MorvuLink::Sender const kSender = [] {
@@ -67,10 +70,6 @@ class ProjectSettingsTest : public DialogTest {
     manager->PushDialog(d);
     Settle();
     return d;
-  }
-  static std::string Pad(std::string s) {
-    s.resize(16, ' ');
-    return s;
   }
   // The rows with the cursor cell read as expected.
   void Screen(std::string const& row0, std::string const& row1) {

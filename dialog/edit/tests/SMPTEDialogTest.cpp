@@ -11,6 +11,7 @@
 #include "dialog/frame/SMPTETransportDialog.h"
 #include "model/LocatePoint.h"
 #include "model/Song.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace smpte_dialog_test {
 
@@ -21,10 +22,7 @@ namespace {
 constexpr long long kHour = 3600LL * 48000;
 using controltest::kZero;
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 // Notes the time it is accepted with.
 template <typename Base>

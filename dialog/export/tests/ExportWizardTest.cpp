@@ -184,6 +184,23 @@ TEST_F(ExportWizard, AnExistingStereoFileIsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(controller->Prefs()->BackupMode(), 0);
 }
 
+// A stereo file name blanked out is refused on the name step, which stays
+// open, and nothing is exported.
+TEST_F(ExportWizard, ABlankStereoFileNameIsRefused) {
+  Project(2, 30000);
+  ASSERT_NO_FATAL_FAILURE(ToTrackStep('S', 'W'));
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(ScreenIs("FILE NAME:      |SONG-stereo.wav ")) << Screen();
+  for (int i = 0; i < 16; i++) Key(Buttons::SPACE);
+  Key(Buttons::ENTER);
+  EXPECT_TRUE(ScreenIs("FILE NAME:      |CAN'T BE BLANK  ")) << Screen();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(typeid(*manager->CurDialog()), typeid(NameExportFileDialog));
+  Key(Buttons::CANCEL);
+  EXPECT_FALSE(std::filesystem::exists(Morvu("EXPORTS")) &&
+               !std::filesystem::is_empty(Morvu("EXPORTS")));
+}
+
 TEST_F(ExportWizard, NoTrackChosenKeepsTheTrackStep) {
   Project(1, 4000);
   ASSERT_NO_FATAL_FAILURE(ToTrackStep('M', 'W'));

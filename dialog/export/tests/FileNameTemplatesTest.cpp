@@ -25,6 +25,7 @@
 #include "model/System.h"
 #include "model/Song.h"
 #include "tests/support/Bytes.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace file_name_templates_test {
 
@@ -37,10 +38,7 @@ constexpr unsigned kColon = 461;
 constexpr unsigned kErase = 75;
 constexpr unsigned kNewProjKey = 413;
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 class FileNameTemplates : public WizardTest {
  protected:

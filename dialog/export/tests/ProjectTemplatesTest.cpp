@@ -31,6 +31,7 @@
 #include "model/System.h"
 #include "model/TrackConfig.h"
 #include "tests/support/Bytes.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace dialog_project_templates_test {
 
@@ -41,10 +42,7 @@ namespace fsys = std::filesystem;
 
 constexpr unsigned kNewProjKey = 413;
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 class ProjectTemplates : public WizardTest {
  protected:

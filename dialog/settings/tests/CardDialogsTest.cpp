@@ -17,6 +17,7 @@
 #include "model/Prefs.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace card_dialogs_test {
 
@@ -24,10 +25,7 @@ using namespace dialogtest;
 
 namespace {
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 // The board as far as these screens ask it: the installed channels, and the
 // MADI card (device 6) through its driver.

@@ -27,6 +27,7 @@
 #include "platform/storage/FindDirectory.h"
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace prefs_dialogs_test {
 
@@ -49,10 +50,7 @@ testsupport::AtEachTestEnd restoreSettings([] {
   FILESCSI_writeVerifyFlag = 0;
 });
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 class PrefsDialogsTest : public ScriptTest {
  protected:

@@ -32,6 +32,7 @@
 #include "midi/MIDIReceiver.h"
 #include "midi/tests/MtcPeer.h"
 #include "sony/tests/NinePinFixture.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace sync_chase_dialogs_test {
 
@@ -41,10 +42,7 @@ constexpr unsigned kExtSync = 98;
 constexpr unsigned kChase = 94;
 constexpr unsigned kTimecodeFormat = 520;
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 

@@ -19,15 +19,13 @@
 #include "model/Song.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace synctest {
 
 using namespace dialogtest;
 
-inline std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 class CardsAudio : public Audio {
  public:

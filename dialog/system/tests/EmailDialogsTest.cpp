@@ -15,6 +15,7 @@
 #include "model/Prefs.h"
 #include "platform/mail/Mail.h"
 #include "tests/support/TempMachineRoot.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace email_dialogs_test {
 
@@ -23,10 +24,7 @@ namespace {
 using dialogtest::Digit;
 using dialogtest::Letter;
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 class EmailTest : public dialogtest::ScriptTest {
  protected:

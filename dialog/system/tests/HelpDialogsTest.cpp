@@ -18,6 +18,7 @@
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace help_dialogs_test {
 
@@ -37,10 +38,7 @@ testsupport::AtEachTestEnd const kHelpRestore{[] {
   MORVU_HelpBuildDir(MORVU_HELP_DIR_FOR_TESTS);
 }};
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 class HelpTest : public dialogtest::ScriptTest {
  protected:

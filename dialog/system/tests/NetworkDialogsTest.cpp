@@ -20,6 +20,7 @@
 #include "model/Prefs.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace network_dialogs_test {
 
@@ -28,10 +29,7 @@ namespace {
 using dialogtest::Digit;
 using dialogtest::Letter;
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 class NetworkTest : public dialogtest::ScriptTest {
  protected:

@@ -17,6 +17,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
+#include "dialog/tests/LcdRow.h"
 
 extern int32_t MORVU_minorVer;
 extern int32_t MORVU_majorVer;
@@ -27,10 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 void Write(std::string const& path, std::string const& data) {
   fs::create_directories(fs::path(path).parent_path());

@@ -15,15 +15,13 @@
 #include "rembus/Display.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
+#include "dialog/tests/LcdRow.h"
 
 namespace system_dialogs_test {
 
 namespace {
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 using SystemDialogsTest = dialogtest::ScriptTest;
 

@@ -13,6 +13,7 @@
 #include "dialog/system/SystemDialogs.h"
 #include "dialog/system/SystemInfo.h"
 #include "dialog/tests/ScriptFixture.h"
+#include "dialog/tests/LcdRow.h"
 
 extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;
@@ -22,10 +23,7 @@ namespace system_info_test {
 
 namespace {
 
-std::string Pad(std::string s) {
-  s.resize(16, ' ');
-  return s;
-}
+using dialogtest::Pad;
 
 // A board with the cards a test gives it.
 class CardAudio : public Audio {

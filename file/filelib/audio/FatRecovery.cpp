@@ -583,7 +583,10 @@ bool Fat32Volume::ClosedForCFT(char* mark) {
   }
   if (mark != nullptr) std::snprintf(mark, 33, "%s", text);
   // Volumes without the field (12- and 16-bit tables) read it empty. A
-  // field that holds no text is no unit's mark.
+  // field that holds no text is no unit's mark. Any printable mark counts
+  // as open, not only one that begins "Qe": the unit identifier written
+  // when a disk opens need not begin so here (its fallback is "MORVU"), and
+  // an open disk taken as closed would let a crash go unnoticed.
   if (text[0] == 0) return true;
   for (char const* p = text; *p != 0; ++p)
     if (static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7E) return true;

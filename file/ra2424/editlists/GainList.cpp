@@ -30,6 +30,11 @@ float GainList::DbToSlider(float db) {
 
 float GainList::DbToGain(float db) { return static_cast<float>(std::pow(10.0, db / 20.0)); }
 
+float GainList::GainToSlider(float gain) {
+  if (!(gain > 0.0f)) return 0.0f;
+  return static_cast<float>(std::sqrt(static_cast<double>(gain)) * cSliderZeroDB);
+}
+
 float GainList::SliderZero() { return cSliderZeroDB; }
 
 bool GainList::CompareGain(float a, float b) {
@@ -191,8 +196,10 @@ GainList* GainList::CopyRange(SampleIndex t, SampleIndex len) const {
     out->PutHead(new GainEvent(0, atStart));
   if (out->LastGainEvent()->GetGainTime() != len - 1)
     out->PutGainEvent(new GainEvent(len - 1, atEnd));
-  // Only a list without automation copies as none: a unity stretch of real
-  // automation is kept, so that pasting it sets unity where it lands.
+  // Only a list without automation copies as none. A flat unity stretch of
+  // real automation is kept (one or two points at the fader's zero), where
+  // dropping it would make the paste take the gain of whatever automation
+  // it lands on instead of the unity it was copied at.
   if (!FirstGainEvent()) {
     delete out;
     return nullptr;

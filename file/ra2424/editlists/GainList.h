@@ -47,6 +47,8 @@ class GainList : public TwDoublyLinkedList {
   static float SliderToDb(float s);
   static float DbToSlider(float db);
   static float DbToGain(float db);
+  // The fader position of a linear factor (0 for none or less).
+  static float GainToSlider(float gain);
   static float SliderZero();
   // Equal within 1e-7.
   static bool CompareGain(float a, float b);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "file/ra2424/editlists/GainList.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/tracks/MacEventList.h"
 #include "file/ra2424/OsTime.h"
@@ -232,7 +233,8 @@ void TLEDLWriter::WriteGainList(GainList* list) {
   for (GainEvent* p = list->FirstGainEvent(); p; p = list->GetNextGainEvent(p)) {
     Open(cTL_GainEvent);
     Int64Value(cTL_GainPoint, p->GetGainTime());
-    RealValue(cTL_GainLevel, p->GetGainVal());
+    // Written as the linear factor the file format holds.
+    RealValue(cTL_GainLevel, GainList::SliderToGain(p->GetGainVal()));
     Close();
   }
   Close();

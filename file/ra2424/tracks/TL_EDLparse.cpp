@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file/ra2424/editlists/GainList.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/tracks/FileType.h"
 #include "file/ra2424/MrError.h"
@@ -570,7 +571,8 @@ class Parser {
         }
         if (n == 0) Error("parse error");
         Close();
-        if (mReader->ShouldLoadEDL()) mReader->AddGainPt(sGainPt, sGainVal);
+        // The file gives a linear factor; the gain list holds fader positions.
+        if (mReader->ShouldLoadEDL()) mReader->AddGainPt(sGainPt, GainList::GainToSlider(sGainVal));
         Release(m);
       }
       Close();

@@ -109,8 +109,15 @@ TEST_F(MachineConfigTest, BoardsAndTheSyncCardAreBuiltAsConfigured) {
     sim::Machine::Teardown();
     for (auto const& path : c.present) EXPECT_FALSE(Registered(path)) << c.text << path;
   }
-  // The struct's defaults are an empty machine.
+  // The V model is the machine's until it is taken down.
   std::string error;
+  sim::MachineConfig vModel;
+  vModel.panel.vModel = true;
+  ASSERT_EQ(sim::Machine::Build(vModel, &error), B_OK) << error;
+  EXPECT_TRUE(sim::Machine::VModel());
+  sim::Machine::Teardown();
+  EXPECT_FALSE(sim::Machine::VModel());
+  // The struct's defaults are an empty machine.
   ASSERT_EQ(sim::Machine::Build(sim::MachineConfig(), &error), B_OK) << error;
   EXPECT_FALSE(Registered(kBoard1));
   EXPECT_FALSE(Registered(sim::spc::SyncCard::kSpcPath));
@@ -136,6 +143,7 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
       {"[board]\ncolour = red\n", false, "unknown key"},
       {"[panel]\npanel = serial\n", false, "sim, pty or none"},
       {"[panel]\nkp4 = yes\n", false, "unknown key"},
+      {"[panel]\nmodel = w\n", false, "standard or v"},
       {"[sync]\ncard = smpte\n", false, "spc, hn5 or none"},
       {"[sync]\nruvip = 4\n", false, "line 2"},
       {"[audio]\ninput = wav:../../../etc/x.wav\n", false, "outside the machine root"},
@@ -206,6 +214,10 @@ TEST_F(MachineConfigTest, LinesAreParsedOrRefusedWithTheirLineNumber) {
   EXPECT_EQ(config.sync.kind, 2);
   EXPECT_EQ(config.sync.ruvip, 1);
   EXPECT_TRUE(config.sync.madi);
+  EXPECT_EQ(config.panel.kind, sim::MachineConfig::PanelLine::kSim);
+  EXPECT_FALSE(config.panel.vModel);
+  ASSERT_TRUE(sim::MachineConfig::Parse("[panel]\nmodel = v\n", &config, &error)) << error;
+  EXPECT_TRUE(config.panel.vModel);
   EXPECT_EQ(config.panel.kind, sim::MachineConfig::PanelLine::kSim);
 
   // The network link's own address; every address unless one is given.

@@ -218,8 +218,10 @@ TEST(OpenTLText, AutomationSelectionAndSilenceInTheTrackFile) {
   list->Append(Event(a, 10, 2000, 0, 0, 0, 0));
   list->AppendSilence(500);
   list->Append(Event(a, 2010, 1000, 100, 0, 50, 0));
+  // Fader positions in the list; the file holds their linear factors (a
+  // position of 1.0 is +6 dB, a factor of about 1.995).
   auto* gains = new GainList;
-  gains->AddGainVal(0, 0.5f);
+  gains->AddGainVal(0, GainList::SliderZero());
   gains->AddGainVal(100, 1.0f);
   list->SetGainList(gains);
   auto* mutes = new MuteList;
@@ -236,7 +238,7 @@ TEST(OpenTLText, AutomationSelectionAndSilenceInTheTrackFile) {
   EXPECT_NE(t.find("DSOF(10)SELE(0)SNLN(5000)SNTY(\"WAV\")EVDS{FILE{VLTY(\"NON_STD\")"
                    "VLNM(\"Take Disk\")DSNM(\"a.wav\")}}}"),
             std::string::npos);
-  EXPECT_NE(t.find("}}GNLS{GNEV{GNPT(0)GNLV(0.500000000)}GNEV{GNPT(100)GNLV(1.000000000)}}"
+  EXPECT_NE(t.find("}}GNLS{GNEV{GNPT(0)GNLV(1.000000000)}GNEV{GNPT(100)GNLV(1.995262384)}}"
                    "MULS{MUEV{MUPT(10)MULV(1)}MUEV{MUPT(20)MULV(0)}}#"),
             std::string::npos);
   // No whitespace but the volume name's own.
@@ -847,8 +849,11 @@ TEST(OpenTLReader, ToleratesOrderUnknownElementsCommentsAndLineEnds) {
   auto* plus = dynamic_cast<SoundEventListPlus*>(l.get());
   ASSERT_TRUE(plus && plus->GetGainList() && plus->GetMuteList());
   EXPECT_EQ(plus->GetGainList()->Size(), 2);
-  EXPECT_FLOAT_EQ(plus->GetGainList()->FirstGainEvent()->GetGainVal(), 1.0f);
+  // A level is a linear factor: 1.0 is unity, the fader's zero.
+  EXPECT_FLOAT_EQ(plus->GetGainList()->FirstGainEvent()->GetGainVal(), GainList::SliderZero());
   EXPECT_EQ(plus->GetGainList()->LastGainEvent()->GetGainTime(), 20);
+  EXPECT_FLOAT_EQ(GainList::SliderToGain(plus->GetGainList()->LastGainEvent()->GetGainVal()),
+                  0.25f);
   EXPECT_EQ(plus->GetMuteList()->FirstMuteEvent()->GetMuteOn(), 1);
   EXPECT_EQ(plus->GetMuteList()->LastMuteEvent()->GetMuteTime(), 5);
 
