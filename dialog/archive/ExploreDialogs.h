@@ -11,7 +11,12 @@ class FileVolume;
 
 class ExploreDirDialog : public FileManagementDialog {
  public:
-  enum Mode : int { kFolder = 0, kNewFolder = 1, kRoot = 2, kBlankDisc = 3 };
+  enum Mode : int {
+    kFolder = kOnEntry,
+    kNewFolder = kOnNewFolder,
+    kRoot = kOnRoot,
+    kBlankDisc = kOnBlankDisc
+  };
 
   ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder, bool allowRoot);
   ~ExploreDirDialog() override;
@@ -116,7 +121,7 @@ class SaveCFTExploreDirDialog : public ExploreDirDialog {
 // it, ENTER on a file accepts it. Derived pickers supply the fields.
 class ExploreFileDialog : public FileManagementDialog {
  public:
-  enum Mode : int { kEntry = 0, kRoot = 2, kBlankDisc = 3 };
+  enum Mode : int { kEntry = kOnEntry, kRoot = kOnRoot, kBlankDisc = kOnBlankDisc };
 
   ExploreFileDialog(MoDirExplorer* explorer, int popLevels);
   ~ExploreFileDialog() override;

@@ -241,11 +241,6 @@ CDList<CFileManagementData>* SystemList() {
   return theFileSystem != nullptr ? theFileSystem->FileList(SystemID()) : nullptr;
 }
 
-bool Cancellable(int op) {
-  return op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 || op == 34 ||
-         op == 36;
-}
-
 }  // namespace
 
 void DebugChoiceDialog::AddFields() {
@@ -501,22 +496,14 @@ bool DebugDescDialog::TakeDescription() {
 
 bool DebugDescDialog::BusyCheck(int* result) {
   if (!TaskLCDOn()) return true;
-  int const op = theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
-  if (!Cancellable(op)) {
+  if (!Cancellable(RunningOp())) {
     *result = Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
     return false;
   }
-  char name[16];
-  TaskOpName(name);
-  char line[32];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) {
+  if (!AskToCancelTask()) {
     *result = Continue();
     return false;
   }
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  Tell(line, "PRESS ANY BUTTON");
   return true;
 }
 
