@@ -195,16 +195,7 @@ void BrowseFileDialog::Initialize() {
   displayMode = 0;
   if (dirErr != 0) return;
   if (mode != kBlankDisc) {
-    if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(selName) != 0 ||
-        selName == nullptr || selName[0] == 0)
-      explorer->SelectFirstFile(kAny);
-    explorer->GetSelectionName(selName);
-    if (IsTopName(selName)) {
-      mode = allowRoot ? kRoot : kNewFolder;
-      if (allowRoot) explorer->SelectRootDirectory();
-    } else {
-      mode = kEntry;
-    }
+    mode = RestorePlace(volume, kAny, allowRoot);
     FileSystem* const fs = theFileSystem;
     fs->ResetEntry(fs->FileList(DriveID()));
     fs->ResetEntry(fs->FileCopyList());
@@ -575,16 +566,10 @@ int BrowseFileDialog::Archive(unsigned code) {
     return Continue();
   }
   // IMPORT and IMPORT CLIP: the selection must hold files.
-  bool const root = mode == kRoot;
   bool const wasFolder = explorer->IsDirectory();
-  int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
   bool folder = false;
   bool file = false;
-  if (opened == 0) {
-    folder = explorer->SelectFirstFile(MoDirExplorer::kFolderKind) == 0;
-    file = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
-    if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
-  }
+  LookInside(mode == kRoot, &folder, &file);
   if (!file) {
     if (wasFolder && folder && mode == kEntry)
       TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
@@ -634,51 +619,12 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
   }
   switch (code) {
     case Buttons::UP:
-      if (mode == kEntry) {
-        if (explorer->SelectPrevFile(kAny) == 0) return CommonEnd(code, shift);
-        bool const top = AtDriveTop();
-        if (allowRoot && top) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else if (allowNewFolder && (allowRoot || !top)) {
-          mode = kNewFolder;
-        } else {
-          Tell("TOP OF DIRECTORY", "PRESS ANY BUTTON");
-          return CommonEnd(code, shift);
-        }
-      } else if (mode == kRoot && allowNewFolder) {
-        mode = kNewFolder;
-      } else {
-        Tell("TOP OF DIRECTORY", "PRESS ANY BUTTON");
-      }
-      return CommonEnd(code, -1);
-    case Buttons::DOWN:
-      if (mode == kEntry) {
-        if (explorer->SelectNextFile(kAny, false) != 0)
-          Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
-        return CommonEnd(code, shift);
-      } else if (mode == kNewFolder) {
-        if (allowRoot && AtDriveTop()) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else if (explorer->SelectFirstFile(kAny) == 0) {
-          mode = kEntry;
-        } else {
-          Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
-        }
-      } else {
-        {
-          BlinkOpBlock busy(this, "    READING     ");
-          explorer->OpenRootDirectory();
-        }
-        if (explorer->SelectFirstFile(kAny) == 0) {
-          mode = kEntry;
-        } else {
-          explorer->SelectRootDirectory();
-          Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
-        }
-      }
-      return CommonEnd(code, -1);
+    case Buttons::DOWN: {
+      Step const step = code == Buttons::UP ? StepUp(&mode, kAny, allowRoot, allowNewFolder, true)
+                                            : StepDown(&mode, kAny, allowRoot, true, true);
+      // Inside the folder the name keeps its scroll.
+      return CommonEnd(code, step != kPlaceChanged && mode == kEntry ? shift : -1);
+    }
     case Buttons::ENTER:
       if (mode == kNewFolder) {
         std::memset(newName, 0, sizeof newName);

@@ -171,18 +171,6 @@ void ExploreDirDialog::UpdateSelectionName(int shift) {
   nameField->ShowUTF8();
 }
 
-void ExploreDirDialog::AboveFirst(bool tell) {
-  bool const top = AtDriveTop();
-  if (allowRoot && top) {
-    mode = kRoot;
-    explorer->SelectRootDirectory();
-  } else if (allowNewFolder && !(top && !allowRoot)) {
-    mode = kNewFolder;
-  } else if (tell) {
-    Tell("TOP OF DIRECTORY", nullptr);
-  }
-}
-
 void ExploreDirDialog::EnterRoot() {
   BlinkOpBlock busy(this, "    READING     ");
   explorer->OpenRootDirectory();
@@ -229,46 +217,14 @@ int ExploreDirDialog::ButtonPress(unsigned code) {
   }
   switch (code) {
     case Buttons::UP:
-      if (mode == kFolder) {
-        if (explorer->SelectPrevFile(kFolders) == 0) {
-          UpdateSelectionName(shift);
-          return Continue();
-        }
-        AboveFirst(true);
-        UpdateSelectionName(mode == kFolder ? shift : -1);
-        return Continue();
-      }
-      if (mode == kRoot && allowNewFolder)
-        mode = kNewFolder;
-      else
-        Tell("TOP OF DIRECTORY", nullptr);
-      UpdateSelectionName(-1);
+    case Buttons::DOWN: {
+      Step const step = code == Buttons::UP
+                            ? StepUp(&mode, kFolders, allowRoot, allowNewFolder, true)
+                            : StepDown(&mode, kFolders, allowRoot, true, true);
+      // Inside the folder the name keeps its scroll.
+      UpdateSelectionName(step != kPlaceChanged && mode == kFolder ? shift : -1);
       return Continue();
-    case Buttons::DOWN:
-      if (mode == kFolder) {
-        if (explorer->SelectNextFile(kFolders, false) != 0) Tell("END OF DIRECTORY", nullptr);
-        UpdateSelectionName(shift);
-        return Continue();
-      } else if (mode == kNewFolder) {
-        if (allowRoot && AtDriveTop()) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else if (explorer->SelectFirstFile(kFolders) == 0) {
-          mode = kFolder;
-        } else {
-          Tell("END OF DIRECTORY", nullptr);
-        }
-      } else {
-        EnterRoot();
-        if (explorer->SelectFirstFile(kFolders) == 0) {
-          mode = kFolder;
-        } else {
-          explorer->SelectRootDirectory();
-          Tell("END OF DIRECTORY", nullptr);
-        }
-      }
-      UpdateSelectionName(-1);
-      return Continue();
+    }
     case Buttons::ENTER:
       if (mode == kNewFolder) return CreateFolder();
       return FieldDialog::ButtonPress(code);
@@ -463,14 +419,9 @@ int ImportExploreDirDialog::Accept() {
   LogAccept(explorer, "ImportExploreDirDialog");
   if (mode == kFolder || mode == kRoot) {
     bool const root = mode == kRoot;
-    int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
     bool folder = false;
     bool file = false;
-    if (opened == 0) {
-      folder = explorer->SelectFirstFile(kFolders) == 0;
-      file = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
-      if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
-    }
+    LookInside(root, &folder, &file);
     explorer->InitSave();
     if (!file) {
       if (!folder || root)
@@ -616,16 +567,7 @@ void ExploreFileDialog::Initialize() {
   CursorOff();
   if (dirErr != 0) return;
   if (mode != kBlankDisc) {
-    if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(selName) != 0 ||
-        selName == nullptr || selName[0] == 0)
-      explorer->SelectFirstFile(kEntries);
-    explorer->GetSelectionName(selName);
-    if (IsTopName(selName)) {
-      mode = kRoot;
-      explorer->SelectRootDirectory();
-    } else {
-      mode = kEntry;
-    }
+    mode = RestorePlace(volume, kEntries, true);
     theFileSystem->ResetEntry(theFileSystem->FileList(DriveID()));
   }
   UpdateSelectionName(-1);
@@ -725,35 +667,12 @@ int ExploreFileDialog::ButtonPress(unsigned code) {
   }
   switch (code) {
     case Buttons::UP:
-      if (mode == kEntry) {
-        if (explorer->SelectPrevFile(kEntries) == 0) return CommonEnd(code, shift);
-        if (explorer->IsMountDir()) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else {
-          Tell("TOP OF DIRECTORY", nullptr);
-        }
-      } else {
-        Tell("TOP OF DIRECTORY", nullptr);
-      }
-      return CommonEnd(code, -1);
-    case Buttons::DOWN:
-      if (mode == kEntry) {
-        if (explorer->SelectNextFile(kEntries, false) == 0) return CommonEnd(code, shift);
-        Tell("END OF DIRECTORY", nullptr);
-      } else {
-        {
-          BlinkOpBlock busy(this, "    READING     ");
-          explorer->OpenRootDirectory();
-        }
-        if (explorer->SelectFirstFile(kEntries) == 0) {
-          mode = kEntry;
-        } else {
-          explorer->SelectRootDirectory();
-          Tell("END OF DIRECTORY", nullptr);
-        }
-      }
-      return CommonEnd(code, -1);
+    case Buttons::DOWN: {
+      // The file picker offers the drive's top and no new folder.
+      Step const step = code == Buttons::UP ? StepUp(&mode, kEntries, true, false, true)
+                                            : StepDown(&mode, kEntries, true, true, true);
+      return CommonEnd(code, step == kMovedInFolder ? shift : -1);
+    }
     case Buttons::MENUPREV:
       if (mode == kRoot) return Previous();
       if (explorer->OpenParentDirectory() == 0) {

@@ -49,8 +49,6 @@ class ExploreDirDialog : public FileManagementDialog {
  private:
   int Shift() const;
   bool AtDriveTop() const;
-  // UP (or the wheel toward the top) from the first folder.
-  void AboveFirst(bool tell);
   void EnterRoot();
   int CreateFolder();
 };

@@ -262,44 +262,88 @@ bool FileManagementDialog::LetterFromRoot(char letter, int kind, bool openRoot) 
   return found;
 }
 
-bool FileManagementDialog::WheelStep(int* place, bool up, int kind, bool allowRoot,
-                                     bool allowNewFolder, bool busyLine) {
-  if (up) {
-    if (*place == kOnEntry) {
-      if (explorer->SelectPrevFile(kind) == 0) return true;
-      bool const top = explorer->IsMountDir();
-      if (allowRoot && top) {
-        *place = kOnRoot;
-        explorer->SelectRootDirectory();
-      } else if (allowNewFolder && (allowRoot || !top)) {
-        *place = kOnNewFolder;
-      }
-    } else if (*place == kOnRoot && allowNewFolder) {
-      *place = kOnNewFolder;
+FileManagementDialog::Step FileManagementDialog::StepUp(int* place, int kind, bool allowRoot,
+                                                        bool allowNewFolder, bool tell) {
+  if (*place == kOnEntry) {
+    if (explorer->SelectPrevFile(kind) == 0) return kMovedInFolder;
+    bool const top = explorer->IsMountDir();
+    if (allowRoot && top) {
+      *place = kOnRoot;
+      explorer->SelectRootDirectory();
+      return kPlaceChanged;
     }
-    return false;
+    if (allowNewFolder && (allowRoot || !top)) {
+      *place = kOnNewFolder;
+      return kPlaceChanged;
+    }
+  } else if (*place == kOnRoot && allowNewFolder) {
+    *place = kOnNewFolder;
+    return kPlaceChanged;
   }
-  if (*place == kOnEntry) return explorer->SelectNextFile(kind, false) == 0;
-  if (*place == kOnNewFolder) {
+  if (tell) Tell("TOP OF DIRECTORY", "PRESS ANY BUTTON");
+  return kAtEnd;
+}
+
+FileManagementDialog::Step FileManagementDialog::StepDown(int* place, int kind, bool allowRoot,
+                                                          bool tell, bool busyLine) {
+  Step step = kPlaceChanged;
+  if (*place == kOnEntry) {
+    if (explorer->SelectNextFile(kind, false) == 0) return kMovedInFolder;
+    step = kAtEnd;
+  } else if (*place == kOnNewFolder) {
     if (allowRoot && explorer->IsMountDir()) {
       *place = kOnRoot;
       explorer->SelectRootDirectory();
     } else if (explorer->SelectFirstFile(kind) == 0) {
       *place = kOnEntry;
+    } else {
+      step = kAtEnd;
     }
-    return false;
-  }
-  if (busyLine) {
-    BlinkOpBlock busy(this, "    READING     ");
-    explorer->OpenRootDirectory();
   } else {
-    explorer->OpenRootDirectory();
+    if (busyLine) {
+      BlinkOpBlock busy(this, "    READING     ");
+      explorer->OpenRootDirectory();
+    } else {
+      explorer->OpenRootDirectory();
+    }
+    if (explorer->SelectFirstFile(kind) == 0) {
+      *place = kOnEntry;
+    } else {
+      explorer->SelectRootDirectory();
+      step = kAtEnd;
+    }
   }
-  if (explorer->SelectFirstFile(kind) == 0)
-    *place = kOnEntry;
-  else
-    explorer->SelectRootDirectory();
-  return false;
+  if (step == kAtEnd && tell) Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
+  return step;
+}
+
+bool FileManagementDialog::WheelStep(int* place, bool up, int kind, bool allowRoot,
+                                     bool allowNewFolder, bool busyLine) {
+  Step const step = up ? StepUp(place, kind, allowRoot, allowNewFolder, false)
+                       : StepDown(place, kind, allowRoot, false, busyLine);
+  return step == kMovedInFolder;
+}
+
+int FileManagementDialog::RestorePlace(FileVolume* volume, int kind, bool allowRoot) {
+  char* name = nullptr;
+  if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(name) != 0 ||
+      name == nullptr || name[0] == 0)
+    explorer->SelectFirstFile(kind);
+  explorer->GetSelectionName(name);
+  if (!IsTopName(name)) return kOnEntry;
+  if (!allowRoot) return kOnNewFolder;
+  explorer->SelectRootDirectory();
+  return kOnRoot;
+}
+
+void FileManagementDialog::LookInside(bool root, bool* folders, bool* files) {
+  int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
+  *folders = false;
+  *files = false;
+  if (opened != 0) return;
+  *folders = explorer->SelectFirstFile(MoDirExplorer::kFolderKind) == 0;
+  *files = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
+  if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
 }
 
 int FileManagementDialog::DriveID() const {

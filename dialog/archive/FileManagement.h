@@ -123,11 +123,24 @@ class FileManagementDialog : public FieldDialog {
   // it, or the next one after it. False, the root entry selected again, when
   // there is none.
   bool LetterFromRoot(char letter, int kind, bool openRoot);
-  // The wheel by one step toward the top (up) or the bottom through the
-  // entries of `kind`, the root entry and the new-folder slot: *place follows
-  // the selection. True when the selection moved inside the folder. The root
-  // folder is read under "READING" when busyLine.
+  // What a step of the selection did.
+  enum Step : int { kMovedInFolder = 0, kPlaceChanged = 1, kAtEnd = 2 };
+  // One step toward the top through the entries of `kind`, the root entry
+  // and the new-folder slot: *place follows the selection. At the top it
+  // stays, told "TOP OF DIRECTORY" when tell.
+  Step StepUp(int* place, int kind, bool allowRoot, bool allowNewFolder, bool tell);
+  // One step toward the bottom; the root folder is read under "READING"
+  // when busyLine. At the end it stays, told "END OF DIRECTORY" when tell.
+  Step StepDown(int* place, int kind, bool allowRoot, bool tell, bool busyLine);
+  // The wheel by one step: true when the selection moved inside the folder.
   bool WheelStep(int* place, bool up, int kind, bool allowRoot, bool allowNewFolder, bool busyLine);
+  // The place the explorer's saved selection stands on as a browsing screen
+  // opens (the first entry when there is none); the root entry is offered
+  // only when allowRoot, else the new-folder slot.
+  int RestorePlace(FileVolume* volume, int kind, bool allowRoot);
+  // What the selected folder (or the drive's top for root) holds; the
+  // cursor stays on it.
+  void LookInside(bool root, bool* folders, bool* files);
   // A message run in a nested loop: the handler goes on once it is closed.
   void Tell(char const* line0, char const* line1) const;
   void TellFor(char const* line0, char const* line1, int ticks) const;
