@@ -9,6 +9,7 @@
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/edit/tests/FloppyFixture.h"
 #include "dialog/settings/PrefsDialogs.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "model/Prefs.h"
 
 namespace mix_automation_floppy_test {
