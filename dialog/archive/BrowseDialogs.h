@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialog/archive/ArchiveDialogs.h"
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 
 class StaticField;
 

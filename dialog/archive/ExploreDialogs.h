@@ -5,7 +5,7 @@
 // that queued a background copy stays on the LCD and follows the task.
 #pragma once
 
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 
 class FileVolume;
 

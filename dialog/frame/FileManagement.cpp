@@ -1,4 +1,4 @@
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 
 #include <cctype>
 #include <cstdio>
