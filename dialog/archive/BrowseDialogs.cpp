@@ -757,7 +757,7 @@ void DoFilesDialog::Initialize() {
                                : rc == ERR_INVALID_CLUSTER ? "COPIED FROM PC"
                                                            : "PRESS ANY BUTTON");
   } else if (selectMode == 2) {
-    TellSelected(SelectAll(operation), false);
+    TellSelected(SelectAll(operation), "", "");
   }
   UpdateSelectionName(-1);
 }
@@ -811,7 +811,7 @@ int DoFilesDialog::MarkEvery(int kind, int op, bool logFailures) {
   return failed;
 }
 
-void DoFilesDialog::TellSelected(int failed, bool labelled) {
+void DoFilesDialog::TellSelected(int failed, char const* log0, char const* log1) {
   char line0[32];
   char line1[32];
   std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
@@ -820,8 +820,8 @@ void DoFilesDialog::TellSelected(int failed, bool labelled) {
     std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", failed);
   else
     std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-  Printf(labelled ? "selected files: %s" : "%s", line0);
-  Printf(labelled ? "skipped files: %s" : "%s", line1);
+  Printf("%s%s", log0, line0);
+  Printf("%s%s", log1, line1);
   Tell(line0, line1);
 }
 
@@ -905,7 +905,7 @@ int DoFilesDialog::FamilyKeys(unsigned code, unsigned one, unsigned all, char co
       theFileSystem->SetEntryOperation(&fileList, 0, 0);
       BlankMark();
     } else if (ConfirmCC("SELECT ALL FILES", "PROCEED?", 1, "NO", "YES") == 1) {
-      TellSelected(SelectAll(operation), false);
+      TellSelected(SelectAll(operation), "", "");
     }
   }
   return DoFilesDialog::ButtonPress(code);
@@ -1154,7 +1154,7 @@ int SelectFilesDialog::ButtonPress(unsigned code) {
     }
   } else if (code == Buttons::PLUS && shifted) {
     if (ConfirmCC("SELECT ALL FILES", "PROCEED?", 1, "NO", "YES") == 1)
-      TellSelected(SelectAll(operation), true);
+      TellSelected(SelectAll(operation), "selected files: ", "skipped files: ");
   } else if (code == Buttons::PLUS) {
     int const rc = SelectEntry(operation);
     if (rc != 0) {

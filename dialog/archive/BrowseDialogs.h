@@ -115,8 +115,9 @@ class DoFilesDialog : public FileManagementDialog {
   // Marks every entry of `kind` from the selection on, once round the
   // folder: the number that could not be marked.
   int MarkEvery(int kind, int op, bool logFailures);
-  // "<n> FLS SELECTED" and the number skipped, logged (labelled) and told.
-  void TellSelected(int failed, bool labelled);
+  // "<n> FLS SELECTED" and the number skipped, told and logged after the
+  // two labels.
+  void TellSelected(int failed, char const* log0, char const* log1);
   // The marked entries onto the copy list for a paste in the browser.
   int AcceptPaste(bool move);
 

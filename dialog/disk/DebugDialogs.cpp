@@ -351,18 +351,8 @@ int DebugSelectionDialog::ButtonPress(unsigned code) {
     }
   } else if (code == Buttons::PLUS && shifted) {
     if (Confirm("ALL LOGS:", "PROCEED?", 1, "NO", "YES") == 1) {
-      int const skipped = SelectAll(operation);
-      char line0[32];
-      char line1[32];
-      std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
-                    theFileSystem->GetEntryCount(&fileList, operation));
-      if (skipped > 0)
-        std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", skipped);
-      else
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-      Printf(send ? "send debug: %s" : "save selected debug: %s", line0);
-      Printf(send ? "send debug: %s" : "save selected debug: %s", line1);
-      Tell(line0, line1);
+      char const* const label = send ? "send debug: " : "save selected debug: ";
+      TellSelected(SelectAll(operation), label, label);
     }
   } else if (code == Buttons::PLUS) {
     int const rc = onEntry ? SelectEntry(operation) : ERR_FILE_NOT_FOUND;
