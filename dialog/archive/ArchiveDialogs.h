@@ -10,7 +10,7 @@ class CDList;
 
 // ---- what the export and import wizards stand on ----------------------------------
 
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/BackupDialogs.h"
 #include "dialog/archive/BackupWizard.h"
 #include "dialog/archive/RestoreDialogs.h"

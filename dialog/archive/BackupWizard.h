@@ -5,7 +5,7 @@
 // choice screens, which closes the chain too.
 #pragma once
 
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 

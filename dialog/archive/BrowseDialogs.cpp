@@ -1,6 +1,5 @@
 #include "dialog/archive/BrowseDialogs.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,8 +9,6 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
-#include "archiver/ArchiverTask.h"
-#include "archiver/ImportFileData.h"
 #include "control/inc/Controller.h"
 #include "dialog/archive/BackupWizard.h"
 #include "dialog/archive/BurnDialogs.h"
@@ -44,15 +41,6 @@ void FolderText(MoDirExplorer* explorer, char const* name, char* out, int size);
 namespace {
 
 constexpr int kAny = MoDirExplorer::kAnyKind;
-
-bool Cancellable(int op) {
-  return op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 || op == 34 ||
-         op == 36;
-}
-
-int RunningOp() {
-  return theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
-}
 
 void PcmTitle(char* out, int rate, int bits) {
   int const shown = rate == 44056 || rate == 44100 ? rate / 100 : rate / 1000;
@@ -187,17 +175,10 @@ BrowseFileDialog::BrowseFileDialog(MoDirExplorer* explorer, int popLevels, bool 
   dirErr = MountExplorerDrive(explorer, &volume, &mode, "BrowseFileDialog");
 }
 
-BrowseFileDialog::~BrowseFileDialog() {
-  int const id = DriveID();
-  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
-}
+BrowseFileDialog::~BrowseFileDialog() { UnlockDrive(); }
 
 void BrowseFileDialog::AddFields() {
-  if (dirErr != 0) {
-    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
-    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
-    return;
-  }
+  if (AddMountFailure(dirErr)) return;
   char title[24];
   std::snprintf(title, sizeof title, "BROWSE %.1s: ", explorer->DeviceName());
   titleField = new StaticField(0, 0, 0, title);
@@ -214,16 +195,7 @@ void BrowseFileDialog::Initialize() {
   displayMode = 0;
   if (dirErr != 0) return;
   if (mode != kBlankDisc) {
-    if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(selName) != 0 ||
-        selName == nullptr || selName[0] == 0)
-      explorer->SelectFirstFile(kAny);
-    explorer->GetSelectionName(selName);
-    if (IsTopName(selName)) {
-      mode = allowRoot ? kRoot : kNewFolder;
-      if (allowRoot) explorer->SelectRootDirectory();
-    } else {
-      mode = kEntry;
-    }
+    mode = RestorePlace(volume, kAny, allowRoot);
     FileSystem* const fs = theFileSystem;
     fs->ResetEntry(fs->FileList(DriveID()));
     fs->ResetEntry(fs->FileCopyList());
@@ -243,27 +215,11 @@ bool BrowseFileDialog::AtDriveTop() const { return explorer->IsMountDir(); }
 
 void BrowseFileDialog::UpdateSelectionName(int shift) {
   if (dirErr != 0 || nameField == nullptr) return;
-  char* longName = nullptr;
-  char* dirPath = nullptr;
-  char* relative = nullptr;
-  explorer->GetSelectionName(selName);
-  explorer->GetSelectionLongName(longName);
-  explorer->GetCurrentDirPath(dirPath);
-  // The relative path shares the current path's buffer: the full path first.
-  std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
-                dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
-  int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
-  // The explorer reuses the buffer: keep a copy.
-  char relCopy[MoDirExplorer::kTextSize] = {};
-  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
-  if (relative != nullptr) relative = relCopy;
-  CFileManagementData* entry = explorer->GetCurrentFileListEntry();
-  if (FileSystem::IsSCSI(DriveID()) && entry != nullptr && entry->SrcPath() != nullptr) {
-    std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
-    entry->GetValidEntry(shownName, nullptr);
-    longName = shownName;
-  }
-  if (mode != kBlankDisc && (selName == nullptr || relStatus != 0 || relative == nullptr)) return;
+  SelectionRead const read = ReadSelection(selName, fullPath, sizeof fullPath, shownName, false);
+  char const* const longName = read.longName;
+  char const* const relative = read.folder.c_str();
+  CFileManagementData* const entry = read.entry;
+  if (mode != kBlankDisc && (selName == nullptr || !read.hasFolder)) return;
   if (mode != kBlankDisc) explorer->InitSave();
   char line[1024];
   int prefix = 0;
@@ -373,16 +329,7 @@ int BrowseFileDialog::Up(bool menuPrev) {
 
 int BrowseFileDialog::Information(unsigned code, int shift) {
   if (code == Buttons::SPACE) {
-    char drive[8];
-    DrivePath(drive, sizeof drive);
-    long long const free = theFileSystem->FreeBytes(drive);
-    if (free >= 0) {
-      char text[16];
-      FileSystem::SizeString(text, free);
-      char line[32];
-      std::snprintf(line, sizeof line, " %s AVAILABLE", text);
-      Tell(line, "PRESS ANY BUTTON");
-    }
+    TellFreeSpace();
     return CommonEnd(code, shift);
   }
   if ((explorer->SelectionFlags() & 1) != 0) {
@@ -407,34 +354,15 @@ int BrowseFileDialog::Information(unsigned code, int shift) {
     } else {
       displayMode = displayMode == 1 ? 0 : 1;
     }
-  } else {
-    CImportFileData info;
-    int checked = -1;
-    {
-      BlinkOpBlock busy(this, "    READING     ");
-      if (auto* task = dynamic_cast<ArchiverTask*>(theArchiver))
-        checked = task->CheckFile(fullPath, &info, 0, 0, 0, false);
-    }
-    if (checked == 0) {
-      sampleRate = info.SampleRate();
-      bitsPerSample = info.BitsPerSample();
-      displayMode = displayMode == 2 ? 0 : 2;
-    }
+  } else if (ReadSoundFormat(fullPath, &sampleRate, &bitsPerSample)) {
+    displayMode = displayMode == 2 ? 0 : 2;
   }
   return CommonEnd(code, shift);
 }
 
 bool BrowseFileDialog::AskToCancelRunning() {
   if (!TaskLCDOn() || !Cancellable(RunningOp())) return true;
-  char name[16];
-  TaskOpName(name);
-  char line[32];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) return false;
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  Tell(line, "PRESS ANY BUTTON");
-  return true;
+  return AskToCancelTask();
 }
 
 int BrowseFileDialog::Mark(unsigned code, int shift) {
@@ -525,11 +453,7 @@ int BrowseFileDialog::BurnToDisc(int operation, int count, long long total) {
     Tell(line0, line1);
     return Continue();
   }
-  char files[16], bytes[16], question[40];
-  CountString(files, count);
-  FileSystem::SizeString(bytes, total);
-  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
-  if (Confirm(question, "PROCEED?", 1, "NO", "YES") != 1) return Continue();
+  if (ConfirmCountSize(count, total, 1) != 1) return Continue();
   std::snprintf(newName, sizeof newName, "UNTITLED");
   nameResult = 0;
   static char title[] = "NAME DISK:";
@@ -581,13 +505,7 @@ int BrowseFileDialog::Paste(int shift) {
     Tell("NOT ENOUGH SPACE", line);
     return Continue();
   }
-  char files[16];
-  char bytes[16];
-  CountString(files, count);
-  FileSystem::SizeString(bytes, total);
-  char question[40];
-  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
-  if (Confirm(question, "PROCEED?", 1, "NO", "YES") != 1) return Continue();
+  if (ConfirmCountSize(count, total, 1) != 1) return Continue();
   ToBrowsedFolder();
   char* folder = nullptr;
   explorer->GetCurrentDirPath(folder);
@@ -648,16 +566,10 @@ int BrowseFileDialog::Archive(unsigned code) {
     return Continue();
   }
   // IMPORT and IMPORT CLIP: the selection must hold files.
-  bool const root = mode == kRoot;
   bool const wasFolder = explorer->IsDirectory();
-  int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
   bool folder = false;
   bool file = false;
-  if (opened == 0) {
-    folder = explorer->SelectFirstFile(MoDirExplorer::kFolderKind) == 0;
-    file = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
-    if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
-  }
+  LookInside(mode == kRoot, &folder, &file);
   if (!file) {
     if (wasFolder && folder && mode == kEntry)
       TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
@@ -700,69 +612,19 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
     char const c = static_cast<char>(Buttons::ToAscii(code));
     if (mode == kEntry) {
       explorer->SelectNextFile(c, kAny);
-    } else if (mode == kRoot) {
-      explorer->OpenRootDirectory();
-      bool found = false;
-      if (explorer->SelectFirstFile(kAny) == 0) {
-        explorer->GetSelectionName(selName);
-        found = selName != nullptr && std::toupper(static_cast<unsigned char>(selName[0])) ==
-                                          std::toupper(static_cast<unsigned char>(c));
-        if (!found) found = explorer->SelectNextFile(c, kAny) == 0;
-      }
-      if (found)
-        mode = kEntry;
-      else
-        explorer->SelectRootDirectory();
+    } else if (mode == kRoot && LetterFromRoot(c, kAny, true)) {
+      mode = kEntry;
     }
     return CommonEnd(code, -1);
   }
   switch (code) {
     case Buttons::UP:
-      if (mode == kEntry) {
-        if (explorer->SelectPrevFile(kAny) == 0) return CommonEnd(code, shift);
-        bool const top = AtDriveTop();
-        if (allowRoot && top) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else if (allowNewFolder && (allowRoot || !top)) {
-          mode = kNewFolder;
-        } else {
-          Tell("TOP OF DIRECTORY", "PRESS ANY BUTTON");
-          return CommonEnd(code, shift);
-        }
-      } else if (mode == kRoot && allowNewFolder) {
-        mode = kNewFolder;
-      } else {
-        Tell("TOP OF DIRECTORY", "PRESS ANY BUTTON");
-      }
-      return CommonEnd(code, -1);
-    case Buttons::DOWN:
-      if (mode == kEntry) {
-        if (explorer->SelectNextFile(kAny, false) != 0)
-          Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
-        return CommonEnd(code, shift);
-      } else if (mode == kNewFolder) {
-        if (allowRoot && AtDriveTop()) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else if (explorer->SelectFirstFile(kAny) == 0) {
-          mode = kEntry;
-        } else {
-          Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
-        }
-      } else {
-        {
-          BlinkOpBlock busy(this, "    READING     ");
-          explorer->OpenRootDirectory();
-        }
-        if (explorer->SelectFirstFile(kAny) == 0) {
-          mode = kEntry;
-        } else {
-          explorer->SelectRootDirectory();
-          Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
-        }
-      }
-      return CommonEnd(code, -1);
+    case Buttons::DOWN: {
+      Step const step = code == Buttons::UP ? StepUp(&mode, kAny, allowRoot, allowNewFolder, true)
+                                            : StepDown(&mode, kAny, allowRoot, true, true);
+      // Inside the folder the name keeps its scroll.
+      return CommonEnd(code, step != kPlaceChanged && mode == kEntry ? shift : -1);
+    }
     case Buttons::ENTER:
       if (mode == kNewFolder) {
         std::memset(newName, 0, sizeof newName);
@@ -829,41 +691,9 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
 int BrowseFileDialog::Wheel(int movement, unsigned counter) {
   if (dirErr != 0 || movement == 0 || mode == kBlankDisc)
     return FieldDialog::Wheel(movement, counter);
-  int shift = -1;
-  if (movement > 0) {
-    if (mode == kEntry) {
-      if (explorer->SelectPrevFile(kAny) == 0) {
-        shift = Shift();
-      } else {
-        bool const top = AtDriveTop();
-        if (allowRoot && top) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else if (allowNewFolder && (allowRoot || !top)) {
-          mode = kNewFolder;
-        }
-      }
-    } else if (mode == kRoot && allowNewFolder) {
-      mode = kNewFolder;
-    }
-  } else if (mode == kEntry) {
-    if (explorer->SelectNextFile(kAny, false) == 0) shift = Shift();
-  } else if (mode == kNewFolder) {
-    if (allowRoot && AtDriveTop()) {
-      mode = kRoot;
-      explorer->SelectRootDirectory();
-    } else if (explorer->SelectFirstFile(kAny) == 0) {
-      mode = kEntry;
-    }
-  } else {
-    explorer->OpenRootDirectory();
-    if (explorer->SelectFirstFile(kAny) == 0)
-      mode = kEntry;
-    else
-      explorer->SelectRootDirectory();
-  }
+  bool const inFolder = WheelStep(&mode, movement > 0, kAny, allowRoot, allowNewFolder, false);
   displayMode = 0;
-  UpdateSelectionName(shift);
+  UpdateSelectionName(inFolder ? Shift() : -1);
   return FieldDialog::Wheel(movement, counter);
 }
 
@@ -901,11 +731,7 @@ DoFilesDialog::DoFilesDialog(CDList<CFileManagementData>& list, int operation,
 int DoFilesDialog::Shift() const { return nameField != nullptr ? nameField->ShiftX() : -1; }
 
 void DoFilesDialog::AddFamilyFields(char const* title) {
-  if (dirErr != 0) {
-    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
-    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
-    return;
-  }
+  if (AddMountFailure(dirErr)) return;
   char text[24];
   std::snprintf(text, sizeof text, title, explorer->DeviceName());
   titleField = new StaticField(0, 0, 0, text);
@@ -931,18 +757,7 @@ void DoFilesDialog::Initialize() {
                                : rc == ERR_INVALID_CLUSTER ? "COPIED FROM PC"
                                                            : "PRESS ANY BUTTON");
   } else if (selectMode == 2) {
-    int const failed = SelectAll(operation);
-    char line0[32];
-    char line1[32];
-    std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
-                  theFileSystem->GetEntryCount(&fileList, operation));
-    if (failed > 0)
-      std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", failed);
-    else
-      std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-    Printf("%s", line0);
-    Printf("%s", line1);
-    Tell(line0, line1);
+    TellSelected(SelectAll(operation), "", "");
   }
   UpdateSelectionName(-1);
 }
@@ -968,7 +783,9 @@ int DoFilesDialog::SelectEntry(int op) {
   return rc;
 }
 
-int DoFilesDialog::SelectAll(int op) {
+int DoFilesDialog::SelectAll(int op) { return MarkEvery(entryKind, op, false); }
+
+int DoFilesDialog::MarkEvery(int kind, int op, bool logFailures) {
   int const shift = Shift();
   UpdateSelectionName(shift);
   std::string const start = fullPath;
@@ -979,37 +796,43 @@ int DoFilesDialog::SelectAll(int op) {
   // carried the marks on into another folder.
   RTXSemaphoreBlock walk(explorerwalk::WalkLock(explorer));
   for (int guard = 0; guard < 100000; guard++) {
-    if (explorer->SelectNextFile(entryKind, true) != 0) break;
+    if (explorer->SelectNextFile(kind, true) != 0) break;
     UpdateSelectionName(shift);
     std::string const here = fullPath;
     if (here == first) break;
     if (first.empty()) first = here;
-    if (SelectEntry(op) != 0) failed++;
+    int const rc = SelectEntry(op);
+    if (rc != 0) {
+      if (logFailures) Printf("can't select %s rc %d [%s]", here.c_str(), rc, ErrorText(rc));
+      failed++;
+    }
     if (here == start) break;
   }
   return failed;
 }
 
+void DoFilesDialog::TellSelected(int failed, char const* log0, char const* log1) {
+  char line0[32];
+  char line1[32];
+  std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
+                theFileSystem->GetEntryCount(&fileList, operation));
+  if (failed > 0)
+    std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", failed);
+  else
+    std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
+  Printf("%s%s", log0, line0);
+  Printf("%s%s", log1, line1);
+  Tell(line0, line1);
+}
+
 void DoFilesDialog::UpdateSelectionName(int shift) {
   if (dirErr != 0 || nameField == nullptr) return;
-  explorer->GetSelectionName(selName);
-  explorer->GetSelectionLongName(longName);
-  explorer->GetCurrentDirPath(dirPath);
-  std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
-                dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
-  char* relative = nullptr;
-  int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
-  // The explorer reuses the buffer: keep a copy.
-  char relCopy[MoDirExplorer::kTextSize] = {};
-  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
-  if (relative != nullptr) relative = relCopy;
-  CFileManagementData* entry = explorer->GetCurrentFileListEntry();
-  if (entry != nullptr && entry->SrcPath() != nullptr) {
-    entry->GetValidEntry(shownName, nullptr);
-    longName = shownName;
-    std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
-  }
-  if (selName == nullptr || relStatus != 0 || relative == nullptr) return;
+  SelectionRead const read = ReadSelection(selName, fullPath, sizeof fullPath, shownName, true);
+  longName = read.longName;
+  dirPath = read.dirPath;
+  CFileManagementData* const entry = read.entry;
+  if (selName == nullptr || !read.hasFolder) return;
+  char const* const relative = read.folder.c_str();
   char line[1024];
   std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
   int const prefix = static_cast<int>(std::strlen(line));
@@ -1056,6 +879,8 @@ void DoFilesDialog::BlankMark() {
 }
 
 int DoFilesDialog::FamilyKeys(unsigned code, unsigned one, unsigned all, char const* cantLine) {
+  int result = 0;
+  if (FollowedTaskKey(code, false, &result)) return result;
   if (dirErr != 0) return Cancel();
   if (code != Buttons::LEFT && code != Buttons::RIGHT) UpdateSelectionName(Shift());
   if (code == one) {
@@ -1080,18 +905,7 @@ int DoFilesDialog::FamilyKeys(unsigned code, unsigned one, unsigned all, char co
       theFileSystem->SetEntryOperation(&fileList, 0, 0);
       BlankMark();
     } else if (ConfirmCC("SELECT ALL FILES", "PROCEED?", 1, "NO", "YES") == 1) {
-      int const failed = SelectAll(operation);
-      char line0[32];
-      char line1[32];
-      std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
-                    theFileSystem->GetEntryCount(&fileList, operation));
-      if (failed > 0)
-        std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", failed);
-      else
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-      Printf("%s", line0);
-      Printf("%s", line1);
-      Tell(line0, line1);
+      TellSelected(SelectAll(operation), "", "");
     }
   }
   return DoFilesDialog::ButtonPress(code);
@@ -1115,16 +929,7 @@ int DoFilesDialog::ButtonPress(unsigned code) {
       Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
     UpdateSelectionName(shift);
   } else if (code == Buttons::SPACE) {
-    char drive[8];
-    DrivePath(drive, sizeof drive);
-    long long const free = theFileSystem->FreeBytes(drive);
-    if (free >= 0) {
-      char text[16];
-      FileSystem::SizeString(text, free);
-      char line[32];
-      std::snprintf(line, sizeof line, " %s AVAILABLE", text);
-      Tell(line, "PRESS ANY BUTTON");
-    }
+    TellFreeSpace();
   } else if (code == kHash) {
     CFileManagementData* entry = explorer->GetCurrentFileListEntry();
     if ((explorer->SelectionFlags() & 1) != 0) {
@@ -1140,16 +945,11 @@ int DoFilesDialog::ButtonPress(unsigned code) {
       theFileSystem->AddEntry(&fileList, fullPath, 1, 0, 1, 2, 0, 0);
       handled = true;
     } else if (!explorer->IsDirectory()) {
-      CImportFileData info;
-      int checked = -1;
-      {
-        BlinkOpBlock busy(this, "    READING     ");
-        if (auto* task = dynamic_cast<ArchiverTask*>(theArchiver))
-          checked = task->CheckFile(fullPath, &info, 0, 0, 0, false);
-      }
-      if (checked == 0 && displayMode == 0) {
-        sampleRate = info.SampleRate();
-        bitsPerSample = info.BitsPerSample();
+      int rate = 0;
+      int bits = 0;
+      if (ReadSoundFormat(fullPath, &rate, &bits) && displayMode == 0) {
+        sampleRate = rate;
+        bitsPerSample = bits;
         displayMode = 2;
         handled = true;
       }
@@ -1201,8 +1001,6 @@ DeleteFilesDialog::DeleteFilesDialog(CDList<CFileManagementData>& list, MoDirExp
 void DeleteFilesDialog::AddFields() { AddFamilyFields("DELETE %.1s:"); }
 
 int DeleteFilesDialog::ButtonPress(unsigned code) {
-  int result = 0;
-  if (FollowedTaskKey(code, false, &result)) return result;
   return FamilyKeys(code, kErase, kInsertSpace, "CANT DELETE FILE");
 }
 
@@ -1220,17 +1018,8 @@ int DeleteFilesDialog::Accept() {
   Printf("DeleteFilesDialog::Accept()");
   FileSystem* const fs = theFileSystem;
   if (TaskLCDOn()) {
-    int const op = RunningOp();
-    if (op < 25 || op > 36 || op == 27 || op == 29 || op == 32 || op == 35)
-      return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
-    char name[16];
-    TaskOpName(name);
-    char line[32];
-    std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-    if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) return Continue();
-    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-    std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-    Tell(line, "PRESS ANY BUTTON");
+    if (!Cancellable(RunningOp())) return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
+    if (!AskToCancelTask()) return Continue();
   }
   int const count = entryKind != 0 ? fileList.numberOfItems() : fs->GetEntryCount(&fileList, 28);
   long long const size = fs->GetEntryTotalSize(&fileList, 28);
@@ -1238,13 +1027,7 @@ int DeleteFilesDialog::Accept() {
     Tell("NOTHING SELECTED", "PRESS ANY BUTTON");
     return Continue();
   }
-  char files[16];
-  char bytes[16];
-  CountString(files, count);
-  FileSystem::SizeString(bytes, size);
-  char question[40];
-  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
-  if (Confirm(question, "PROCEED?", 0, "NO", "YES") == 1 &&
+  if (ConfirmCountSize(count, size, 0) == 1 &&
       Confirm("CANNOT BE UNDONE", "PROCEED?", 0, "NO", "YES") == 1) {
     fs->ListCopy(*fs->FileDeleteList(), fileList);
     fs->SetEntryOperation(&fileList, 0, 0);
@@ -1271,10 +1054,7 @@ int DeleteFilesDialog::Accept() {
   return Message("DELETE CANCELLED", "PRESS ANY BUTTON", 1);
 }
 
-namespace {
-
-int PreparePaste(DoFilesDialog* dialog, CDList<CFileManagementData>& list, MoDirExplorer* explorer,
-                 int operation, bool move) {
+int DoFilesDialog::AcceptPaste(bool move) {
   FileSystem* const fs = theFileSystem;
   char* name = nullptr;
   char* folder = nullptr;
@@ -1283,25 +1063,26 @@ int PreparePaste(DoFilesDialog* dialog, CDList<CFileManagementData>& list, MoDir
   Printf("%s::Accept()  Selected:%s   CurrentDir:%s\n",
          move ? "MoveFilesDialog" : "CopyFilesDialog", name != nullptr ? name : "",
          folder != nullptr ? folder : "");
-  int const count = fs->GetEntryCount(&list, operation);
-  long long const size = fs->GetEntryTotalSize(&list, operation);
-  if (count == 0) return -1;
+  int const count = fs->GetEntryCount(&fileList, operation);
+  long long const size = fs->GetEntryTotalSize(&fileList, operation);
+  if (count == 0) {
+    Tell("NOTHING SELECTED", "PRESS ANY BUTTON");
+    return Continue();
+  }
   if (move) explorer->InitClear();
   char files[16];
   char bytes[16];
-  FileManagementDialog::CountString(files, count);
+  CountString(files, count);
   FileSystem::SizeString(bytes, size);
   char line[40];
   std::snprintf(line, sizeof line, move ? "%s/%s" : "%s %s", files, bytes);
   theDialogManager->PushDialog(new MessageTimeoutDialog(line, "BROWSE TO PASTE", 0, 80));
   theDialogManager->ProcessDialog();
-  fs->ListCopy(*fs->FileCopyList(), list);
-  fs->SetEntryOperation(&list, 0, 0);
-  dialog->Finish();
-  return dialog->PopLevels();
+  fs->ListCopy(*fs->FileCopyList(), fileList);
+  fs->SetEntryOperation(&fileList, 0, 0);
+  Finish();
+  return PopLevels();
 }
-
-}  // namespace
 
 CopyFilesDialog::CopyFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
                                  int selectMode, int popLevels)
@@ -1310,19 +1091,10 @@ CopyFilesDialog::CopyFilesDialog(CDList<CFileManagementData>& list, MoDirExplore
 void CopyFilesDialog::AddFields() { AddFamilyFields("COPY %.1s:"); }
 
 int CopyFilesDialog::ButtonPress(unsigned code) {
-  int result = 0;
-  if (FollowedTaskKey(code, false, &result)) return result;
   return FamilyKeys(code, kCopy, kCut, "CAN'T COPY FILE");
 }
 
-int CopyFilesDialog::Accept() {
-  int const pop = PreparePaste(this, fileList, explorer, 25, false);
-  if (pop < 0) {
-    Tell("NOTHING SELECTED", "PRESS ANY BUTTON");
-    return Continue();
-  }
-  return pop;
-}
+int CopyFilesDialog::Accept() { return AcceptPaste(false); }
 
 MoveFilesDialog::MoveFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
                                  int selectMode, int popLevels)
@@ -1331,19 +1103,10 @@ MoveFilesDialog::MoveFilesDialog(CDList<CFileManagementData>& list, MoDirExplore
 void MoveFilesDialog::AddFields() { AddFamilyFields("MOVE %.1s:"); }
 
 int MoveFilesDialog::ButtonPress(unsigned code) {
-  int result = 0;
-  if (FollowedTaskKey(code, false, &result)) return result;
   return FamilyKeys(code, kMove, kSlide, "CAN'T MOVE FILE");
 }
 
-int MoveFilesDialog::Accept() {
-  int const pop = PreparePaste(this, fileList, explorer, 26, true);
-  if (pop < 0) {
-    Tell("NOTHING SELECTED", "PRESS ANY BUTTON");
-    return Continue();
-  }
-  return pop;
-}
+int MoveFilesDialog::Accept() { return AcceptPaste(true); }
 
 // ---- picking several files ------------------------------------------------------------------
 
@@ -1372,29 +1135,7 @@ void SelectFilesDialog::UpdateSelectionName(int shift) {
   DoFilesDialog::UpdateSelectionName(shift);
 }
 
-int SelectFilesDialog::SelectAll(int op) {
-  int const shift = Shift();
-  UpdateSelectionName(shift);
-  std::string const start = fullPath;
-  int failed = 0;
-  // A walk that began on a folder ends at the first file it met.
-  std::string first;
-  RTXSemaphoreBlock walk(explorerwalk::WalkLock(explorer));  // one step, as above
-  for (int guard = 0; guard < 100000; guard++) {
-    if (explorer->SelectNextFile(1, true) != 0) break;
-    UpdateSelectionName(shift);
-    std::string const here = fullPath;
-    if (here == first) break;
-    if (first.empty()) first = here;
-    int const rc = SelectEntry(op);
-    if (rc != 0) {
-      Printf("can't select %s rc %d [%s]", here.c_str(), rc, ErrorText(rc));
-      failed++;
-    }
-    if (here == start) break;
-  }
-  return failed;
-}
+int SelectFilesDialog::SelectAll(int op) { return MarkEvery(1, op, true); }
 
 int SelectFilesDialog::ButtonPress(unsigned code) {
   int result = 0;
@@ -1412,20 +1153,8 @@ int SelectFilesDialog::ButtonPress(unsigned code) {
       Tell(" CAN'T DESELECT", "PRESS ANY BUTTON");
     }
   } else if (code == Buttons::PLUS && shifted) {
-    if (ConfirmCC("SELECT ALL FILES", "PROCEED?", 1, "NO", "YES") == 1) {
-      int const failed = SelectAll(operation);
-      char line0[32];
-      char line1[32];
-      std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
-                    theFileSystem->GetEntryCount(&fileList, operation));
-      if (failed > 0)
-        std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", failed);
-      else
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-      Printf("selected files: %s", line0);
-      Printf("skipped files: %s", line1);
-      Tell(line0, line1);
-    }
+    if (ConfirmCC("SELECT ALL FILES", "PROCEED?", 1, "NO", "YES") == 1)
+      TellSelected(SelectAll(operation), "selected files: ", "skipped files: ");
   } else if (code == Buttons::PLUS) {
     int const rc = SelectEntry(operation);
     if (rc != 0) {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialog/archive/ArchiveDialogs.h"
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 
 class StaticField;
 
@@ -26,7 +26,12 @@ class BrowserDialog : public ArchiveDeviceDialog {
 
 class BrowseFileDialog : public FileManagementDialog {
  public:
-  enum Mode : int { kEntry = 0, kNewFolder = 1, kRoot = 2, kBlankDisc = 3 };
+  enum Mode : int {
+    kEntry = kOnEntry,
+    kNewFolder = kOnNewFolder,
+    kRoot = kOnRoot,
+    kBlankDisc = kOnBlankDisc
+  };
 
   BrowseFileDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder, bool allowRoot);
   ~BrowseFileDialog() override;
@@ -107,6 +112,14 @@ class DoFilesDialog : public FileManagementDialog {
   int FamilyKeys(unsigned code, unsigned one, unsigned all, char const* cantLine);
   int Shift() const;
   void BlankMark();
+  // Marks every entry of `kind` from the selection on, once round the
+  // folder: the number that could not be marked.
+  int MarkEvery(int kind, int op, bool logFailures);
+  // "<n> FLS SELECTED" and the number skipped, told and logged after the
+  // two labels.
+  void TellSelected(int failed, char const* log0, char const* log1);
+  // The marked entries onto the copy list for a paste in the browser.
+  int AcceptPaste(bool move);
 
   CDList<CFileManagementData>& fileList;
   int operation;

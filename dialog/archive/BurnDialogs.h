@@ -8,9 +8,9 @@
 // on the background task manager.
 #pragma once
 
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/ExploreDialogs.h"
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 

@@ -1,6 +1,5 @@
 #include "dialog/archive/ExploreDialogs.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -94,17 +93,10 @@ ExploreDirDialog::ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool 
   dirErr = MountExplorerDrive(explorer, &volume, &mode, "ExploreDirDialog");
 }
 
-ExploreDirDialog::~ExploreDirDialog() {
-  int const id = DriveID();
-  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
-}
+ExploreDirDialog::~ExploreDirDialog() { UnlockDrive(); }
 
 void ExploreDirDialog::AddFields() {
-  if (dirErr != 0) {
-    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
-    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
-    return;
-  }
+  if (AddMountFailure(dirErr)) return;
   AddField(new StaticField(0, 0, 0, "SELECT FOLDER:"));
   nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
   AddField(nameField);
@@ -179,18 +171,6 @@ void ExploreDirDialog::UpdateSelectionName(int shift) {
   nameField->ShowUTF8();
 }
 
-void ExploreDirDialog::AboveFirst(bool tell) {
-  bool const top = AtDriveTop();
-  if (allowRoot && top) {
-    mode = kRoot;
-    explorer->SelectRootDirectory();
-  } else if (allowNewFolder && !(top && !allowRoot)) {
-    mode = kNewFolder;
-  } else if (tell) {
-    Tell("TOP OF DIRECTORY", nullptr);
-  }
-}
-
 void ExploreDirDialog::EnterRoot() {
   BlinkOpBlock busy(this, "    READING     ");
   explorer->OpenRootDirectory();
@@ -229,65 +209,22 @@ int ExploreDirDialog::ButtonPress(unsigned code) {
     char const c = static_cast<char>(Buttons::ToAscii(code));
     if (mode == kFolder) {
       explorer->SelectNextFile(c, kFolders);
-    } else if (mode == kRoot) {
-      explorer->OpenCurrentDirectory();
-      bool found = false;
-      if (explorer->SelectFirstFile(kFolders) == 0) {
-        explorer->GetSelectionName(selName);
-        found = selName != nullptr && std::toupper(static_cast<unsigned char>(selName[0])) ==
-                                          std::toupper(static_cast<unsigned char>(c));
-        if (!found) found = explorer->SelectNextFile(c, kFolders) == 0;
-      }
-      if (found)
-        mode = kFolder;
-      else
-        explorer->SelectRootDirectory();
+    } else if (mode == kRoot && LetterFromRoot(c, kFolders, false)) {
+      mode = kFolder;
     }
     UpdateSelectionName(-1);
     return Continue();
   }
   switch (code) {
     case Buttons::UP:
-      if (mode == kFolder) {
-        if (explorer->SelectPrevFile(kFolders) == 0) {
-          UpdateSelectionName(shift);
-          return Continue();
-        }
-        AboveFirst(true);
-        UpdateSelectionName(mode == kFolder ? shift : -1);
-        return Continue();
-      }
-      if (mode == kRoot && allowNewFolder)
-        mode = kNewFolder;
-      else
-        Tell("TOP OF DIRECTORY", nullptr);
-      UpdateSelectionName(-1);
+    case Buttons::DOWN: {
+      Step const step = code == Buttons::UP
+                            ? StepUp(&mode, kFolders, allowRoot, allowNewFolder, true)
+                            : StepDown(&mode, kFolders, allowRoot, true, true);
+      // Inside the folder the name keeps its scroll.
+      UpdateSelectionName(step != kPlaceChanged && mode == kFolder ? shift : -1);
       return Continue();
-    case Buttons::DOWN:
-      if (mode == kFolder) {
-        if (explorer->SelectNextFile(kFolders, false) != 0) Tell("END OF DIRECTORY", nullptr);
-        UpdateSelectionName(shift);
-        return Continue();
-      } else if (mode == kNewFolder) {
-        if (allowRoot && AtDriveTop()) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else if (explorer->SelectFirstFile(kFolders) == 0) {
-          mode = kFolder;
-        } else {
-          Tell("END OF DIRECTORY", nullptr);
-        }
-      } else {
-        EnterRoot();
-        if (explorer->SelectFirstFile(kFolders) == 0) {
-          mode = kFolder;
-        } else {
-          explorer->SelectRootDirectory();
-          Tell("END OF DIRECTORY", nullptr);
-        }
-      }
-      UpdateSelectionName(-1);
-      return Continue();
+    }
     case Buttons::ENTER:
       if (mode == kNewFolder) return CreateFolder();
       return FieldDialog::ButtonPress(code);
@@ -354,35 +291,8 @@ int ExploreDirDialog::Wheel(int movement, unsigned counter) {
     UpdateSelectionName(-1);
     return FieldDialog::Wheel(movement, counter);
   }
-  int shift = -1;
-  if (movement > 0) {
-    if (mode == kFolder) {
-      if (explorer->SelectPrevFile(kFolders) == 0)
-        shift = Shift();
-      else
-        AboveFirst(false);
-    } else if (mode == kRoot && allowNewFolder) {
-      mode = kNewFolder;
-    }
-  } else {
-    if (mode == kFolder) {
-      if (explorer->SelectNextFile(kFolders, false) == 0) shift = Shift();
-    } else if (mode == kNewFolder) {
-      if (allowRoot && AtDriveTop()) {
-        mode = kRoot;
-        explorer->SelectRootDirectory();
-      } else if (explorer->SelectFirstFile(kFolders) == 0) {
-        mode = kFolder;
-      }
-    } else {
-      EnterRoot();
-      if (explorer->SelectFirstFile(kFolders) == 0)
-        mode = kFolder;
-      else
-        explorer->SelectRootDirectory();
-    }
-  }
-  UpdateSelectionName(shift);
+  bool const inFolder = WheelStep(&mode, movement > 0, kFolders, allowRoot, allowNewFolder, true);
+  UpdateSelectionName(inFolder ? Shift() : -1);
   return FieldDialog::Wheel(movement, counter);
 }
 
@@ -509,14 +419,9 @@ int ImportExploreDirDialog::Accept() {
   LogAccept(explorer, "ImportExploreDirDialog");
   if (mode == kFolder || mode == kRoot) {
     bool const root = mode == kRoot;
-    int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
     bool folder = false;
     bool file = false;
-    if (opened == 0) {
-      folder = explorer->SelectFirstFile(kFolders) == 0;
-      file = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
-      if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
-    }
+    LookInside(root, &folder, &file);
     explorer->InitSave();
     if (!file) {
       if (!folder || root)
@@ -557,19 +462,11 @@ int SaveCFTExploreDirDialog::Accept() {
     return Continue();
   }
   if (TaskLCDOn()) {
-    int const op = theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
-    if (op < 25 || op > 36 || op == 27 || op == 29 || op == 32 || op == 35) {
+    if (!Cancellable(RunningOp())) {
       Tell(" TASK RUNNING!  ", "   TRY LATER    ");
       return Continue();
     }
-    char name[16];
-    TaskOpName(name);
-    char line[32];
-    std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-    if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) return Continue();
-    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-    std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-    Tell(line, "PRESS ANY BUTTON");
+    if (!AskToCancelTask()) return Continue();
   }
   if (theController != nullptr) theController->ZipFileName(MORVU_cftFolder);
   CDList<CFileManagementData>* const copies = fs->FileCopyList();
@@ -590,13 +487,7 @@ int SaveCFTExploreDirDialog::Accept() {
     Tell(" CAN'T WRITE TO ", " READ-ONLY DISK ");
     return Continue();
   }
-  char files[16];
-  char bytes[16];
-  CountString(files, count);
-  FileSystem::SizeString(bytes, size);
-  char question[40];
-  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
-  if (Confirm(question, "PROCEED?", 1, "NO", "YES") != 1) {
+  if (ConfirmCountSize(count, size, 1) != 1) {
     Tell(" SAVE CANCELLED ", "PRESS ANY BUTTON");
     return Continue();
   }
@@ -669,26 +560,14 @@ ExploreFileDialog::ExploreFileDialog(MoDirExplorer* explorer, int popLevels)
   dirErr = MountExplorerDrive(explorer, &volume, &mode, "ExploreFileDialog");
 }
 
-ExploreFileDialog::~ExploreFileDialog() {
-  int const id = DriveID();
-  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
-}
+ExploreFileDialog::~ExploreFileDialog() { UnlockDrive(); }
 
 void ExploreFileDialog::Initialize() {
   FileManagementDialog::Initialize();
   CursorOff();
   if (dirErr != 0) return;
   if (mode != kBlankDisc) {
-    if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(selName) != 0 ||
-        selName == nullptr || selName[0] == 0)
-      explorer->SelectFirstFile(kEntries);
-    explorer->GetSelectionName(selName);
-    if (IsTopName(selName)) {
-      mode = kRoot;
-      explorer->SelectRootDirectory();
-    } else {
-      mode = kEntry;
-    }
+    mode = RestorePlace(volume, kEntries, true);
     theFileSystem->ResetEntry(theFileSystem->FileList(DriveID()));
   }
   UpdateSelectionName(-1);
@@ -708,26 +587,10 @@ void ExploreFileDialog::UpdateSelectionName(int shift) {
     nameField->Show();
     return;
   }
-  char* longName = nullptr;
-  char* dirPath = nullptr;
-  char* relative = nullptr;
-  explorer->GetSelectionName(selName);
-  explorer->GetSelectionLongName(longName);
-  explorer->GetCurrentDirPath(dirPath);
-  std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
-                dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
-  int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
-  // The explorer reuses the buffer: keep a copy.
-  char relCopy[MoDirExplorer::kTextSize] = {};
-  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
-  if (relative != nullptr) relative = relCopy;
-  CFileManagementData* entry = explorer->GetCurrentFileListEntry();
-  if (FileSystem::IsSCSI(DriveID()) && entry != nullptr && entry->SrcPath() != nullptr) {
-    std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
-    entry->GetValidEntry(shownName, nullptr);
-    longName = shownName;
-  }
-  if (selName == nullptr || relStatus != 0 || relative == nullptr) return;
+  SelectionRead const read = ReadSelection(selName, fullPath, sizeof fullPath, shownName, false);
+  char const* const longName = read.longName;
+  char const* const relative = read.folder.c_str();
+  if (selName == nullptr || !read.hasFolder) return;
   explorer->InitSave();
   char line[1024];
   std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
@@ -797,53 +660,19 @@ int ExploreFileDialog::ButtonPress(unsigned code) {
     char const c = static_cast<char>(Buttons::ToAscii(code));
     if (mode == kEntry) {
       explorer->SelectNextFile(c, kEntries);
-    } else {
-      explorer->OpenRootDirectory();
-      bool found = false;
-      if (explorer->SelectFirstFile(kEntries) == 0) {
-        explorer->GetSelectionName(selName);
-        found = selName != nullptr && std::toupper(static_cast<unsigned char>(selName[0])) ==
-                                          std::toupper(static_cast<unsigned char>(c));
-        if (!found) found = explorer->SelectNextFile(c, kEntries) == 0;
-      }
-      if (found)
-        mode = kEntry;
-      else
-        explorer->SelectRootDirectory();
+    } else if (LetterFromRoot(c, kEntries, true)) {
+      mode = kEntry;
     }
     return CommonEnd(code, -1);
   }
   switch (code) {
     case Buttons::UP:
-      if (mode == kEntry) {
-        if (explorer->SelectPrevFile(kEntries) == 0) return CommonEnd(code, shift);
-        if (explorer->IsMountDir()) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else {
-          Tell("TOP OF DIRECTORY", nullptr);
-        }
-      } else {
-        Tell("TOP OF DIRECTORY", nullptr);
-      }
-      return CommonEnd(code, -1);
-    case Buttons::DOWN:
-      if (mode == kEntry) {
-        if (explorer->SelectNextFile(kEntries, false) == 0) return CommonEnd(code, shift);
-        Tell("END OF DIRECTORY", nullptr);
-      } else {
-        {
-          BlinkOpBlock busy(this, "    READING     ");
-          explorer->OpenRootDirectory();
-        }
-        if (explorer->SelectFirstFile(kEntries) == 0) {
-          mode = kEntry;
-        } else {
-          explorer->SelectRootDirectory();
-          Tell("END OF DIRECTORY", nullptr);
-        }
-      }
-      return CommonEnd(code, -1);
+    case Buttons::DOWN: {
+      // The file picker offers the drive's top and no new folder.
+      Step const step = code == Buttons::UP ? StepUp(&mode, kEntries, true, false, true)
+                                            : StepDown(&mode, kEntries, true, true, true);
+      return CommonEnd(code, step == kMovedInFolder ? shift : -1);
+    }
     case Buttons::MENUPREV:
       if (mode == kRoot) return Previous();
       if (explorer->OpenParentDirectory() == 0) {
@@ -889,26 +718,9 @@ int ExploreFileDialog::Wheel(int movement, unsigned counter) {
     Tell("UNFORMATTED DISK", nullptr);
     return FieldDialog::Wheel(movement, counter);
   }
-  int shift = -1;
-  if (movement > 0) {
-    if (mode == kEntry) {
-      if (explorer->SelectPrevFile(kEntries) == 0) {
-        shift = Shift();
-      } else if (explorer->IsMountDir()) {
-        mode = kRoot;
-        explorer->SelectRootDirectory();
-      }
-    }
-  } else if (mode == kEntry) {
-    if (explorer->SelectNextFile(kEntries, false) == 0) shift = Shift();
-  } else {
-    explorer->OpenRootDirectory();
-    if (explorer->SelectFirstFile(kEntries) == 0)
-      mode = kEntry;
-    else
-      explorer->SelectRootDirectory();
-  }
-  UpdateSelectionName(shift);
+  // The file picker always offers the drive's top and never a new folder.
+  bool const inFolder = WheelStep(&mode, movement > 0, kEntries, true, false, false);
+  UpdateSelectionName(inFolder ? Shift() : -1);
   return FieldDialog::Wheel(movement, counter);
 }
 
@@ -919,11 +731,7 @@ int ExploreFileDialog::Tick() {
 }
 
 void UpdateSoftwareExploreFileDialog::AddFields() {
-  if (dirErr != 0) {
-    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
-    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
-    return;
-  }
+  if (AddMountFailure(dirErr)) return;
   AddField(new StaticField(0, 0, 0, "UPDATE S/W FROM:"));
   nameField = new ScrollingStaticField(2, 0, 1, 16, ".               ", 0);
   AddField(nameField);
@@ -981,13 +789,7 @@ int ExportTemplatesExploreDirDialog::Accept() {
   int const count = fs->GetEntryCount(copies, operation);
   long long const size = fs->GetEntryTotalSize(copies, operation);
   if (operation == 0 || count == 0) return Message("NOTHING SELECTED", "PRESS ANY BUTTON", 0);
-  char files[16];
-  char bytes[16];
-  CountString(files, count);
-  FileSystem::SizeString(bytes, size);
-  char question[40];
-  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
-  if (Confirm(question, "PROCEED?", 1, "NO", "YES") != 1)
+  if (ConfirmCountSize(count, size, 1) != 1)
     return Message("EXPORT CANCELLED", "PRESS ANY BUTTON", 0);
   if (mode == kBlankDisc) {
     if (fs->IsOpenCD_DA(DriveID())) return Message(" CAN'T BURN TO ", "   OPEN CD-R    ", 0);

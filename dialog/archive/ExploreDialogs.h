@@ -5,13 +5,18 @@
 // that queued a background copy stays on the LCD and follows the task.
 #pragma once
 
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 
 class FileVolume;
 
 class ExploreDirDialog : public FileManagementDialog {
  public:
-  enum Mode : int { kFolder = 0, kNewFolder = 1, kRoot = 2, kBlankDisc = 3 };
+  enum Mode : int {
+    kFolder = kOnEntry,
+    kNewFolder = kOnNewFolder,
+    kRoot = kOnRoot,
+    kBlankDisc = kOnBlankDisc
+  };
 
   ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder, bool allowRoot);
   ~ExploreDirDialog() override;
@@ -44,8 +49,6 @@ class ExploreDirDialog : public FileManagementDialog {
  private:
   int Shift() const;
   bool AtDriveTop() const;
-  // UP (or the wheel toward the top) from the first folder.
-  void AboveFirst(bool tell);
   void EnterRoot();
   int CreateFolder();
 };
@@ -116,7 +119,7 @@ class SaveCFTExploreDirDialog : public ExploreDirDialog {
 // it, ENTER on a file accepts it. Derived pickers supply the fields.
 class ExploreFileDialog : public FileManagementDialog {
  public:
-  enum Mode : int { kEntry = 0, kRoot = 2, kBlankDisc = 3 };
+  enum Mode : int { kEntry = kOnEntry, kRoot = kOnRoot, kBlankDisc = kOnBlankDisc };
 
   ExploreFileDialog(MoDirExplorer* explorer, int popLevels);
   ~ExploreFileDialog() override;

@@ -3,7 +3,7 @@
 // medium, and the switch of the tape drives' data compression.
 #pragma once
 
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/TapeDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"

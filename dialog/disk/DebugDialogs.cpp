@@ -241,11 +241,6 @@ CDList<CFileManagementData>* SystemList() {
   return theFileSystem != nullptr ? theFileSystem->FileList(SystemID()) : nullptr;
 }
 
-bool Cancellable(int op) {
-  return op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 || op == 34 ||
-         op == 36;
-}
-
 }  // namespace
 
 void DebugChoiceDialog::AddFields() {
@@ -356,18 +351,8 @@ int DebugSelectionDialog::ButtonPress(unsigned code) {
     }
   } else if (code == Buttons::PLUS && shifted) {
     if (Confirm("ALL LOGS:", "PROCEED?", 1, "NO", "YES") == 1) {
-      int const skipped = SelectAll(operation);
-      char line0[32];
-      char line1[32];
-      std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
-                    theFileSystem->GetEntryCount(&fileList, operation));
-      if (skipped > 0)
-        std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", skipped);
-      else
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-      Printf(send ? "send debug: %s" : "save selected debug: %s", line0);
-      Printf(send ? "send debug: %s" : "save selected debug: %s", line1);
-      Tell(line0, line1);
+      char const* const label = send ? "send debug: " : "save selected debug: ";
+      TellSelected(SelectAll(operation), label, label);
     }
   } else if (code == Buttons::PLUS) {
     int const rc = onEntry ? SelectEntry(operation) : ERR_FILE_NOT_FOUND;
@@ -501,22 +486,14 @@ bool DebugDescDialog::TakeDescription() {
 
 bool DebugDescDialog::BusyCheck(int* result) {
   if (!TaskLCDOn()) return true;
-  int const op = theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
-  if (!Cancellable(op)) {
+  if (!Cancellable(RunningOp())) {
     *result = Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
     return false;
   }
-  char name[16];
-  TaskOpName(name);
-  char line[32];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) {
+  if (!AskToCancelTask()) {
     *result = Continue();
     return false;
   }
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  Tell(line, "PRESS ANY BUTTON");
   return true;
 }
 

@@ -5,9 +5,9 @@
 // chosen drive, or zipped and sent by e-mail to the support address.
 #pragma once
 
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/BrowseDialogs.h"
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"

@@ -4,7 +4,7 @@
 // background for burning).
 #pragma once
 
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"

@@ -3,7 +3,7 @@
 // audio volume is refused before any question.
 #pragma once
 
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class FormatDeviceDialog : public ArchiveDeviceDialog {

@@ -1,9 +1,8 @@
 // Edit, locate and project screens, and the menu entries that open them;
-// each family's screens are in the headers included below.
+// the edit family's screens are in the headers included below (the other
+// families' screens these entries open are included where they are opened).
 #pragma once
 
-#include "dialog/archive/ArchiveDialogs.h"
-#include "dialog/disk/SpaceDialogs.h"
 #include "dialog/edit/ChangeLocDialogs.h"
 #include "dialog/edit/EditChainDialogs.h"
 #include "dialog/edit/EditDialogs.h"
@@ -20,9 +19,7 @@
 #include "dialog/edit/ProjectDialogs.h"
 #include "dialog/edit/ProjectSettingsDialogs.h"
 #include "dialog/edit/TransportDialogs.h"
-#include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/DialogMenuEntry.h"
-#include "dialog/system/SystemDialogs.h"
 #include "SampleNumber.h"
 
 // Stores the position in a numbered locate point (target 0) or in MARK IN
@@ -58,7 +55,7 @@ class MarkLocDialog : public CursorDialog {
 // The varispeed screen of the VARISPEED key and the menu.
 Dialog* NewVariSpeedDialog(int popLevels);
 
-MORVU_DIALOG_MENU_ITEM(ReclaimSpaceMenuItem, ReclaimSpaceDialog)
+MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(ReclaimSpaceMenuItem)
 MORVU_DIALOG_MENU_ITEM(EraseAllMenuItem, EraseAllDialog)
 
 // The disk-notes menu while the engine has its disks mounted, else
@@ -135,7 +132,7 @@ MORVU_DIALOG_MENU_ITEM(RenumberProjectMenuItem, RenumberProjectDialog)
 MORVU_DIALOG_MENU_ITEM(ProjectSampleRateMenuItem, ProjectSampleRateDialog)
 MORVU_DIALOG_MENU_ITEM(ProjectAudioFormatMenuItem, ProjectAudioFormatDialog)
 MORVU_DIALOG_MENU_ITEM(StartTimeMenuItem, ProjectStartTimeDialog)
-MORVU_DIALOG_MENU_ITEM(SyncOffsetMenuItem, SyncOffsetDialog)
+MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(SyncOffsetMenuItem)
 MORVU_DIALOG_MENU_ITEM(DisplayModeMenuItem, DisplayModeDialog)
 MORVU_DIALOG_MENU_ITEM(MidiTempoMapMenuItem, MidiTempoMapDialog)
 MORVU_DIALOG_MENU_ITEM(UndoLevelsMenuItem, UndoLevelsDialog)
@@ -177,8 +174,8 @@ MORVU_DIALOG_MENU_ITEM(XfadeTypeMenuItem, XfadeTypeDialog)
 MORVU_DIALOG_MENU_ITEM(MuteMenuItem, MuteTracksDialog)
 MORVU_DIALOG_MENU_ITEM(RecSafeMenuItem, RecSafeDialog)
 
-MORVU_DIALOG_MENU_ITEM(MakeProjectTemplateMenuItem, MakeProjectTemplateDialog)
-MORVU_DIALOG_MENU_ITEM(ImportProjectTemplatesMenuItem, ImportProjectTemplatesFromDialog)
+MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(MakeProjectTemplateMenuItem)
+MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(ImportProjectTemplatesMenuItem)
 // The export of the "Project Templates" folder's templates.
 class ExportProjectTemplatesMenuItem : public DialogMenuItem {
  public:
@@ -193,7 +190,7 @@ class DeleteProjectTemplatesMenuItem : public DialogMenuItem {
 };
 
 MORVU_DIALOG_MENU_ITEM(DisableWaveformsMenuItem, DisableWaveformsDialog)
-MORVU_DIALOG_MENU_ITEM(RecoverAudioMenuItem, RecoverAudioDialog)
+MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(RecoverAudioMenuItem)
 MORVU_DIALOG_MENU_ITEM(RecoverProjectMenuItem, RecoverProjectFromDialog)
 MORVU_DIALOG_MENU_ITEM(SalvageBackupMenuItem, SalvageBackupDialog)
 MORVU_DIALOG_MENU_ITEM(ForceStartupProjectMenuItem, ForceStartupProjectDialog)

@@ -11,10 +11,14 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/DialogSwitches.h"
 #include "dialog/disk/DiskDialogs.h"
+#include "dialog/disk/SpaceDialogs.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/frame/MenuList.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/settings/SettingsDialogs.h"
+#include "dialog/settings/SyncDialogs.h"
+#include "dialog/export/ExportDialogs.h"
+#include "dialog/export/TemplateDialogs.h"
 #include "dialog/edit/VariSpeedDialog.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
@@ -232,3 +236,10 @@ Dialog* M_NewProjectDialog(int popLevels) {
   if (list == nullptr) return new CreateProjectDialog(1, popLevels);
   return new SelectProjectTemplateDialog(*list, explorer, popLevels);
 }
+
+// The entries of the edit family's menus that open another family's screens.
+MORVU_DIALOG_MENU_ITEM_OPENS(ReclaimSpaceMenuItem, ReclaimSpaceDialog)
+MORVU_DIALOG_MENU_ITEM_OPENS(SyncOffsetMenuItem, SyncOffsetDialog)
+MORVU_DIALOG_MENU_ITEM_OPENS(MakeProjectTemplateMenuItem, MakeProjectTemplateDialog)
+MORVU_DIALOG_MENU_ITEM_OPENS(ImportProjectTemplatesMenuItem, ImportProjectTemplatesFromDialog)
+MORVU_DIALOG_MENU_ITEM_OPENS(RecoverAudioMenuItem, RecoverAudioDialog)

@@ -9,7 +9,7 @@
 #include "RTXDebug.h"
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"

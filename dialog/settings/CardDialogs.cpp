@@ -25,10 +25,11 @@
 #include "platform/storage/Entry.h"
 #include "rembus/Display.h"
 #include "dialog/frame/Shorthands.h"
+#include "dialog/settings/SettingsChanged.h"
 
 namespace {
 
-void Dirty() { theController->DirtyState(4); }
+using settingsdialogs::Dirty;
 
 // External sync off while the card's clocking changes, then as it was.
 class SyncOff {

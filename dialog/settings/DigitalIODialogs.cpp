@@ -13,10 +13,11 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "dialog/frame/Shorthands.h"
+#include "dialog/settings/SettingsChanged.h"
 
 namespace {
 
-void Dirty() { theController->DirtyState(4); }
+using settingsdialogs::Dirty;
 
 enum InputOption { kMadi, kTdif, kAdat, kAesMulti, kSpdif, kAesEbu, kNone };
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiTrackSelectDialog.h"

@@ -19,13 +19,14 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "dialog/frame/Shorthands.h"
+#include "dialog/settings/SettingsChanged.h"
 
 namespace {
 
 constexpr unsigned kExtSync = 98;
 constexpr unsigned kExtSyncFP = 67;
 
-void Dirty() { theController->DirtyState(4); }
+using settingsdialogs::Dirty;
 
 // Timecode, MIDI timecode and biphase: the start-up sync mode stays off for
 // them, as a positional source is chased rather than synced at power-up.

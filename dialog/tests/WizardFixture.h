@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "archiver/tests/AudioVolumeFixture.h"
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"

@@ -23,6 +23,20 @@ inline bool Eventually(std::function<bool()> const& condition) {
   return true;
 }
 
+// The same, with `step` run before each look and a pause after it: a clock
+// the test drives by hand goes on while another process does its work.
+inline bool Eventually(std::function<bool()> const& condition, std::function<void()> const& step,
+                       std::chrono::milliseconds pause = std::chrono::milliseconds(2),
+                       std::chrono::seconds within = std::chrono::seconds(10)) {
+  auto const until = std::chrono::steady_clock::now() + within;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    step();
+    if (!condition()) std::this_thread::sleep_for(pause);
+  }
+  return true;
+}
+
 // Some task waits for the lock.
 inline bool LockAwaited(RTXSemaphore* lock) {
   int32 count = 0;

@@ -2,7 +2,7 @@
 // drives, the host volumes, the configured FTP server and the web target
 // listed in letter order on the second row, walked with the keys, and the
 // choice handed to the archiver; the refusals of drives that cannot serve.
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"

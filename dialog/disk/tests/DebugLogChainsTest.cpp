@@ -21,6 +21,7 @@
 #include "dialog/system/MorvuMail.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/TaskSteps.h"
 #include "tests/support/LoopbackServer.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/audio/Fat32Volume.h"
@@ -127,12 +128,7 @@ class DebugLogsTest : public WizardTest {
   // The zip program runs as a process of its own: the clock goes on until
   // what it leaves is there (zip renames its work file at the end).
   bool WaitFor(std::function<bool()> const& done) {
-    for (int i = 0; i < 3000 && !done(); i++) {
-      DialogTicks(1);
-      timespec pause = {0, 2 * 1000 * 1000};
-      if (!done()) nanosleep(&pause, nullptr);
-    }
-    return done();
+    return testsupport::Eventually(done, [this] { DialogTicks(1); });
   }
   bool UntilRow0(std::string const& row0) {
     return WaitFor([&] { return Row0().compare(0, row0.size(), row0) == 0; });

@@ -6,7 +6,6 @@
 // pdftotext.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +17,7 @@
 #include "dialog/edit/tests/BlankDiscFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/tests/PdfViewer.h"
 #include "tests/support/Bytes.h"
 
 namespace disk_notes_dialogs_test {
@@ -98,11 +98,7 @@ class DiskNotesTest : public AudioDiskTest {
 };
 
 TEST_F(DiskNotesTest, TheMenuWritesTheDocumentAndViewShowsItAsPdf) {
-  std::string const viewer = machine.root + "/home/morvu/MorvuPDF";
-  std::filesystem::create_directories(machine.root + "/home/morvu");
-  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
-                           "\"$0.opened\"\n";
-  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  std::string const viewer = dialogtests::FakePdfViewer(machine.root);
   Open();
   // Named after the drive's vendor and serial number.
   EXPECT_EQ(Name().rfind("MORVU_", 0), 0u) << Name();
@@ -111,14 +107,7 @@ TEST_F(DiskNotesTest, TheMenuWritesTheDocumentAndViewShowsItAsPdf) {
   // An old view is removed by the next.
   ASSERT_EQ(theFileSystem->CreateFile(SystemFile("Temp", "OLD.PDF").c_str(), 0), 0);
   Key(Buttons::ENTER);
-  std::string opened;
-  for (int i = 0; i < 3000 && opened.empty(); i++) {
-    StepTicks(10);
-    std::ifstream in(viewer + ".opened");
-    std::getline(in, opened);
-    timespec pause = {0, 10 * 1000 * 1000};
-    if (opened.empty()) nanosleep(&pause, nullptr);
-  }
+  std::string const opened = dialogtests::ViewerOpened(viewer, [this] { StepTicks(10); });
   Screen("'CANCEL' TO EXIT", "  PDF VIEW MODE ");
   std::string const leaf = std::filesystem::path(opened).filename().string();
   EXPECT_EQ(leaf.rfind(Name() + "@", 0), 0u) << opened;

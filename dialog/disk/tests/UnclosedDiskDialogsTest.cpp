@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -36,6 +35,7 @@
 #include "iface/tests/GrafixRecorder.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/TaskSteps.h"
 
 namespace unclosed_disk_dialogs_test {
 namespace {
@@ -190,12 +190,7 @@ class UnclosedDiskTest : public AudioDiskTest {
   // The zip program runs as a process of its own: the clock goes on until
   // the screen shows its end.
   bool WaitFor(std::function<bool()> const& done) {
-    for (int i = 0; i < 3000 && !done(); i++) {
-      DialogTicks(1);
-      timespec pause = {0, 2 * 1000 * 1000};
-      if (!done()) nanosleep(&pause, nullptr);
-    }
-    return done();
+    return testsupport::Eventually(done, [this] { DialogTicks(1); });
   }
 
   std::string cft;

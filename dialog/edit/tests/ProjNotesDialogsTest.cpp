@@ -3,7 +3,6 @@
 // notes kept by the project on the disk over a save and a reload.
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -22,6 +21,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "platform/storage/HostPaths.h"
+#include "dialog/tests/PdfViewer.h"
 #include "tests/support/Bytes.h"
 
 namespace proj_notes_dialogs_test {
@@ -137,25 +137,14 @@ TEST_F(ProjNotesTest, TheLastLineAndTheLengthOfALineAreBounded) {
 // the machine's viewer; ending the view mode closes the notes menu too.
 TEST_F(ProjNotesTest, ViewShowsThePdfOfTheNotesInTheViewer) {
   Song()->ProjNotes(0, "strings overdub");
-  std::string const viewer = machine.root + "/home/morvu/MorvuPDF";
-  std::filesystem::create_directories(machine.root + "/home/morvu");
-  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
-                           "\"$0.opened\"\n";
-  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  std::string const viewer = dialogtests::FakePdfViewer(machine.root);
   Key(kProjNotes);
   Screen("PROJECT NOTES:", "VIEW  EDIT  SAVE");
   Key(Buttons::ENTER);
   // The converter and the viewer are processes of their own, and the writer
   // waits a while on the recorder's clock after its converter: the clock
   // goes on until the viewer has been given the file.
-  std::string opened;
-  for (int i = 0; i < 3000 && opened.empty(); i++) {
-    StepTicks(10);
-    std::ifstream in(viewer + ".opened");
-    std::getline(in, opened);
-    timespec pause = {0, 10 * 1000 * 1000};
-    if (opened.empty()) nanosleep(&pause, nullptr);
-  }
+  std::string const opened = dialogtests::ViewerOpened(viewer, [this] { StepTicks(10); });
   Screen("'CANCEL' TO EXIT", "  PDF VIEW MODE ");
   std::string const name = std::filesystem::path(opened).filename().string();
   EXPECT_EQ(name.rfind("MIX_01-24_P003@", 0), 0u) << opened;

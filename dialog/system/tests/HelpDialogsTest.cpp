@@ -1,7 +1,6 @@
 // Help as a user meets it: the topic choice, the view mode, and what opens
 // the document (the machine's viewer program, or a clear notice without one).
 #include <gtest/gtest.h>
-#include <time.h>
 
 #include <atomic>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
+#include "dialog/tests/PdfViewer.h"
 
 namespace help_dialogs_test {
 
@@ -58,24 +58,8 @@ class HelpTest : public dialogtest::ScriptTest {
     for (char const* f : {"W24Manual.pdf", "ReleaseNotes.pdf"})
       std::ofstream(root + "/home/morvu/resources/help/" + f) << "%PDF-1.4\n";
   }
-  // The machine's viewer: notes the document it was given.
-  std::string Viewer() {
-    std::string const viewer = root + "/home/morvu/MorvuPDF";
-    std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
-                             "\"$0.opened\"\n";
-    fs::permissions(viewer, fs::perms::owner_all);
-    return viewer;
-  }
-  // The document the viewer was given, once it has run (10 s at most).
-  static std::string Opened(std::string const& viewer) {
-    std::string opened;
-    for (int i = 0; i < 1000 && opened.empty(); i++) {
-      opened = testsupport::ReadAll(viewer + ".opened");
-      timespec pause = {0, 10 * 1000 * 1000};
-      if (opened.empty()) nanosleep(&pause, nullptr);
-    }
-    return opened;
-  }
+  std::string Viewer() { return dialogtests::FakePdfViewer(root); }
+  static std::string Opened(std::string const& viewer) { return dialogtests::ViewerOpened(viewer); }
   std::string root;
 };
 
@@ -116,7 +100,7 @@ TEST_F(HelpTest, TopicOpensInTheViewerAndHelpEndsTheViewMode) {
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT"));
   EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
-  EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
+  EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf");
   Key(Buttons::PLAY);
   EXPECT_EQ(Row0(), Pad("'CANCEL' TO EXIT")) << "other keys wait";
   Key(Buttons::HELP);
@@ -163,7 +147,7 @@ TEST_F(HelpTest, TheFirstRunOfANewVersionShowsTheReleaseNotes) {
     }
     EXPECT_EQ(returned.load(), 1) << "start-up waits in the view mode";
     EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
-    EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf\n");
+    EXPECT_EQ(Opened(viewer), root + "/home/morvu/resources/help/ReleaseNotes.pdf");
     Key(Buttons::HELP);
     EXPECT_EQ(returned.load(), 2);
     EXPECT_EQ(manager->CurDialog(), starter);

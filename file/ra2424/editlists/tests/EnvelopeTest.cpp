@@ -350,16 +350,7 @@ TEST_F(PlayListTest, GainAndMuteAutomationOnASoxToneGiveThePointsLevels) {
   std::string const cmd =
       "sox -n -r 48000 -b 16 -c 1 '" + fx.Path("tone.wav") + "' synth 2 sine 1000 vol 0.5 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::vector<long> tone;
-  {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(fx.Path("tone.wav").c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr);
-    std::vector<int> v(static_cast<size_t>(info.frames));
-    sf_read_int(f, v.data(), info.frames);
-    sf_close(f);
-    for (int x : v) tone.push_back(x >> 8);
-  }
+  std::vector<long> const tone = ReadMono24(fx.Path("tone.wav"));
   ASSERT_EQ(tone.size(), 96000u);
   SoundData* T = SoundDataCreator::ExistingSoundData(kVolume, "tone.wav", kSoundWAV);
   ASSERT_NE(T, nullptr);

@@ -17,6 +17,21 @@
 inline char kProject[] = "Take Disk:Song";
 inline char kVolume[] = "Take Disk";
 
+// A mono sound file's samples as libsndfile reads them, on the 24-bit
+// scale; none when it does not open.
+inline std::vector<long> ReadMono24(std::string const& path) {
+  std::vector<long> out;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  EXPECT_NE(f, nullptr) << path;
+  if (f == nullptr) return out;
+  std::vector<int> v(static_cast<size_t>(info.frames));
+  EXPECT_EQ(sf_read_int(f, v.data(), info.frames), info.frames) << path;
+  sf_close(f);
+  for (int x : v) out.push_back(x >> 8);  // 32-bit full scale to 24
+  return out;
+}
+
 struct RenderTest : VirtualTimeTest {
   SoundVolumeFixture fx;
   std::vector<SoundData*> sounds;
@@ -70,15 +85,6 @@ struct RenderTest : VirtualTimeTest {
     target->CommitWrites();
     target->vDecRefCount();
 
-    std::vector<long> out;
-    SF_INFO info{};
-    SNDFILE* f = sf_open(fx.Path((std::string(name) + ".wav").c_str()).c_str(), SFM_READ, &info);
-    EXPECT_NE(f, nullptr);
-    if (!f) return out;
-    std::vector<int> v(static_cast<size_t>(info.frames));
-    sf_read_int(f, v.data(), info.frames);
-    sf_close(f);
-    for (int x : v) out.push_back(x >> 8);  // 32-bit full scale to 24
-    return out;
+    return ReadMono24(fx.Path((std::string(name) + ".wav").c_str()));
   }
 };

@@ -1,4 +1,4 @@
-#include "dialog/archive/FileManagement.h"
+#include "dialog/frame/FileManagement.h"
 
 #include <cctype>
 #include <cstdio>
@@ -11,7 +11,9 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
+#include "archiver/ArchiverTask.h"
 #include "archiver/BackgroundReporter.h"
+#include "archiver/ImportFileData.h"
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -38,6 +40,15 @@ bool IsMountedAudioVolume(int id) {
   if (theQD6 == nullptr || id < 0) return false;
   FileVolume* save = theQD6->SaveVolume();
   return (save != nullptr && save->VolumeID() == id) || theQD6->IsMountedAudioVolume(id) != 0;
+}
+
+int RunningOp() {
+  return theBackgroundTaskManager != nullptr ? theBackgroundTaskManager->Operation() : 0;
+}
+
+bool Cancellable(int op) {
+  return op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 || op == 34 ||
+         op == 36;
 }
 
 bool TaskLCDOn() { return theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0; }
@@ -147,6 +158,192 @@ void FileManagementDialog::TellFor(char const* line0, char const* line1, int tic
   if (theDialogManager == nullptr) return;
   theDialogManager->PushDialog(new MessageTimeoutDialog(line0, line1, 0, ticks));
   theDialogManager->ProcessDialog();
+}
+
+FileManagementDialog::SelectionRead FileManagementDialog::ReadSelection(char*& selName,
+                                                                        char* fullPath, size_t size,
+                                                                        char* shown,
+                                                                        bool anyDrive) {
+  SelectionRead read;
+  explorer->GetSelectionName(selName);
+  explorer->GetSelectionLongName(read.longName);
+  explorer->GetCurrentDirPath(read.dirPath);
+  // The relative path shares the current path's buffer: the full path first.
+  std::snprintf(fullPath, size, "%s:%s/%s", explorer->DeviceName(),
+                read.dirPath != nullptr ? read.dirPath : "",
+                read.longName != nullptr ? read.longName : "");
+  char* relative = nullptr;
+  read.hasFolder = explorer->GetCurrentRelativeDirPath(relative) == 0 && relative != nullptr;
+  if (relative != nullptr) read.folder = relative;
+  read.entry = explorer->GetCurrentFileListEntry();
+  if ((anyDrive || FileSystem::IsSCSI(DriveID())) && read.entry != nullptr &&
+      read.entry->SrcPath() != nullptr) {
+    std::snprintf(fullPath, size, "%s", read.entry->SrcPath());
+    read.entry->GetValidEntry(shown, nullptr);
+    read.longName = shown;
+  }
+  return read;
+}
+
+bool FileManagementDialog::AddMountFailure(int error) {
+  if (error == 0) return false;
+  AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
+  AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
+  return true;
+}
+
+void FileManagementDialog::UnlockDrive() {
+  int const id = DriveID();
+  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
+}
+
+void FileManagementDialog::TellFreeSpace() {
+  char drive[8];
+  DrivePath(drive, sizeof drive);
+  long long const free = theFileSystem->FreeBytes(drive);
+  if (free < 0) return;
+  char text[16];
+  FileSystem::SizeString(text, free);
+  char line[32];
+  std::snprintf(line, sizeof line, " %s AVAILABLE", text);
+  Tell(line, "PRESS ANY BUTTON");
+}
+
+int FileManagementDialog::ConfirmCountSize(int count, long long size, int first) {
+  char files[16];
+  char bytes[16];
+  CountString(files, count);
+  FileSystem::SizeString(bytes, size);
+  char question[40];
+  std::snprintf(question, sizeof question, "%s/%s", files, bytes);
+  return Confirm(question, "PROCEED?", first, "NO", "YES");
+}
+
+bool FileManagementDialog::AskToCancelTask() {
+  char name[16];
+  TaskOpName(name);
+  char line[32];
+  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+  if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) return false;
+  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
+  Tell(line, "PRESS ANY BUTTON");
+  return true;
+}
+
+bool FileManagementDialog::ReadSoundFormat(char* path, int* rate, int* bits) {
+  CImportFileData info;
+  int checked = -1;
+  {
+    BlinkOpBlock busy(this, "    READING     ");
+    if (auto* task = dynamic_cast<ArchiverTask*>(theArchiver))
+      checked = task->CheckFile(path, &info, 0, 0, 0, false);
+  }
+  if (checked != 0) return false;
+  *rate = info.SampleRate();
+  *bits = info.BitsPerSample();
+  return true;
+}
+
+bool FileManagementDialog::LetterFromRoot(char letter, int kind, bool openRoot) {
+  if (openRoot)
+    explorer->OpenRootDirectory();
+  else
+    explorer->OpenCurrentDirectory();
+  bool found = false;
+  if (explorer->SelectFirstFile(kind) == 0) {
+    char* name = nullptr;
+    explorer->GetSelectionName(name);
+    found = name != nullptr && std::toupper(static_cast<unsigned char>(name[0])) ==
+                                   std::toupper(static_cast<unsigned char>(letter));
+    if (!found) found = explorer->SelectNextFile(letter, kind) == 0;
+  }
+  if (!found) explorer->SelectRootDirectory();
+  return found;
+}
+
+FileManagementDialog::Step FileManagementDialog::StepUp(int* place, int kind, bool allowRoot,
+                                                        bool allowNewFolder, bool tell) {
+  if (*place == kOnEntry) {
+    if (explorer->SelectPrevFile(kind) == 0) return kMovedInFolder;
+    bool const top = explorer->IsMountDir();
+    if (allowRoot && top) {
+      *place = kOnRoot;
+      explorer->SelectRootDirectory();
+      return kPlaceChanged;
+    }
+    if (allowNewFolder && (allowRoot || !top)) {
+      *place = kOnNewFolder;
+      return kPlaceChanged;
+    }
+  } else if (*place == kOnRoot && allowNewFolder) {
+    *place = kOnNewFolder;
+    return kPlaceChanged;
+  }
+  if (tell) Tell("TOP OF DIRECTORY", "PRESS ANY BUTTON");
+  return kAtEnd;
+}
+
+FileManagementDialog::Step FileManagementDialog::StepDown(int* place, int kind, bool allowRoot,
+                                                          bool tell, bool busyLine) {
+  Step step = kPlaceChanged;
+  if (*place == kOnEntry) {
+    if (explorer->SelectNextFile(kind, false) == 0) return kMovedInFolder;
+    step = kAtEnd;
+  } else if (*place == kOnNewFolder) {
+    if (allowRoot && explorer->IsMountDir()) {
+      *place = kOnRoot;
+      explorer->SelectRootDirectory();
+    } else if (explorer->SelectFirstFile(kind) == 0) {
+      *place = kOnEntry;
+    } else {
+      step = kAtEnd;
+    }
+  } else {
+    if (busyLine) {
+      BlinkOpBlock busy(this, "    READING     ");
+      explorer->OpenRootDirectory();
+    } else {
+      explorer->OpenRootDirectory();
+    }
+    if (explorer->SelectFirstFile(kind) == 0) {
+      *place = kOnEntry;
+    } else {
+      explorer->SelectRootDirectory();
+      step = kAtEnd;
+    }
+  }
+  if (step == kAtEnd && tell) Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
+  return step;
+}
+
+bool FileManagementDialog::WheelStep(int* place, bool up, int kind, bool allowRoot,
+                                     bool allowNewFolder, bool busyLine) {
+  Step const step = up ? StepUp(place, kind, allowRoot, allowNewFolder, false)
+                       : StepDown(place, kind, allowRoot, false, busyLine);
+  return step == kMovedInFolder;
+}
+
+int FileManagementDialog::RestorePlace(FileVolume* volume, int kind, bool allowRoot) {
+  char* name = nullptr;
+  if (explorer->InitRestore(volume) != 0 || explorer->GetSelectionName(name) != 0 ||
+      name == nullptr || name[0] == 0)
+    explorer->SelectFirstFile(kind);
+  explorer->GetSelectionName(name);
+  if (!IsTopName(name)) return kOnEntry;
+  if (!allowRoot) return kOnNewFolder;
+  explorer->SelectRootDirectory();
+  return kOnRoot;
+}
+
+void FileManagementDialog::LookInside(bool root, bool* folders, bool* files) {
+  int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
+  *folders = false;
+  *files = false;
+  if (opened != 0) return;
+  *folders = explorer->SelectFirstFile(MoDirExplorer::kFolderKind) == 0;
+  *files = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
+  if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
 }
 
 int FileManagementDialog::DriveID() const {
@@ -360,20 +557,14 @@ bool FileManagementDialog::FollowedTaskKey(unsigned code, bool zipToo, int* resu
   *result = Continue();
   if (code != Buttons::CANCEL || theBackgroundTaskManager == nullptr) return true;
   int const op = theBackgroundTaskManager->Operation();
-  bool const cancellable = op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 ||
-                           op == 34 || op == 36 || (zipToo && op == 37);
+  bool const cancellable = Cancellable(op) || (zipToo && op == 37);
   if (!cancellable) return true;
-  char name[16];
-  TaskOpName(name);
-  char line[32];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (Confirm(line, "CANCEL?", 1, "NO", "YES") == 1) {
-    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-    std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-    Tell(line, "PRESS ANY BUTTON");
+  if (AskToCancelTask()) {
     *result = Cancel();
     return true;
   }
+  char name[16];
+  TaskOpName(name);
   ShowCopyLine(name);
   return true;
 }
@@ -542,11 +733,7 @@ SelectFileDialog::SelectFileDialog(CDList<CFileManagementData>& list, MoDirExplo
 }
 
 void SelectFileDialog::AddFields() {
-  if (dirErr != 0) {
-    AddField(new StaticField(0, 0, 0, "CANT MOUNT DRIVE"));
-    AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
-    return;
-  }
+  if (AddMountFailure(dirErr)) return;
   AddField(new StaticField(0, 0, 0, "SELECT FILE:"));
   nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
   AddField(nameField);
@@ -566,25 +753,11 @@ void SelectFileDialog::Refresh() {
 
 void SelectFileDialog::UpdateSelectionName(int shift) {
   if (dirErr != 0 || explorer == nullptr || nameField == nullptr) return;
-  explorer->GetSelectionName(selName);
-  explorer->GetSelectionLongName(longName);
-  explorer->GetCurrentDirPath(dirPath);
-  char* relative = nullptr;
-  int const relStatus = explorer->GetCurrentRelativeDirPath(relative);
-  // The explorer reuses the buffer: keep a copy.
-  char relCopy[MoDirExplorer::kTextSize] = {};
-  if (relative != nullptr) std::snprintf(relCopy, sizeof relCopy, "%s", relative);
-  if (relative != nullptr) relative = relCopy;
-  if (CFileManagementData* entry = explorer->GetCurrentFileListEntry();
-      entry != nullptr && entry->SrcPath() != nullptr) {
-    entry->GetValidEntry(shownName, nullptr);
-    longName = shownName;
-    std::snprintf(fullPath, sizeof fullPath, "%s", entry->SrcPath());
-  } else {
-    std::snprintf(fullPath, sizeof fullPath, "%s:%s/%s", explorer->DeviceName(),
-                  dirPath != nullptr ? dirPath : "", longName != nullptr ? longName : "");
-  }
-  if (selName == nullptr || relStatus != 0 || relative == nullptr) return;
+  SelectionRead const read = ReadSelection(selName, fullPath, sizeof fullPath, shownName, true);
+  longName = read.longName;
+  dirPath = read.dirPath;
+  if (selName == nullptr || !read.hasFolder) return;
+  char const* relative = read.folder.c_str();
   char line[1024];
   std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
   int const prefix = static_cast<int>(std::strlen(line));

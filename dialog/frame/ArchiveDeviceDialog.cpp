@@ -1,4 +1,4 @@
-#include "dialog/archive/ArchiveDeviceDialog.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 
 #include <cstdio>
 #include <cstring>

@@ -40,6 +40,10 @@ enum : unsigned {
 
 // The drive the explorer shows is the save volume or a mounted audio disk.
 bool IsMountedAudioVolume(int id);
+// The background task's operation (0 none).
+int RunningOp();
+// Operations of the background task a file screen may cancel to start its own.
+bool Cancellable(int op);
 // The background-task area of the display is on.
 bool TaskLCDOn();
 // The operation's short name of the background task manager.
@@ -81,6 +85,62 @@ class FileManagementDialog : public FieldDialog {
   FileVolume* DestinationVolume() const { return destinationVolume; }
 
  protected:
+  // Where a browsing screen's selection stands (the browsers' and pickers' Mode()).
+  enum Place : int { kOnEntry = 0, kOnNewFolder = 1, kOnRoot = 2, kOnBlankDisc = 3 };
+
+  // What a file screen shows of the explorer's selection. The explorer
+  // reuses its buffers: the folder is a copy.
+  struct SelectionRead {
+    char* longName = nullptr;
+    char* dirPath = nullptr;
+    CFileManagementData* entry = nullptr;
+    // The folder below the drive's top could be read ("" at the top).
+    bool hasFolder = false;
+    std::string folder;
+  };
+  // Reads the selection into selName and fullPath ("<drive>:<folder>/<name>",
+  // or the source path of the file-list entry that stands for it, whose own
+  // name then goes into shown, 256 bytes; such entries count on a SCSI
+  // drive only unless anyDrive).
+  SelectionRead ReadSelection(char*& selName, char* fullPath, size_t size, char* shown,
+                              bool anyDrive);
+  // "CANT MOUNT DRIVE" in place of the screen's fields when error is set.
+  bool AddMountFailure(int error);
+  // The drive a browsing screen locked, unlocked as it closes (the disk a
+  // recorder has mounted stays locked).
+  void UnlockDrive();
+  // " %s AVAILABLE": the free bytes of the explorer's drive.
+  void TellFreeSpace();
+  // "<files>/<bytes>" "PROCEED?": the choice (1 YES); first is the choice shown first.
+  int ConfirmCountSize(int count, long long size, int first);
+  // "<task> IN PROGRESS" "CANCEL?" for the running task: YES asks it to stop
+  // and says so. False when the user keeps it.
+  bool AskToCancelTask();
+  // The sample rate and width of a sound file, read under "READING".
+  bool ReadSoundFormat(char* path, int* rate, int* bits);
+  // A letter on the root entry: the first entry of `kind` in the top folder
+  // (entered through the root, or else the current folder) that starts with
+  // it, or the next one after it. False, the root entry selected again, when
+  // there is none.
+  bool LetterFromRoot(char letter, int kind, bool openRoot);
+  // What a step of the selection did.
+  enum Step : int { kMovedInFolder = 0, kPlaceChanged = 1, kAtEnd = 2 };
+  // One step toward the top through the entries of `kind`, the root entry
+  // and the new-folder slot: *place follows the selection. At the top it
+  // stays, told "TOP OF DIRECTORY" when tell.
+  Step StepUp(int* place, int kind, bool allowRoot, bool allowNewFolder, bool tell);
+  // One step toward the bottom; the root folder is read under "READING"
+  // when busyLine. At the end it stays, told "END OF DIRECTORY" when tell.
+  Step StepDown(int* place, int kind, bool allowRoot, bool tell, bool busyLine);
+  // The wheel by one step: true when the selection moved inside the folder.
+  bool WheelStep(int* place, bool up, int kind, bool allowRoot, bool allowNewFolder, bool busyLine);
+  // The place the explorer's saved selection stands on as a browsing screen
+  // opens (the first entry when there is none); the root entry is offered
+  // only when allowRoot, else the new-folder slot.
+  int RestorePlace(FileVolume* volume, int kind, bool allowRoot);
+  // What the selected folder (or the drive's top for root) holds; the
+  // cursor stays on it.
+  void LookInside(bool root, bool* folders, bool* files);
   // A message run in a nested loop: the handler goes on once it is closed.
   void Tell(char const* line0, char const* line1) const;
   void TellFor(char const* line0, char const* line1, int ticks) const;

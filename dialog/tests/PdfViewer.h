@@ -1,0 +1,41 @@
+// The machine's PDF viewer, stood in by a script that notes the document it
+// was given: the screens that show a PDF are checked by what it was handed.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/support/Bytes.h"
+#include "tests/support/TaskSteps.h"
+
+namespace dialogtests {
+
+// The viewer the program starts, in the machine's home below root: its path.
+inline std::string FakePdfViewer(std::string const& root) {
+  std::string const viewer = root + "/home/morvu/MorvuPDF";
+  std::filesystem::create_directories(root + "/home/morvu");
+  std::ofstream(viewer) << "#!/bin/sh\necho \"$1\" > \"$0.opened.tmp\" && mv \"$0.opened.tmp\" "
+                           "\"$0.opened\"\n";
+  std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+  return viewer;
+}
+
+// The document the viewer was given, once it has run ("" when it has not
+// within 30 s). `step` runs between the looks: the recorder's clock, which
+// the converter's wait runs on.
+inline std::string ViewerOpened(
+    std::string const& viewer, std::function<void()> const& step = [] {}) {
+  std::string opened;
+  auto const given = [&] {
+    opened = testsupport::ReadAll(viewer + ".opened");
+    while (!opened.empty() && opened.back() == '\n') opened.pop_back();
+    return !opened.empty();
+  };
+  testsupport::Eventually(given, step, std::chrono::milliseconds(10), std::chrono::seconds(30));
+  return opened;
+}
+
+}  // namespace dialogtests
