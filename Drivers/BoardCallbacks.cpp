@@ -1,3 +1,4 @@
+// The engine's five callbacks for what the boards report: a pass done, more play lists wanted.
 #include "Drivers/BoardCallbacks.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The recorder's own status codes: 0 is success.
 #include "ErrorCodes.h"
 
 #include "RTXDebug.h"

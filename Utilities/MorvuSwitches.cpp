@@ -1,3 +1,4 @@
+// Program-wide switches that the data model reads.
 #include "MorvuSwitches.h"
 
 #include <strings.h>

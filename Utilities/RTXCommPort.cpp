@@ -1,3 +1,4 @@
+// Serial ports of the runtime.
 #include "RTXCommPort.h"
 
 #include <atomic>

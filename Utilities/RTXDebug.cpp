@@ -1,3 +1,4 @@
+// The program's one logger and its assertion reports.
 #include "RTXDebug.h"
 
 #include <algorithm>

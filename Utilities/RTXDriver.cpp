@@ -1,3 +1,4 @@
+// The single door to device files: the recorder's boards.
 #include "RTXDriver.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A counting signal that carries one 32-bit value from signaller to waiter.
 #include "RTXEvent.h"
 
 #include "RTXPool.h"

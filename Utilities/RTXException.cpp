@@ -1,3 +1,4 @@
+// Runtime exceptions: thrown only by string allocation, the socket layer.
 #include "RTXException.h"
 
 #include <cerrno>

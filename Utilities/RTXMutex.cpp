@@ -1,3 +1,4 @@
+// A second recursive lock, with millisecond time-outs, for the string class.
 #include "RTXMutex.h"
 
 #include "RTXException.h"

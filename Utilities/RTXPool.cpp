@@ -1,3 +1,4 @@
+// Registries of the runtime: small id pools (timers, serial ports) and maps from platform ids.
 #include "RTXPool.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Bounded queues of fixed 16-byte messages between tasks.
 #include "RTXQueue.h"
 
 #include "RTXDebug.h"

@@ -1,3 +1,4 @@
+// The runtime's locks: the recursive semaphore used everywhere.
 #include "RTXSemaphore.h"
 
 #include "RTXPool.h"

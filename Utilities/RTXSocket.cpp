@@ -1,3 +1,4 @@
+// Network endpoints over the host's BSD sockets: one IPv4 socket.
 #include "RTXSocket.h"
 
 #include <algorithm>

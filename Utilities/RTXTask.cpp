@@ -1,3 +1,4 @@
+// Tasks: long-lived workers, one platform thread each, named "TAG:ClassName".
 #include "RTXTask.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The runtime's calendar clock: local time of day, the real-time clock in seconds.
 #include "RTXTime.h"
 
 #include <cstdio>

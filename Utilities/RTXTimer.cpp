@@ -1,3 +1,4 @@
+// Timers of the 291 Hz system tick and the timer task that pulses them.
 #include "RTXTimer.h"
 
 #include "RTXDebug.h"

@@ -1,3 +1,4 @@
+// Integer mean over a window of the most recent samples; halves round away from zero.
 #include "RunningAverage.h"
 
 RunningAverage::RunningAverage(int windowSize)

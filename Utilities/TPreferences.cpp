@@ -1,3 +1,4 @@
+// A small settings file of the platform's settings folder, held in memory as a message.
 #include "TPreferences.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Arithmetic shared by the front panel's dialogs and the controller's wind and shuttle.
 #include "ValueMap.h"
 
 #include <cstdint>

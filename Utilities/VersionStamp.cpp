@@ -1,3 +1,4 @@
+// Version numbers of the program, and versions stamped into a file's modification time.
 #include "VersionStamp.h"
 
 namespace {

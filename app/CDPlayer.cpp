@@ -1,3 +1,4 @@
+// The audio CD player: plays tracks of an audio CD in the computer's first CD drive.
 #include "app/CDPlayer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The desktop window's scrolling list of debug lines.
 #include "app/DebugView.h"
 
 #include <algorithm>

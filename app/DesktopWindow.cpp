@@ -1,3 +1,4 @@
+// The desktop window "MORVU 24": the LCD copy, the status strip and the scrolling debug list.
 #include "app/DesktopWindow.h"
 
 #include <cstdio>

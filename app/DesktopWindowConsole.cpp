@@ -1,3 +1,4 @@
+// The desktop window's stand-in when there is no display.
 #include "app/DesktopWindowConsole.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The desktop window "MORVU 24" itself: its views laid out as the recorder shows them.
 #include "app/DesktopWindowFrame.h"
 
 #include <chrono>

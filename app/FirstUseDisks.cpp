@@ -1,3 +1,4 @@
+// The audio disks a fresh machine brings: images nothing was ever written to.
 #include "app/FirstUseDisks.h"
 
 #include <mutex>

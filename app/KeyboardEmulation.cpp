@@ -1,3 +1,4 @@
+// The computer keyboard as a KP-4 remote.
 #include "app/KeyboardEmulation.h"
 
 #include <atomic>

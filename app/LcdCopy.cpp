@@ -1,3 +1,4 @@
+// The copy of the remote's 2 x 16 character LCD.
 #include "app/LcdCopy.h"
 
 #include <algorithm>

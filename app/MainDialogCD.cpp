@@ -1,3 +1,4 @@
+// The main screen's C + D chord plays the audio CD.
 #include "app/MainDialogCD.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// What main checks before it touches the machine: the command line.
 #include "app/MorvuStart.h"
 
 #include <cerrno>

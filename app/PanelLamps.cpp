@@ -1,3 +1,4 @@
+// The lamps and meters of the front panel and its KP-4 as the user of the desktop sees them.
 #include "app/PanelLamps.h"
 
 #include <algorithm>

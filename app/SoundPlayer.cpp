@@ -1,3 +1,4 @@
+// The sound-file player: decodes a sound file (libsndfile) and plays it on the computer's output.
 #include "app/SoundPlayer.h"
 
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// The desktop window's status strip: bands of 15 pixel rows.
 #include "app/StatusView.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// How the sound-file library reaches the recorder's file buffers and small memory areas.
 #include "archiver/ArchiverSoundIO.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The disc burner that stands in for the recorder's burning program.
 #include "archiver/DiscBurner.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The pitch correction of an exported file.
 #include "archiver/PitchShift.h"
 
 #include <samplerate.h>

@@ -1,3 +1,4 @@
+// The catalogue of the data sets on the medium in the archive drive, in medium order.
 #include "archiver/TapeCatalog.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The one place that knows every family of screens.
 #include "dialog/DialogFamilies.h"
 
 #include "dialog/archive/ArchiveRegistry.h"

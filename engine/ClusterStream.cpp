@@ -1,3 +1,4 @@
+// The supply of free clusters to the board for one disk group.
 #include "engine/ClusterStream.h"
 
 #include "MorvuSwitches.h"

@@ -1,3 +1,4 @@
+// The recording engine object: what the rest of the machine asks of it.
 #include "engine/QD6.h"
 
 #include "Drivers/audio/Audio.h"

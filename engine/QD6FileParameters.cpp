@@ -1,3 +1,4 @@
+// The engine's file arithmetic: the song's audio format and the sizes it sets.
 #include <atomic>
 
 #include "Drivers/audio/Audio.h"

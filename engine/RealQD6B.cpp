@@ -1,3 +1,4 @@
+// The hardware engine: the engine interface over the DSP boards.
 #include "engine/RealQD6B.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The hardware engine as the chase synchroniser's slave: the synchroniser's cue, go.
 #include "engine/SyncSlaveJR37.h"
 
 #include <cstdint>

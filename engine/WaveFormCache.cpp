@@ -1,3 +1,4 @@
+// The overview of every track's waveform that the display draws.
 #include "engine/WaveFormCache.h"
 
 #include <algorithm>

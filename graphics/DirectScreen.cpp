@@ -1,3 +1,4 @@
+// The one drawing layer of the full-screen display: a pen.
 #include "graphics/DirectScreen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The display's pictures: 8-bit indexed BMP files (the skin, the bars, the splash and the small.
 #include "graphics/GrafBmp.h"
 
 #include <algorithm>

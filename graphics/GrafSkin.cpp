@@ -1,3 +1,4 @@
+// Where the display's pictures are: the skin folder.
 #include "graphics/GrafSkin.h"
 
 #include <cstdio>

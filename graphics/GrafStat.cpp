@@ -1,3 +1,4 @@
+// The status items of the full-screen display: a lamp box, a text field, a number, a timecode.
 #include "graphics/GrafStat.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The full-screen renderer.
 #include "graphics/ViVarovi.h"
 
 #include <algorithm>

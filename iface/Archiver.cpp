@@ -1,3 +1,4 @@
+// The archiver as the layers below it see it: the settings for the next backup or export.
 #include "iface/Archiver.h"
 
 Archiver* theArchiver = nullptr;

@@ -1,3 +1,4 @@
+// The background task manager "BGD:BackgroundTaskManager", the recorder's lowest-priority task.
 #include "iface/BackgroundTaskManager.h"
 
 BackgroundTaskManager* theBackgroundTaskManager = nullptr;

@@ -1,3 +1,4 @@
+// The full-screen graphics display's one door.
 #include "iface/Grafix.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// What the controller and the dialogs ask of the MIDI input: the switch of MIDI Machine Control.
 #include "iface/MIDIControl.h"
 
 #include <atomic>

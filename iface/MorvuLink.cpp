@@ -1,3 +1,4 @@
+// The machine link as the edit engine meets it.
 #include "iface/MorvuLink.h"
 
 MorvuLink* theMorvuLink = nullptr;

@@ -1,3 +1,4 @@
+// Marks code that runs for a received link command.
 #include "iface/MorvuLinkBlock.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// What the rest of the machine asks of the network link: its mode.
 #include "iface/NetworkLink.h"
 
 namespace {

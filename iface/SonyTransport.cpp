@@ -1,3 +1,4 @@
+// What the rest of the machine asks of the 9-pin machine control.
 #include "iface/SonyTransport.h"
 
 SonyTransport* theSonyTransport = nullptr;

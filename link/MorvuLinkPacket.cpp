@@ -1,3 +1,4 @@
+// One frame of the serial machine link, the byte-by-byte assembler that builds it from the line.
 #include "link/MorvuLinkPacket.h"
 
 #include <atomic>

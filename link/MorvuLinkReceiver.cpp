@@ -1,3 +1,4 @@
+// The machine link's receiver task: turns the line's bytes into frames, counts line errors.
 #include "link/MorvuLinkReceiver.h"
 
 #include <chrono>

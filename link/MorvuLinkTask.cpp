@@ -1,3 +1,4 @@
+// The machine link's task "LNK:MorvuLink": this unit's role on the link (idle, master or slave).
 #include "link/MorvuLinkTask.h"
 
 #include <algorithm>

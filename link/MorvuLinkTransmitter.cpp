@@ -1,3 +1,4 @@
+// The machine link's transmitter task: sends every queued packet and, on a master.
 #include "link/MorvuLinkTransmitter.h"
 
 #include <chrono>

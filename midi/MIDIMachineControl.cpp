@@ -1,3 +1,4 @@
+// MIDI Machine Control: the commands the MIDI receiver took out of MMC messages.
 #include "midi/MIDIMachineControl.h"
 
 #include <cstdio>

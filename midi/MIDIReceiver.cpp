@@ -1,3 +1,4 @@
+// The MIDI input: MIDI time code assembled from quarter frames for the synchronizer to chase.
 #include "midi/MIDIReceiver.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// MIDI time code out: quarter-frame messages on the MIDI port.
 #include "midi/MIDITransmitter.h"
 
 #include <mutex>

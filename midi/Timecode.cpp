@@ -1,3 +1,4 @@
+// A timecode counted in whole frames: hours, minutes, seconds and frames.
 #include "midi/Timecode.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// What an edit cut or copied: one region list per physical track.
 #include "model/Clipboard.h"
 
 #include <new>

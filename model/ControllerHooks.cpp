@@ -1,3 +1,4 @@
+// What the data model asks of the controller, which stands above it.
 #include "model/ControllerHooks.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// One archive data set: a named selection of projects with their place on the archive medium.
 #include "model/DataSet.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The film counter: positions as feet and frames of 35 mm film.
 #include <cstdio>
 
 #include "Drivers/sync/SMPTE.h"

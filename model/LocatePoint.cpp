@@ -1,3 +1,4 @@
+// A named position of a song: a user's numbered locate point (IDs 1 to 108).
 #include "model/LocatePoint.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The music counter: positions as bars, beats and clocks under the song's tempo map.
 #include <cmath>
 #include <cstdio>
 

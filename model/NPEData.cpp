@@ -1,3 +1,4 @@
+// The edit parameters of one edit: source and destination tracks and range, reference point.
 #include "model/NPEData.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The preferences of the machine: the settings that outlive a project.
 #include "model/Prefs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The project list of the machine.
 #include "model/Project.h"
 
 #include <cctype>

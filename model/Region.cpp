@@ -1,3 +1,4 @@
+// One piece of a track: a run of consecutive samples of one audio file.
 #include "model/Region.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The content of one track: its regions in time order, never overlapping.
 #include "model/RegionList.h"
 
 #include "model/FileMap.h"

@@ -1,3 +1,4 @@
+// How the engine's waveform overview store sees the regions of the model.
 #include "model/RegionWaveHooks.h"
 
 #include "engine/QD6.h"

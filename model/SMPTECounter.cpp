@@ -1,3 +1,4 @@
+// The timecode counter: positions as hours, minutes, seconds, frames and subframes.
 #include <cstdio>
 
 #include "Drivers/sync/SMPTE.h"

@@ -1,3 +1,4 @@
+// The counters that turn sample positions into the numbers people read and type.
 #include "model/SampleCounter.h"
 
 #include <cstdio>

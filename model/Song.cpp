@@ -1,3 +1,4 @@
+// The content of one project: its settings (rate, format, timecode and synchronisation, rolls.
 #include "model/Song.h"
 
 #include <cstring>

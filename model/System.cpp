@@ -1,3 +1,4 @@
+// The root record of the machine's system volume: the project list.
 #include "model/System.h"
 
 #include "ErrorCodes.h"

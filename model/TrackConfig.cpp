@@ -1,3 +1,4 @@
+// Which disk group each of the 48 physical tracks recorded to when a backup was made.
 #include "model/TrackConfig.h"
 
 #include <cstdio>

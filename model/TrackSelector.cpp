@@ -1,3 +1,4 @@
+// Turns track-key presses and releases into a set of selected tracks, under one of three modes.
 #include "model/TrackSelector.h"
 
 void TrackSelector::Mode(int m) {

@@ -1,3 +1,4 @@
+// The front panel's disk operations and shut-down as the network link meets them.
 #include "netlink/NetworkLinkDisks.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// One MNCP packet, the unit of the network remote control.
 #include "netlink/NetworkLinkPacket.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The CD player and the clip (sound-file) player as the network link meets them.
 #include "netlink/NetworkLinkPlayers.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The network link's own task ("NLNK:NetworkLink").
 #include "netlink/NetworkLinkTask.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "netlink/VolumeExplorer.h"

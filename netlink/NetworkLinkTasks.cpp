@@ -1,3 +1,4 @@
+// The network link's datagram receiver ("NLR:NetworkLinkReceiver") and transmitter.
 #include "netlink/NetworkLinkTasks.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The network link's cursor over one volume the remote browses.
 #include "netlink/VolumeExplorer.h"
 
 #include <cstdio>

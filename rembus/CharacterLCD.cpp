@@ -1,3 +1,4 @@
+// The serial character-LCD module and small keypad of a station build (a recorder.
 #include "rembus/CharacterLCD.h"
 
 #include <cstring>

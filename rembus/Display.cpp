@@ -1,3 +1,4 @@
+// The display model: what the front panel, the remote and the meter bridge show.
 #include "rembus/Display.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The receiving half of the remote bus.
 #include "rembus/RemoteBusReceiver.h"
 
 #include <cstdlib>

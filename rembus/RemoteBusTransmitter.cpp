@@ -1,3 +1,4 @@
+// The sending half of the remote bus: the whole display model as a fixed series of packets.
 #include "rembus/RemoteBusTransmitter.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The meter bridge's track meters: levels to lit segments, with their peak holds.
 #include <atomic>
 #include <limits>
 

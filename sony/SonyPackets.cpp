@@ -1,3 +1,4 @@
+// The packets of the 9-pin slave.
 #include "sony/SonyPackets.h"
 
 #include <cstdio>

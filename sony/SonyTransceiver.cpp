@@ -1,3 +1,4 @@
+// The 9-pin slave's receiving task: reads the 9-pin port.
 #include "sony/SonyTransceiver.h"
 
 #include <chrono>

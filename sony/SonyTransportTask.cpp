@@ -1,3 +1,4 @@
+// The 9-pin transport task ("STP:SonyTransport").
 #include "sony/SonyTransportTask.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The tools' full-screen window: black, the logo, and the two lines on show in purple.
 #include "tools/CheckWindow.h"
 
 #include <chrono>

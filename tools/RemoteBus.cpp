@@ -1,3 +1,4 @@
+// The tools' driver of the KP-4 remote, for when the recorder is not running.
 #include "tools/RemoteBus.h"
 
 #include <cstdio>

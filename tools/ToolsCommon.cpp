@@ -1,3 +1,4 @@
+// What MorvuCheck and MorvuReset share: the two lines on show.
 #include "tools/ToolsCommon.h"
 
 #include <cstdio>

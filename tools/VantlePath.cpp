@@ -1,3 +1,4 @@
+// The file a tool's command line names, as the platform's file classes take it.
 #include "tools/VantlePath.h"
 
 #include <filesystem>

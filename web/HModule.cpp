@@ -1,3 +1,4 @@
+// The web server's loaded request modules and the roster that loads them from the module folder.
 #include "web/HModule.h"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// The web server application: reads its settings file of Server, Host, VRes and Realm lines.
 #include "web/PWApp.h"
 
 #include <strings.h>

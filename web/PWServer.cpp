@@ -1,3 +1,4 @@
+// The connection handler of one web server: logs each connection and request.
 #include "web/PWServer.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// The web server's virtual hosts: each maps a host name to a web root.
 #include "web/VHost.h"
 
 #include <strings.h>

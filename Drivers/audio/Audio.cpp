@@ -1,3 +1,4 @@
+// The engine's interface to the audio hardware.
 #include "Drivers/audio/Audio.h"
 
 #include "Drivers/sync/Kelchip.h"

@@ -1,3 +1,4 @@
+// MIDI byte-stream parsing: channel, system-common and real-time messages with running status.
 #include "Drivers/midi/MIDIParser.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// One disk id's path to its disk.
 #include "Drivers/storage/StorageDevice.h"
 
 #include <cstring>

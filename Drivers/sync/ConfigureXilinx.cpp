@@ -1,3 +1,4 @@
+// Serial configuration of a Xilinx FPGA behind two card registers.
 #include "Drivers/sync/ConfigureXilinx.h"
 
 #include <cstdint>

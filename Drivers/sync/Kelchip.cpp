@@ -1,3 +1,4 @@
+// The Kelchip clock and digital-I/O chip of the DSP boards: the sample clock's PLL.
 #include "Drivers/sync/Kelchip.h"
 
 #include <atomic>

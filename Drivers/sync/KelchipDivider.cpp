@@ -1,3 +1,4 @@
+// One setting of the Kelchip PLL's feedback divider.
 #include "Drivers/sync/KelchipDivider.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The timecode value of the whole machine: hours, minutes, seconds.
 #include "Drivers/sync/SMPTE.h"
 
 #include <cmath>

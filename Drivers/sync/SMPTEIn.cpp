@@ -1,3 +1,4 @@
+// The timecode reader and generator of the sync processor card.
 #include "Drivers/sync/SMPTEIn.h"
 
 #include <atomic>

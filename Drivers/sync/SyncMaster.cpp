@@ -1,3 +1,4 @@
+// The sync masters: one for each clock reference of the machine.
 #include "Drivers/sync/SyncMaster.h"
 
 #include "Drivers/sync/Kelchip.h"

@@ -1,3 +1,4 @@
+// The look-ahead jog master: wraps a master whose reference may move at any speed (a film.
 #include "Drivers/sync/SyncMasterJog.h"
 
 #include <algorithm>

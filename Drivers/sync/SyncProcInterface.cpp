@@ -1,3 +1,4 @@
+// The sync processor card: timecode reader and generator with its freewheel.
 #include "Drivers/sync/SyncProcInterface.h"
 
 #include <atomic>

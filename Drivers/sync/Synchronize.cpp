@@ -1,3 +1,4 @@
+// The chase synchroniser: owns one sync master per clock reference and the engine's chase slave.
 #include "Drivers/sync/Synchronize.h"
 
 #include <cstdlib>

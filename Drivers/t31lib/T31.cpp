@@ -1,3 +1,4 @@
+// Host side of the T31 DSP boards: boots each board with its firmware.
 #include "T31.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The sync processor card's UART classes, as the port layer sees them.
 #include "Drivers/uart/RTXUART.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Growable array of bytes (waveform clipboard data).
 #include "CByteArray.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Owning, intrusive doubly linked lists.
 #include "CDList.h"
 
 CDListNode* CGenDList::_z = nullptr;

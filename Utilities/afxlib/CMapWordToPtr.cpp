@@ -1,3 +1,4 @@
+// Chained hash map from word keys to void*.
 #include "CMapWordToPtr.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Block allocator under the pointer list and the word map: a chain of raw blocks.
 #include "CPlex.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Doubly linked list of void* values with pooled nodes.
 #include "CPtrList.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// The desktop C runtime's non-standard string and number helpers, which the C library here lacks.
 #include "nonansi.h"
 
 #include <cstdint>

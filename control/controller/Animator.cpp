@@ -1,3 +1,4 @@
+// The animation task: its timer advances the controller's blink phases on the timer task.
 #include "control/inc/Animator.h"
 
 #include "control/inc/Controller.h"

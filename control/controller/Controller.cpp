@@ -1,3 +1,4 @@
+// The controller: the one task that changes the machine's state.
 #include "control/inc/SongLock.h"
 #include "control/inc/ContCommands.h"
 

@@ -1,3 +1,4 @@
+// The panel's busy blink while the controller works on something long without a dialog.
 #include "control/inc/ControllerBusy.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The edit commands of the controller task and the track algorithms they run.
 #include "EditCommands.h"
 
 #include <algorithm>

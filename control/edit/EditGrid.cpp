@@ -1,3 +1,4 @@
+// The audio device's edit grid and the file system's cluster size.
 #include "EditGrid.h"
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The undo ring of the current song and the reclaim of audio that nothing refers to any more.
 #include "EditUndo.h"
 
 #include <map>

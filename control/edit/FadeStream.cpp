@@ -1,3 +1,4 @@
+// One side of a crossfade: a cursor over one region list from the start of the join.
 #include "FadeStream.h"
 
 #include "Drivers/audio/Audio.h"

@@ -1,3 +1,4 @@
+// The merge after a recording pass.
 #include "PunchIn.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The record stream of one physical track.
 #include "RecordStream.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The four crossfade times of the system's edit record (edit, play, punch in, punch out.
 #include "XfadeTimes.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// One track's play stream: the boards know no regions or files, only lists of cluster stretches.
 #include "PlayStream.h"
 
 #include <cstdio>

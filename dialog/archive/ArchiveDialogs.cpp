@@ -1,3 +1,4 @@
+// Archive, disc-burning and explorer screens: the export file's name here.
 #include "dialog/archive/ArchiveDialogs.h"
 
 #include <cstdio>

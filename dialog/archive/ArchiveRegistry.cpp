@@ -1,3 +1,4 @@
+// Registers the archive screens and menu entries with the dialog framework.
 #include "dialog/archive/ArchiveRegistry.h"
 
 #include "dialog/archive/BackupWizard.h"

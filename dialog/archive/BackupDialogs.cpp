@@ -1,3 +1,4 @@
+// The runs that start the archiver once the user has chosen everything: a backup sized and.
 #include "dialog/archive/BackupDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The backup wizard: from "BACKUP TO:" over the project choice, grouping, type, range, fill.
 #include "dialog/archive/BackupWizard.h"
 
 #include <cstdio>

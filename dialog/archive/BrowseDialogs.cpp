@@ -1,3 +1,4 @@
+// The file manager proper: the drive chooser ("BROWSE:").
 #include "dialog/archive/BrowseDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The disc-burning screens: the burn target and its last confirmation ("BURN TO:").
 #include "dialog/archive/BurnDialogs.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The folder picker of one drive and the pickers of the export and import chains built on it.
 #include "dialog/archive/ExploreDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The restore chain's first screens (the drive that holds the backup, then what is restored).
 #include "dialog/archive/RestoreDialogs.h"
 
 #include <cstdio>

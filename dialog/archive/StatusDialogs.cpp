@@ -1,3 +1,4 @@
+// The catalogue of the medium in the archive drive.
 #include "dialog/archive/StatusDialogs.h"
 
 #include <cstdio>

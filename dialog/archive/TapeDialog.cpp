@@ -1,3 +1,4 @@
+// The progress screen of one archiver run (backup, restore, export, import, discard, recover).
 #include "dialog/archive/TapeDialog.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// CHECK DISK and REPAIR DISK: the consistency check of one audio disk.
 #include "dialog/disk/CheckDiskDialogs.h"
 
 #include <cstdio>

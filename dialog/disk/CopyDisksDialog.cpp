@@ -1,3 +1,4 @@
+// CLONE MORVU DISK: one audio disk copied onto another.
 #include "dialog/disk/CopyDisksDialog.h"
 
 #include <cstdio>

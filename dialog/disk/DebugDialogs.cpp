@@ -1,3 +1,4 @@
+// The debug screens of the diagnostics menu.
 #include "dialog/disk/DebugDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// DISK MODE: how the tracks are spread over the audio disks (one span, a single disk, two.
 #include "dialog/disk/DiskConfigDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// ENABLE DISK ID: which SCSI ids 0 to 6 the recorder scans and uses; MAKE PORTABLE.
 #include "dialog/disk/DiskIdDialogs.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The disk notes: the document that describes the audio disk in use.
 #include "dialog/disk/DiskNotesDialogs.h"
 
 #include <cstdio>

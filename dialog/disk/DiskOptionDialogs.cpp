@@ -1,3 +1,4 @@
+// Disk and recording options of one setting each: seamless punching with 64 KB clusters.
 #include "dialog/disk/DiskOptionDialogs.h"
 
 #include <cstdio>

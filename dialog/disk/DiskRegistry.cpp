@@ -1,3 +1,4 @@
+// Registers the disk and diagnostics screens and menu entries with the dialog framework.
 #include "dialog/disk/DiskRegistry.h"
 
 #include "dialog/disk/DiskConfigDialogs.h"

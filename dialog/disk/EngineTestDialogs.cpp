@@ -1,3 +1,4 @@
+// The engine's test switches (disk stress test, seamless tracks), the input level of one track.
 #include "dialog/disk/EngineTestDialogs.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// FORMAT DISK: a whole device formatted by the background task manager.
 #include "dialog/disk/FormatDeviceDialogs.h"
 
 #include <cstdio>

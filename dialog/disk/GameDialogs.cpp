@@ -1,3 +1,4 @@
+// The two games played on the meter bridge.
 #include "dialog/disk/GameDialogs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The disk choice every disk screen starts from, and the wizard that writes a new.
 #include "dialog/disk/InitDiskDialogs.h"
 
 #include <cstdio>

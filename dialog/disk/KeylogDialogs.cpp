@@ -1,3 +1,4 @@
+// The key-log screens (switch the log on and off, begin a new log, copy it to the floppy, dump.
 #include "dialog/disk/KeylogDialogs.h"
 
 #include "RTXDebug.h"

@@ -1,3 +1,4 @@
+// Service tests of the panels: the meter bridge and the per-track lamps in patterns.
 #include "dialog/disk/PanelTestDialogs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Diagnostics of the recording engine's real-time error counters and of a project's play lists.
 #include "dialog/disk/PlaylistCheckDialogs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Service screens that read or write one hardware register and show the value: the clock chip.
 #include "dialog/disk/RegisterDialogs.h"
 
 #include <cstdint>

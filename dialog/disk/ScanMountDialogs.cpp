@@ -1,3 +1,4 @@
+// SCAN SCSI BUS: what answers at ids 0 to 7 (vendor, kind, product, firmware revision.
 #include "dialog/disk/ScanMountDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The controller's whole-disk sweeps from the panel.
 #include "dialog/disk/SpaceDialogs.h"
 
 #include <cstdio>

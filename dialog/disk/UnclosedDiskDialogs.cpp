@@ -1,3 +1,4 @@
+// The questions a mount asks when the save volume is still marked open by a recording.
 #include "dialog/disk/UnclosedDiskDialogs.h"
 
 #include <cstdio>

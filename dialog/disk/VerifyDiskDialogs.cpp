@@ -1,3 +1,4 @@
+// VERIFY DISKS reads back the surface of one disk or of every drive with the drive's own VERIFY.
 #include "dialog/disk/VerifyDiskDialogs.h"
 
 #include <algorithm>

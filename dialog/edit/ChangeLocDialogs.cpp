@@ -1,3 +1,4 @@
+// The EDIT LOC hub and its steps: edit, delete, create and swap locate points.
 #include "dialog/edit/ChangeLocDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The edit chains on the marked range beside copy, cut and erase: move, insert, slide, loop.
 #include "dialog/edit/EditChainDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The edit wizards: undo and redo confirmations, the scratch edit record that every chain fills.
 #include "dialog/edit/EditDialogs.h"
 
 #include <cstdio>

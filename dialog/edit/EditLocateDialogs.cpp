@@ -1,3 +1,4 @@
+// Edit, locate and project screens, and the menu entries that open them.
 #include "dialog/edit/EditLocateDialogs.h"
 
 #include "dialog/disk/DiskDialogs.h"

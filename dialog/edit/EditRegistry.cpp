@@ -1,3 +1,4 @@
+// Registers the edit, locate and project screens and menu entries with the dialog framework.
 #include "dialog/edit/EditRegistry.h"
 
 #include "dialog/edit/EditLocateDialogs.h"

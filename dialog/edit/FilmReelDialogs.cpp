@@ -1,3 +1,4 @@
+// Film work: the offset of the first frame of action after the start mark.
 #include "dialog/edit/FilmReelDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Flattening projects into one file per track: whether to fill silence, which projects.
 #include "dialog/edit/FlattenDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A project's audio and timecode format.
 #include "dialog/edit/FormatDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Auditioning the clipboard: the controller plays it as if it lay at the song's start.
 #include "dialog/edit/ListenDialog.h"
 
 #include "Controller.h"

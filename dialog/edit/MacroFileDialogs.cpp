@@ -1,3 +1,4 @@
+// The macro keys as files "*.MAC" on a drive: a name typed and the set saved.
 #include "dialog/edit/MacroFileDialogs.h"
 
 #include <cstdio>

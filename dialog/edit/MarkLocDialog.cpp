@@ -1,3 +1,4 @@
+// MARK LOC, MARK IN, MARK OUT and MARK REF: the position taken when the key goes down.
 #include <cstdio>
 
 #include "Controller.h"

@@ -1,3 +1,4 @@
+// Tracker modules (4-, 6- and 8-channel) from the floppy rendered into new takes.
 #include "dialog/edit/ModImportDialogs.h"
 
 #include <algorithm>

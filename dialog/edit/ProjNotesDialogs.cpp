@@ -1,3 +1,4 @@
+// The project's notes from the panel.
 #include "dialog/edit/ProjNotesDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Choosing, creating, naming, copying, deleting and renumbering projects.
 #include "dialog/edit/ProjectDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The current project's other settings: track names, the counters' display mode, the tempo map.
 #include "dialog/edit/ProjectSettingsDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The locate screens that name one point: its time on line 0 and, on line 1, the label.
 #include "dialog/edit/RecallLocDialog.h"
 
 #include <algorithm>

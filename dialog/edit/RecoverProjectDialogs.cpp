@@ -1,3 +1,4 @@
+// Project recovery: audio files whose headers name a project but that no project uses any more.
 #include "dialog/edit/RecoverProjectDialogs.h"
 
 #include <cstdio>

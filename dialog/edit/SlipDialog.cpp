@@ -1,3 +1,4 @@
+// Slipping tracks in time while the transport runs: the track keys choose the tracks, the wheel.
 #include "dialog/edit/SlipDialog.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Times from the keypad: ENTER TIME locates to a typed time.
 #include "dialog/edit/TimeEntryDialogs.h"
 
 #include "Drivers/sync/Synchronize.h"

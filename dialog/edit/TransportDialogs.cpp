@@ -1,3 +1,4 @@
+// Record and transport settings: record safe, the record preferences, the wind rate.
 #include "dialog/edit/TransportDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The varispeed screen: the song's factor in hundredths of a percent or in cents.
 #include "dialog/edit/VariSpeedDialog.h"
 
 #include <algorithm>

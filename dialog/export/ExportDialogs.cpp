@@ -1,3 +1,4 @@
+// Export and import screens; the template screens are in TemplateDialogs.h.
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/export/TemplateDialogs.h"
 

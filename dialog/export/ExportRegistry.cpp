@@ -1,3 +1,4 @@
+// Registers the export and import screens and menu entries with the dialog framework.
 #include "dialog/export/ExportRegistry.h"
 
 #include "dialog/export/ExportDialogs.h"

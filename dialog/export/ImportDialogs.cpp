@@ -1,3 +1,4 @@
+// The import chain's screens: the source drive, the files, their tracks and formats.
 #include <cctype>
 #include <cstdio>
 #include <cstring>

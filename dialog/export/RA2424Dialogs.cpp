@@ -1,3 +1,4 @@
+// The choice of an RA2424 (OpenTL) project on a drive, for the import.
 #include <cstdio>
 #include <cstring>
 #include <string>

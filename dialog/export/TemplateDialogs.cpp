@@ -1,3 +1,4 @@
+// Template screens: the choice of a saved template in a template folder of the system disk.
 #include "dialog/export/TemplateDialogs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The drive chooser every archive, burn, export, import and file screen builds on.
 #include "dialog/frame/ArchiveDeviceDialog.h"
 
 #include <cstdio>

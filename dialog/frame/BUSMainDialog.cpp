@@ -1,3 +1,4 @@
+// The bottom screen of a station build (a recorder without the front panel).
 #include "dialog/frame/BUSMainDialog.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// Busy indicators: a scoped block around a long operation on the dialog task.
 #include "dialog/frame/BusyIndicators.h"
 
 #include <cstdarg>

@@ -1,3 +1,4 @@
+// The filters of the dialog manager's chain.
 #include "dialog/frame/ButtonFilters.h"
 
 #include "MorvuSwitches.h"

@@ -1,3 +1,4 @@
+// The button codes of the front panel, the KP-4, the foot switches.
 #include "dialog/frame/Buttons.h"
 
 #include <cstring>

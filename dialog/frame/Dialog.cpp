@@ -1,3 +1,4 @@
+// A front-panel screen: while on top of the dialog manager's stack it owns the LCD rows.
 #include "dialog/frame/Dialog.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The dialog manager: one task that owns the stack of front-panel dialogs and feeds them key.
 #include "dialog/frame/DialogManager.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Program-wide switches of the front-panel framework.
 #include "dialog/frame/DialogSwitches.h"
 
 int32_t MORVU_playTicks = 2;

@@ -1,3 +1,4 @@
+// The macro recorder and the key log.
 #include "dialog/frame/EventRecorders.h"
 
 #include <cstdio>

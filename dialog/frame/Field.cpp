@@ -1,3 +1,4 @@
+// One label or entry of a field dialog: a stretch of one LCD row.
 #include "dialog/frame/Field.h"
 
 #include <cstring>

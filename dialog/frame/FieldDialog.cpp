@@ -1,3 +1,4 @@
+// A screen of up to ten fields on the two LCD rows.
 #include "dialog/frame/FieldDialog.h"
 
 #include "RTXDebug.h"

@@ -1,3 +1,4 @@
+// Files from the front panel: a list of the files of a volume that match a pattern.
 #include "dialog/frame/FileDialogs.h"
 
 #include <fnmatch.h>

@@ -1,3 +1,4 @@
+// The file manager's common ground.
 #include "dialog/frame/FileManagement.h"
 
 #include <cctype>

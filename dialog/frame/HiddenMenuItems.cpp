@@ -1,3 +1,4 @@
+// Groups of menu entries that are offered only in some states (expert mode, I/O debugging.
 #include "dialog/frame/HiddenMenuItems.h"
 
 #include "Drivers/audio/Audio.h"

@@ -1,3 +1,4 @@
+// A field that chooses one locate point of the current song by its id: two typed digits.
 #include "dialog/frame/LocateIDField.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The screens the dialog manager opens itself.
 #include "dialog/frame/MainDialog.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The screens the framework opens without knowing them: the main dialog's keys.
 #include "dialog/frame/MainScreens.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// A menu on the LCD: its name on the first row, one active item on the second; the wheel.
 #include "dialog/frame/MenuDialog.h"
 
 #include "dialog/frame/Buttons.h"

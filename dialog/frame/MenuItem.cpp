@@ -1,3 +1,4 @@
+// The items of the front-panel menus: an action done in place, a dialog opened above the menu.
 #include "dialog/frame/MenuItem.h"
 
 #include <cstring>

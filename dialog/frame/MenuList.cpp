@@ -1,3 +1,4 @@
+// A named list of up to 40 menu items in the order added; inactive items are hidden.
 #include "dialog/frame/MenuList.h"
 
 #include "RTXDebug.h"

@@ -1,3 +1,4 @@
+// The entries of the menu trees, as the families register them.
 #include "dialog/frame/MenuTree.h"
 
 #include <algorithm>

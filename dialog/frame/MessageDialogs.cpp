@@ -1,3 +1,4 @@
+// Two-line screens that tell the user something and go away.
 #include "dialog/frame/MessageDialogs.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// A title and up to seven lines of options.
 #include "dialog/frame/MultiSelectionDialog.h"
 
 #include <cstring>

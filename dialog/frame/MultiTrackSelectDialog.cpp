@@ -1,3 +1,4 @@
+// A choice between preset track sets and a set picked with the track keys.
 #include "dialog/frame/MultiTrackSelectDialog.h"
 
 #include <cstring>

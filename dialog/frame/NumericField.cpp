@@ -1,3 +1,4 @@
+// One integer within a range: typed right-aligned like a calculator.
 #include "dialog/frame/NumericField.h"
 
 #include <cstdio>

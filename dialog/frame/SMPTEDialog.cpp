@@ -1,3 +1,4 @@
+// One time entered in the song's counter format.
 #include "dialog/frame/SMPTEDialog.h"
 
 #include "control/inc/Controller.h"

@@ -1,3 +1,4 @@
+// The time-entry screen of the edit wizards: while a time is entered the transport keys, jog.
 #include "dialog/frame/SMPTETransportDialog.h"
 
 #include "ChannelMask.h"

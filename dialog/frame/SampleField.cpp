@@ -1,3 +1,4 @@
+// A time typed, stepped or dialled in one of the controller's counters (timecode, bars.
 #include "dialog/frame/SampleField.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Choice screens: a two-line text whose options are marked with "&" (the character after.
 #include "dialog/frame/SelectionDialog.h"
 
 #include <cstdio>

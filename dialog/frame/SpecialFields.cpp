@@ -1,3 +1,4 @@
+// Numeric fields tied to the machine: the varispeed factor.
 #include "dialog/frame/SpecialFields.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Fields that show text without editing it: a fixed label.
 #include "dialog/frame/StaticField.h"
 
 #include <cstring>

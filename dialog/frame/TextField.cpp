@@ -1,3 +1,4 @@
+// Text entry: names, notes, addresses and passwords typed on the keys or dialled.
 #include "dialog/frame/TextField.h"
 
 #include <cctype>

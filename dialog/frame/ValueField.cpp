@@ -1,3 +1,4 @@
+// A short list of named values (rates, formats, modes, on and off): UP and DOWN step.
 #include "dialog/frame/ValueField.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Jog-wheel ticks as a bounded value: the wider the range, the fewer ticks a step takes.
 #include "dialog/frame/WheelCounter.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// The settings of the digital interface cards: the AES, ADAT.
 #include "dialog/settings/CardDialogs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// What the digital inputs carry and how: the input format (the two-channel interface or a card).
 #include "dialog/settings/DigitalIODialogs.h"
 
 #include <algorithm>

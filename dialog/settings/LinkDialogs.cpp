@@ -1,3 +1,4 @@
+// The machine link's switch on the front panel: enabling the link with this unit as master.
 #include "dialog/settings/LinkDialogs.h"
 
 #include <cstdio>

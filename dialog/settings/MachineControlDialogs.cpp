@@ -1,3 +1,4 @@
+// External machine control: switching the 9-pin slave or MIDI Machine Control on or off.
 #include "dialog/settings/MachineControlDialogs.h"
 
 #include <cstdio>

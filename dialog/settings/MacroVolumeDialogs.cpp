@@ -1,3 +1,4 @@
+// The drive of a macro file: FLOPPY, HARD (the boot volume) or SCSI (the save volume).
 #include "dialog/settings/MacroVolumeDialogs.h"
 
 #include "control/inc/Controller.h"

@@ -1,3 +1,4 @@
+// The preference screens: one-screen choices, numbers and times, the analog reference levels.
 #include "dialog/settings/PrefsDialogs.h"
 
 #include "dialog/export/TemplateDialogs.h"

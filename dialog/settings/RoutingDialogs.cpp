@@ -1,3 +1,4 @@
+// The current project's routing: the input each track records from, the track each output plays.
 #include "dialog/settings/RoutingDialogs.h"
 
 #include "control/inc/Controller.h"

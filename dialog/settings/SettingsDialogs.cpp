@@ -1,3 +1,4 @@
+// Settings and audio I/O configuration screens, and the menu entries that open them.
 #include "dialog/settings/SettingsDialogs.h"
 
 #include "control/inc/Controller.h"

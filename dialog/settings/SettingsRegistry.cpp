@@ -1,3 +1,4 @@
+// Registers the settings screens and menu entries with the dialog framework.
 #include "dialog/settings/SettingsRegistry.h"
 
 #include "Drivers/audio/Audio.h"

@@ -1,3 +1,4 @@
+// The sync screens: what the recorder locks to, the timecode format and rate.
 #include "dialog/settings/SyncDialogs.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// E-mail to the maker: the request chain (name, phone, best time, company, location, reply.
 #include "dialog/system/EmailDialogs.h"
 
 #include <cstdio>

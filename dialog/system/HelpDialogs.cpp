@@ -1,3 +1,4 @@
+// Help: the recorder's documents in the help folder.
 #include "dialog/system/HelpDialogs.h"
 
 #include <cstdio>

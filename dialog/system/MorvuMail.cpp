@@ -1,3 +1,4 @@
+// E-mail from the recorder: the mail settings (SMTP host, the sender's name and reply address).
 #include "dialog/system/MorvuMail.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// What the recorder asks of the platform about the machine itself: the user's "custom" folder.
 #include "dialog/system/MorvuSystem.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The network settings: working copies of the interface and server records the screens edit.
 #include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 

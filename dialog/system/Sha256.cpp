@@ -1,3 +1,4 @@
+// SHA-256 of a file, for checking downloaded install packages (OpenSSL's libcrypto).
 #include "dialog/system/Sha256.h"
 
 #include <openssl/evp.h>

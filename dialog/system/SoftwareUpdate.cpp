@@ -1,3 +1,4 @@
+// Software update: the update list and packages fetched from the update server.
 #include "dialog/system/SoftwareUpdate.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The second stage of start-up, pushed by the dialog manager over the main dialog.
 #include "dialog/system/SystemCheckDialog.h"
 
 #include <cstdio>

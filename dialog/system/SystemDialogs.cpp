@@ -1,3 +1,4 @@
+// System services, network and sync screens: the shut-down and install questions.
 #include "dialog/system/SystemDialogs.h"
 
 #include <cstdio>

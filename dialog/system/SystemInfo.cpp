@@ -1,3 +1,4 @@
+// The system report: the machine, its boards and drives as one text (for the support e-mail.
 #include "dialog/system/SystemInfo.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Registers the system screens and menu entries with the dialog framework.
 #include "dialog/system/SystemRegistry.h"
 
 #include "RTXDebug.h"

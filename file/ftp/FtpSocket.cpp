@@ -1,3 +1,4 @@
+// The FTP client's socket layer: connect and accept within a time limit.
 #include "file/ftp/FtpSocket.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// Text helpers of the FTP client library: bounded copies into fixed buffers.
 #include "file/ftp/FtpStrings.h"
 
 #include <cstdarg>

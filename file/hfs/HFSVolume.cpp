@@ -1,3 +1,4 @@
+// The volume of an HFS disk on a SCSI id, over the HFS engine: mounting.
 #include "file/hfs/HFSVolume.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Writes an empty Mac disk: an Apple partition map.
 #include "file/hfs/HfsPlusFormat.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The track library's error reporter and console yes/no prompt.
 #include "file/ra2424/MrError.h"
 
 #include <cctype>

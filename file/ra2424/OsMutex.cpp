@@ -1,3 +1,4 @@
+// The track library's locks: a re-entrant mutex over the platform's BLocker.
 #include "file/ra2424/OsMutex.h"
 
 #include <cstdlib>

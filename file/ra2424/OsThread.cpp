@@ -1,3 +1,4 @@
+// The track library's threads: SimpleThread (one platform thread, created suspended, named "TL.
 #include "file/ra2424/OsThread.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The rest of the track library's OS layer: a stopwatch.
 #include "file/ra2424/OsTime.h"
 
 #include <cstdio>

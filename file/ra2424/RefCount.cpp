@@ -1,3 +1,4 @@
+// Reference counts: an object deletes itself when its count drops from 1 to 0.
 #include "file/ra2424/RefCount.h"
 
 void BaseProtectedRefCount::vIncRefCount() {

@@ -1,3 +1,4 @@
+// The track library's timecode: one double of seconds counted in frames of the nominal rate.
 #include "file/ra2424/TimeCode.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// A thread of the track library that sleeps until its event is triggered, then works.
 #include "file/ra2424/EventServer.h"
 
 TriggeredServer::TriggeredServer(char* name, SimpleThreadPriority priority, unsigned long stackSize)

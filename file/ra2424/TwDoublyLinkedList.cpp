@@ -1,3 +1,4 @@
+// The track library's intrusive doubly linked list.
 #include "file/ra2424/TwLists.h"
 
 TwDoublyLinkedList::~TwDoublyLinkedList() { Truncate(); }

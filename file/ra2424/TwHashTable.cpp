@@ -1,3 +1,4 @@
+// The track library's hash tables: fixed bucket counts.
 #include "file/ra2424/TwHashTable.h"
 
 #include <cctype>

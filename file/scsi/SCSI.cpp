@@ -1,3 +1,4 @@
+// SCSI and ATAPI device access as the file-system services use it: sector transfers by bus id.
 #include "file/scsi/SCSI.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// One command to a SCSI device: its command block, data buffer.
 #include "file/scsi/SCSICommand.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The SCSI class as a device interface addressed by bus and id, with 512-byte sector transfers.
 #include "file/scsi/ScsiManager.h"
 
 #include <climits>

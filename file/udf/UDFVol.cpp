@@ -1,3 +1,4 @@
+// Recognition of optical media by their sectors.
 #include "file/udf/UDFVol.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The running applications of the machine, as the roster broadcasts to them: each application.
 #include "platform/app/AppRegistry.h"
 
 #include <dirent.h>

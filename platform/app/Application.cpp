@@ -1,3 +1,4 @@
+// Application-kit facade: BApplication on the program's main thread.
 #include "platform/app/Application.h"
 
 #include "platform/app/AppRegistry.h"

@@ -1,3 +1,4 @@
+// The application: the looper of the program's main thread.
 #include "platform/app/ApplicationCore.h"
 
 #include <fcntl.h>

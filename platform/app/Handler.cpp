@@ -1,3 +1,4 @@
+// Application-kit facade: BHandler, over the messaging core (LooperCore.h).
 #include "platform/app/Handler.h"
 
 #include "platform/app/Looper.h"

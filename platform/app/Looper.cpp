@@ -1,3 +1,4 @@
+// Application-kit facade: BLooper, over the messaging core (LooperCore.h).
 #include "platform/app/Looper.h"
 
 status_t BLooper::PostMessage(BMessage* message, BHandler* handler) {

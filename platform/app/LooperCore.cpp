@@ -1,3 +1,4 @@
+// The messaging core: handlers, loopers (a thread with a port that hands each message.
 #include "platform/app/LooperCore.h"
 
 #include <algorithm>

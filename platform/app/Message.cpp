@@ -1,3 +1,4 @@
+// Application-kit facade: BMessage, as far as the recorder uses it.
 #include "platform/app/Message.h"
 
 #include <cstring>

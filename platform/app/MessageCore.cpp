@@ -1,3 +1,4 @@
+// The message core: a command code (`what`) and a map of named, typed fields.
 #include "platform/app/MessageCore.h"
 
 #include <array>

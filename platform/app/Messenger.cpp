@@ -1,3 +1,4 @@
+// Application-kit facade: BMessenger, a local address of a handler.
 #include "platform/app/Messenger.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Application-kit facade: watching a folder's entries (inotify).
 #include "platform/app/NodeMonitor.h"
 
 #include <dirent.h>

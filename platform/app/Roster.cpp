@@ -1,3 +1,4 @@
+// Application-kit facade: the program roster.
 #include "platform/app/Roster.h"
 
 #include "platform/app/AppRegistry.h"

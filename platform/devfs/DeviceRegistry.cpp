@@ -1,3 +1,4 @@
+// Device files served in-process.
 #include "platform/devfs/DeviceRegistry.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Runs external programs: posix_spawn with an argument vector, never a command interpreter.
 #include "platform/exec/CommandRunner.h"
 
 #include <fcntl.h>

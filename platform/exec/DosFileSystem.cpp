@@ -1,3 +1,4 @@
+// The "dos" file system of small FAT media (a floppy disk).
 #include "platform/exec/DosFileSystem.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Where the program's window goes: an SDL window when a display is there.
 #include "platform/gui/DisplayServer.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// Text through FreeType.
 #include "platform/gui/Font.h"
 
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// The full-screen display's card: an in-memory 8-bit frame buffer as wide as the screen.
 #include "platform/gui/IndexedScreen.h"
 
 #include <algorithm>

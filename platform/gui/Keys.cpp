@@ -1,3 +1,4 @@
+// The platform's key codes (1 to 105, the standard set the recorder's key table is written for).
 #include "platform/gui/Keys.h"
 
 #include <cstring>

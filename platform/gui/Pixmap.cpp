@@ -1,3 +1,4 @@
+// Our own software renderer: a 32-bit pixmap, a canvas with a clipping rectangle.
 #include "platform/gui/Pixmap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// An HTTP or HTTPS download into a host file, over libcurl.
 #include "platform/http/Download.h"
 
 #include <curl/curl.h>

@@ -1,3 +1,4 @@
+// HTTP library facade: the listener and the handler it hands requests to.
 #include "platform/http/HttpListener.h"
 
 #include <arpa/inet.h>

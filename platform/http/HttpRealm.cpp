@@ -1,3 +1,4 @@
+// HTTP library facade: authentication realms (HTTP Basic).
 #include "platform/http/HttpRealm.h"
 
 #include <crypt.h>

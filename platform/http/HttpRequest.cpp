@@ -1,3 +1,4 @@
+// HTTP library facade: a request as a connection received it.
 #include "platform/http/HttpRequest.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// HTTP library facade: the small text functions.
 #include "platform/http/HttpText.h"
 
 #include <strings.h>

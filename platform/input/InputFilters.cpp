@@ -1,3 +1,4 @@
+// The input server's filter stage for our own windows.
 #include "platform/input/InputFilters.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The one clock of the process.
 #include "platform/kernel/Clock.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Inner state of the kernel layer, shared by threads, semaphores, ports and the clock.
 #include "platform/kernel/Core.h"
 
 #include <linux/futex.h>

@@ -1,3 +1,4 @@
+// Platform status values.
 #include "platform/kernel/Errors.h"
 
 #include <cerrno>

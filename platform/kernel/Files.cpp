@@ -1,3 +1,4 @@
+// What the system asks of host files and folders of the machine root: a path's kind.
 #include "platform/kernel/Files.h"
 
 #include <dirent.h>

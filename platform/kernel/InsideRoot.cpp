@@ -1,3 +1,4 @@
+// Looking up a host path that must not lead out of a root folder (a web root, say).
 #include "platform/kernel/InsideRoot.h"
 
 #include <fcntl.h>

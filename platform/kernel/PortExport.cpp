@@ -1,3 +1,4 @@
+// Ports another process can reach.
 #include "platform/kernel/PortExport.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// What the system asks of host processes: its own id, whether another still runs.
 #include "platform/kernel/Process.h"
 
 #include <gnu/libc-version.h>

@@ -1,3 +1,4 @@
+// What the system asks of the host's network beside its own sockets (those are the runtime's.
 #include "platform/kernel/Sockets.h"
 
 #include <arpa/inet.h>

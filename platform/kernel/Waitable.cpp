@@ -1,3 +1,4 @@
+// Waits that span several objects at once: host descriptors (sockets) and semaphores together.
 #include "platform/kernel/Waitable.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The mail kit: one message with an optional attachment sent to an SMTP server.
 #include "platform/mail/Mail.h"
 
 #include <curl/curl.h>

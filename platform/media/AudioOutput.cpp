@@ -1,3 +1,4 @@
+// The computer's sound output: one stream of interleaved float samples.
 #include "platform/media/AudioOutput.h"
 
 #include <SDL.h>

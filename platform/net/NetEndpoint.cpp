@@ -1,3 +1,4 @@
+// The Network Kit's TCP endpoint and address over POSIX sockets.
 #include "platform/net/NetEndpoint.h"
 
 #include <arpa/inet.h>

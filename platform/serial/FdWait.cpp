@@ -1,3 +1,4 @@
+// Waits on one host descriptor in Clock time through platform::WaitFdsOnClock.
 #include "platform/serial/FdWait.h"
 
 #include <poll.h>

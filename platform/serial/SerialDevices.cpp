@@ -1,3 +1,4 @@
+// Which serial devices the machine has.
 #include "platform/serial/SerialDevices.h"
 
 #include <unistd.h>

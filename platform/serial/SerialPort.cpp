@@ -1,3 +1,4 @@
+// Serial port facade: the calls the runtime makes on the platform's serial devices, over TtyLine.
 #include "platform/serial/SerialPort.h"
 
 #include <cstring>

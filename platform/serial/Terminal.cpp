@@ -1,3 +1,4 @@
+// The console's key input on the terminal the recorder was started from.
 #include "platform/serial/Terminal.h"
 
 #include <fcntl.h>

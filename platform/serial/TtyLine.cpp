@@ -1,3 +1,4 @@
+// One open serial line over a host tty (a real port, a USB adapter or a pseudo-terminal).
 #include "platform/serial/TtyLine.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Storage facade: an executable's version record.
 #include "platform/storage/AppFileInfo.h"
 
 #include <elf.h>

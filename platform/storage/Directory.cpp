@@ -1,3 +1,4 @@
+// Storage facade: an open folder and the enumeration of its entries.
 #include "platform/storage/Directory.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// Partition maps and file systems of raw disk devices.
 #include "platform/storage/DiskSetup.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Storage facade: a named entry of a folder, present or not, and the reference that names it.
 #include "platform/storage/Entry.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Storage facade: an open regular file.
 #include "platform/storage/File.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Storage facade: the platform's well-known folders.
 #include "platform/storage/FindDirectory.h"
 
 #include <cstring>

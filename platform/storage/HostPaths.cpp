@@ -1,3 +1,4 @@
+// The one path mapper between the paths the recorder uses and host paths.
 #include "platform/storage/HostPaths.h"
 
 #include <pwd.h>

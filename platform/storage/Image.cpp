@@ -1,3 +1,4 @@
+// Kernel facade (add-ons): loadable images over dlopen.
 #include "platform/storage/Image.h"
 
 #include <dlfcn.h>

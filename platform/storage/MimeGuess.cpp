@@ -1,3 +1,4 @@
+// Storage facade: the type a file's name gives.
 #include "platform/storage/MimeGuess.h"
 
 #include <strings.h>

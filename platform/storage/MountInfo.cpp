@@ -1,3 +1,4 @@
+// The mounts of this process's mount namespace, as /proc/self/mountinfo lists them.
 #include "platform/storage/MountInfo.h"
 
 #include <algorithm>

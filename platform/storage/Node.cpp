@@ -1,3 +1,4 @@
+// Storage facade: a node (file, folder or link target) with its attributes.
 #include "platform/storage/Node.h"
 
 #include <fcntl.h>

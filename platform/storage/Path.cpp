@@ -1,3 +1,4 @@
+// Storage facade: a path text with its leaf and parent.
 #include "platform/storage/Path.h"
 
 #include <climits>

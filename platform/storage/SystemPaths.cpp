@@ -1,3 +1,4 @@
+// The system's paths on the host, in the terms the system needs.
 #include "platform/storage/SystemPaths.h"
 
 #include "platform/storage/HostPaths.h"

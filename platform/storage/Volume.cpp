@@ -1,3 +1,4 @@
+// Storage facade: a mounted volume, and the file-system information call.
 #include "platform/storage/Volume.h"
 
 #include <sys/stat.h>

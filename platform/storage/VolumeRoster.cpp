@@ -1,3 +1,4 @@
+// Storage facade: the walk over the mounted volumes.
 #include "platform/storage/VolumeRoster.h"
 
 #include "platform/storage/VolumeTable.h"

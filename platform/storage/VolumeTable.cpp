@@ -1,3 +1,4 @@
+// The volumes the recorder sees, and the one place that decides them.
 #include "platform/storage/VolumeTable.h"
 
 #include <dirent.h>

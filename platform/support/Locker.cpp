@@ -1,3 +1,4 @@
+// BLocker: the Support Kit's lock.
 #include "platform/support/Locker.h"
 
 BLocker::BLocker() : BLocker("BLocker") {}

@@ -1,3 +1,4 @@
+// The Support Kit's text conversions between UTF-8 and the platform's character sets (the.
 #include "platform/support/UTF8.h"
 
 #include <iconv.h>

@@ -1,3 +1,4 @@
+// The client's own data transfers: a local file copied to or from a data connection.
 #include "remfold/ftp/DirectoryTransfer.h"
 
 #include <algorithm>

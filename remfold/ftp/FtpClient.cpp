@@ -1,3 +1,4 @@
+// remfold_server's own FTP client: one control connection per mounted volume.
 #include "remfold/ftp/FtpClient.h"
 
 #include <atomic>

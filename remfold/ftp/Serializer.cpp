@@ -1,3 +1,4 @@
+// Every FTP operation of a volume runs as a job on the volume's one serializer thread.
 #include "remfold/ftp/Serializer.h"
 
 #include <algorithm>

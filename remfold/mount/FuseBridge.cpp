@@ -1,3 +1,4 @@
+// The file-system side of a mounted Remfold volume on Linux.
 #define FUSE_USE_VERSION FUSE_MAKE_VERSION(3, 12)
 #include "remfold/mount/FuseBridge.h"
 

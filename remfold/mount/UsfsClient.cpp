@@ -1,3 +1,4 @@
+// The client half of the request layer and of the usfs interface.
 #include "remfold/mount/UsfsClient.h"
 
 #include <algorithm>

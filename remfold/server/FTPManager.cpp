@@ -1,3 +1,4 @@
+// The per-volume connection manager: the one FTP client, the local copies of the volume's files.
 #include "remfold/server/FTPManager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The local copies of a mounted volume's files.
 #include "remfold/server/FileCache.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The process-wide object of remfold_server: the MIME type table.
 #include "remfold/server/Global.h"
 
 namespace {

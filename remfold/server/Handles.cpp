@@ -1,3 +1,4 @@
+// The handles that cross the usfs interface in place of server pointers: 32 bits on the wire.
 #include "remfold/server/Handles.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The file types of an FTP volume's files, which carry none of their own: extension to type.
 #include "remfold/server/MimeTypeTable.h"
 
 #include <algorithm>

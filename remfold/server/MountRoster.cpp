@@ -1,3 +1,4 @@
+// One mount per server host and user: the pairs mounted now, guarded by the process-wide lock.
 #include "remfold/server/MountRoster.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The in-memory tree of a mounted volume: directories hold named entries, entries hold nodes.
 #include "remfold/server/NodeTree.h"
 
 #include <algorithm>

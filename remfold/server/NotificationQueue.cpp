@@ -1,3 +1,4 @@
+// The one queue of node-monitor notifications of the process.
 #include "remfold/server/NotificationQueue.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A settings file holding one flattened message, in the common settings folder.
 #include "remfold/server/Preferences.h"
 
 #include "platform/kernel/Files.h"

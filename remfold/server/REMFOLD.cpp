@@ -1,3 +1,4 @@
+// The file system remfold_server mounts for each FTP server.
 #include "remfold/server/REMFOLD.h"
 
 #include <cstdio>

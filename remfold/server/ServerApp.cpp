@@ -1,3 +1,4 @@
+// The application object of remfold_server.
 #include "remfold/server/ServerApp.h"
 
 #include <climits>

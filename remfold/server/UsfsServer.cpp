@@ -1,3 +1,4 @@
+// usfs: the file-system interface remfold_server serves over iapc.
 #include "remfold/server/UsfsServer.h"
 
 #include <algorithm>

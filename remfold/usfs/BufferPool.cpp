@@ -1,3 +1,4 @@
+// The process-wide pool of reusable byte buffers.
 #include "remfold/usfs/BufferPool.h"
 
 #include <cstdlib>

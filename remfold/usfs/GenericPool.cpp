@@ -1,3 +1,4 @@
+// Free and used lists of items that begin with the list links.
 #include "remfold/usfs/GenericPool.h"
 
 void generic_pool_init(generic_pool* pool) {

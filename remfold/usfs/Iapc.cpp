@@ -1,3 +1,4 @@
+// iapc: the request/reply layer between processes over ports.
 #include "remfold/usfs/Iapc.h"
 
 #include <algorithm>

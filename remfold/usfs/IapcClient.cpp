@@ -1,3 +1,4 @@
+// The smallest client of an iapc server: one request at a time on a reply port of its own.
 #include "remfold/usfs/IapcClient.h"
 
 #include <cstring>

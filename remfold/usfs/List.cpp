@@ -1,3 +1,4 @@
+// The intrusive doubly linked list of the request layer and of the file system server.
 #include "remfold/usfs/List.h"
 
 #include <cstdlib>

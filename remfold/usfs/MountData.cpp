@@ -1,3 +1,4 @@
+// The mount data of a Remfold volume.
 #include "remfold/usfs/MountData.h"
 
 #include <cstdint>

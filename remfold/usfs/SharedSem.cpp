@@ -1,3 +1,4 @@
+// A lock that is either a semaphore of its own or one borrowed from the caller.
 #include "remfold/usfs/SharedSem.h"
 
 status_t shared_sem_init(shared_sem* sem, sem_id existing, const char* name) {

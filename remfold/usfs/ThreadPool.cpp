@@ -1,3 +1,4 @@
+// A pool of reusable worker threads with an upper bound on the jobs that run at once.
 #include "remfold/usfs/ThreadPool.h"
 
 #include <cstdlib>

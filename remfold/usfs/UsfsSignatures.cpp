@@ -1,3 +1,4 @@
+// The 40 operations of the usfs file-system interface, named by their signature strings.
 #include "remfold/usfs/UsfsSignatures.h"
 
 const iapc_function_entry name_to_id_usfs_server[kUsfsFunctionCount] = {

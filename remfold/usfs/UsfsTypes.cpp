@@ -1,3 +1,4 @@
+// The structures that cross the usfs interface.
 #include "remfold/usfs/UsfsTypes.h"
 
 namespace {

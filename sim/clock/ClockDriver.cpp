@@ -1,3 +1,4 @@
+// The recorder's real-time clock driver, simulated.
 #include "sim/clock/ClockDriver.h"
 
 #include <mutex>

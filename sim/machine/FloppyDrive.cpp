@@ -1,3 +1,4 @@
+// The floppy drive: a 1.44 MB medium in an image file (FAT12, as a PC formats it).
 #include "sim/machine/FloppyDrive.h"
 
 #include <fcntl.h>

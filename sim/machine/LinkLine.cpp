@@ -1,3 +1,4 @@
+// The serial machine link of the simulated machine.
 #include "sim/machine/LinkLine.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The simulated machine: builds the simulated devices from a configuration and registers them.
 #include "sim/machine/Machine.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// The MIDI in and out of the simulated machine: a line of the sync card's UART (port 6).
 #include "sim/machine/MidiLine.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The far end of the 9-pin port (the sync card's serial port 7) on the simulated machine.
 #include "sim/machine/NinePinLine.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The recorder's IDE system disk: the master drive of the first IDE channel.
 #include "sim/machine/SystemDisk.h"
 
 #include <fcntl.h>

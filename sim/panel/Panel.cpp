@@ -1,3 +1,4 @@
+// The front panel and the KP-4 remote at the far end of a remote-bus line.
 #include "sim/panel/Panel.h"
 
 #include <fcntl.h>

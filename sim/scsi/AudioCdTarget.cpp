@@ -1,3 +1,4 @@
+// An optical drive holding an audio CD.
 #include "sim/scsi/AudioCdTarget.h"
 
 #include <algorithm>

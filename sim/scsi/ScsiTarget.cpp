@@ -1,3 +1,4 @@
+// SCSI targets of the simulated machine: devices on the storage card's bus.
 #include "sim/scsi/ScsiTarget.h"
 
 #include <fcntl.h>

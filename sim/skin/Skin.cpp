@@ -1,3 +1,4 @@
+// The display skin's stand-in: the shipped unit's pictures do not exist here.
 #include "sim/skin/Skin.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The Kelchip clock chip of the DSP boards, simulated.
 #include "sim/spc/ClockChip.h"
 
 #include <algorithm>

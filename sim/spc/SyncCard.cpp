@@ -1,3 +1,4 @@
+// The sync processor card and the MADI card, simulated behind their driver paths.
 #include "sim/spc/SyncCard.h"
 
 #include "platform/kernel/Clock.h"

@@ -1,3 +1,4 @@
+// One channel of the sync card's quad 16550 UART, with the data rings its kernel driver keeps.
 #include "sim/spc/Uart.h"
 
 #include <errno.h>

@@ -1,3 +1,4 @@
+// The simulated board's audio inputs and outputs: 24-bit samples in int32.
 #include "sim/t31/AudioIO.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The simulated T31 DSP board behind "/dev/misc/morvu/t31/N".
 #include "sim/t31/Board.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Firmware containers for the simulated DSP board.
 #include "sim/t31/Firmware.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Open files of a FAT volume and their cluster chains: RFile (volume, folder, entry, size).
 #include "file/filelib/audio/AudioFile.h"
 
 #include <atomic>

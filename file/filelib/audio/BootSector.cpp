@@ -1,3 +1,4 @@
+// The boot area of a FAT drive: the master boot record and the boot sector.
 #include "file/filelib/audio/BootSector.h"
 
 #include <algorithm>

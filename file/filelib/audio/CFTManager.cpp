@@ -1,3 +1,4 @@
+// The crash-recovery task "CFT:CFTManager".
 #include "file/filelib/audio/CFTManager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The 32-byte directory entry of the recorder's FAT volumes.
 #include "file/filelib/audio/DirEntry.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// One file of an audio volume as its file buffer sees it.
 #include "file/filelib/audio/DirEntryAccess.h"
 
 #include "file/filelib/audio/DirEntry.h"

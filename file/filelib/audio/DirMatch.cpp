@@ -1,3 +1,4 @@
+// The search cursor over one folder of the FAT audio volume.
 #include "file/filelib/audio/DirMatch.h"
 
 #include <cctype>

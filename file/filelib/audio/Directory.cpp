@@ -1,3 +1,4 @@
+// One folder of a FAT volume in memory: the root or a subdirectory.
 #include "file/filelib/audio/Directory.h"
 
 #include <cstdio>

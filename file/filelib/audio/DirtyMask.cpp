@@ -1,3 +1,4 @@
+// The changed-item bit set of the allocation tables and directories.
 #include "file/filelib/audio/DirtyMask.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The allocation table of a mounted FAT volume: the whole table in memory.
 #include "file/filelib/audio/FAT.h"
 
 #include <algorithm>

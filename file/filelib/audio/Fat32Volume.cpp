@@ -1,3 +1,4 @@
+// The volume of every FAT drive the recorder sees.
 #include "file/filelib/audio/Fat32Volume.h"
 
 #include <algorithm>

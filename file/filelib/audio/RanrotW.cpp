@@ -1,3 +1,4 @@
+// The RANROT-W random number generator (17 pairs of 32-bit words, rotations 19 and 27, lag 10).
 #include "file/filelib/audio/RanrotW.h"
 #include "file/filelib/audio/LittleEndian.h"
 

@@ -1,3 +1,4 @@
+// A one-track sector buffer of a floppy volume.
 #include "file/filelib/audio/TrackBuffer.h"
 
 #include "file/filelib/audio/BootSector.h"

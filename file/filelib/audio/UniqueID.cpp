@@ -1,3 +1,4 @@
+// Random identifiers for the originator references of Broadcast-WAV headers.
 #include "file/filelib/audio/UniqueID.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Text conversion between UTF-8, the recorder's internal form of every name.
 #include "file/filelib/codepage/CodePage.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// One file of the host file system, named by a path: opened with a small set of open flags.
 #include "file/filelib/host/BeDirEntry.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// One folder of the host file system, named by a system path that ends in "/" once set.
 #include "file/filelib/host/BeDirectory.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Dotted IPv4 address text, as the host network settings and the server settings store it.
 #include "file/filelib/host/NetAddress.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The host computer's own network settings.
 #include "file/filelib/host/NetInterface.h"
 
 #include <crypt.h>

@@ -1,3 +1,4 @@
+// The settings of the network file server behind drive "N": protocol, address, workgroup.
 #include "file/filelib/host/NetServer.h"
 
 #include <cstring>

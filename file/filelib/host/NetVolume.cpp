@@ -1,3 +1,4 @@
+// The network volume behind drive "N" (volume id 20): the server settings.
 #include "file/filelib/host/NetVolume.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The binary form of the record stream (the ".BIN" record files).
 #include "file/filelib/records/BinaryFileStream.h"
 
 #include <cstring>

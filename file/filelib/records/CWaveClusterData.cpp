@@ -1,3 +1,4 @@
+// One cluster of an archived or rebuilt audio file on its way to an overview file.
 #include "file/filelib/records/CWaveClusterData.h"
 
 CWaveClusterData::CWaveClusterData(int sd, int td, unsigned long sf, unsigned long tf,

@@ -1,3 +1,4 @@
+// Walks of an explorer's folder taken as one step.
 #include "file/filelib/records/ExplorerWalk.h"
 
 #include <cstring>

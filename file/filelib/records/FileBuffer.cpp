@@ -1,3 +1,4 @@
+// An open file on any kind of volume.
 #include "file/filelib/records/FileBuffer.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// One file held whole in memory as 512-byte blocks, with its directory data and.
 #include "file/filelib/records/FileImage.h"
 
 #include <algorithm>

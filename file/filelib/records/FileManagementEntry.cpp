@@ -1,3 +1,4 @@
+// One entry of the file manager's lists: a file or folder and what it may be used for.
 #include <algorithm>
 #include <cstring>
 

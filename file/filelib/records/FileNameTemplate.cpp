@@ -1,3 +1,4 @@
+// A file-name template: how the files of an export (one per track and region) are named.
 #include "file/filelib/records/FileNameTemplate.h"
 
 #include <algorithm>

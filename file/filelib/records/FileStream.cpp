@@ -1,3 +1,4 @@
+// The record stream every persistent record of the machine goes through.
 #include "file/filelib/records/FileStream.h"
 
 #include "ErrorCodes.h"

@@ -1,3 +1,4 @@
+// The volume manager: maps volume ids and drive letters to volume objects.
 #include "file/filelib/records/FileSystem.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The abstract volume: the one interface through which the program uses any volume.
 #include "file/filelib/records/FileVolume.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The file-explorer cursor over the folders of one volume: a current folder, a selected entry.
 #include "file/filelib/records/MoDirExplorer.h"
 
 #include <cctype>

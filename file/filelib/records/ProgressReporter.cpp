@@ -1,3 +1,4 @@
+// The base of the progress reports of long transfers (volume and file copies, tape and disk work).
 #include "file/filelib/records/ProgressReporter.h"
 
 #include <limits>

@@ -1,3 +1,4 @@
+// One volume slot of the volume manager, one per volume id 0 to 20.
 #include "file/filelib/records/SystemVolume.h"
 
 #include "file/filelib/records/FileSystem.h"

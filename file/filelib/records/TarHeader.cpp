@@ -1,3 +1,4 @@
+// One 512-byte tar header block, the block before a file's data in a tar entry.
 #include "file/filelib/records/TarHeader.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The text form of the record stream (the ".TXT" record files).
 #include "file/filelib/records/TextFileStream.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Gain and mute automation of an edit list.
 #include "file/ra2424/editlists/GainList.h"
 
 #include <cassert>

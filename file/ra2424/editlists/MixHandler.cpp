@@ -1,3 +1,4 @@
+// The mixing pipeline of an imported track: the handler reads ahead.
 #include "file/ra2424/editlists/MixHandler.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Extents: runs of samples a track hands to the mixer.
 #include "file/ra2424/editlists/MrExtent.h"
 
 #include <cstdio>

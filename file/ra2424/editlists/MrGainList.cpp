@@ -1,3 +1,4 @@
+// The gain envelope of a sub-track: time-ordered nodes.
 #include "file/ra2424/editlists/MrGainList.h"
 
 #include <cstdio>

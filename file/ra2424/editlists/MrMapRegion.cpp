@@ -1,3 +1,4 @@
+// Map regions: runs of consecutive samples of a sound with a buffer that holds them.
 #include "file/ra2424/editlists/MrMapRegion.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// A track's edit list split for rendering.
 #include "file/ra2424/editlists/MrPlayList.h"
 
 #include "file/ra2424/MrError.h"

@@ -1,3 +1,4 @@
+// Sound data: one sound file of the track library as the edit lists see it.
 #include "file/ra2424/editlists/SoundData.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The process-wide server that destroys sound data (and runs space reclaims) on its own thread.
 #include "file/ra2424/editlists/SoundDataDestructor.h"
 
 #include "file/ra2424/tracks/SoundDocument.h"

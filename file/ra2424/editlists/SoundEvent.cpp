@@ -1,3 +1,4 @@
+// The edit list of a track: sound events laid end to end from a start time.
 #include "file/ra2424/editlists/SoundEvent.h"
 
 #include <cassert>

@@ -1,3 +1,4 @@
+// The edit list that carries gain and mute automation and applies every timeline edit.
 #include "file/ra2424/editlists/SoundEventListPlus.h"
 
 SoundEventListPlus::~SoundEventListPlus() {

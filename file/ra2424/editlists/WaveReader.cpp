@@ -1,3 +1,4 @@
+// The RIFF/WAVE chunk walker over a data set.
 #include "file/ra2424/editlists/WaveReader.h"
 
 #include <cstdlib>

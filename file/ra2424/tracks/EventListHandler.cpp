@@ -1,3 +1,4 @@
+// The edit-list formats: per format the object that reads a track file into a track.
 #include "file/ra2424/tracks/EventListHandler.h"
 
 #include <cstdio>

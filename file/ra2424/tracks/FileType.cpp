@@ -1,3 +1,4 @@
+// File types of sound files (one small code for container, byte order and sample width).
 #include "file/ra2424/tracks/FileType.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Helpers for RA2424 projects on Mac volumes: the four-level sort string of a track.
 #include "file/ra2424/tracks/MacEventList.h"
 
 #include <cstdio>

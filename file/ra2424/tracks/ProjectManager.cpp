@@ -1,3 +1,4 @@
+// The project manager: every imported project the volume scans found.
 #include "file/ra2424/tracks/ProjectManager.h"
 
 #include <cctype>

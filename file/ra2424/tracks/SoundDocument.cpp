@@ -1,3 +1,4 @@
+// The loaded tracks of one machine: 164 track slots with a selection flag each.
 #include "file/ra2424/tracks/SoundDocument.h"
 
 #include "file/ra2424/tracks/TLEDLWriter.h"

@@ -1,3 +1,4 @@
+// The OpenTL writer: TLEDLWriter builds the text of track files.
 #include "file/ra2424/tracks/TLEDLWriter.h"
 
 #include <cctype>

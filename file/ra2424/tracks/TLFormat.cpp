@@ -1,3 +1,4 @@
+// The words of the OpenTL track-list text: 59 keywords and twelve words only the writer emits.
 #include "file/ra2424/tracks/TLFormat.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The project kinds that know a folder layout on a kind of volume.
 #include "file/ra2424/tracks/TLProject.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The OpenTL reader: project files into track lists (track entries with their file references.
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// The track backup server: runs queued backup requests (tape-mode conversion) on its own thread.
 #include "file/ra2424/tracks/TrackBackupServer.h"
 
 #include <cstring>

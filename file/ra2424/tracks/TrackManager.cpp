@@ -1,3 +1,4 @@
+// The process-wide track manager: the tracks loaded in the two machines' slots (through.
 #include "file/ra2424/tracks/TrackManager.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// A track of an imported project: a name, the record of where it is stored.
 #include "file/ra2424/tracks/TrackObj.h"
 
 #include <cstdio>

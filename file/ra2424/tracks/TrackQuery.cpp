@@ -1,3 +1,4 @@
+// Track queries: the records that name a stored track and the lists the scans fill.
 #include <atomic>
 #include <cctype>
 #include <cstring>

@@ -1,3 +1,4 @@
+// The virtual-track table of a project: 64 slots.
 #include "file/ra2424/tracks/VirtualTracks.h"
 
 #include "file/ra2424/MrError.h"

@@ -1,3 +1,4 @@
+// Name/value texts: the attributes of a data set, a project or a track query.
 #include "file/ra2424/volumes/AttributeList.h"
 #include "file/ra2424/StringCopies.h"
 

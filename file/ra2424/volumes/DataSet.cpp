@@ -1,3 +1,4 @@
+// A data set: a named file on a volume, reference counted.
 #include "file/ra2424/volumes/DataSet.h"
 
 #include <cstring>

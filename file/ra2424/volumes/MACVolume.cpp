@@ -1,3 +1,4 @@
+// A mounted partition of a Mac HFS+ disk (volume type 3).
 #include "file/ra2424/volumes/MACVolume.h"
 
 #include <cctype>

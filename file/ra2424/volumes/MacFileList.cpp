@@ -1,3 +1,4 @@
+// The Mac volume's small containers.
 #include "file/ra2424/volumes/MacFileList.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Mac resource forks: a fork is read whole into a table of resources (the 16-byte header.
 #include "file/ra2424/volumes/MacResource.h"
 
 #include <cstdio>

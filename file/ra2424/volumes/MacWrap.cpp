@@ -1,3 +1,4 @@
+// All Mac disk work of the track library.
 #include "file/ra2424/volumes/MacWrap.h"
 
 #include <cstring>

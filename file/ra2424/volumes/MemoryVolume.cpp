@@ -1,3 +1,4 @@
+// Scratch data sets held as growable blocks of memory (volume "MEMORY", type 0).
 #include "file/ra2424/volumes/MemoryVolume.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// A disk in the recorder's own format (volume type 8), always named "!MORVU![0]".
 #include "file/ra2424/volumes/MorvuVolume.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The region list resource ("ddRL" 1000) of a Sound Designer II file: one region.
 #include "file/ra2424/volumes/SD2RegionList.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// What a volume holds, for the track and project parts.
 #include "file/ra2424/volumes/SoundFileList.h"
 #include "file/ra2424/StringCopies.h"
 

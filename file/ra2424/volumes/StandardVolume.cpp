@@ -1,3 +1,4 @@
+// A host folder tree as a track-library volume (type 1).
 #include "file/ra2424/volumes/StandardVolume.h"
 
 #include <cctype>

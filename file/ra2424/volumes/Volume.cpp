@@ -1,3 +1,4 @@
+// The track library's volumes: a storage place (a Mac partition, an own disk, a host folder.
 #include "file/ra2424/volumes/Volume.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// The track library's one volume manager.
 #include "file/ra2424/volumes/VolumeManager.h"
 
 #include <cstdio>
