@@ -511,14 +511,7 @@ int DebugDescDialog::Tick() {
     theBackgroundTaskManager->Error(0);
     CursorOn();
     if (error != 0) {
-      char name[16];
-      TaskOpName(name);
-      char line0[24];
-      char line1[24];
-      TaskErrorLines(error, false, line0, line1);
-      Printf("%s FAILED: %s %s", name, line0, line1);
-      Tell(line0, line1);
-      if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+      TellTaskFailed(error);
       return Complete();
     }
     return Succeeded();

@@ -610,6 +610,17 @@ void FileManagementDialog::TaskErrorLines(int error, bool multiFile, char* line0
   }
 }
 
+void FileManagementDialog::TellTaskFailed(int error) {
+  char name[16];
+  TaskOpName(name);
+  char line0[24];
+  char line1[24];
+  TaskErrorLines(error, false, line0, line1);
+  Printf("%s FAILED: %s %s", name, line0, line1);
+  Tell(line0, line1);
+  if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+}
+
 bool FileManagementDialog::FollowTask(int* blinkState, int* blinkCount, bool browser, int* result) {
   if (DVD_status < 0 && FileSystem::IsHostConnectedDVD(DriveID())) {
     *result = PrevDialog() != nullptr ? Previous() : Cancel();
@@ -628,12 +639,7 @@ bool FileManagementDialog::FollowTask(int* blinkState, int* blinkCount, bool bro
   char name[16];
   TaskOpName(name);
   if (error != 0) {
-    char line0[24];
-    char line1[24];
-    TaskErrorLines(error, false, line0, line1);
-    Printf("%s FAILED: %s %s", name, line0, line1);
-    Tell(line0, line1);
-    if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
+    TellTaskFailed(error);
     *result = Complete();
     return true;
   }

@@ -143,6 +143,8 @@ class FileManagementDialog : public FieldDialog {
   void LookInside(bool root, bool* folders, bool* files);
   // A message run in a nested loop: the handler goes on once it is closed.
   void Tell(char const* line0, char const* line1) const;
+  // A background task's failure logged and told, its progress lamp off.
+  void TellTaskFailed(int error);
   void TellFor(char const* line0, char const* line1, int ticks) const;
   // "%s FILES: %c->%c" on row 0, blanks on row 1.
   void ShowCopyLine(char const* name) const;
