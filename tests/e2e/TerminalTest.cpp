@@ -450,9 +450,11 @@ TEST_F(TerminalTest, TheReadmesExportWalkLeavesOneFileATrackUnderTheArchiveFolde
   ASSERT_TRUE(p.Type("\x13"));
   ASSERT_TRUE(WaitLamps(p, "^STOP  arm aa\\.{6} ", seconds(20))) << Last(p).lamps;
 
-  auto const pad = [](std::string text) {
-    text.resize(16, ' ');
-    return text;
+  // Built fresh: GCC 12 takes a resize of a copied short string for an
+  // overrun once inlined.
+  auto const pad = [](std::string const& text) {
+    std::string row(16, ' ');
+    return row.replace(0, text.size() < 16 ? text.size() : 16, text, 0, 16);
   };
   auto const shows = [&](std::string const& row0, std::string const& row1) {
     return WaitUntil(

@@ -143,7 +143,7 @@ TEST_F(ProgramOptionsTest, EveryProgramAnswersHelpAndRefusesAnUnknownOptionTouch
   }
   // Whatever else lies executable beside the programs (the filter add-on,
   // a shared object) would be taken for one of them.
-  for (auto const& e : fs::directory_iterator(std::string(MORVU_BINARY_DIR) + "/app")) {
+  for (auto const& e : fs::directory_iterator(MORVU_BINARY_DIR "/app")) {
     if (!e.is_regular_file() ||
         (e.status().permissions() & (fs::perms::owner_exec | fs::perms::group_exec |
                                      fs::perms::others_exec)) == fs::perms::none)
