@@ -599,6 +599,19 @@ BNetEndpoint* FtpClient::ConnectPassiveMode(const char* command, long long offse
   auto* bytes = reinterpret_cast<unsigned char*>(&a.sin_addr.s_addr);
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(n[i] & 0xFF);
   a.sin_port = htons(static_cast<uint16_t>(256 * (n[4] & 0xFF) + (n[5] & 0xFF)));
+  // The data connection goes to the server the control connection reached,
+  // at the port the reply names: a reply naming another host would have us
+  // connect to a third party on the server's word (and a server behind an
+  // address translation names one we cannot reach).
+  sockaddr_in server = {};
+  socklen_t length = sizeof server;
+  if (fControl == nullptr ||
+      getpeername(fControl->Socket(), reinterpret_cast<sockaddr*>(&server), &length) != 0 ||
+      server.sin_family != AF_INET)
+    return nullptr;
+  if (server.sin_addr.s_addr != a.sin_addr.s_addr && fVerbose > 0)
+    Log("PASV named another host than the server's; connecting to the server\n");
+  a.sin_addr = server.sin_addr;
   BNetAddress address;
   address.SetTo(a);
   auto* endpoint = new BNetEndpoint();

@@ -337,6 +337,44 @@ TEST_F(ScriptTest, ListingsSendNamesFirstAndSwitchModesOnlyWhenNeeded) {
   EXPECT_EQ(client->SetTransferMode(kTransferBinary), 0);
 }
 
+// A PASV reply naming another host than the server's: the data connection
+// goes to the server the control connection reached, at the named port,
+// never to the host named (nothing listens there: a connection to it would
+// fail the listing).
+TEST_F(ScriptTest, APassiveReplyNamingAnotherHostConnectsToTheServerAlone) {
+  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
+    c.Login();
+    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
+    EXPECT_EQ(c.Answer("200 ascii\r\n"), "TYPE A");
+    for (const char* command : {"NLST", "LIST"}) {
+      c.Passive("127,0,0,2");
+      EXPECT_EQ(c.ReadLine(), command);
+      c.Send("150 here\r\n");
+      int const data = c.AcceptData();
+      ASSERT_GE(data, 0);
+      std::string const body = std::string(command) == "NLST"
+                                   ? "my song\r\n"
+                                   : "-rw-r--r-- 1 u g 5 Jan 2 10:00 my song\r\n";
+      send(data, body.data(), body.size(), MSG_NOSIGNAL);
+      close(data);
+      c.Send("226 done\r\n");
+    }
+    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
+  });
+  struct Names : DirectoryEntryListener {
+    int EntryReceived(DirectoryEntry*, const char* name, const char*) override {
+      names += std::string(name) + ";";
+      return 0;
+    }
+    std::string names;
+  } listener;
+  auto client = Connect(peer);
+  ASSERT_EQ(client->SetTransferMode(kTransferBinary), 0);
+  EXPECT_EQ(client->List(&listener, ""), 0);
+  EXPECT_EQ(listener.names, "my song;");
+  EXPECT_EQ(client->SetTransferMode(kTransferBinary), 0);
+}
+
 TEST_F(ScriptTest, TelnetPrefixPrecedesEveryCommandAndByte255IsDoubled) {
   for (bool rfc : {true, false}) {
     SCOPED_TRACE(rfc ? "RFC conform" : "plain");

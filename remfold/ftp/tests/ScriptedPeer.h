@@ -52,8 +52,9 @@ class ScriptedPeer {
       Answer("230 in\r\n");
       Answer("200 type\r\n");
     }
-    // Opens a passive data port and answers PASV with it.
-    void Passive() {
+    // Opens a passive data port and answers PASV with it, naming the host
+    // given (the port is this peer's).
+    void Passive(std::string const& host = "127,0,0,1") {
       ReadLine();
       fData = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a = {};
@@ -64,7 +65,7 @@ class ScriptedPeer {
       listen(fData, 1);
       getsockname(fData, reinterpret_cast<sockaddr*>(&a), &len);
       int const port = ntohs(a.sin_port);
-      Send("227 Entering Passive Mode (127,0,0,1," + std::to_string(port >> 8) + "," +
+      Send("227 Entering Passive Mode (" + host + "," + std::to_string(port >> 8) + "," +
            std::to_string(port & 255) + ")\r\n");
     }
     // The client's data connection (after Passive).
