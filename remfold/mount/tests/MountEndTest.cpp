@@ -128,11 +128,14 @@ TEST_F(MountEndTest, AFolderUnmountedHereEndsTheVolumeThoughAnotherNamespaceHold
   Unmount(mnt);
   EXPECT_FALSE(Mounted(mnt));
   EXPECT_TRUE(Ends(volume));
-  // The copy in the other namespace no longer serves.
+  // The copy in the other namespace no longer serves: the kernel answers
+  // ENOTCONN, or ECONNABORTED where it aborted the connection (both were
+  // seen, depending on how the tool's end and the open meet).
   errno = 0;
   int const fd = open((theirs + "/root" + mnt + "/notes.txt").c_str(), O_RDONLY);
+  int const error = errno;
   EXPECT_LT(fd, 0);
-  EXPECT_EQ(errno, ENOTCONN);
+  EXPECT_TRUE(error == ENOTCONN || error == ECONNABORTED) << strerror(error);
   if (fd >= 0) close(fd);
   MountsAgain();
   other->Kill(SIGKILL);
