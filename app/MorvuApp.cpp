@@ -368,7 +368,8 @@ int InitialiseFirstUseDisks() { return MorvuApp_InitialiseFirstUseDisks(theContr
 // The terminal's keys wait for the key emulation (the dialog manager), and
 // a key held there lasts until the start-up is complete.
 HeadlessConsole::StartUp ConsoleStartUp() {
-  if (theDialogManager == nullptr) return HeadlessConsole::kNoKeys;
+  if (std::atomic_ref<DialogManager*>(theDialogManager).load(std::memory_order_acquire) == nullptr)
+    return HeadlessConsole::kNoKeys;
   Controller* const controller = theController;
   return controller != nullptr && controller->StartupComplete() != 0 ? HeadlessConsole::kRunning
                                                                      : HeadlessConsole::kStarting;

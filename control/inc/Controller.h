@@ -121,8 +121,9 @@ class Controller : public RTXTask, public QD6Listener {
   // The current song; replaced by project loading.
   ::Song* Song() const { return theSong; }
 
-  int StartupComplete() const { return startupComplete; }
-  void StartupComplete(int flag) { startupComplete = flag; }
+  // Read by the terminal's and the audio engine's threads too.
+  int StartupComplete() const { return startupComplete.load(std::memory_order_acquire); }
+  void StartupComplete(int flag) { startupComplete.store(flag, std::memory_order_release); }
   StateType State() const { return state; }
   StateType PrevState() const { return prevState; }
   void State(StateType type, int sendArm);
@@ -780,7 +781,7 @@ class Controller : public RTXTask, public QD6Listener {
   std::atomic<int32_t> ended{0};
   int32_t traceFlag = 0;
 
-  int32_t startupComplete = 0;
+  std::atomic<int32_t> startupComplete{0};
   // The engine's callbacks (a lost clock lock stops from the engine's
   // thread) move the transport state and the flags below while the
   // controller's tick and the animation task read them.

@@ -1,6 +1,7 @@
 // The dialog manager: one task that owns the stack of front-panel dialogs and feeds them key.
 #include "dialog/frame/DialogManager.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Drivers/sync/SMPTEIn.h"
@@ -115,7 +116,8 @@ DialogManager::DialogManager()
       wake(new RTXEvent("DLG::Wake", false, false)),
       messageSem(new RTXSemaphore("DLG::Message")),
       callDone(new RTXEvent("DLG::CallDone", false, false)) {
-  theDialogManager = this;
+  // The terminal's thread asks whether the manager is there yet.
+  std::atomic_ref<DialogManager*>(theDialogManager).store(this, std::memory_order_release);
   REMBUS_EventHook(QueueFromRemoteBus);
   REMBUS_ResetHook(RebuildFiltersForRemote);
   InitFilters();
@@ -154,7 +156,7 @@ DialogManager::~DialogManager() {
   if (theDialogManager == this) {
     REMBUS_EventHook(nullptr);
     REMBUS_ResetHook(nullptr);
-    theDialogManager = nullptr;
+    std::atomic_ref<DialogManager*>(theDialogManager).store(nullptr, std::memory_order_release);
   }
 }
 

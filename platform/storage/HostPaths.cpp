@@ -48,13 +48,24 @@ std::string MakeAbsolute(std::string path) {
 
 namespace {
 
-// The root as Root() gives it, in a buffer of the calling thread's: valid
-// until the thread asks again.
-const std::string& CurrentRoot() {
-  // An absolute root already seen by this thread is not normalised again.
-  thread_local std::string lastGiven;
-  thread_local std::string lastRoot;
-  thread_local std::string other;
+// Set once the calling thread's cache is destroyed: a caller at exit (an
+// atexit handler runs after the main thread's thread_local objects are gone)
+// still gets the root. Trivially destructible, so it outlives them.
+thread_local bool tRootCacheGone = false;
+
+struct RootCache {
+  std::string lastGiven;
+  std::string lastRoot;
+  std::string other;
+  RootCache() = default;
+  RootCache(const RootCache&) = delete;
+  RootCache& operator=(const RootCache&) = delete;
+  ~RootCache() { tRootCacheGone = true; }
+};
+
+// The root as Root() gives it, in a buffer of the calling thread's (or in
+// `late` once that buffer is gone): valid until the thread asks again.
+const std::string& CurrentRoot(std::string& late) {
   const char* given = nullptr;
   std::string overridden;
   if (gRootOverridden.load(std::memory_order_acquire)) {
@@ -66,24 +77,38 @@ const std::string& CurrentRoot() {
   else if (const char* env = getenv("MORVU_BOOT"); env != nullptr)
     given = env;
   bool const absolute = given != nullptr && given[0] == '/';
-  if (absolute && lastGiven == given) return lastRoot;
+  // An absolute root already seen by this thread is not normalised again.
+  RootCache* cache = nullptr;
+  if (!tRootCacheGone) {
+    thread_local RootCache perThread;
+    cache = &perThread;
+  }
+  if (cache != nullptr && absolute && cache->lastGiven == given) return cache->lastRoot;
   std::string root = given != nullptr ? given : "";
   if (!root.empty()) root = HostPaths::Normalize(MakeAbsolute(root));
-  if (absolute && root != "/") {
-    lastGiven = given;
-    lastRoot = root;
-    return lastRoot;
-  }
   // A root of "/" would hand the host's own folders to the recorder.
-  if (root.empty() || root == "/")
+  bool const usable = absolute && root != "/";
+  if (!usable && (root.empty() || root == "/"))
     root = HostPaths::Normalize(HomeFolder() + "/.local/share/morvu24/boot");
-  other = std::move(root);
-  return other;
+  if (cache == nullptr) {
+    late = std::move(root);
+    return late;
+  }
+  if (usable) {
+    cache->lastGiven = given;
+    cache->lastRoot = std::move(root);
+    return cache->lastRoot;
+  }
+  cache->other = std::move(root);
+  return cache->other;
 }
 
 }  // namespace
 
-std::string HostPaths::Root() { return CurrentRoot(); }
+std::string HostPaths::Root() {
+  std::string late;
+  return CurrentRoot(late);
+}
 
 std::string HostPaths::VolumesDir() { return Root() + "/volumes"; }
 
@@ -152,7 +177,8 @@ std::string HostPaths::Map(std::string_view path) {
   if (!IsNormal(path)) normal = Normalize(path);
   std::string_view const n = normal.empty() ? path : std::string_view(normal);
   if (StartsWithDir(n, "/dev")) return std::string(n);
-  std::string const& root = CurrentRoot();
+  std::string late;
+  std::string const& root = CurrentRoot(late);
   std::string host;
   if (StartsWithDir(n, "/boot")) {
     host.reserve(root.size() + n.size() - 5);

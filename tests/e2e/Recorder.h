@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +45,20 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::seconds;
 
 // Waits until pred holds, at most `bound` of real time; polls every 5 ms.
+// How many times slower than a plain build the recorder runs here: a
+// sanitizer build sets MORVU_TEST_SLOWDOWN (scripts/sanitize), so that a
+// wait's bound still means "it did not happen", not "it was slow".
+inline int TestSlowdown() {
+  static int const factor = [] {
+    char const* env = std::getenv("MORVU_TEST_SLOWDOWN");
+    int const n = env != nullptr ? std::atoi(env) : 1;
+    return n >= 1 && n <= 50 ? n : 1;
+  }();
+  return factor;
+}
+
 inline bool WaitUntil(std::function<bool()> const& pred, Clock::duration bound) {
-  auto const deadline = Clock::now() + bound;
+  auto const deadline = Clock::now() + bound * TestSlowdown();
   while (!pred()) {
     if (Clock::now() >= deadline) return pred();
     ::poll(nullptr, 0, 5);

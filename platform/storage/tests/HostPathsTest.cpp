@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "StorageFixture.h"
 
@@ -145,6 +146,36 @@ TEST(HostPathsResolve, JoinsInsideTheRootAndRefusesEveryEscape) {
     EXPECT_EQ(HostPaths::Resolve(c.root, c.rel, &out), c.status) << c.root << " + " << c.rel;
     EXPECT_EQ(out, c.result != nullptr ? c.result : "untouched") << c.rel;
   }
+}
+
+// Strings that take back the memory a destroyed cache freed, so a write
+// through the dead cache shows in them.
+std::string gScribble[64];
+
+// A caller at exit (an atexit handler, which runs after the main thread's
+// thread_local objects are destroyed) still gets the right root: the
+// benchmarks quit the file system that way.
+TEST(HostPathsAtExit, AHandlerAfterTheThreadsObjectsAreGoneMapsIntoTheRoot) {
+  EXPECT_EXIT(
+      {
+        // Long enough that the cached copies live on the heap.
+        HostPaths::SetRoot("/tmp/a-machine-root-long-enough-for-the-heap/boot");
+        EXPECT_EQ(HostPaths::Root(), "/tmp/a-machine-root-long-enough-for-the-heap/boot");
+        std::atexit([] {
+          bool const right =
+              HostPaths::Root() == "/tmp/a-machine-root-long-enough-for-the-heap/boot" &&
+              HostPaths::Map("/boot/x") == "/tmp/a-machine-root-long-enough-for-the-heap/boot/x";
+          bool intact = true;
+          for (auto const& s : gScribble) intact = intact && s == std::string(48, '#');
+          std::_Exit(!right ? 3 : !intact ? 4 : 0);
+        });
+        // Runs first, after the thread's objects are destroyed.
+        std::atexit([] {
+          for (auto& s : gScribble) s.assign(48, '#');
+        });
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace host_paths_test
