@@ -202,6 +202,11 @@ class ArchiverTask : public Archiver, public RTXTask {
   int NextSetNumber() const { return nextSetNumber; }
   int RestoreSelection() const { return restoreSelection; }
   int RescueFlag() const { return rescueFlag; }
+  // A rescue from a given block: the catalogue holds stand-in sets, each
+  // selected with every project, the first starting at that block.
+  bool FillRescueCatalog();
+  // Whether the audio disks have room for every set of the catalogue.
+  bool RoomForEverySet();
   unsigned long RestoreStartBlock() const { return restoreStartBlock; }
   // The disk-like medium's archive folder: a path with its drive letter
   // ("D:/backups"), where the data-set folders go. The device dialog sets

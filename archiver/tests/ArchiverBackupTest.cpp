@@ -357,6 +357,90 @@ TEST_F(BackupTest, ARestoreOntoAFullDiskStopsAndLeavesItConsistent) {
   EXPECT_TRUE(check.Succeeded()) << check.output;
 }
 
+// A salvage from a given block: the catalogue holds stand-in sets, the
+// first starting at the block; the set's own file found there takes its
+// place, and its project comes back whole.
+TEST_F(BackupTest, ARescueFromABlockRestoresTheSetFoundThere) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+  unsigned long const start = archiver->Catalog()->DataSet(0)->StartBlock();
+  ASSERT_GT(start, 0u);
+  FreshDisk();
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(0, start), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  EXPECT_EQ(archiver->RescueFlag(), 1);
+  TapeCatalog* catalog = archiver->Catalog();
+  ASSERT_EQ(catalog->SetCount(), 999);
+  for (int i : {0, 1, 998}) {
+    ::DataSet const* set = catalog->DataSet(i);
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(set->Name(), "RECOVERY SET");
+    EXPECT_EQ(set->SelectedFlag(), 1);
+    EXPECT_EQ(set->StartBlock(), i == 0 ? start : 0u);
+    EXPECT_EQ(set->TapeNumber(), 0);
+    EXPECT_EQ(set->StartTape(), 0);
+    EXPECT_EQ(set->BackupFormat(), 3);
+    EXPECT_EQ(set->TapeStatus(), 1);
+    EXPECT_EQ(set->Projects()->DefinedProjects(), 999);
+  }
+  ASSERT_EQ(archiver->Confirm(1), 0);
+  ASSERT_EQ(archiver->Ready(), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
+  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  EXPECT_TRUE(log->Has("Found DSET00.TXT:'SESSION'")) << log->Text();
+  EXPECT_STREQ(catalog->DataSet(0)->Name(), "SESSION");
+  EXPECT_EQ(catalog->DataSet(0)->Projects()->DefinedProjects(), 1);
+  int const restored = MergeRestored("FOUR TRACKS");
+  ASSERT_NE(restored, 0) << log->Text();
+  EXPECT_EQ(Regions(restored), signature) << log->Text();
+}
+
+// A restore of everything on the medium is refused at the medium check
+// when the audio disk has no room for it, before anything is written.
+TEST_F(BackupTest, ARestoreOfEverythingIsRefusedWhenTheDisksHaveNoRoom) {
+  MakeProject("FOUR TRACKS", 300);
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  if (HasFatalFailure()) return;
+  // The marked takes counted into the set's group, as the engine with
+  // disks counts them.
+  archiver->WorkingDataSet()->AddGroupCount(0, offsets.GroupCount(0));
+  RunBackup();
+  if (HasFatalFailure()) return;
+  FreshDisk();
+  // Half the room the takes need is left.
+  long long const needed = static_cast<long long>(offsets.GroupCount(0)) * 512;
+  std::string const filler = temp + "/filler.bin";
+  MakeHostFile(filler, std::string(static_cast<size_t>(Volume()->FreeBytes() - needed / 2), 'F'));
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", image, filler, "::FILLER.BIN"}).Succeeded());
+  Mount(image);
+  files->volume = engine->volume;
+  archiver->SaveVolume(Volume());
+  ASSERT_LT(Volume()->FreeBytes(), needed);
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(0, 0xFFFFFFFFUL), 0);
+  ASSERT_TRUE(Settle());
+  EXPECT_NE(archiver->State(), Archiver::kConfirming) << log->Text();
+  EXPECT_TRUE(log->Has("Not enough space")) << log->Text();
+  std::vector<std::string> const shown = Messages();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "NOT ENOUGH SPACE|"), shown.end());
+  EXPECT_EQ(archiver->Catalog()->SetCount(), 0);
+  // A selection of sets is left to the dialog, which checks the room of
+  // what is chosen: the medium check lets it through.
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(1, 0xFFFFFFFFUL), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  EXPECT_EQ(archiver->Catalog()->SetCount(), 1);
+}
+
 }  // namespace
 }  // namespace archiver_backup_test
 }  // namespace archivertest
