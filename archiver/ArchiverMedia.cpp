@@ -52,6 +52,8 @@ void ArchiverTask::InitDirs() {
     SaveVolume(volume);
   }
   FileVolume* const save = SaveVolume();
+  dummyEntry = nullptr;
+  backupDir = projectDir = catalogDir = nullptr;
   if (save == nullptr || !save->IsMounted()) {
     Printf("AAAAAA! NO SAVE VOLUME!");
     return;
@@ -60,6 +62,23 @@ void ArchiverTask::InitDirs() {
   samplesPerCluster = save->SamplesPerCluster();
   Printf("***Archiver using cluster size %xH bytes (%xH samples)",
          static_cast<unsigned>(bytesPerCluster), static_cast<unsigned>(samplesPerCluster));
+  int const id = save->VolumeID();
+  if (theQD6 != nullptr) {
+    projectDir = theQD6->ProjectDir(id);
+    catalogDir = theQD6->RestoreDir(id);
+    backupDir = theQD6->BackupDir(id);
+  }
+  if (catalogDir == nullptr) Printf("AAAAAA! NO CATALOG DIR!");
+  if (backupDir == nullptr) {
+    Printf("AAAAAA! NO BACKUP DIR!");
+  } else {
+    dummyEntry = save->FindFile("\\BACKUP\\DUMMY", 0);
+    if (dummyEntry == nullptr) Printf("AAAAAA! NO DUMMY ENTRY!");
+  }
+  if (projectDir == nullptr || backupDir == nullptr || catalogDir == nullptr ||
+      dummyEntry == nullptr)
+    AssertFailedLine("projectDir && backupDir && catalogDir && dummyEntry", "archiver/archmedia",
+                     __LINE__, 0);
 }
 
 void ArchiverTask::SetArchiveDir() {
@@ -99,6 +118,19 @@ void ArchiverTask::SetArchiveDir() {
   std::snprintf(archiveFolderName, sizeof archiveFolderName, "%s",
                 name != nullptr && std::strcmp(name, ".") != 0 ? name : "");
   archiveExplorer = explorer;
+  // A medium on our bus is also pointed at the folder: an HFS volume opens
+  // bare names in its current folder, any other keeps the folder's
+  // directory.
+  archiveDirectory = nullptr;
+  if (!FileSystem::IsSCSI(id) || archiveVolume == nullptr || !archiveVolume->IsMounted()) return;
+  if (FileSystem::VolFileSysType(id) == 2) {
+    archiveVolume->ChangeDir(archiveFolderPath);
+    return;
+  }
+  DirMatch match;
+  if (archiveVolume->InitFindFirst(&match, Format("%s/*.*", archiveFolderPath).c_str(), 0) == 0)
+    archiveDirectory = match.Dir();
+  archiveVolume->DeInitFindFirst(&match);
 }
 
 // ---- the medium's format on a disk -----------------------------------------------------
@@ -684,6 +716,7 @@ int ArchiverTask::Unload(int immediate) {
   if (diskBackupFlag != 0 && archiveVolume != nullptr && archiveVolume->IsMounted()) {
     archiveVolume->Update(0);
     archiveVolume->Unmount(1);
+    archiveDirectory = nullptr;
   }
   return UnlockTape(0, immediate);
 }
@@ -696,6 +729,7 @@ void ArchiverTask::Eject(int how) {
       archiveVolume->EjectFlag(1);
       archiveVolume->Update(0);
       archiveVolume->Unmount(1);
+      archiveDirectory = nullptr;
     }
     UnlockTape(1, how == 0 ? 1 : 0);
     if (how == 0 || how == 1) return;

@@ -357,6 +357,88 @@ TEST_F(BackupTest, ARestoreOntoAFullDiskStopsAndLeavesItConsistent) {
   EXPECT_TRUE(check.Succeeded()) << check.output;
 }
 
+// The engine with disks keeps the folders of its volumes: here those the
+// disk holds.
+class FolderEngine : public TakeEngine {
+ public:
+  Directory* ProjectDir(int v) const override { return Folder(v, "\\PROJECTS\\*.*"); }
+  Directory* BackupDir(int v) const override { return Folder(v, "\\BACKUP\\*.SND"); }
+  Directory* RestoreDir(int v) const override { return Folder(v, "\\RESTORE\\*.SND"); }
+
+ private:
+  Directory* Folder(int v, char const* pattern) const {
+    return volume != nullptr && v == volume->VolumeID() ? volume->LoadDir(pattern) : nullptr;
+  }
+};
+
+// Every operation starts by finding the save volume's working folders and
+// the backup folder's DUMMY entry; each one missing is logged, and the
+// check names them all.
+TEST_F(BackupTest, TheSaveVolumesWorkingFoldersAreFoundAtTheStart) {
+  auto* folders = new FolderEngine;
+  delete files;
+  files = folders;
+  engine = folders;
+  theQD6 = folders;
+  FreshDisk();  // every folder, but no DUMMY file
+  StartArchiver(static_cast<int>(kTape));
+  std::string const dummy = temp + "/dummy";
+  MakeHostFile(dummy, std::string(512, 0));
+  // The check's text as the log keeps it (its first 42 characters).
+  constexpr char kCheck[] = "ASSERT! [projectDir && backupDir && catalogDir";
+  struct Case {
+    char const* what;
+    std::vector<std::vector<std::string>> tools;
+    char const* missing;
+  } const cases[] = {
+      {"no dummy entry", {}, "AAAAAA! NO DUMMY ENTRY!"},
+      {"no backup folder", {{"/usr/bin/mrd", "::BACKUP"}}, "AAAAAA! NO BACKUP DIR!"},
+      {"no catalogue folder",
+       {{"/usr/bin/mmd", "::BACKUP"},
+        {"/usr/bin/mcopy", dummy, "::BACKUP/DUMMY"},
+        {"/usr/bin/mrd", "::RESTORE"}},
+       "AAAAAA! NO CATALOG DIR!"},
+      {"every one", {{"/usr/bin/mmd", "::RESTORE"}}, nullptr},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto const& t : c.tools) {
+      std::vector<std::string> args(t.begin() + 1, t.end());
+      args.insert(args.begin(), {"-i", image});
+      ASSERT_TRUE(Tool(t[0], args).Succeeded()) << t[0];
+    }
+    Mount(image);
+    files->volume = engine->volume;
+    archiver->SaveVolume(Volume());
+    int const missing = log->Count("AAAAAA!");
+    int const checks = log->Count(kCheck);
+    int const used = log->Count("***Archiver using cluster size");
+    archiver->InitDirs();
+    EXPECT_EQ(log->Count("***Archiver using cluster size"), used + 1);
+    int const id = Volume()->VolumeID();
+    EXPECT_EQ(archiver->ProjectDir(), folders->ProjectDir(id));
+    EXPECT_EQ(archiver->CatalogDir(), folders->RestoreDir(id));
+    EXPECT_EQ(archiver->BackupDir(), folders->BackupDir(id));
+    if (c.missing != nullptr) {
+      EXPECT_EQ(log->Count(c.missing), 1) << log->Text();
+      EXPECT_EQ(log->Count("AAAAAA!"), missing + 1);
+      EXPECT_EQ(log->Count(kCheck), checks + 1);
+    } else {
+      EXPECT_EQ(log->Count("AAAAAA!"), missing) << log->Text();
+      EXPECT_EQ(log->Count(kCheck), checks);
+      EXPECT_NE(archiver->ProjectDir(), nullptr);
+      EXPECT_NE(archiver->CatalogDir(), nullptr);
+      EXPECT_NE(archiver->BackupDir(), nullptr);
+      EXPECT_NE(archiver->DummyEntry(), nullptr);
+      EXPECT_EQ(archiver->DummyEntry(), Volume()->FindFile("\\BACKUP\\DUMMY", 0));
+    }
+  }
+  // A reset forgets them.
+  ASSERT_EQ(archiver->Reset(), 0);
+  EXPECT_EQ(archiver->CatalogDir(), nullptr);
+  EXPECT_EQ(archiver->DummyEntry(), nullptr);
+}
+
 // A salvage from a given block: the catalogue holds stand-in sets, the
 // first starting at the block; the set's own file found there takes its
 // place, and its project comes back whole.
