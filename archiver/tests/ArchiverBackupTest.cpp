@@ -291,12 +291,7 @@ TEST_F(BackupTest, OneProjectOfASetOfTwoIsRestoredAlone) {
   ASSERT_TRUE(set->Projects()->GetProject(kOther)->IsDefined());
   set->Projects()->GetProject(kProject)->SelectedFlag(0);
   set->Projects()->GetProject(kOther)->SelectedFlag(1);
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
-  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
-  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(RunConfirmedRestore());
 
   int const restored = MergeRestored("OTHER SONG");
   ASSERT_NE(restored, 0) << log->Text();
@@ -470,12 +465,7 @@ TEST_F(BackupTest, ARescueFromABlockRestoresTheSetFoundThere) {
     EXPECT_EQ(set->TapeStatus(), 1);
     EXPECT_EQ(set->Projects()->DefinedProjects(), 999);
   }
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
-  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
-  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(RunConfirmedRestore());
   EXPECT_TRUE(log->Has("Found DSET00.TXT:'SESSION'")) << log->Text();
   EXPECT_STREQ(catalog->DataSet(0)->Name(), "SESSION");
   EXPECT_EQ(catalog->DataSet(0)->Projects()->DefinedProjects(), 1);
