@@ -200,7 +200,10 @@ int ArchiverTask::CreateArchiveDir(int kind) {
     if (status != 0) return status;
     if (theController != nullptr) theController->ArchiveDirName(name);
   }
-  if (theController != nullptr) theController->ImageName(name);
+  // The disc image is made of the chosen sub-folder when there is one: the
+  // new folder lies inside it.
+  bool const inSubFolder = archiveFolderName[0] != 0 && std::strcmp(archiveFolderName, ".") != 0;
+  if (theController != nullptr) theController->ImageName(inSubFolder ? archiveFolderName : name);
   std::string const full = ArchivePath(name);
   if (MediumExists(full)) {
     status = ERR_DUPLICATE_FILENAME;

@@ -5,7 +5,9 @@
 // under the archive folder, each with its data-set file.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
@@ -26,6 +28,7 @@
 #include "file/scsi/SCSI.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
+#include "model/Project.h"
 #include "model/Song.h"
 #include "archiver/ArchiverShared.h"
 
@@ -49,6 +52,8 @@ void ArchiverTask::InitDirs() {
     SaveVolume(volume);
   }
   FileVolume* const save = SaveVolume();
+  dummyEntry = nullptr;
+  backupDir = projectDir = catalogDir = nullptr;
   if (save == nullptr || !save->IsMounted()) {
     Printf("AAAAAA! NO SAVE VOLUME!");
     return;
@@ -57,6 +62,23 @@ void ArchiverTask::InitDirs() {
   samplesPerCluster = save->SamplesPerCluster();
   Printf("***Archiver using cluster size %xH bytes (%xH samples)",
          static_cast<unsigned>(bytesPerCluster), static_cast<unsigned>(samplesPerCluster));
+  int const id = save->VolumeID();
+  if (theQD6 != nullptr) {
+    projectDir = theQD6->ProjectDir(id);
+    catalogDir = theQD6->RestoreDir(id);
+    backupDir = theQD6->BackupDir(id);
+  }
+  if (catalogDir == nullptr) Printf("AAAAAA! NO CATALOG DIR!");
+  if (backupDir == nullptr) {
+    Printf("AAAAAA! NO BACKUP DIR!");
+  } else {
+    dummyEntry = save->FindFile("\\BACKUP\\DUMMY", 0);
+    if (dummyEntry == nullptr) Printf("AAAAAA! NO DUMMY ENTRY!");
+  }
+  if (projectDir == nullptr || backupDir == nullptr || catalogDir == nullptr ||
+      dummyEntry == nullptr)
+    AssertFailedLine("projectDir && backupDir && catalogDir && dummyEntry", "archiver/archmedia",
+                     __LINE__, 0);
 }
 
 void ArchiverTask::SetArchiveDir() {
@@ -96,6 +118,19 @@ void ArchiverTask::SetArchiveDir() {
   std::snprintf(archiveFolderName, sizeof archiveFolderName, "%s",
                 name != nullptr && std::strcmp(name, ".") != 0 ? name : "");
   archiveExplorer = explorer;
+  // A medium on our bus is also pointed at the folder: an HFS volume opens
+  // bare names in its current folder, any other keeps the folder's
+  // directory.
+  archiveDirectory = nullptr;
+  if (!FileSystem::IsSCSI(id) || archiveVolume == nullptr || !archiveVolume->IsMounted()) return;
+  if (FileSystem::VolFileSysType(id) == 2) {
+    archiveVolume->ChangeDir(archiveFolderPath);
+    return;
+  }
+  DirMatch match;
+  if (archiveVolume->InitFindFirst(&match, Format("%s/*.*", archiveFolderPath).c_str(), 0) == 0)
+    archiveDirectory = match.Dir();
+  archiveVolume->DeInitFindFirst(&match);
 }
 
 // ---- the medium's format on a disk -----------------------------------------------------
@@ -351,27 +386,49 @@ void ArchiverTask::CheckTape() {
         default: return reject("Rejecting unknown format restore", "INVALID TAPE FMT");
       }
       catalog.Reset();
-      int const status = ReadCatalog();
-      if (status != 0 || catalog.SetCount() == 0) {
-        catalog.Reset();
-        Unload(1);
-        ErrorCode(ERR_END_OF_FILE);
-        Message("NO BACKUPS FOUND");
-        State(kConfirming);
-        return;
+      if (rescueFlag != 0) {
+        backupTime = setBackupTime;
+        if (!FillRescueCatalog()) {
+          Printf("Can't create hack data set");
+          Eject(0);
+          return;
+        }
+      } else {
+        int const status = ReadCatalog();
+        if (status != 0 || catalog.SetCount() == 0) {
+          catalog.Reset();
+          Unload(1);
+          ErrorCode(ERR_END_OF_FILE);
+          Message("NO BACKUPS FOUND");
+          State(kConfirming);
+          return;
+        }
+        if (wantedTape != -1 && tapeNumber != wantedTape) {
+          char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
+          Printf("Expecting %s #%03d, but found #%03d", kind, wantedTape, tapeNumber);
+          if (MORVU_expertFlag == 0) {
+            catalog.Reset();
+            Eject(2);
+            return;
+          }
+        }
+        if (restoreSelection == 0 && !RoomForEverySet()) {
+          Printf("Not enough space");
+          catalog.Reset();
+          Unload(1);
+          Message("NOT ENOUGH SPACE");
+          return;
+        }
       }
       if (wantedTape == -1) {
         State(kConfirming);
         return;
       }
-      if (tapeNumber != wantedTape) {
-        char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
-        Printf("Expecting %s #%03d, but found #%03d", kind, wantedTape, tapeNumber);
-        if (MORVU_expertFlag == 0) {
-          catalog.Reset();
-          Eject(2);
-          return;
-        }
+      if (rescueFlag != 0) {
+        tapeNumber = wantedTape;
+        setBackupTime = backupTime;
+        DoSet();
+        return;
       }
       Printf("Detected %s #%03d", diskBackupFlag != 0 ? "DISK" : "TAPE", tapeNumber);
       if (ProjectNumber() == 0)
@@ -412,6 +469,43 @@ void ArchiverTask::CheckTape() {
       }
     default: return;
   }
+}
+
+bool ArchiverTask::FillRescueCatalog() {
+  for (int i = 0; i < TapeCatalog::kMaxSets; i++) {
+    auto* set = new (std::nothrow)::DataSet;
+    if (set == nullptr) return false;
+    set->Name("RECOVERY SET");
+    set->SelectedFlag(1);
+    set->StartTape(tapeNumber);
+    set->TapeNumber(static_cast<unsigned long>(tapeNumber));
+    set->BackupTime(1);
+    set->BlockCount(1);
+    set->BackupFormat(3);
+    set->TapeStatus(1);
+    set->FirstTrack(1);
+    set->LastTrack(24);
+    set->StartBlock(i == 0 ? restoreStartBlock : 0);
+    for (int n = 1; n <= ProjectArray::kLastProject; n++)
+      if (Project* p = set->Projects()->GetProject(n)) p->Time(1);
+    if (catalog.AddSet(set, i, nullptr) < 0) return false;
+  }
+  return true;
+}
+
+bool ArchiverTask::RoomForEverySet() {
+  // Everything on the medium is to come back, whatever the catalogue read
+  // selected: the room is counted for every set, the selection kept.
+  std::vector<int> kept;
+  for (int i = 0; i < catalog.SetCount(); i++) {
+    ::DataSet* set = catalog.DataSet(i);
+    kept.push_back(set->SelectedFlag());
+    if (set->SelectedFlag() == 0) set->SelectedFlag(1);
+  }
+  bool const room = IsSpaceAvailable(nullptr, nullptr, nullptr);
+  for (int i = 0; i < catalog.SetCount(); i++)
+    catalog.DataSet(i)->SelectedFlag(kept[static_cast<size_t>(i)]);
+  return room;
 }
 
 // ---- starting a backup --------------------------------------------------------------
@@ -622,6 +716,7 @@ int ArchiverTask::Unload(int immediate) {
   if (diskBackupFlag != 0 && archiveVolume != nullptr && archiveVolume->IsMounted()) {
     archiveVolume->Update(0);
     archiveVolume->Unmount(1);
+    archiveDirectory = nullptr;
   }
   return UnlockTape(0, immediate);
 }
@@ -634,6 +729,7 @@ void ArchiverTask::Eject(int how) {
       archiveVolume->EjectFlag(1);
       archiveVolume->Update(0);
       archiveVolume->Unmount(1);
+      archiveDirectory = nullptr;
     }
     UnlockTape(1, how == 0 ? 1 : 0);
     if (how == 0 || how == 1) return;

@@ -413,8 +413,40 @@ int ArchiverTask::RestoreTapeFile() {
       set->Config()->LinearMapFlag() != 0 && restoreSelection != 2 && set->SelectedFlag() != 4;
   if (StartsWith(name, "DSET")) {
     RestoredPartialFlag(0);
-    SkipBlocks(name.c_str(), blocks);
-    return ErrorCode();
+    if (rescueFlag == 0) {
+      SkipBlocks(name.c_str(), blocks);
+      return ErrorCode();
+    }
+    // A rescue found a set's own file: it takes the stand-in's place. What
+    // does not read leaves the stand-in as it was.
+    int const restored = RestoredDataFlag();
+    int const status = RestoreToFolder(name.c_str(), size);
+    RestoredDataFlag(restored);
+    if (status != 0) return status;
+    std::string const path = "\\RESTORE\\" + name;
+    ::DataSet* found = nullptr;
+    int imported = LoadStagedDataSet(path.c_str(), &found);
+    delete found;
+    if (imported == 0) {
+      TextFileStream stream(SaveVolume(), path.c_str(), ::DataSet::kFileVersion, 0);
+      set->ResetAll();
+      imported = stream.Open();
+      if (imported == 0) imported = set->Import(&stream, true);
+      int const closed = stream.Close();
+      if (imported == 0) imported = closed;
+    }
+    if (imported != 0) {
+      Printf("Can't import %s!", ("RESTORE\\" + name).c_str());
+      Message("CANT IMPORT FILE\n%.16s", name.c_str());
+    }
+    Printf("Found %s:'%s' at TAPE=%03d LBA=%06xH COUNT=%08xH", name.c_str(), set->Name(),
+           set->StartTape(), static_cast<unsigned>(set->StartBlock()),
+           static_cast<unsigned>(set->BlockCount()));
+    set->SelectedFlag(1);
+    for (int j = 1; j <= ProjectArray::kLastProject; j++)
+      if (Project* p = set->Projects()->GetProject(j); p != nullptr && p->IsDefined())
+        p->SelectedFlag(1);
+    return 0;
   }
   if (StartsWith(name, "PROJ")) {
     if (name.find(".TXT") == std::string::npos) Printf("MISSING .TXT extension!");

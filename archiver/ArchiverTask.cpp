@@ -382,6 +382,8 @@ void ArchiverTask::PollMedium() {
 void ArchiverTask::DoReset() {
   int const s = State();
   if (s != kIdle && s != kWaitingForTape && s != kLoadingTape && s != kUnloadingTape) Unload(1);
+  dummyEntry = nullptr;
+  backupDir = projectDir = catalogDir = nullptr;
   tapeNumber = 0;
   tapeChangeCount = 0;
   ProjectNumber(0);
@@ -427,6 +429,7 @@ void ArchiverTask::DoReset() {
     vendor[0] = product[0] = revision[0] = serial[0] = 0;
     deviceType = 0;
     archiveVolume = nullptr;
+    archiveDirectory = nullptr;
     diskBackupFlag = 1;
   }
   if (!NoDevice()) {

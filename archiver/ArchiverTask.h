@@ -184,6 +184,15 @@ class ArchiverTask : public Archiver, public RTXTask {
   // ---- media check and set-up ----
   void InitDirs();
   void SetArchiveDir();
+  // The save volume's working folders (project, \\RESTORE and \\BACKUP) and
+  // the \\BACKUP\\DUMMY entry, found by InitDirs; null when missing.
+  Directory* ProjectDir() const { return projectDir; }
+  Directory* CatalogDir() const { return catalogDir; }
+  Directory* BackupDir() const { return backupDir; }
+  DirEntry* DummyEntry() const { return dummyEntry; }
+  // The folder of the archive on a SCSI medium other than an HFS one, as
+  // SetArchiveDir found it; null otherwise.
+  Directory* ArchiveDirectory() const { return archiveDirectory; }
   void CheckTape();
   int Unload(int immediate);
   void Eject(int how);
@@ -202,6 +211,11 @@ class ArchiverTask : public Archiver, public RTXTask {
   int NextSetNumber() const { return nextSetNumber; }
   int RestoreSelection() const { return restoreSelection; }
   int RescueFlag() const { return rescueFlag; }
+  // A rescue from a given block: the catalogue holds stand-in sets, each
+  // selected with every project, the first starting at that block.
+  bool FillRescueCatalog();
+  // Whether the audio disks have room for every set of the catalogue.
+  bool RoomForEverySet();
   unsigned long RestoreStartBlock() const { return restoreStartBlock; }
   // The disk-like medium's archive folder: a path with its drive letter
   // ("D:/backups"), where the data-set folders go. The device dialog sets
@@ -584,6 +598,11 @@ class ArchiverTask : public Archiver, public RTXTask {
   char serial[20] = {};
   int diskBackupFlag = 1;
   FileVolume* archiveVolume = nullptr;
+  Directory* archiveDirectory = nullptr;
+  Directory* projectDir = nullptr;
+  Directory* catalogDir = nullptr;
+  Directory* backupDir = nullptr;
+  DirEntry* dummyEntry = nullptr;
   unsigned char* archiveBuf = nullptr;
 
   // ---- import working fields ----

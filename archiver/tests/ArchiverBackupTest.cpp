@@ -291,12 +291,7 @@ TEST_F(BackupTest, OneProjectOfASetOfTwoIsRestoredAlone) {
   ASSERT_TRUE(set->Projects()->GetProject(kOther)->IsDefined());
   set->Projects()->GetProject(kProject)->SelectedFlag(0);
   set->Projects()->GetProject(kOther)->SelectedFlag(1);
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
-  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
-  ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(RunConfirmedRestore());
 
   int const restored = MergeRestored("OTHER SONG");
   ASSERT_NE(restored, 0) << log->Text();
@@ -355,6 +350,167 @@ TEST_F(BackupTest, ARestoreOntoAFullDiskStopsAndLeavesItConsistent) {
   EXPECT_EQ(Extract("/FILLER.BIN").size(), static_cast<size_t>(room));
   platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
   EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+// The engine with disks keeps the folders of its volumes: here those the
+// disk holds.
+class FolderEngine : public TakeEngine {
+ public:
+  Directory* ProjectDir(int v) const override { return Folder(v, "\\PROJECTS\\*.*"); }
+  Directory* BackupDir(int v) const override { return Folder(v, "\\BACKUP\\*.SND"); }
+  Directory* RestoreDir(int v) const override { return Folder(v, "\\RESTORE\\*.SND"); }
+
+ private:
+  Directory* Folder(int v, char const* pattern) const {
+    return volume != nullptr && v == volume->VolumeID() ? volume->LoadDir(pattern) : nullptr;
+  }
+};
+
+// Every operation starts by finding the save volume's working folders and
+// the backup folder's DUMMY entry; each one missing is logged, and the
+// check names them all.
+TEST_F(BackupTest, TheSaveVolumesWorkingFoldersAreFoundAtTheStart) {
+  auto* folders = new FolderEngine;
+  delete files;
+  files = folders;
+  engine = folders;
+  theQD6 = folders;
+  FreshDisk();  // every folder, but no DUMMY file
+  StartArchiver(static_cast<int>(kTape));
+  std::string const dummy = temp + "/dummy";
+  MakeHostFile(dummy, std::string(512, 0));
+  // The check's text as the log keeps it (its first 42 characters).
+  constexpr char kCheck[] = "ASSERT! [projectDir && backupDir && catalogDir";
+  struct Case {
+    char const* what;
+    std::vector<std::vector<std::string>> tools;
+    char const* missing;
+  } const cases[] = {
+      {"no dummy entry", {}, "AAAAAA! NO DUMMY ENTRY!"},
+      {"no backup folder", {{"/usr/bin/mrd", "::BACKUP"}}, "AAAAAA! NO BACKUP DIR!"},
+      {"no catalogue folder",
+       {{"/usr/bin/mmd", "::BACKUP"},
+        {"/usr/bin/mcopy", dummy, "::BACKUP/DUMMY"},
+        {"/usr/bin/mrd", "::RESTORE"}},
+       "AAAAAA! NO CATALOG DIR!"},
+      {"every one", {{"/usr/bin/mmd", "::RESTORE"}}, nullptr},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto const& t : c.tools) {
+      std::vector<std::string> args(t.begin() + 1, t.end());
+      args.insert(args.begin(), {"-i", image});
+      ASSERT_TRUE(Tool(t[0], args).Succeeded()) << t[0];
+    }
+    Mount(image);
+    files->volume = engine->volume;
+    archiver->SaveVolume(Volume());
+    int const missing = log->Count("AAAAAA!");
+    int const checks = log->Count(kCheck);
+    int const used = log->Count("***Archiver using cluster size");
+    archiver->InitDirs();
+    EXPECT_EQ(log->Count("***Archiver using cluster size"), used + 1);
+    int const id = Volume()->VolumeID();
+    EXPECT_EQ(archiver->ProjectDir(), folders->ProjectDir(id));
+    EXPECT_EQ(archiver->CatalogDir(), folders->RestoreDir(id));
+    EXPECT_EQ(archiver->BackupDir(), folders->BackupDir(id));
+    if (c.missing != nullptr) {
+      EXPECT_EQ(log->Count(c.missing), 1) << log->Text();
+      EXPECT_EQ(log->Count("AAAAAA!"), missing + 1);
+      EXPECT_EQ(log->Count(kCheck), checks + 1);
+    } else {
+      EXPECT_EQ(log->Count("AAAAAA!"), missing) << log->Text();
+      EXPECT_EQ(log->Count(kCheck), checks);
+      EXPECT_NE(archiver->ProjectDir(), nullptr);
+      EXPECT_NE(archiver->CatalogDir(), nullptr);
+      EXPECT_NE(archiver->BackupDir(), nullptr);
+      EXPECT_NE(archiver->DummyEntry(), nullptr);
+      EXPECT_EQ(archiver->DummyEntry(), Volume()->FindFile("\\BACKUP\\DUMMY", 0));
+    }
+  }
+  // A reset forgets them.
+  ASSERT_EQ(archiver->Reset(), 0);
+  EXPECT_EQ(archiver->CatalogDir(), nullptr);
+  EXPECT_EQ(archiver->DummyEntry(), nullptr);
+}
+
+// A salvage from a given block: the catalogue holds stand-in sets, the
+// first starting at the block; the set's own file found there takes its
+// place, and its project comes back whole.
+TEST_F(BackupTest, ARescueFromABlockRestoresTheSetFoundThere) {
+  MakeProject("FOUR TRACKS");
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  RunBackup();
+  if (HasFatalFailure()) return;
+  unsigned long const start = archiver->Catalog()->DataSet(0)->StartBlock();
+  ASSERT_GT(start, 0u);
+  FreshDisk();
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(0, start), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  EXPECT_EQ(archiver->RescueFlag(), 1);
+  TapeCatalog* catalog = archiver->Catalog();
+  ASSERT_EQ(catalog->SetCount(), 999);
+  for (int i : {0, 1, 998}) {
+    ::DataSet const* set = catalog->DataSet(i);
+    SCOPED_TRACE(i);
+    EXPECT_STREQ(set->Name(), "RECOVERY SET");
+    EXPECT_EQ(set->SelectedFlag(), 1);
+    EXPECT_EQ(set->StartBlock(), i == 0 ? start : 0u);
+    EXPECT_EQ(set->TapeNumber(), 0);
+    EXPECT_EQ(set->StartTape(), 0);
+    EXPECT_EQ(set->BackupFormat(), 3);
+    EXPECT_EQ(set->TapeStatus(), 1);
+    EXPECT_EQ(set->Projects()->DefinedProjects(), 999);
+  }
+  ASSERT_NO_FATAL_FAILURE(RunConfirmedRestore());
+  EXPECT_TRUE(log->Has("Found DSET00.TXT:'SESSION'")) << log->Text();
+  EXPECT_STREQ(catalog->DataSet(0)->Name(), "SESSION");
+  EXPECT_EQ(catalog->DataSet(0)->Projects()->DefinedProjects(), 1);
+  int const restored = MergeRestored("FOUR TRACKS");
+  ASSERT_NE(restored, 0) << log->Text();
+  EXPECT_EQ(Regions(restored), signature) << log->Text();
+}
+
+// A restore of everything on the medium is refused at the medium check
+// when the audio disk has no room for it, before anything is written.
+TEST_F(BackupTest, ARestoreOfEverythingIsRefusedWhenTheDisksHaveNoRoom) {
+  MakeProject("FOUR TRACKS", 300);
+  LoadTape();
+  StartArchiver(static_cast<int>(kTape));
+  MarkForBackup(3);
+  if (HasFatalFailure()) return;
+  // The marked takes counted into the set's group, as the engine with
+  // disks counts them.
+  archiver->WorkingDataSet()->AddGroupCount(0, offsets.GroupCount(0));
+  RunBackup();
+  if (HasFatalFailure()) return;
+  FreshDisk();
+  // Half the room the takes need is left.
+  long long const needed = static_cast<long long>(offsets.GroupCount(0)) * 512;
+  std::string const filler = temp + "/filler.bin";
+  MakeHostFile(filler, std::string(static_cast<size_t>(Volume()->FreeBytes() - needed / 2), 'F'));
+  ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", image, filler, "::FILLER.BIN"}).Succeeded());
+  Mount(image);
+  files->volume = engine->volume;
+  archiver->SaveVolume(Volume());
+  ASSERT_LT(Volume()->FreeBytes(), needed);
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(0, 0xFFFFFFFFUL), 0);
+  ASSERT_TRUE(Settle());
+  EXPECT_NE(archiver->State(), Archiver::kConfirming) << log->Text();
+  EXPECT_TRUE(log->Has("Not enough space")) << log->Text();
+  std::vector<std::string> const shown = Messages();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "NOT ENOUGH SPACE|"), shown.end());
+  EXPECT_EQ(archiver->Catalog()->SetCount(), 0);
+  // A selection of sets is left to the dialog, which checks the room of
+  // what is chosen: the medium check lets it through.
+  ASSERT_EQ(archiver->Reset(), 0);
+  ASSERT_EQ(archiver->Restore(1, 0xFFFFFFFFUL), 0);
+  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
+  EXPECT_EQ(archiver->Catalog()->SetCount(), 1);
 }
 
 }  // namespace

@@ -9,7 +9,11 @@
 #include "RTXTask.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/tests/ArchiverFixture.h"
+#include "file/filelib/audio/Directory.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/tests/FatFixture.h"
+#include "file/hfs/HFSVolume.h"
+#include "tests/support/scsi/ImageTarget.h"
 #include "model/DataSet.h"
 
 namespace archiver_disk_test {
@@ -53,6 +57,18 @@ class ArchiverDiskTest : public fattest::FatTest {
   }
 
   std::vector<std::string> Messages() { return archivertest::TakeMessages(*archiver); }
+  // The explorer walked to the folder and into it, as the folder screen
+  // does.
+  static bool Enter(MoDirExplorer* explorer, char const* folder) {
+    for (int more = explorer->SelectFirstFile(2); more == 0;
+         more = explorer->SelectNextFile(2, false)) {
+      char* name = nullptr;
+      explorer->GetSelectionName(name);
+      if (name != nullptr && std::strcmp(name, folder) == 0)
+        return explorer->OpenCurrentDirectory() == 0;
+    }
+    return false;
+  }
 
   std::unique_ptr<archivertest::RuntimeTasks> runtime;
   archivertest::SaveVolume save;
@@ -139,6 +155,73 @@ TEST_F(ArchiverDiskTest, TheCatalogueGoesIntoTheSetsFolderAndIsReadBack) {
   ASSERT_EQ(catalog->SetCount(), 1);
   EXPECT_STREQ(catalog->DataSet(0)->Name(), "Broken Run");
   EXPECT_EQ(catalog->DataSet(0)->TapeStatus(), 3);
+}
+
+// The folder chosen on a FAT disk: the archive keeps that folder's
+// directory, the root's when none is chosen.
+TEST_F(ArchiverDiskTest, TheArchiveDirectoryIsTheChosenFolderOfTheDisk) {
+  Disk({{"/usr/bin/mmd", "::SETS"}});
+  ASSERT_EQ(archiver->GetFormat(), Task::kFAT32Disk);
+  FileVolume* medium = fs->Volume(static_cast<int>(kId));
+  MoDirExplorer* explorer = fs->SCSIExplr(static_cast<int>(kId));
+  ASSERT_TRUE(medium != nullptr && explorer != nullptr);
+  explorer->InitClear();
+  explorer->InitExplorer("", "", 0, medium, 1);
+  archiver->SetArchiveDir();
+  EXPECT_EQ(archiver->ArchiveDirectory(), medium->RootDir());
+  ASSERT_TRUE(Enter(explorer, "SETS"));
+  archiver->SetArchiveDir();
+  Directory* sets = archiver->ArchiveDirectory();
+  ASSERT_NE(sets, nullptr) << archiver->ArchiveFolderPath();
+  EXPECT_NE(sets, medium->RootDir());
+  EXPECT_EQ(sets->Parent(), medium->RootDir());
+  // Gone with the medium.
+  archiver->Unload(1);
+  EXPECT_EQ(archiver->ArchiveDirectory(), nullptr);
+}
+
+// An HFS disk made by hfsutils: its volume opens bare names in its current
+// folder, which the archive points at the folder chosen, so a file there is
+// found.
+TEST_F(ArchiverDiskTest, AnHFSDiskIsPointedAtTheChosenFolder) {
+  std::string const image = temp + "/mac.img";
+  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 8192LL * 512));
+  std::string const wav = temp + "/take.wav";
+  archivertest::Shell("sox -n -r 48000 -b 16 -c 1 '" + wav + "' synth 0.1 sine 440");
+  std::string const home = "HOME='" + temp + "' ";
+  ASSERT_EQ(archivertest::Shell(home + "hformat -l MACDISK '" + image + "' >/dev/null && " + home +
+                                "hmkdir SONGS && " + home + "hcopy -r '" + wav +
+                                "' :SONGS:TAKE.WAV && " + home + "humount >/dev/null && echo ok"),
+            "ok\n");
+  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image));
+  HFSVolume::Register();
+  fs->ResetVolume(kId);
+  FileVolume* medium = fs->Volume(static_cast<int>(kId));
+  ASSERT_NE(dynamic_cast<HFSVolume*>(medium), nullptr);
+  ASSERT_EQ(medium->Mount(0), 0);
+  Make();
+  EXPECT_EQ(archiver->GetFormat(), Task::kHFSDisk);
+  MoDirExplorer* explorer = fs->SCSIExplr(static_cast<int>(kId));
+  ASSERT_NE(explorer, nullptr);
+  explorer->InitClear();
+  explorer->InitExplorer("", "", 0, medium, 1);
+  ASSERT_TRUE(Enter(explorer, "SONGS"));
+  // Mounted again between the choice and the operation (an unload by the
+  // medium check does that), the volume stands at its root.
+  medium->Unmount(1);
+  ASSERT_EQ(medium->Mount(0), 0);
+  archiver->SetArchiveDir();
+  CImportFileData info;
+  EXPECT_EQ(archiver->ReadChunks("TAKE.WAV", &info, 0, 0, 0, true, false), 0) << log->Text();
+  archiver->CloseOpenFile();
+  // Back at the root the file is not there.
+  explorer->InitClear();
+  explorer->InitExplorer("", "", 0, medium, 1);
+  archiver->SetArchiveDir();
+  EXPECT_NE(archiver->ReadChunks("TAKE.WAV", &info, 0, 0, 0, true, false), 0);
+  archiver->CloseOpenFile();
+  medium->Unmount(1);
+  FileSystem::RegisterHFS(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/ArchiverProjectFixture.h"
 #include "control/inc/ProjectFiles.h"
+#include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/MoDirExplorer.h"
 #include "model/Prefs.h"
 
 namespace archivertest {
@@ -111,6 +113,58 @@ TEST_F(ExportDiskTest, TheFilesGoIntoTheExportFolderOfTheDisk) {
   EXPECT_TRUE(file.substr(44) == audio);
   platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", archiveImage});
   EXPECT_TRUE(check.Succeeded()) << check.output;
+}
+
+// Staged for a disc image, the export's folder goes into the sub-folder
+// chosen on the medium, and the image is made of that sub-folder; without
+// one the image is the export's folder itself.
+TEST_F(ExportDiskTest, TheDiscImageIsTheChosenSubFolderOrElseTheExportFolder) {
+  MakeProject("SONG");
+  if (HasFatalFailure()) return;
+  LoadArchiveDisk();
+  ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", archiveImage, "::DISC1"}).Succeeded());
+  struct Case {
+    char const* sub;
+    char const* image;
+    char const* folder;
+  } const cases[] = {
+      {"", "SONG_EXPORT", "/SONG_EXPORT/Audio Files"},
+      {"DISC1", "DISC1", "/DISC1/SONG_EXPORT/Audio Files"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.sub);
+    StartArchiver(static_cast<int>(kArchiveDisk));
+    // The device dialog's choice: the medium's root, and the sub-folder
+    // selected in it as the folder screen walks to it.
+    MoDirExplorer* explorer = theFileSystem->SCSIExplr(static_cast<int>(kArchiveDisk));
+    FileVolume* medium = theFileSystem->Volume(static_cast<int>(kArchiveDisk));
+    ASSERT_TRUE(explorer != nullptr && medium != nullptr);
+    if (!medium->IsMounted()) {
+      ASSERT_EQ(medium->Mount(0), 0);
+    }
+    explorer->InitClear();
+    explorer->InitExplorer("", "", 0, medium, 1);
+    explorer->OpenRootDirectory();
+    bool found = c.sub[0] == 0;
+    for (int more = found ? -1 : explorer->SelectFirstFile(2); more == 0 && !found;) {
+      char* name = nullptr;
+      explorer->GetSelectionName(name);
+      found = name != nullptr && std::strcmp(name, c.sub) == 0;
+      if (!found) more = explorer->SelectNextFile(2, false);
+    }
+    ASSERT_TRUE(found);
+    explorer->InitSave();
+    controller->ImageName("");
+    controller->ArchiveWriteMode(2);
+    StageAndExport();
+    controller->ArchiveWriteMode(0);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
+    EXPECT_STREQ(controller->ImageName(), c.image);
+    std::string const listing = ArchiveDir(c.folder);
+    EXPECT_NE(listing.find("T02-0001.WAV"), std::string::npos) << listing << log->Text();
+    archiver.reset();
+  }
 }
 
 // The ready step holds the export's estimate against the disk's room: an

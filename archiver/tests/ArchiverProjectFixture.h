@@ -416,10 +416,20 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_GT(archiver->Catalog()->SetCount(), 0) << log->Text();
     for (int i = 0; i < archiver->Catalog()->SetCount(); i++)
       archiver->Catalog()->DataSet(i)->SelectedFlag(1);
+    ConfirmRestore();
+  }
+  // The restore's sets chosen: confirmed, to its first set step, which
+  // then runs to the next step or to the end.
+  void ConfirmRestore() {
     ASSERT_EQ(archiver->Confirm(1), 0);
     ASSERT_EQ(archiver->Ready(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->Set(), 0);
+  }
+  void RunConfirmedRestore() {
+    ASSERT_NO_FATAL_FAILURE(ConfirmRestore());
+    ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
+    ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
   }
   void RunRestore() {
     StartRestore();
