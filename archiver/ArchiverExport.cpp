@@ -115,9 +115,12 @@ long long ArchiverTask::TrackEnd(RegionList const* list) {
   long long const end = End(last);
   // A take's last region covers the rest of its last cluster, which the
   // board left silent; the file's header keeps what was recorded, and an
-  // export ends there. A backup keeps the region whole: its project copy
-  // refers to that length.
-  if (BroadcastBackup() || theQD6 == nullptr) return end;
+  // export ends there. Only that padding is left out: a header that says
+  // less than the region holds before its last cluster is not trusted. A
+  // backup keeps the region whole: its project copy refers to that length.
+  if (BroadcastBackup() || theQD6 == nullptr || last->SamplesPerCluster() <= 0 ||
+      last->ClusterEnd(last->EndSample()).Sample() != last->EndSample().Sample())
+    return end;
   std::unique_ptr<AudioFile> const file(theQD6->GetFile(last->File()));
   unsigned long const header = file ? file->BWAVHeaderCluster() : 0;
   if (header == 0 || file->Dir() == nullptr) return end;
@@ -125,7 +128,9 @@ long long ArchiverTask::TrackEnd(RegionList const* list) {
   if (bytes == 0) return end;
   long long const held = last->StartSample().Sample() - last->FileOffset().Sample() +
                          FileSystem::Bytes2Samples(bytes).Sample();
-  return held > last->StartSample().Sample() && held < end ? held : end;
+  long long const lastCluster =
+      std::max(last->StartSample().Sample(), last->ClusterStart(last->EndSample()).Sample());
+  return held > lastCluster && held < end ? held : end;
 }
 
 int ArchiverTask::OpenSource(ExportSource* s, FileID id) {

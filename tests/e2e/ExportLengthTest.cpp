@@ -107,9 +107,9 @@ TEST_F(ExportLengthTest, ATakeAndAShortImportExportAsLongAsTheyAre) {
   // project of their own, then exported.
   std::string const folder = machine.Path("volumes/ARCHIVE/SHORT");
   fs::create_directories(folder);
-  ToolResult const sox = RunTool({"sox", "-n", "-r", "48000", "-b", "24", "-c", "1",
-                                  folder + "/SHORT.WAV", "synth", "12000s", "sine", "440", "vol",
-                                  "0.5"});
+  ToolResult const sox =
+      RunTool({"sox", "-n", "-r", "48000", "-b", "24", "-c", "1", folder + "/SHORT.WAV", "synth",
+               "12000s", "sine", "440", "vol", "0.5"});
   ASSERT_EQ(sox.status, 0) << sox.out;
   std::vector<int32_t> const source = ReadWav24(folder + "/SHORT.WAV");
   ASSERT_EQ(source.size(), 12000u);
@@ -121,8 +121,8 @@ TEST_F(ExportLengthTest, ATakeAndAShortImportExportAsLongAsTheyAre) {
     ASSERT_TRUE(TypeUntil(s, "\x1b[B", 1, "D:ARCHIVE") || TypeUntil(s, "\x1b[A", 1, "D:ARCHIVE"))
         << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(WaitUntil(
-        [&] { return s.panel.Line(0).find("IMPORT FROM:") == std::string::npos; }, seconds(10)))
+    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(0).find("IMPORT FROM:") == std::string::npos; },
+                          seconds(10)))
         << s.Seen();
     ASSERT_TRUE(TypeUntil(s, "\x1b[B", 1, "SHORT", 60)) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
