@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -26,6 +27,8 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -104,6 +107,30 @@ void ArchiverTask::FreeExportBuffers() {
   exportBuf = nullptr;
   delete chain;
   chain = nullptr;
+}
+
+long long ArchiverTask::TrackEnd(RegionList const* list) {
+  if (list == nullptr || list->IsEmpty()) return 0;
+  Region const* const last = list->GetTail();
+  long long const end = End(last);
+  // A take's last region covers the rest of its last cluster, which the
+  // board left silent; the file's header keeps what was recorded, and an
+  // export ends there. Only that padding is left out: a header that says
+  // less than the region holds before its last cluster is not trusted. A
+  // backup keeps the region whole: its project copy refers to that length.
+  if (BroadcastBackup() || theQD6 == nullptr || last->SamplesPerCluster() <= 0 ||
+      last->ClusterEnd(last->EndSample()).Sample() != last->EndSample().Sample())
+    return end;
+  std::unique_ptr<AudioFile> const file(theQD6->GetFile(last->File()));
+  unsigned long const header = file ? file->BWAVHeaderCluster() : 0;
+  if (header == 0 || file->Dir() == nullptr) return end;
+  unsigned long const bytes = file->Dir()->GetBWAVHeaderDataBytes(header);
+  if (bytes == 0) return end;
+  long long const held = last->StartSample().Sample() - last->FileOffset().Sample() +
+                         FileSystem::Bytes2Samples(bytes).Sample();
+  long long const lastCluster =
+      std::max(last->StartSample().Sample(), last->ClusterStart(last->EndSample()).Sample());
+  return held > lastCluster && held < end ? held : end;
 }
 
 int ArchiverTask::OpenSource(ExportSource* s, FileID id) {
@@ -305,7 +332,7 @@ int ArchiverTask::ExportProject() {
       continue;
     }
     long long const first = list->StartSample().Sample();
-    long long const material = list->EndSample().Sample() + 1;
+    long long const material = TrackEnd(list);
     if (currentPosition.IsInvalid()) {
       if (marks)
         currentPosition = front ? markIn
@@ -789,8 +816,8 @@ int ArchiverTask::StartProjectExport() {
         SampleNumber const start(
             std::max(list->StartSample().Sample(), SampleNumber::ZeroBias().Sample()));
         if (start.Sample() < exportStart.Sample()) exportStart = start;
-        if (list->EndSample().Sample() + 1 >= exportEnd.Sample())
-          exportEnd = SampleNumber(list->EndSample().Sample() + 1);
+        if (long long const end = TrackEnd(list); end >= exportEnd.Sample())
+          exportEnd = SampleNumber(end);
       }
       if (TimeRange() == kFromPosition && theController != nullptr)
         exportStart = theController->CurSample();

@@ -235,11 +235,12 @@ int ArchiverTask::DetermineFileSize(int track, long long* unconverted, uint32_t*
     long long p = start;
     bool const marks = TimeRange() == kMarkRange;
     int const linear = LinearMode();
+    long long const trackEnd = TrackEnd(list);
     for (RegionList::Position at = list != nullptr ? list->GetHeadPosition() : nullptr;
          at != nullptr;) {
       Region const* r = list->GetNext(at);
       long long const rs = r->StartSample().Sample();
-      long long re = rs + r->Length().Sample();
+      long long re = std::min(rs + r->Length().Sample(), trackEnd);
       if (re <= p) continue;
       if (rs > p && linear == 0) break;
       if (marks) {

@@ -34,6 +34,7 @@ class FileBuffer;
 class FileVolume;
 class MoDirExplorer;
 class Region;
+class RegionList;
 class Song;
 
 // The progress of an operation: two status lines and the network remote's
@@ -641,6 +642,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   void CloseSources();
   void FreeExportBuffers();
   int OpenSource(ExportSource* source, FileID id);
+  // Where the audio of a track's list ends: its last region's end, or,
+  // in an export, the end of what that region's file recorded.
+  static long long TrackEnd(RegionList const* list);
   int ReadSource(ExportSource* source, Region const* region, SampleNumber at, long long samples,
                  unsigned char* to);
   void ReportProgress(unsigned long bytes, long long began, int* status);

@@ -13,6 +13,7 @@
 #include "control/inc/ControllerLink.h"
 #include "control/inc/EditGrid.h"
 #include "control/inc/Fade.h"
+#include "control/inc/PunchIn.h"
 #include "control/inc/XfadeTimes.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/FileSystem.h"
@@ -100,7 +101,26 @@ int Controller::ImportFileEntry(DirEntry* entry, int t, SampleNumber* at, int no
         clip->HasExtraXfadeData(0);
       }
     } else if (RegionList* const list = theSong->RegionList(t)) {
-      list->MungeRegion(t, region, 1, true);
+      // Where the region rules hold (on the board), a file that ends inside
+      // a cluster, onto silence, takes the rest of that cluster (zeros) as
+      // a take does and is laid as it is where that keeps the rules: a
+      // render would copy it into a fade file whose end is the render's,
+      // no longer where the file's audio ends, and the file's header keeps
+      // that length for the export.
+      bool laidWhole = false;
+      if (RegionList::IsRealEngine()) {
+        bool const grew = PunchIn::RoundOut(region, list, false, true);
+        RegionList laid(10);
+        laidWhole = laid.AddTail(region, 0) != nullptr && PunchIn::KeepsRules(list, &laid);
+        if (laidWhole) {
+          if (grew) PunchIn::CoverFile(region);
+          list->MergeRegions(&laid);
+        } else {
+          laid.RemoveAll();
+          region->Length(SampleNumber(n));
+        }
+      }
+      if (!laidWhole) list->MungeRegion(t, region, 1, true);
       EditCheck(list->Integrity(1, 0, 1, nullptr) != 0, "trackList->Integrity( TRUE )", __LINE__);
     } else {
       delete region;

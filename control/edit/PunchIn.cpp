@@ -73,34 +73,6 @@ void Cover(Region const* r) {
   if (bytes > file->Size()) file->SetFileSize(bytes);
 }
 
-// A seamless end of a punch is laid on the track in whole clusters of its
-// file where the track is silent around it: a take starts and stops
-// anywhere inside a cluster, and the board leaves the rest of that cluster
-// silent, so the piece grows into that silence rather than stay shorter
-// than the region rules allow.
-void RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
-  if (r == nullptr || r->SamplesPerCluster() <= 0) return;
-  long long const start = r->StartSample().Sample(), end = r->EndSample().Sample();
-  bool grew = false;
-  if (atStart) {
-    long long const from = r->ClusterStart(r->StartSample()).Sample();
-    if (from < start && SilentOver(track, from, start - 1)) {
-      r->StartSample(SampleNumber(from));
-      r->FileOffset(SampleNumber(r->FileOffset().Sample() - (start - from)));
-      r->Length(SampleNumber(r->Length().Sample() + (start - from)));
-      grew = true;
-    }
-  }
-  if (atEnd) {
-    long long const to = r->ClusterEnd(r->EndSample()).Sample();
-    if (to > end && SilentOver(track, end + 1, to)) {
-      r->Length(SampleNumber(r->Length().Sample() + (to - end)));
-      grew = true;
-    }
-  }
-  if (grew) Cover(r);
-}
-
 // A seamless end that meets the track's material inside a cluster is
 // crossfaded, and the crossfade is laid in the silence the board left in
 // that cluster, before the take's start or after its stop: the take plays
@@ -208,6 +180,40 @@ struct Punch {
 
 }  // namespace
 
+// A seamless end of a punch is laid on the track in whole clusters of its
+// file where the track is silent around it: a take starts and stops
+// anywhere inside a cluster, and the board leaves the rest of that cluster
+// silent, so the piece grows into that silence rather than stay shorter
+// than the region rules allow.
+bool PunchIn::RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd) {
+  if (r == nullptr || r->SamplesPerCluster() <= 0) return false;
+  long long const start = r->StartSample().Sample(), end = r->EndSample().Sample();
+  bool grew = false;
+  if (atStart) {
+    long long const from = r->ClusterStart(r->StartSample()).Sample();
+    if (from < start && SilentOver(track, from, start - 1)) {
+      r->StartSample(SampleNumber(from));
+      r->FileOffset(SampleNumber(r->FileOffset().Sample() - (start - from)));
+      r->Length(SampleNumber(r->Length().Sample() + (start - from)));
+      grew = true;
+    }
+  }
+  if (atEnd) {
+    long long const to = r->ClusterEnd(r->EndSample()).Sample();
+    if (to > end && SilentOver(track, end + 1, to)) {
+      r->Length(SampleNumber(r->Length().Sample() + (to - end)));
+      grew = true;
+    }
+  }
+  return grew;
+}
+
+void PunchIn::CoverFile(Region const* r) { Cover(r); }
+
+bool PunchIn::KeepsRules(RegionList const* track, RegionList const* pieces) {
+  return SeamlessKeepsRules(track, pieces);
+}
+
 long long PunchIn::PunchCount(int milliseconds, int rate, int playbackTracks) {
   if (rate > 96000 && playbackTracks == 24) return M_XfadeTime2Count(5, rate);
   return M_XfadeTime2Count(milliseconds, rate);
@@ -290,8 +296,9 @@ void PunchIn::Merge() {
     // Past a crash end the file holds what the board had not yet handed
     // over, or nothing: the take is never lengthened into it.
     p.crashEnd = (fade & kCrashEnd) != 0;
-    RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false);
-    RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0 && !p.crashEnd);
+    if (RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false)) Cover(list->GetHead());
+    if (RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0 && !p.crashEnd))
+      Cover(list->GetTail());
     // A take whose file lies off the grid of the track's material cannot be
     // cut into it on either grid: each seamless end that meets material is
     // crossfaded over the take's own samples, and the joins are rendered

@@ -11,6 +11,8 @@
 
 class EditUndo;
 class FileMap;
+class Region;
+class RegionList;
 
 // What the merge needs of the controller beyond the edit host.
 class PunchHost {
@@ -42,6 +44,17 @@ class PunchIn {
   // The crossfade count of a punch time (ms) at the per-channel rate: 5 ms
   // above 96 kHz on an engine that plays 24 tracks.
   static long long PunchCount(int milliseconds, int rate, int playbackTracks);
+
+  // A region that starts or ends inside a cluster of its file, at an end
+  // where the track is silent for the rest of that cluster, grows into that
+  // silence to the cluster's edge, so that its piece there keeps the region
+  // rules. True when it grew; the file is not touched.
+  static bool RoundOut(Region* r, RegionList const* track, bool atStart, bool atEnd);
+  // The folder entry of a region's file grown to cover the region; the
+  // wave header keeps the audio's own length.
+  static void CoverFile(Region const* r);
+  // Whether the pieces laid on the track as they are keep the region rules.
+  static bool KeepsRules(RegionList const* track, RegionList const* pieces);
 
  private:
   void Abort();
