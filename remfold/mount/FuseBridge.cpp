@@ -3,6 +3,7 @@
 #include "remfold/mount/FuseBridge.h"
 
 #include <fuse_lowlevel.h>
+#include <linux/fuse.h>
 
 #include <algorithm>
 #include <atomic>
@@ -65,13 +66,96 @@ int Outcome(status_t transport, const int* result) {
   return Errno(*result);
 }
 
+// What this kernel's FUSE offers beyond the system's header: the kernel
+// reading a file's local copy itself (passthrough). Asked for at INIT in
+// the second flags word; a local copy is registered on the device and an
+// open answered with its id.
+constexpr uint32_t kInitExtended = 1u << 30;    // FUSE_INIT_EXT
+constexpr uint32_t kInitPassthrough = 1u << 5;  // FUSE_PASSTHROUGH, in flags2
+constexpr uint32_t kOpenPassthrough = 1u << 7;  // FOPEN_PASSTHROUGH
+constexpr uint32_t kOpenKeepCache = 1u << 1;    // FOPEN_KEEP_CACHE
+constexpr size_t kInitOutFlags2 = 32;           // offsets in fuse_init_out
+constexpr size_t kInitOutStackDepth = 36;
+struct BackingMap {
+  int32_t fd;
+  uint32_t flags;
+  uint64_t padding;
+};
+constexpr unsigned long kBackingOpen = _IOW(229, 1, BackingMap);
+constexpr unsigned long kBackingClose = _IOW(229, 2, uint32_t);
+
+// The request the calling thread is answering (libfuse answers a request
+// on the thread that read it), and the backing id its open reply carries.
+struct Answering {
+  uint64_t unique = 0;
+  uint32_t opcode = 0;
+  int backing = 0;
+};
+thread_local Answering tAnswering;
+std::atomic<bool> gPassthroughOffered{false};  // by the kernel, at INIT
+std::atomic<bool> gPassthrough{false};         // asked for, and not refused since
+
+ssize_t ReadRequest(int fd, void* buffer, size_t length, void*) {
+  ssize_t const n = read(fd, buffer, length);
+  tAnswering = {};
+  if (n >= ssize_t(sizeof(fuse_in_header))) {
+    auto const* in = static_cast<const fuse_in_header*>(buffer);
+    tAnswering.unique = in->unique;
+    tAnswering.opcode = in->opcode;
+    // fuse_init_in: major, minor, max_readahead, flags, flags2.
+    if (in->opcode == FUSE_INIT && size_t(n) >= sizeof *in + 20) {
+      uint32_t flags = 0, flags2 = 0;
+      memcpy(&flags, static_cast<const char*>(buffer) + sizeof *in + 12, 4);
+      memcpy(&flags2, static_cast<const char*>(buffer) + sizeof *in + 16, 4);
+      gPassthroughOffered = (flags & kInitExtended) && (flags2 & kInitPassthrough);
+    }
+  }
+  return n;
+}
+
+ssize_t WriteReply(int fd, iovec* iov, int count, void*) {
+  fuse_out_header out;
+  if (count >= 2 && iov[0].iov_len >= sizeof out) {
+    memcpy(&out, iov[0].iov_base, sizeof out);
+    auto* arg = static_cast<char*>(iov[1].iov_base);
+    if (out.error == 0 && out.unique != 0 && out.unique == tAnswering.unique) {
+      if (tAnswering.opcode == FUSE_INIT && gPassthroughOffered &&
+          iov[1].iov_len >= kInitOutStackDepth + 4) {
+        uint32_t flags = 0, flags2 = 0;
+        memcpy(&flags, arg + 12, 4);
+        memcpy(&flags2, arg + kInitOutFlags2, 4);
+        flags |= kInitExtended;
+        flags2 |= kInitPassthrough;
+        uint32_t const depth = 1;  // the local copies lie on a plain file system
+        memcpy(arg + 12, &flags, 4);
+        memcpy(arg + kInitOutFlags2, &flags2, 4);
+        memcpy(arg + kInitOutStackDepth, &depth, 4);
+        gPassthrough = true;
+      } else if (tAnswering.backing > 0 && iov[1].iov_len >= sizeof(fuse_open_out) &&
+                 (tAnswering.opcode == FUSE_OPEN || tAnswering.opcode == FUSE_CREATE)) {
+        // CREATE's reply is the entry, then the open.
+        size_t const at = tAnswering.opcode == FUSE_CREATE ? sizeof(fuse_entry_out) : 0;
+        if (iov[1].iov_len >= at + sizeof(fuse_open_out)) {
+          fuse_open_out reply;
+          memcpy(&reply, arg + at, sizeof reply);
+          reply.open_flags = (reply.open_flags & ~kOpenKeepCache) | kOpenPassthrough;
+          reply.padding = uint32_t(tAnswering.backing);  // backing_id
+          memcpy(arg + at, &reply, sizeof reply);
+        }
+      }
+    }
+  }
+  return writev(fd, iov, count);
+}
+
 struct OpenFile {
   OpenFile(usfs_handle n, usfs_handle c, int f) : node(n), cookie(c), flags(f) {}
   usfs_handle node;
   usfs_handle cookie;
   int flags;
-  bool released = false;  // the cookie went back at a close of the file
-  std::mutex lock;        // of cookie and released
+  bool passthrough = false;  // the kernel reads the local copy itself
+  bool released = false;     // the cookie went back at a close of the file
+  std::mutex lock;           // of cookie and released
 };
 
 struct OpenDirectory {
@@ -189,13 +273,70 @@ class Bridge {
     k.pages = readOnly && s != nullptr && !k.refreshed;
     if (s != nullptr) k.size = s->size, k.mtime = s->mtime;
     ++k.opens;
+    ++k.cachedOpens;
     return keep;
   }
 
-  void Released(fuse_ino_t ino) {
+  // True when that was the last open through the page cache, and later
+  // reads may read the local copy itself: the pages are of no more use.
+  bool Released(fuse_ino_t ino, bool passthrough) {
     std::lock_guard<std::mutex> guard(fLock);
     auto at = fNodes.find(ino);
-    if (at != fNodes.end() && at->second.opens > 0) --at->second.opens;
+    if (at == fNodes.end()) return false;
+    Known& k = at->second;
+    if (k.opens > 0) --k.opens;
+    if (!passthrough) {
+      if (k.cachedOpens > 0 && --k.cachedOpens == 0 && gPassthrough) {
+        k.pages = false;
+        return true;
+      }
+    } else if (k.passthroughOpens > 0 && --k.passthroughOpens == 0) {
+      uint32_t id = uint32_t(k.backing);
+      if (session != nullptr) ioctl(fuse_session_fd(session), kBackingClose, &id);
+      k.backing = 0;
+    }
+    return false;
+  }
+
+  // The kernel holds every open of a file with a passthrough open to
+  // passthrough (another open of it fails), and refuses one while the file
+  // has an open through the page cache. So: the backing id the open is to
+  // carry, 0 for the page cache. While the file has passthrough opens every
+  // open shares their id (one that writes reads and writes through the
+  // mount, FOPEN_DIRECT_IO, so that the server sees each write); else a
+  // read-only open with no open through the page cache gets the local
+  // copy's id from make(), if it can.
+  template <typename Make>
+  int PassthroughOpen(fuse_ino_t ino, bool readOnly, Make make) {
+    if (!gPassthrough) return 0;
+    {
+      std::lock_guard<std::mutex> guard(fLock);
+      auto at = fNodes.find(ino);
+      if (at == fNodes.end()) return 0;
+      Known& k = at->second;
+      if (k.passthroughOpens > 0) {
+        ++k.passthroughOpens;
+        ++k.opens;
+        return k.backing;
+      }
+      if (!readOnly || k.cachedOpens > 0) return 0;
+    }
+    int const made = make();
+    if (made <= 0) return 0;
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    int backing = 0;
+    if (at != fNodes.end() && at->second.passthroughOpens > 0) {
+      backing = at->second.backing;  // another open got there first
+    } else if (at != fNodes.end() && at->second.cachedOpens == 0) {
+      at->second.backing = backing = made;
+    }
+    if (backing != made) {
+      uint32_t id = uint32_t(made);
+      ioctl(fuse_session_fd(session), kBackingClose, &id);
+    }
+    if (backing > 0) ++at->second.passthroughOpens, ++at->second.opens;
+    return backing;
   }
 
   // A write or a change of size: the next open drops the pages. A refresh:
@@ -253,6 +394,9 @@ class Bridge {
     int64 mtime = 0;
     int32 opens = 0;         // open files of the node not yet released
     bool refreshed = false;  // opens drop the pages until none is left
+    int32 cachedOpens = 0;   // of those, through the page cache
+    int32 passthroughOpens = 0;
+    int backing = 0;  // the local copy's id on the device while they last
   };
   usfs_handle fNs;
   vnode_id fRootID;
@@ -394,6 +538,40 @@ int Reopen(Bridge* b, OpenFile* f, usfs_handle* current) {
   return 0;
 }
 
+// The local copy of an open file registered on the device for the kernel
+// to read, when the server has the whole file there: its backing id, or 0.
+int LocalCopyBacking(Bridge* b, OpenFile* f, const usfs_stat& s) {
+  char path[4096];
+  size_t length = sizeof path - 1;
+  int result = 0;
+  constexpr int kStringType = 0x43535452;  // 'CSTR'
+  if (Outcome(
+          usfs_read_attr(b->Ns(), f->node, "REMFOLD:LOCAL", kStringType, path, &length, 0, &result),
+          &result) != 0)
+    return 0;
+  path[std::min(length, sizeof path - 1)] = '\0';
+  // An empty read makes the open a user of the copy, which keeps it while
+  // the file is open, as a read through the mount would.
+  char none = 0;
+  size_t zero = 0;
+  if (Outcome(usfs_read(b->Ns(), f->node, f->cookie, 0, &none, &zero, &result), &result) != 0)
+    return 0;
+  int const fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  struct stat st = {};
+  int id = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == s.size) {
+    BackingMap map = {fd, 0, 0};
+    id = ioctl(fuse_session_fd(b->session), kBackingOpen, &map);
+    // Refused for good (no CAP_SYS_ADMIN, or the kernel's passthrough is
+    // off): every later open uses the page cache.
+    if (id < 0 && (errno == EPERM || errno == EINVAL || errno == ENOTTY || errno == EOPNOTSUPP))
+      gPassthrough = false;
+  }
+  close(fd);
+  return std::max(id, 0);
+}
+
 void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
@@ -410,9 +588,26 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   }
   usfs_stat s = {};
   bool const stated = Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0;
-  fi->keep_cache = b->Opened(ino, stated ? &s : nullptr, (fi->flags & O_ACCMODE) == O_RDONLY);
+  bool const readOnly = (fi->flags & O_ACCMODE) == O_RDONLY;
+  int const backing =
+      b->PassthroughOpen(ino, readOnly && stated, [&] { return LocalCopyBacking(b, f, s); });
+  if (backing > 0) {
+    f->passthrough = true;
+    fi->keep_cache = 0;
+    fi->direct_io = !readOnly;
+  } else {
+    fi->keep_cache = b->Opened(ino, stated ? &s : nullptr, readOnly);
+  }
   fi->fh = reinterpret_cast<uint64_t>(f);
-  fuse_reply_open(req, fi);
+  tAnswering.backing = backing;
+  int const sent = fuse_reply_open(req, fi);
+  tAnswering.backing = 0;
+  // Not delivered (the open was interrupted): no release will come.
+  if (sent != 0) {
+    Release(b, f);
+    b->Released(ino, f->passthrough);
+    delete f;
+  }
 }
 
 void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi) {
@@ -429,9 +624,19 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
   fuse_entry_param e;
   if (error == 0) error = b->Entry(id, node, &e);
   if (error != 0) return ReplyError(req, error);
-  b->Opened(e.ino, nullptr, false);
-  fi->fh = reinterpret_cast<uint64_t>(new OpenFile{node, cookie, fi->flags & ~O_TRUNC});
+  auto* f = new OpenFile{node, cookie, fi->flags & ~O_TRUNC};
+  // An existing file opened with O_CREAT may already have passthrough opens.
+  int const backing = b->PassthroughOpen(e.ino, false, [] { return 0; });
+  if (backing > 0) {
+    f->passthrough = true;
+    fi->direct_io = 1;
+  } else {
+    b->Opened(e.ino, nullptr, false);
+  }
+  fi->fh = reinterpret_cast<uint64_t>(f);
+  tAnswering.backing = backing;
   fuse_reply_create(req, &e, fi);
+  tAnswering.backing = 0;
 }
 
 void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
@@ -493,9 +698,13 @@ void ReleaseFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   int const error = Release(Of(req), f);
   Unsent(req, ino, error);
+  Bridge* b = Of(req);
+  bool const unused = b->Released(ino, f->passthrough);
   delete f;
-  Of(req)->Released(ino);
   ReplyError(req, error);
+  // Dropped now rather than at the next open, which a passthrough open does
+  // (a hundred megabytes of pages take tens of milliseconds).
+  if (unused && b->session != nullptr) fuse_lowlevel_notify_inval_inode(b->session, ino, 0, 0);
 }
 
 void Fsync(fuse_req_t req, fuse_ino_t, int, fuse_file_info*) { ReplyError(req, 0); }
@@ -634,8 +843,10 @@ void StatFS(fuse_req_t req, fuse_ino_t) {
 }
 
 // Attributes as extended attributes of the "user." name space.
+// The server's path of a file's local copy is the mount's own business.
 const char* AttributeName(const char* xattr) {
-  return strncmp(xattr, "user.", 5) == 0 && xattr[5] != '\0' ? xattr + 5 : nullptr;
+  if (strncmp(xattr, "user.", 5) != 0 || xattr[5] == '\0') return nullptr;
+  return strcmp(xattr + 5, "REMFOLD:LOCAL") == 0 ? nullptr : xattr + 5;
 }
 
 // The volume's "no such attribute" (a result, not a broken call) is ENODATA.
@@ -857,7 +1068,12 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   fuse_session* se = fuse_session_new(&args, &ops, sizeof ops, &bridge);
   fuse_opt_free_args(&args);
   bridge.session = se;
-  if (se == nullptr || fuse_session_mount(se, directory.c_str()) != 0) {
+  // The session's own device, read and answered through hooks that ask for
+  // passthrough at INIT and put backing ids in open replies.
+  fuse_custom_io const io = {WriteReply, ReadRequest, nullptr, nullptr};
+  bool const mounted = se != nullptr && fuse_session_mount(se, directory.c_str()) == 0;
+  if (!mounted || fuse_session_custom_io(se, &io, fuse_session_fd(se)) != 0) {
+    if (mounted) fuse_session_unmount(se);
     if (se != nullptr) fuse_session_destroy(se);
     usfs_unmount(ns, &result);
     report(B_ERROR, context);
