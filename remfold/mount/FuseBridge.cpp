@@ -156,6 +156,13 @@ struct OpenFile {
   bool passthrough = false;  // the kernel reads the local copy itself
   bool released = false;     // the cookie went back at a close of the file
   std::mutex lock;           // of cookie and released
+  // The last write, answered to the kernel and still under way on the
+  // server (one at a time, in order), and the first error of any such: it
+  // fails the next write and the close, and no later write is sent.
+  std::mutex writeLock;
+  std::thread writer;
+  std::vector<char> writeBytes;
+  int writeError = 0;
 };
 
 struct OpenDirectory {
@@ -349,7 +356,24 @@ class Bridge {
     at->second.refreshed = at->second.refreshed || refreshed;
   }
 
+  // The writes of a file answered before the server has them: what asks
+  // the server about the file waits for them.
+  void WriteStarted(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fWritesLock);
+    ++fWrites[ino];
+  }
+  void WriteEnded(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fWritesLock);
+    if (--fWrites[ino] == 0) fWrites.erase(ino);
+    fWritesDone.notify_all();
+  }
+  void WaitWrites(fuse_ino_t ino) {
+    std::unique_lock<std::mutex> guard(fWritesLock);
+    fWritesDone.wait(guard, [&] { return fWrites.count(ino) == 0; });
+  }
+
   int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
+    WaitWrites(ino);
     usfs_stat s = {};
     int result = 0;
     int const error = Outcome(usfs_rstat(fNs, node, &s, &result), &result);
@@ -406,6 +430,9 @@ class Bridge {
   bool fClosing = false;
   std::mutex fLock;
   std::map<fuse_ino_t, Known> fNodes;
+  std::mutex fWritesLock;
+  std::condition_variable fWritesDone;
+  std::map<fuse_ino_t, int> fWrites;
 };
 
 // The notification thread uses the session only while it lasts.
@@ -510,15 +537,25 @@ int Truncate(Bridge* b, OpenFile* f) {
   return error;
 }
 
+// The file's last write done on the server: the first error of the writes
+// already answered, 0 if none.
+int WritesDone(OpenFile* f) {
+  std::lock_guard<std::mutex> guard(f->writeLock);
+  if (f->writer.joinable()) f->writer.join();
+  return f->writeError;
+}
+
 int Release(Bridge* b, OpenFile* f) {
+  int const unwritten = WritesDone(f);
   std::lock_guard<std::mutex> guard(f->lock);
-  if (f->released) return 0;
+  if (f->released) return unwritten;
   f->released = true;
   int result = 0;
   usfs_close(b->Ns(), f->node, f->cookie, &result);
   // Letting go of a written file sends it to the server; a failure there
   // is the close's.
-  return Outcome(usfs_free_cookie(b->Ns(), f->node, f->cookie, &result), &result);
+  int const error = Outcome(usfs_free_cookie(b->Ns(), f->node, f->cookie, &result), &result);
+  return unwritten != 0 ? unwritten : error;
 }
 
 // A file closed once and used again through another descriptor of it.
@@ -538,29 +575,37 @@ int Reopen(Bridge* b, OpenFile* f, usfs_handle* current) {
   return 0;
 }
 
-// The local copy of an open file registered on the device for the kernel
-// to read, when the server has the whole file there: its backing id, or 0.
-int LocalCopyBacking(Bridge* b, OpenFile* f, const usfs_stat& s) {
+// The host path of the node's local copy while the server has the whole
+// file there, "" otherwise.
+std::string WholeLocalCopy(Bridge* b, usfs_handle node) {
   char path[4096];
   size_t length = sizeof path - 1;
   int result = 0;
   constexpr int kStringType = 0x43535452;  // 'CSTR'
   if (Outcome(
-          usfs_read_attr(b->Ns(), f->node, "REMFOLD:LOCAL", kStringType, path, &length, 0, &result),
+          usfs_read_attr(b->Ns(), node, "REMFOLD:LOCAL", kStringType, path, &length, 0, &result),
           &result) != 0)
-    return 0;
-  path[std::min(length, sizeof path - 1)] = '\0';
-  // An empty read makes the open a user of the copy, which keeps it while
-  // the file is open, as a read through the mount would.
-  char none = 0;
-  size_t zero = 0;
-  if (Outcome(usfs_read(b->Ns(), f->node, f->cookie, 0, &none, &zero, &result), &result) != 0)
-    return 0;
-  int const fd = open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    return "";
+  return std::string(path, strnlen(path, std::min(length, sizeof path - 1)));
+}
+
+// The local copy of an open file registered on the device for the kernel
+// to read, when the server has the whole file there: its backing id, or 0.
+// The open is no user of the copy on the server (no read reaches it), so a
+// writer's close uploads at once, as with reads from the page cache; the
+// descriptor keeps the bytes it was opened on if the copy goes.
+int LocalCopyBacking(Bridge* b, usfs_handle node, const usfs_stat& s) {
+  std::string const path = WholeLocalCopy(b, node);
+  if (path.empty()) return 0;
+  int const fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return 0;
-  struct stat st = {};
+  // Still whole once open, and the same file: a copy made anew at that
+  // path in between (after a refresh) may hold only part of the file.
+  struct stat st = {}, again = {};
   int id = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == s.size) {
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == s.size &&
+      WholeLocalCopy(b, node) == path && stat(path.c_str(), &again) == 0 &&
+      again.st_ino == st.st_ino && again.st_dev == st.st_dev) {
     BackingMap map = {fd, 0, 0};
     id = ioctl(fuse_session_fd(b->session), kBackingOpen, &map);
     // Refused for good (no CAP_SYS_ADMIN, or the kernel's passthrough is
@@ -587,10 +632,11 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     return ReplyError(req, error);
   }
   usfs_stat s = {};
+  b->WaitWrites(ino);
   bool const stated = Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0;
   bool const readOnly = (fi->flags & O_ACCMODE) == O_RDONLY;
   int const backing =
-      b->PassthroughOpen(ino, readOnly && stated, [&] { return LocalCopyBacking(b, f, s); });
+      b->PassthroughOpen(ino, readOnly && stated, [&] { return LocalCopyBacking(b, node, s); });
   if (backing > 0) {
     f->passthrough = true;
     fi->keep_cache = 0;
@@ -639,8 +685,9 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
   tAnswering.backing = 0;
 }
 
-void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
+void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info* fi) {
   Bridge* b = Of(req);
+  b->WaitWrites(ino);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
@@ -658,26 +705,57 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   fuse_reply_buf(req, reinterpret_cast<const char*>(bytes), length);
 }
 
+// Writes bytes at off through cookie: the bytes written, and the error that
+// stopped them short, in *error.
+size_t WriteThrough(Bridge* b, OpenFile* f, usfs_handle cookie, const char* data, size_t size,
+                    off_t off, int* error) {
+  size_t done = 0;
+  *error = 0;
+  while (*error == 0 && done < size) {
+    size_t const n = std::min(size - done, kMaxTransfer);
+    size_t written = 0;
+    int result = 0;
+    *error = Outcome(
+        usfs_write(b->Ns(), f->node, cookie, off + off_t(done), data + done, n, &written, &result),
+        &result);
+    if (*error == 0 && written == 0) *error = EIO;
+    done += written;
+  }
+  return done;
+}
+
+// A write is answered once its bytes are the mount's, and goes on to the
+// server while the kernel sends the next one: the kernel's copy and the
+// server's overlap. The server has them before anything else asks it about
+// the file (its size, a read, a close, a sync); an error reaches the
+// writer at its next write or at the close.
 void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t off,
            fuse_file_info* fi) {
   Bridge* b = Of(req);
   b->DropPages(ino);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
+  std::lock_guard<std::mutex> guard(f->writeLock);
+  if (f->writer.joinable()) f->writer.join();
+  if (f->writeError != 0) return ReplyError(req, f->writeError);
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
-  size_t done = 0;
-  while (error == 0 && done < size) {
-    size_t const n = std::min(size - done, kMaxTransfer);
-    size_t written = 0;
-    int result = 0;
-    error = Outcome(
-        usfs_write(b->Ns(), f->node, cookie, off + off_t(done), data + done, n, &written, &result),
-        &result);
-    if (error == 0 && written == 0) error = EIO;
-    done += written;
+  if (error != 0) return ReplyError(req, error);
+  // Counted as a call of the kernel's, so that the volume outlasts it.
+  if (!b->Enter()) {
+    size_t const done = WriteThrough(b, f, cookie, data, size, off, &error);
+    if (error != 0 && done == 0) return ReplyError(req, error);
+    return void(fuse_reply_write(req, done));
   }
-  if (error != 0 && done == 0) return ReplyError(req, error);
-  fuse_reply_write(req, done);
+  f->writeBytes.assign(data, data + size);
+  b->WriteStarted(ino);
+  f->writer = std::thread([b, f, ino, cookie, size, off] {
+    int error = 0;
+    WriteThrough(b, f, cookie, f->writeBytes.data(), size, off, &error);
+    f->writeError = error;
+    b->WriteEnded(ino);
+    b->Leave();
+  });
+  fuse_reply_write(req, size);
 }
 
 // A written file that did not reach the server is the server's again: the
@@ -707,7 +785,9 @@ void ReleaseFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   if (unused && b->session != nullptr) fuse_lowlevel_notify_inval_inode(b->session, ino, 0, 0);
 }
 
-void Fsync(fuse_req_t req, fuse_ino_t, int, fuse_file_info*) { ReplyError(req, 0); }
+void Fsync(fuse_req_t req, fuse_ino_t, int, fuse_file_info* fi) {
+  ReplyError(req, fi != nullptr ? WritesDone(reinterpret_cast<OpenFile*>(fi->fh)) : 0);
+}
 
 void MkDir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
   Bridge* b = Of(req);
