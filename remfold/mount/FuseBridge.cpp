@@ -371,6 +371,11 @@ class Bridge {
     std::unique_lock<std::mutex> guard(fWritesLock);
     fWritesDone.wait(guard, [&] { return fWrites.count(ino) == 0; });
   }
+  // Those of every file: a name removed or moved may be one being written.
+  void WaitAllWrites() {
+    std::unique_lock<std::mutex> guard(fWritesLock);
+    fWritesDone.wait(guard, [&] { return fWrites.empty(); });
+  }
 
   int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
     WaitWrites(ino);
@@ -491,6 +496,7 @@ void GetAttr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
 void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_file_info*) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
+  b->WaitWrites(ino);  // a truncation comes after them
   usfs_stat s = {};
   long mask = 0;
   int32 const now = int32(time(nullptr));
@@ -620,6 +626,7 @@ int LocalCopyBacking(Bridge* b, usfs_handle node, const usfs_stat& s) {
 void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
+  b->WaitWrites(ino);  // a truncating open comes after them
   usfs_handle cookie = 0;
   int result = 0;
   int error = Outcome(usfs_open(b->Ns(), node, fi->flags, &cookie, &result), &result);
@@ -632,7 +639,6 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     return ReplyError(req, error);
   }
   usfs_stat s = {};
-  b->WaitWrites(ino);
   bool const stated = Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0;
   bool const readOnly = (fi->flags & O_ACCMODE) == O_RDONLY;
   int const backing =
@@ -806,6 +812,7 @@ void MkDir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
 void Unlink(fuse_req_t req, fuse_ino_t parent, const char* name) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, parent, dir);
+  b->WaitAllWrites();
   vnode_id dirID = -1;
   vnode_id id = -1;
   int result = 0;
@@ -830,6 +837,7 @@ void Rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newP
   NODE_OR_FAIL(b, parent, from);
   NODE_OR_FAIL(b, newParent, to);
   if (flags & ~unsigned(RENAME_NOREPLACE)) return ReplyError(req, EINVAL);
+  b->WaitAllWrites();
   vnode_id a = -1;
   vnode_id c = -1;
   vnode_id id = -1;
@@ -978,6 +986,7 @@ void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* val
               int) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
+  b->WaitWrites(ino);  // a refresh or an upload asked comes after them
   const char* name = AttributeName(xattr);
   if (name == nullptr) return ReplyError(req, ENOTSUP);
   // A refresh lets the local copy go once its users have: the file is read

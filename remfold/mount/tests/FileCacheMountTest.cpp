@@ -161,7 +161,8 @@ TEST_F(FileCacheMountTest, AReadOfAWholeCopyLeavesTheFileOpenToWrites) {
 }
 
 // What a write gave the kernel is what the server has when asked next: the
-// size after each write and the bytes read back through another descriptor.
+// size after each write, the bytes read back through another descriptor, a
+// truncation.
 TEST_F(FileCacheMountTest, EachWriteShowsInTheNextStatAndRead) {
   std::string const mnt = Mount();
   std::string const take = mnt + "/take.wav";
@@ -180,8 +181,11 @@ TEST_F(FileCacheMountTest, EachWriteShowsInTheNextStatAndRead) {
     EXPECT_TRUE(back == data.substr(at, back.size())) << "the write at " << at;
   }
   EXPECT_EQ(close(reader), 0);
+  // A truncation right after a write comes after it.
+  ASSERT_EQ(write(fd, data.data(), back.size()), ssize_t(back.size()));
+  ASSERT_EQ(ftruncate(fd, 1000), 0);
   EXPECT_EQ(close(fd), 0);
-  EXPECT_TRUE(ReadAll(served / "take.wav") == data);
+  EXPECT_TRUE(ReadAll(served / "take.wav") == data.substr(0, 1000));
 }
 
 TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
