@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -30,6 +31,8 @@ namespace {
 
 // The most one read or write request carries: what FUSE sends at once.
 constexpr size_t kMaxTransfer = 1024 * 1024;
+// Writes of a file on their way to the server at once, after their answer.
+constexpr size_t kWritesUnderWay = 2;
 constexpr double kCacheSeconds = 1.0;
 
 // Write-stat mask bits of the volume.
@@ -156,13 +159,20 @@ struct OpenFile {
   bool passthrough = false;  // the kernel reads the local copy itself
   bool released = false;     // the cookie went back at a close of the file
   std::mutex lock;           // of cookie and released
-  // The last write, answered to the kernel and still under way on the
-  // server (one at a time, in order), and the first error of any such: it
-  // fails the next write and the close, and no later write is sent.
+  // The writes answered to the kernel and still under way on the server
+  // (at most kWritesUnderWay, oldest first), and the first error of any
+  // such: it fails the next write and the close, and no later write is
+  // sent. failedAt: the first byte a failed write left unwritten.
+  struct Pending {
+    std::vector<char> bytes;
+    std::thread thread;
+  };
   std::mutex writeLock;
-  std::thread writer;
-  std::vector<char> writeBytes;
+  std::deque<std::unique_ptr<Pending>> writing;
+  std::mutex failLock;
   int writeError = 0;
+  off_t failedAt = -1;
+  int64 openSize = 0;  // the file's size once opened
 };
 
 struct OpenDirectory {
@@ -543,20 +553,35 @@ int Truncate(Bridge* b, OpenFile* f) {
   return error;
 }
 
-// The file's last write done on the server: the first error of the writes
-// already answered, 0 if none.
-int WritesDone(OpenFile* f) {
+// The file's writes done on the server: the first error of those already
+// answered, 0 if none. Told once when taken: later writes are sent again.
+int WritesDone(OpenFile* f, bool take = false, off_t* failedAt = nullptr) {
   std::lock_guard<std::mutex> guard(f->writeLock);
-  if (f->writer.joinable()) f->writer.join();
-  return f->writeError;
+  for (auto& p : f->writing) p->thread.join();
+  f->writing.clear();
+  std::lock_guard<std::mutex> failed(f->failLock);
+  int const error = f->writeError;
+  if (failedAt != nullptr) *failedAt = f->failedAt;
+  if (take) f->writeError = 0, f->failedAt = -1;
+  return error;
 }
 
 int Release(Bridge* b, OpenFile* f) {
-  int const unwritten = WritesDone(f);
+  off_t failedAt = -1;
+  int const unwritten = WritesDone(f, true, &failedAt);
   std::lock_guard<std::mutex> guard(f->lock);
   if (f->released) return unwritten;
   f->released = true;
   int result = 0;
+  // A write that failed while a later one went through would leave a gap in
+  // what the file grew by: it ends where the failure began, as it would
+  // had the writes gone one by one.
+  if (unwritten != 0 && failedAt >= f->openSize) {
+    usfs_stat s = {};
+    s.size = failedAt;
+    vnode_id id = 0;
+    usfs_wstat(b->Ns(), f->node, &s, kStatSize, &id, &result);
+  }
   usfs_close(b->Ns(), f->node, f->cookie, &result);
   // Letting go of a written file sends it to the server; a failure there
   // is the close's.
@@ -632,7 +657,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   int error = Outcome(usfs_open(b->Ns(), node, fi->flags, &cookie, &result), &result);
   if (error != 0) return ReplyError(req, error);
   auto* f = new OpenFile{node, cookie, fi->flags};
-  if ((fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY) error = Truncate(b, f);
+  bool const truncated = (fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY;
+  if (truncated) error = Truncate(b, f);
   if (error != 0) {
     Release(b, f);
     delete f;
@@ -640,6 +666,8 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   }
   usfs_stat s = {};
   bool const stated = Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0;
+  // Unknown: a failed write is then never taken as one that grew the file.
+  f->openSize = stated || truncated ? s.size : INT64_MAX;
   bool const readOnly = (fi->flags & O_ACCMODE) == O_RDONLY;
   int const backing =
       b->PassthroughOpen(ino, readOnly && stated, [&] { return LocalCopyBacking(b, node, s); });
@@ -741,8 +769,14 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
   b->DropPages(ino);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   std::lock_guard<std::mutex> guard(f->writeLock);
-  if (f->writer.joinable()) f->writer.join();
-  if (f->writeError != 0) return ReplyError(req, f->writeError);
+  while (f->writing.size() >= kWritesUnderWay) {
+    f->writing.front()->thread.join();
+    f->writing.pop_front();
+  }
+  {
+    std::lock_guard<std::mutex> failed(f->failLock);
+    if (f->writeError != 0) return ReplyError(req, f->writeError);
+  }
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
   if (error != 0) return ReplyError(req, error);
@@ -752,12 +786,20 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
     if (error != 0 && done == 0) return ReplyError(req, error);
     return void(fuse_reply_write(req, done));
   }
-  f->writeBytes.assign(data, data + size);
+  auto p = std::make_unique<OpenFile::Pending>();
+  p->bytes.assign(data, data + size);
   b->WriteStarted(ino);
-  f->writer = std::thread([b, f, ino, cookie, size, off] {
+  OpenFile::Pending* pp = p.get();
+  f->writing.push_back(std::move(p));
+  pp->thread = std::thread([b, f, pp, ino, cookie, size, off] {
     int error = 0;
-    WriteThrough(b, f, cookie, f->writeBytes.data(), size, off, &error);
-    f->writeError = error;
+    size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
+    if (error != 0) {
+      std::lock_guard<std::mutex> failed(f->failLock);
+      if (f->writeError == 0) f->writeError = error;
+      off_t const at = off + off_t(done);
+      f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
+    }
     b->WriteEnded(ino);
     b->Leave();
   });
