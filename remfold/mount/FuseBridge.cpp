@@ -12,12 +12,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -790,19 +791,28 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
   p->bytes.assign(data, data + size);
   b->WriteStarted(ino);
   OpenFile::Pending* pp = p.get();
-  f->writing.push_back(std::move(p));
-  pp->thread = std::thread([b, f, pp, ino, cookie, size, off] {
-    int error = 0;
-    size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
-    if (error != 0) {
-      std::lock_guard<std::mutex> failed(f->failLock);
-      if (f->writeError == 0) f->writeError = error;
-      off_t const at = off + off_t(done);
-      f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
-    }
+  try {
+    pp->thread = std::thread([b, f, pp, ino, cookie, size, off] {
+      int error = 0;
+      size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
+      if (error != 0) {
+        std::lock_guard<std::mutex> failed(f->failLock);
+        if (f->writeError == 0) f->writeError = error;
+        off_t const at = off + off_t(done);
+        f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
+      }
+      b->WriteEnded(ino);
+      b->Leave();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: this write goes as one that is waited for.
     b->WriteEnded(ino);
     b->Leave();
-  });
+    size_t const done = WriteThrough(b, f, cookie, data, size, off, &error);
+    if (error != 0 && done == 0) return ReplyError(req, error);
+    return void(fuse_reply_write(req, done));
+  }
+  f->writing.push_back(std::move(p));
   fuse_reply_write(req, size);
 }
 
