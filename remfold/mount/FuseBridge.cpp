@@ -3,6 +3,7 @@
 #include "remfold/mount/FuseBridge.h"
 
 #include <fuse_lowlevel.h>
+#include <linux/fuse.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,10 +13,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -29,6 +32,8 @@ namespace {
 
 // The most one read or write request carries: what FUSE sends at once.
 constexpr size_t kMaxTransfer = 1024 * 1024;
+// Writes of a file on their way to the server at once, after their answer.
+constexpr size_t kWritesUnderWay = 2;
 constexpr double kCacheSeconds = 1.0;
 
 // Write-stat mask bits of the volume.
@@ -65,13 +70,110 @@ int Outcome(status_t transport, const int* result) {
   return Errno(*result);
 }
 
+// What this kernel's FUSE offers beyond the system's header: the kernel
+// reading a file's local copy itself (passthrough). Asked for at INIT in
+// the second flags word; a local copy is registered on the device and an
+// open answered with its id.
+constexpr uint32_t kInitExtended = 1u << 30;    // FUSE_INIT_EXT
+constexpr uint32_t kInitPassthrough = 1u << 5;  // FUSE_PASSTHROUGH, in flags2
+constexpr uint32_t kOpenPassthrough = 1u << 7;  // FOPEN_PASSTHROUGH
+constexpr uint32_t kOpenKeepCache = 1u << 1;    // FOPEN_KEEP_CACHE
+constexpr size_t kInitOutFlags2 = 32;           // offsets in fuse_init_out
+constexpr size_t kInitOutStackDepth = 36;
+struct BackingMap {
+  int32_t fd;
+  uint32_t flags;
+  uint64_t padding;
+};
+constexpr unsigned long kBackingOpen = _IOW(229, 1, BackingMap);
+constexpr unsigned long kBackingClose = _IOW(229, 2, uint32_t);
+
+// The request the calling thread is answering (libfuse answers a request
+// on the thread that read it), and the backing id its open reply carries.
+struct Answering {
+  uint64_t unique = 0;
+  uint32_t opcode = 0;
+  int backing = 0;
+};
+thread_local Answering tAnswering;
+std::atomic<bool> gPassthroughOffered{false};  // by the kernel, at INIT
+std::atomic<bool> gPassthrough{false};         // asked for, and not refused since
+
+ssize_t ReadRequest(int fd, void* buffer, size_t length, void*) {
+  ssize_t const n = read(fd, buffer, length);
+  tAnswering = {};
+  if (n >= ssize_t(sizeof(fuse_in_header))) {
+    auto const* in = static_cast<const fuse_in_header*>(buffer);
+    tAnswering.unique = in->unique;
+    tAnswering.opcode = in->opcode;
+    // fuse_init_in: major, minor, max_readahead, flags, flags2.
+    if (in->opcode == FUSE_INIT && size_t(n) >= sizeof *in + 20) {
+      uint32_t flags = 0, flags2 = 0;
+      memcpy(&flags, static_cast<const char*>(buffer) + sizeof *in + 12, 4);
+      memcpy(&flags2, static_cast<const char*>(buffer) + sizeof *in + 16, 4);
+      gPassthroughOffered = (flags & kInitExtended) && (flags2 & kInitPassthrough);
+    }
+  }
+  return n;
+}
+
+ssize_t WriteReply(int fd, iovec* iov, int count, void*) {
+  fuse_out_header out;
+  if (count >= 2 && iov[0].iov_len >= sizeof out) {
+    memcpy(&out, iov[0].iov_base, sizeof out);
+    auto* arg = static_cast<char*>(iov[1].iov_base);
+    if (out.error == 0 && out.unique != 0 && out.unique == tAnswering.unique) {
+      if (tAnswering.opcode == FUSE_INIT && gPassthroughOffered &&
+          iov[1].iov_len >= kInitOutStackDepth + 4) {
+        uint32_t flags = 0, flags2 = 0;
+        memcpy(&flags, arg + 12, 4);
+        memcpy(&flags2, arg + kInitOutFlags2, 4);
+        flags |= kInitExtended;
+        flags2 |= kInitPassthrough;
+        uint32_t const depth = 1;  // the local copies lie on a plain file system
+        memcpy(arg + 12, &flags, 4);
+        memcpy(arg + kInitOutFlags2, &flags2, 4);
+        memcpy(arg + kInitOutStackDepth, &depth, 4);
+        gPassthrough = true;
+      } else if (tAnswering.backing > 0 && iov[1].iov_len >= sizeof(fuse_open_out) &&
+                 (tAnswering.opcode == FUSE_OPEN || tAnswering.opcode == FUSE_CREATE)) {
+        // CREATE's reply is the entry, then the open.
+        size_t const at = tAnswering.opcode == FUSE_CREATE ? sizeof(fuse_entry_out) : 0;
+        if (iov[1].iov_len >= at + sizeof(fuse_open_out)) {
+          fuse_open_out reply;
+          memcpy(&reply, arg + at, sizeof reply);
+          reply.open_flags = (reply.open_flags & ~kOpenKeepCache) | kOpenPassthrough;
+          reply.padding = uint32_t(tAnswering.backing);  // backing_id
+          memcpy(arg + at, &reply, sizeof reply);
+        }
+      }
+    }
+  }
+  return writev(fd, iov, count);
+}
+
 struct OpenFile {
   OpenFile(usfs_handle n, usfs_handle c, int f) : node(n), cookie(c), flags(f) {}
   usfs_handle node;
   usfs_handle cookie;
   int flags;
-  bool released = false;  // the cookie went back at a close of the file
-  std::mutex lock;        // of cookie and released
+  bool passthrough = false;  // the kernel reads the local copy itself
+  bool released = false;     // the cookie went back at a close of the file
+  std::mutex lock;           // of cookie and released
+  // The writes answered to the kernel and still under way on the server
+  // (at most kWritesUnderWay, oldest first), and the first error of any
+  // such: it fails the next write and the close, and no later write is
+  // sent. failedAt: the first byte a failed write left unwritten.
+  struct Pending {
+    std::vector<char> bytes;
+    std::thread thread;
+  };
+  std::mutex writeLock;
+  std::deque<std::unique_ptr<Pending>> writing;
+  std::mutex failLock;
+  int writeError = 0;
+  off_t failedAt = -1;
+  int64 openSize = 0;  // the file's size once opened
 };
 
 struct OpenDirectory {
@@ -189,13 +291,70 @@ class Bridge {
     k.pages = readOnly && s != nullptr && !k.refreshed;
     if (s != nullptr) k.size = s->size, k.mtime = s->mtime;
     ++k.opens;
+    ++k.cachedOpens;
     return keep;
   }
 
-  void Released(fuse_ino_t ino) {
+  // True when that was the last open through the page cache, and later
+  // reads may read the local copy itself: the pages are of no more use.
+  bool Released(fuse_ino_t ino, bool passthrough) {
     std::lock_guard<std::mutex> guard(fLock);
     auto at = fNodes.find(ino);
-    if (at != fNodes.end() && at->second.opens > 0) --at->second.opens;
+    if (at == fNodes.end()) return false;
+    Known& k = at->second;
+    if (k.opens > 0) --k.opens;
+    if (!passthrough) {
+      if (k.cachedOpens > 0 && --k.cachedOpens == 0 && gPassthrough) {
+        k.pages = false;
+        return true;
+      }
+    } else if (k.passthroughOpens > 0 && --k.passthroughOpens == 0) {
+      uint32_t id = uint32_t(k.backing);
+      if (session != nullptr) ioctl(fuse_session_fd(session), kBackingClose, &id);
+      k.backing = 0;
+    }
+    return false;
+  }
+
+  // The kernel holds every open of a file with a passthrough open to
+  // passthrough (another open of it fails), and refuses one while the file
+  // has an open through the page cache. So: the backing id the open is to
+  // carry, 0 for the page cache. While the file has passthrough opens every
+  // open shares their id (one that writes reads and writes through the
+  // mount, FOPEN_DIRECT_IO, so that the server sees each write); else a
+  // read-only open with no open through the page cache gets the local
+  // copy's id from make(), if it can.
+  template <typename Make>
+  int PassthroughOpen(fuse_ino_t ino, bool readOnly, Make make) {
+    if (!gPassthrough) return 0;
+    {
+      std::lock_guard<std::mutex> guard(fLock);
+      auto at = fNodes.find(ino);
+      if (at == fNodes.end()) return 0;
+      Known& k = at->second;
+      if (k.passthroughOpens > 0) {
+        ++k.passthroughOpens;
+        ++k.opens;
+        return k.backing;
+      }
+      if (!readOnly || k.cachedOpens > 0) return 0;
+    }
+    int const made = make();
+    if (made <= 0) return 0;
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    int backing = 0;
+    if (at != fNodes.end() && at->second.passthroughOpens > 0) {
+      backing = at->second.backing;  // another open got there first
+    } else if (at != fNodes.end() && at->second.cachedOpens == 0) {
+      at->second.backing = backing = made;
+    }
+    if (backing != made) {
+      uint32_t id = uint32_t(made);
+      ioctl(fuse_session_fd(session), kBackingClose, &id);
+    }
+    if (backing > 0) ++at->second.passthroughOpens, ++at->second.opens;
+    return backing;
   }
 
   // A write or a change of size: the next open drops the pages. A refresh:
@@ -208,7 +367,29 @@ class Bridge {
     at->second.refreshed = at->second.refreshed || refreshed;
   }
 
+  // The writes of a file answered before the server has them: what asks
+  // the server about the file waits for them.
+  void WriteStarted(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fWritesLock);
+    ++fWrites[ino];
+  }
+  void WriteEnded(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fWritesLock);
+    if (--fWrites[ino] == 0) fWrites.erase(ino);
+    fWritesDone.notify_all();
+  }
+  void WaitWrites(fuse_ino_t ino) {
+    std::unique_lock<std::mutex> guard(fWritesLock);
+    fWritesDone.wait(guard, [&] { return fWrites.count(ino) == 0; });
+  }
+  // Those of every file: a name removed or moved may be one being written.
+  void WaitAllWrites() {
+    std::unique_lock<std::mutex> guard(fWritesLock);
+    fWritesDone.wait(guard, [&] { return fWrites.empty(); });
+  }
+
   int Stat(fuse_ino_t ino, usfs_handle node, struct stat* st) {
+    WaitWrites(ino);
     usfs_stat s = {};
     int result = 0;
     int const error = Outcome(usfs_rstat(fNs, node, &s, &result), &result);
@@ -253,6 +434,9 @@ class Bridge {
     int64 mtime = 0;
     int32 opens = 0;         // open files of the node not yet released
     bool refreshed = false;  // opens drop the pages until none is left
+    int32 cachedOpens = 0;   // of those, through the page cache
+    int32 passthroughOpens = 0;
+    int backing = 0;  // the local copy's id on the device while they last
   };
   usfs_handle fNs;
   vnode_id fRootID;
@@ -262,6 +446,9 @@ class Bridge {
   bool fClosing = false;
   std::mutex fLock;
   std::map<fuse_ino_t, Known> fNodes;
+  std::mutex fWritesLock;
+  std::condition_variable fWritesDone;
+  std::map<fuse_ino_t, int> fWrites;
 };
 
 // The notification thread uses the session only while it lasts.
@@ -320,6 +507,7 @@ void GetAttr(fuse_req_t req, fuse_ino_t ino, fuse_file_info*) {
 void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_file_info*) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
+  b->WaitWrites(ino);  // a truncation comes after them
   usfs_stat s = {};
   long mask = 0;
   int32 const now = int32(time(nullptr));
@@ -366,15 +554,40 @@ int Truncate(Bridge* b, OpenFile* f) {
   return error;
 }
 
+// The file's writes done on the server: the first error of those already
+// answered, 0 if none. Told once when taken: later writes are sent again.
+int WritesDone(OpenFile* f, bool take = false, off_t* failedAt = nullptr) {
+  std::lock_guard<std::mutex> guard(f->writeLock);
+  for (auto& p : f->writing) p->thread.join();
+  f->writing.clear();
+  std::lock_guard<std::mutex> failed(f->failLock);
+  int const error = f->writeError;
+  if (failedAt != nullptr) *failedAt = f->failedAt;
+  if (take) f->writeError = 0, f->failedAt = -1;
+  return error;
+}
+
 int Release(Bridge* b, OpenFile* f) {
+  off_t failedAt = -1;
+  int const unwritten = WritesDone(f, true, &failedAt);
   std::lock_guard<std::mutex> guard(f->lock);
-  if (f->released) return 0;
+  if (f->released) return unwritten;
   f->released = true;
   int result = 0;
+  // A write that failed while a later one went through would leave a gap in
+  // what the file grew by: it ends where the failure began, as it would
+  // had the writes gone one by one.
+  if (unwritten != 0 && failedAt >= f->openSize) {
+    usfs_stat s = {};
+    s.size = failedAt;
+    vnode_id id = 0;
+    usfs_wstat(b->Ns(), f->node, &s, kStatSize, &id, &result);
+  }
   usfs_close(b->Ns(), f->node, f->cookie, &result);
   // Letting go of a written file sends it to the server; a failure there
   // is the close's.
-  return Outcome(usfs_free_cookie(b->Ns(), f->node, f->cookie, &result), &result);
+  int const error = Outcome(usfs_free_cookie(b->Ns(), f->node, f->cookie, &result), &result);
+  return unwritten != 0 ? unwritten : error;
 }
 
 // A file closed once and used again through another descriptor of it.
@@ -394,15 +607,59 @@ int Reopen(Bridge* b, OpenFile* f, usfs_handle* current) {
   return 0;
 }
 
+// The host path of the node's local copy while the server has the whole
+// file there, "" otherwise.
+std::string WholeLocalCopy(Bridge* b, usfs_handle node) {
+  char path[4096];
+  size_t length = sizeof path - 1;
+  int result = 0;
+  constexpr int kStringType = 0x43535452;  // 'CSTR'
+  if (Outcome(
+          usfs_read_attr(b->Ns(), node, "REMFOLD:LOCAL", kStringType, path, &length, 0, &result),
+          &result) != 0)
+    return "";
+  return std::string(path, strnlen(path, std::min(length, sizeof path - 1)));
+}
+
+// The local copy of an open file registered on the device for the kernel
+// to read, when the server has the whole file there: its backing id, or 0.
+// The open is no user of the copy on the server (no read reaches it), so a
+// writer's close uploads at once, as with reads from the page cache; the
+// descriptor keeps the bytes it was opened on if the copy goes.
+int LocalCopyBacking(Bridge* b, usfs_handle node, const usfs_stat& s) {
+  std::string const path = WholeLocalCopy(b, node);
+  if (path.empty()) return 0;
+  int const fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return 0;
+  // Still whole once open, and the same file: a copy made anew at that
+  // path in between (after a refresh) may hold only part of the file.
+  struct stat st = {}, again = {};
+  int id = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == s.size &&
+      WholeLocalCopy(b, node) == path && stat(path.c_str(), &again) == 0 &&
+      again.st_ino == st.st_ino && again.st_dev == st.st_dev) {
+    BackingMap map = {fd, 0, 0};
+    id = ioctl(fuse_session_fd(b->session), kBackingOpen, &map);
+    // Refused for good (no CAP_SYS_ADMIN, or the kernel's passthrough is
+    // off): every later open uses the page cache.
+    if (id < 0 && (errno == EPERM || errno == EINVAL || errno == ENOTTY || errno == EOPNOTSUPP))
+      gPassthrough = false;
+  }
+  close(fd);
+  return std::max(id, 0);
+}
+
 void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
+  b->WaitWrites(ino);  // a truncating open comes after them
   usfs_handle cookie = 0;
   int result = 0;
   int error = Outcome(usfs_open(b->Ns(), node, fi->flags, &cookie, &result), &result);
   if (error != 0) return ReplyError(req, error);
   auto* f = new OpenFile{node, cookie, fi->flags};
-  if ((fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY) error = Truncate(b, f);
+  bool const truncated = (fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY;
+  if (truncated) error = Truncate(b, f);
   if (error != 0) {
     Release(b, f);
     delete f;
@@ -410,9 +667,28 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   }
   usfs_stat s = {};
   bool const stated = Outcome(usfs_rstat(b->Ns(), node, &s, &result), &result) == 0;
-  fi->keep_cache = b->Opened(ino, stated ? &s : nullptr, (fi->flags & O_ACCMODE) == O_RDONLY);
+  // Unknown: a failed write is then never taken as one that grew the file.
+  f->openSize = stated || truncated ? s.size : INT64_MAX;
+  bool const readOnly = (fi->flags & O_ACCMODE) == O_RDONLY;
+  int const backing =
+      b->PassthroughOpen(ino, readOnly && stated, [&] { return LocalCopyBacking(b, node, s); });
+  if (backing > 0) {
+    f->passthrough = true;
+    fi->keep_cache = 0;
+    fi->direct_io = !readOnly;
+  } else {
+    fi->keep_cache = b->Opened(ino, stated ? &s : nullptr, readOnly);
+  }
   fi->fh = reinterpret_cast<uint64_t>(f);
-  fuse_reply_open(req, fi);
+  tAnswering.backing = backing;
+  int const sent = fuse_reply_open(req, fi);
+  tAnswering.backing = 0;
+  // Not delivered (the open was interrupted): no release will come.
+  if (sent != 0) {
+    Release(b, f);
+    b->Released(ino, f->passthrough);
+    delete f;
+  }
 }
 
 void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fuse_file_info* fi) {
@@ -429,13 +705,24 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
   fuse_entry_param e;
   if (error == 0) error = b->Entry(id, node, &e);
   if (error != 0) return ReplyError(req, error);
-  b->Opened(e.ino, nullptr, false);
-  fi->fh = reinterpret_cast<uint64_t>(new OpenFile{node, cookie, fi->flags & ~O_TRUNC});
+  auto* f = new OpenFile{node, cookie, fi->flags & ~O_TRUNC};
+  // An existing file opened with O_CREAT may already have passthrough opens.
+  int const backing = b->PassthroughOpen(e.ino, false, [] { return 0; });
+  if (backing > 0) {
+    f->passthrough = true;
+    fi->direct_io = 1;
+  } else {
+    b->Opened(e.ino, nullptr, false);
+  }
+  fi->fh = reinterpret_cast<uint64_t>(f);
+  tAnswering.backing = backing;
   fuse_reply_create(req, &e, fi);
+  tAnswering.backing = 0;
 }
 
-void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi) {
+void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info* fi) {
   Bridge* b = Of(req);
+  b->WaitWrites(ino);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
@@ -453,26 +740,80 @@ void Read(fuse_req_t req, fuse_ino_t, size_t size, off_t off, fuse_file_info* fi
   fuse_reply_buf(req, reinterpret_cast<const char*>(bytes), length);
 }
 
+// Writes bytes at off through cookie: the bytes written, and the error that
+// stopped them short, in *error.
+size_t WriteThrough(Bridge* b, OpenFile* f, usfs_handle cookie, const char* data, size_t size,
+                    off_t off, int* error) {
+  size_t done = 0;
+  *error = 0;
+  while (*error == 0 && done < size) {
+    size_t const n = std::min(size - done, kMaxTransfer);
+    size_t written = 0;
+    int result = 0;
+    *error = Outcome(
+        usfs_write(b->Ns(), f->node, cookie, off + off_t(done), data + done, n, &written, &result),
+        &result);
+    if (*error == 0 && written == 0) *error = EIO;
+    done += written;
+  }
+  return done;
+}
+
+// A write is answered once its bytes are the mount's, and goes on to the
+// server while the kernel sends the next one: the kernel's copy and the
+// server's overlap. The server has them before anything else asks it about
+// the file (its size, a read, a close, a sync); an error reaches the
+// writer at its next write or at the close.
 void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t off,
            fuse_file_info* fi) {
   Bridge* b = Of(req);
   b->DropPages(ino);
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
+  std::lock_guard<std::mutex> guard(f->writeLock);
+  while (f->writing.size() >= kWritesUnderWay) {
+    f->writing.front()->thread.join();
+    f->writing.pop_front();
+  }
+  {
+    std::lock_guard<std::mutex> failed(f->failLock);
+    if (f->writeError != 0) return ReplyError(req, f->writeError);
+  }
   usfs_handle cookie = 0;
   int error = Reopen(b, f, &cookie);
-  size_t done = 0;
-  while (error == 0 && done < size) {
-    size_t const n = std::min(size - done, kMaxTransfer);
-    size_t written = 0;
-    int result = 0;
-    error = Outcome(
-        usfs_write(b->Ns(), f->node, cookie, off + off_t(done), data + done, n, &written, &result),
-        &result);
-    if (error == 0 && written == 0) error = EIO;
-    done += written;
+  if (error != 0) return ReplyError(req, error);
+  // Counted as a call of the kernel's, so that the volume outlasts it.
+  if (!b->Enter()) {
+    size_t const done = WriteThrough(b, f, cookie, data, size, off, &error);
+    if (error != 0 && done == 0) return ReplyError(req, error);
+    return void(fuse_reply_write(req, done));
   }
-  if (error != 0 && done == 0) return ReplyError(req, error);
-  fuse_reply_write(req, done);
+  auto p = std::make_unique<OpenFile::Pending>();
+  p->bytes.assign(data, data + size);
+  b->WriteStarted(ino);
+  OpenFile::Pending* pp = p.get();
+  try {
+    pp->thread = std::thread([b, f, pp, ino, cookie, size, off] {
+      int error = 0;
+      size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
+      if (error != 0) {
+        std::lock_guard<std::mutex> failed(f->failLock);
+        if (f->writeError == 0) f->writeError = error;
+        off_t const at = off + off_t(done);
+        f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
+      }
+      b->WriteEnded(ino);
+      b->Leave();
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: this write goes as one that is waited for.
+    b->WriteEnded(ino);
+    b->Leave();
+    size_t const done = WriteThrough(b, f, cookie, data, size, off, &error);
+    if (error != 0 && done == 0) return ReplyError(req, error);
+    return void(fuse_reply_write(req, done));
+  }
+  f->writing.push_back(std::move(p));
+  fuse_reply_write(req, size);
 }
 
 // A written file that did not reach the server is the server's again: the
@@ -493,12 +834,18 @@ void ReleaseFile(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   int const error = Release(Of(req), f);
   Unsent(req, ino, error);
+  Bridge* b = Of(req);
+  bool const unused = b->Released(ino, f->passthrough);
   delete f;
-  Of(req)->Released(ino);
   ReplyError(req, error);
+  // Dropped now rather than at the next open, which a passthrough open does
+  // (a hundred megabytes of pages take tens of milliseconds).
+  if (unused && b->session != nullptr) fuse_lowlevel_notify_inval_inode(b->session, ino, 0, 0);
 }
 
-void Fsync(fuse_req_t req, fuse_ino_t, int, fuse_file_info*) { ReplyError(req, 0); }
+void Fsync(fuse_req_t req, fuse_ino_t, int, fuse_file_info* fi) {
+  ReplyError(req, fi != nullptr ? WritesDone(reinterpret_cast<OpenFile*>(fi->fh)) : 0);
+}
 
 void MkDir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
   Bridge* b = Of(req);
@@ -517,6 +864,7 @@ void MkDir(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode) {
 void Unlink(fuse_req_t req, fuse_ino_t parent, const char* name) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, parent, dir);
+  b->WaitAllWrites();
   vnode_id dirID = -1;
   vnode_id id = -1;
   int result = 0;
@@ -541,6 +889,7 @@ void Rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newP
   NODE_OR_FAIL(b, parent, from);
   NODE_OR_FAIL(b, newParent, to);
   if (flags & ~unsigned(RENAME_NOREPLACE)) return ReplyError(req, EINVAL);
+  b->WaitAllWrites();
   vnode_id a = -1;
   vnode_id c = -1;
   vnode_id id = -1;
@@ -634,8 +983,10 @@ void StatFS(fuse_req_t req, fuse_ino_t) {
 }
 
 // Attributes as extended attributes of the "user." name space.
+// The server's path of a file's local copy is the mount's own business.
 const char* AttributeName(const char* xattr) {
-  return strncmp(xattr, "user.", 5) == 0 && xattr[5] != '\0' ? xattr + 5 : nullptr;
+  if (strncmp(xattr, "user.", 5) != 0 || xattr[5] == '\0') return nullptr;
+  return strcmp(xattr + 5, "REMFOLD:LOCAL") == 0 ? nullptr : xattr + 5;
 }
 
 // The volume's "no such attribute" (a result, not a broken call) is ENODATA.
@@ -687,6 +1038,7 @@ void SetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, const char* val
               int) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
+  b->WaitWrites(ino);  // a refresh or an upload asked comes after them
   const char* name = AttributeName(xattr);
   if (name == nullptr) return ReplyError(req, ENOTSUP);
   // A refresh lets the local copy go once its users have: the file is read
@@ -857,7 +1209,12 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   fuse_session* se = fuse_session_new(&args, &ops, sizeof ops, &bridge);
   fuse_opt_free_args(&args);
   bridge.session = se;
-  if (se == nullptr || fuse_session_mount(se, directory.c_str()) != 0) {
+  // The session's own device, read and answered through hooks that ask for
+  // passthrough at INIT and put backing ids in open replies.
+  fuse_custom_io const io = {WriteReply, ReadRequest, nullptr, nullptr};
+  bool const mounted = se != nullptr && fuse_session_mount(se, directory.c_str()) == 0;
+  if (!mounted || fuse_session_custom_io(se, &io, fuse_session_fd(se)) != 0) {
+    if (mounted) fuse_session_unmount(se);
     if (se != nullptr) fuse_session_destroy(se);
     usfs_unmount(ns, &result);
     report(B_ERROR, context);

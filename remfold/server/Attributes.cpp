@@ -26,6 +26,7 @@ constexpr char kRefreshAttr[] = "REMFOLD:REFRESH";
 constexpr char kUploadAttr[] = "REMFOLD:UPLOAD";
 constexpr char kDirtyAttr[] = "REMFOLD:DIRTY";
 constexpr char kHomeAttr[] = "REMFOLD:HOME";
+constexpr char kLocalAttr[] = "REMFOLD:LOCAL";
 constexpr char kTrackerPrefix[] = "_trk/";
 constexpr char kDirectoryType[] = "application/x-vnd.Be-directory";
 
@@ -299,6 +300,10 @@ status_t REMFOLD::ReadAttr(Node* node, const char* name, int type, void* buf, ul
       found = Copy(&value, sizeof value, buf, capacity, &length, pos);
     } else if (strcmp(name, kLargeIconAttr) == 0 || strcmp(name, kMiniIconAttr) == 0) {
       found = CreateIcon(file, buf, capacity, &length, pos, strcmp(name, kLargeIconAttr) == 0);
+    } else if (strcmp(name, kLocalAttr) == 0 && uint32(type) == kStringType && pos == 0) {
+      std::string path;
+      found = fManager.WholeLocalCopy(file, &path) &&
+              Copy(path.c_str(), path.size() + 1, buf, capacity, &length, 0);
     }
   } else if (auto* dir = dynamic_cast<FTPDirectory*>(node)) {
     if (strcmp(name, kTypeAttr) == 0 && uint32(type) == kMimeStringType) {

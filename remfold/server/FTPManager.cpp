@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/kernel/Files.h"
+#include "platform/storage/HostPaths.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/REMFOLD.h"
@@ -706,6 +707,21 @@ void FTPManager::Refresh(FTPFile* file) {
   if (file->fStatus == kFileDownloadFailed) file->fStatus = kFileRemote;
   fLock->Unlock();
   file->NotifyListener();
+}
+
+bool FTPManager::WholeLocalCopy(FTPFile* file, std::string* path) {
+  fLock->Lock();
+  // Only a copy the cache already has: registering would make one for a
+  // file whose copy has gone, sized to the file but holding nothing yet.
+  CachedFile* copy =
+      file->fCachedFile != nullptr ? file->fCachedFile : fCache.Peek(file->fRemotePath.c_str());
+  bool const whole =
+      copy != nullptr && file->fState == FTPNodeState::kIdle &&
+      (file->fStatus == kFileLocal || (file->fStatus == kFileMirrored && copy->fComplete)) &&
+      !copy->fRemoveOnRelease;
+  if (whole) *path = platform::HostPaths::Map(fCache.Folder() + "/" + copy->fFileName);
+  fLock->Unlock();
+  return whole;
 }
 
 long FTPManager::DownloadPriority(off_t size) {

@@ -57,6 +57,10 @@ class FTPManager : public SharedLocker {
   bool SetState(FTPNodeState* node, int32 state);
   void Refresh(FTPDirectory* dir);
   void Refresh(FTPFile* file);
+  // The host path of the file's local copy while it holds the whole file
+  // and nothing is moving it (no download, upload or other job); false
+  // otherwise. A reader may then read the copy itself.
+  bool WholeLocalCopy(FTPFile* file, std::string* path);
 
   void AddAmigaPartitions(const char* list);
   void SetEncoding(unsigned long encoding) { fClient.SetEncoding(uint32(encoding)); }

@@ -237,6 +237,13 @@ CachedFile* FileCache::Get(const char* remotePath) {
   return copy;
 }
 
+CachedFile* FileCache::Peek(const char* remotePath) {
+  std::string hash;
+  ComputeHashCode(remotePath, &hash);
+  auto at = Find(hash, remotePath);
+  return at != fCopies.end() && (*at)->fHash == hash && (*at)->fName == remotePath ? *at : nullptr;
+}
+
 bool FileCache::Put(CachedFile* copy) {
   if (atomic_add(&copy->fUseCount, -1) > 1) return false;
   fSize = uint32(int64(fSize) + copy->UpdateSize());

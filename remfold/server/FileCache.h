@@ -85,6 +85,9 @@ class FileCache {
   void SetDeleteOnDestruction(bool value) { fDeleteOnDestruction = value; }
 
   CachedFile* Get(const char* remotePath);
+  // The copy of remotePath if the cache has one, without a new user (and
+  // without making one when it has none).
+  CachedFile* Peek(const char* remotePath);
   bool Put(CachedFile* copy);
   void Remove(CachedFile* copy);
   bool Rename(CachedFile* copy, const char* newRemotePath);

@@ -122,6 +122,72 @@ TEST_F(FileCacheMountTest, ReadsAgainFollowTheLocalCopy) {
   EXPECT_EQ(ReadAll(served / "notes.txt"), "last");  // sent back when let go
 }
 
+// A file whose local copy is whole may be read by the kernel from the copy
+// itself; opens that write still go through the mount beside such a read,
+// each write reaching the server, and the reader sees them at once.
+TEST_F(FileCacheMountTest, AReadOfAWholeCopyLeavesTheFileOpenToWrites) {
+  std::string const mnt = Mount();
+  std::string const notes = mnt + "/notes.txt";
+  EXPECT_EQ(ReadAll(notes), "first notes");  // the copy is whole from here on
+  int const reader = open(notes.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << strerror(errno);
+  char head[5] = {};
+  ASSERT_EQ(pread(reader, head, 5, 0), 5);
+  EXPECT_EQ(std::string(head, 5), "first");
+  int const writer = open(notes.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer, 0) << strerror(errno);
+  ASSERT_EQ(pwrite(writer, "F", 1, 0), 1);
+  EXPECT_EQ(close(writer), 0);
+  EXPECT_EQ(ReadAll(served / "notes.txt"), "First notes");  // sent at the writer's close
+  ASSERT_EQ(pread(reader, head, 5, 0), 5);
+  EXPECT_EQ(std::string(head, 5), "First");
+  EXPECT_EQ(ReadAll(notes), "First notes");  // another reader beside it
+  close(reader);
+
+  // The other way round: a read while an open that writes is held.
+  int const held = open(notes.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0) << strerror(errno);
+  ASSERT_EQ(pwrite(held, "f", 1, 0), 1);
+  EXPECT_EQ(ReadAll(notes), "first notes");
+  EXPECT_EQ(close(held), 0);
+  EXPECT_EQ(ReadAll(served / "notes.txt"), "first notes");
+  EXPECT_EQ(ReadAll(notes), "first notes");
+
+  // Where the copy lies is the mount's business, not an attribute of the file.
+  char value[256];
+  errno = 0;
+  EXPECT_EQ(getxattr(notes.c_str(), "user.REMFOLD:LOCAL", value, sizeof value), -1);
+  EXPECT_EQ(errno, ENODATA);
+}
+
+// What a write gave the kernel is what the server has when asked next: the
+// size after each write, the bytes read back through another descriptor, a
+// truncation.
+TEST_F(FileCacheMountTest, EachWriteShowsInTheNextStatAndRead) {
+  std::string const mnt = Mount();
+  std::string const take = mnt + "/take.wav";
+  int const fd = open(take.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << strerror(errno);
+  std::string const data = Pattern(24 * 256 * 1024, 7);
+  int const reader = open(take.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << strerror(errno);
+  std::string back(256 * 1024, '\0');
+  for (size_t at = 0; at < data.size(); at += back.size()) {
+    ASSERT_EQ(write(fd, data.data() + at, back.size()), ssize_t(back.size()));
+    struct stat st = {};
+    ASSERT_EQ(stat(take.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, off_t(at + back.size())) << "after the write at " << at;
+    ASSERT_EQ(pread(reader, back.data(), back.size(), off_t(at)), ssize_t(back.size()));
+    EXPECT_TRUE(back == data.substr(at, back.size())) << "the write at " << at;
+  }
+  EXPECT_EQ(close(reader), 0);
+  // A truncation right after a write comes after it.
+  ASSERT_EQ(write(fd, data.data(), back.size()), ssize_t(back.size()));
+  ASSERT_EQ(ftruncate(fd, 1000), 0);
+  EXPECT_EQ(close(fd), 0);
+  EXPECT_TRUE(ReadAll(served / "take.wav") == data.substr(0, 1000));
+}
+
 TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
   std::string const mnt = Mount(" cachesize=1");
   for (const char* name : {"notes.txt", "a.wav", "b.wav"})
