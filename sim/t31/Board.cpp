@@ -722,21 +722,11 @@ void Board::Shift(Track& tr, long long samples) {
   long long p = forward_ ? tr.offset
                          : EntryLength(tr.lists, e) - std::min(tr.offset, EntryLength(tr.lists, e));
   p += samples;
-  // Earlier in time: the played batches of a forward queue, the queued ones
-  // of a reverse queue.
-  auto earlier = [&] {
-    if (madeForward) {
-      if (tr.played.size() < kBatchWords) return false;
-      tr.lists.insert(tr.lists.begin(), tr.played.end() - kBatchWords, tr.played.end());
-      tr.played.erase(tr.played.end() - kBatchWords, tr.played.end());
-    } else {
-      if (tr.lists.size() < 2 * kBatchWords) return false;
-      Retire(tr);
-    }
-    return true;
-  };
-  auto later = [&] {
-    if (!madeForward) {
+  // One batch on: back into the played ones, or the head batch retired
+  // when another is queued behind it. Earlier in time is back for a queue
+  // made forward, later in time for one made in reverse.
+  auto step = [&](bool back) {
+    if (back) {
       if (tr.played.size() < kBatchWords) return false;
       tr.lists.insert(tr.lists.begin(), tr.played.end() - kBatchWords, tr.played.end());
       tr.played.erase(tr.played.end() - kBatchWords, tr.played.end());
@@ -749,7 +739,7 @@ void Board::Shift(Track& tr, long long samples) {
   while (p < 0) {
     if (e > 0) {
       --e;
-    } else if (earlier()) {
+    } else if (step(madeForward)) {
       e = 3;
     } else {
       p = 0;  // nothing held that early
@@ -762,7 +752,7 @@ void Board::Shift(Track& tr, long long samples) {
     if (e < 3) {
       p -= length;
       ++e;
-    } else if (later()) {
+    } else if (step(!madeForward)) {
       p -= length;
       e = 0;
     } else {

@@ -225,7 +225,9 @@ TEST_F(LocateWithSlipTest, ALocateWithSlipSlipsWhereItCanAndLocatesOtherwise) {
     log->Clear();
     SampleNumber target(At(2).Sample() + c.distance);
     EXPECT_EQ(controller->GotoSampleWithSlip(&target), 0);
-    if (!c.playing) EXPECT_EQ(recorder->CurSample(), target);
+    if (!c.playing) {
+      EXPECT_EQ(recorder->CurSample(), target);
+    }
     EXPECT_EQ(Count("Cue"), c.slips ? 0 : 1);
     char slip[40];
     std::snprintf(slip, sizeof slip, "SlipDelta: %08x", static_cast<unsigned>(c.distance));
