@@ -295,8 +295,9 @@ int MORVU_ShowPDF(char* path, int reuse, int find) {
     Printf("No PDF viewer found for '%s'", path);
     return -2;
   }
-  bool launched = false;
-  if (!ViewerRuns() || reuse == 0 || std::strcmp(path, M_activePDFPath) != 0) {
+  bool const running = ViewerRuns();
+  bool fresh = false;
+  if (!running || reuse == 0 || std::strcmp(path, M_activePDFPath) != 0) {
     std::string const document = platform::SystemPaths::ToHost(path);
     if (document != M_document) {
       M_pagesRead = false;
@@ -306,12 +307,16 @@ int MORVU_ShowPDF(char* path, int reuse, int find) {
     M_document = document;
     M_finding = false;
     M_typed.clear();
-    launched = LaunchViewer(1, std::string());
+    LaunchViewer(1, std::string());
+    // Started where none ran, tried or not, it counts as freshly launched.
+    fresh = !running;
+  } else if (M_page != 1) {
+    LaunchViewer(1, std::string());  // the document opens at its first page
   }
-  if (!launched && find != 0) MORVU_PDFCommand(72, 19);
+  if (!fresh && find != 0) MORVU_PDFCommand(72, 19);
   if (theGrafix != nullptr && theGrafix->Visible()) theGrafix->ToggleVisible(false);
   std::snprintf(M_activePDFPath, sizeof M_activePDFPath, "%s", path);
-  return launched ? 1 : 0;
+  return fresh ? 1 : 0;
 }
 
 // ---- the screens ----------------------------------------------------------------------

@@ -190,6 +190,11 @@ TEST_F(HelpTest, ThePanelTurnsPagesFindsAndLeavesTheViewer) {
   std::string const help = root + "/home/morvu/resources/help";
   ASSERT_NO_FATAL_FAILURE(ThreePageManual(help));
   std::string const viewer = dialogtests::StayingPdfViewer(root);
+  struct Leave {  // a failed step leaves no viewer in front of the next test
+    ~Leave() {
+      for (int i = 0; i < 2 && MORVU_PDFActive(0) != 0; ++i) MORVU_PDFCommand(77, -1);
+    }
+  } leave;
   std::string const d = help + "/W24Manual.pdf|";
   Show(new HelpDialog(0, 0));
   Key(Buttons::ENTER);
@@ -231,6 +236,16 @@ TEST_F(HelpTest, ThePanelTurnsPagesFindsAndLeavesTheViewer) {
     EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
   }
   EXPECT_EQ(Logged("PDF: \"NOPE\" not found"), 1);
+  // Shown again from FIND while it runs: the document anew, and the term
+  // typed next is found.
+  char manual[] = "/boot/home/morvu/resources/help/W24Manual.pdf";
+  EXPECT_EQ(MORVU_ShowPDF(manual, 0, 1), 0) << "it ran already";
+  want.push_back(d);
+  ASSERT_EQ(dialogtests::ViewerStarts(viewer, want.size()), want);
+  type("BRAVO");
+  Key(Buttons::ENTER);
+  want.push_back("--page-index=2|--find=BRAVO|" + d);
+  ASSERT_EQ(dialogtests::ViewerStarts(viewer, want.size()), want);
   Key(Buttons::CANCEL);
   EXPECT_EQ(MORVU_PDFActive(0), 0) << "the viewer has gone";
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog()) << "the view mode is over";
