@@ -152,8 +152,18 @@ double const kCommonReferences[] = {
     kelchipVideoRefNTSC, kelchipVideoRefNTSC60, kelchipVideoRefPAL, kelchipVideoRefSlowPAL,
     1918.08, 1920, 2000, 2397.6, 2400, 2500, 3000, 3200, 4800, 5000, 6000, 9600, 10000, 12000};
 // clang-format on
-// The rates every range comes down to.
+// The rates every range comes down to, which the grid below does not hold.
 double const kBaseRates[] = {32000, 44056, 44100, 47952, 48000};
+// Each reference serves the rates of 31 to 49 kHz every 500 Hz and the base
+// rates, in ascending order.
+std::vector<double> CommonRates() {
+  std::vector<double> rates;
+  for (double f = 31000; f <= 49000; f += 500) rates.push_back(f);
+  for (double f : kBaseRates)
+    if (std::find(rates.begin(), rates.end(), f) == rates.end()) rates.push_back(f);
+  std::sort(rates.begin(), rates.end());
+  return rates;
+}
 double const kWordClockRates[] = {32000, 44055.9, 44056, 44100, 47952, 48000};
 
 }  // namespace
@@ -182,8 +192,9 @@ int main(int argc, char** argv) {
   first.stage2 = true;
   first.main = 200;
   CommonRecord(out, 1920, 32000, first);
+  std::vector<double> const rates = CommonRates();
   for (double r : kCommonReferences) {
-    for (double f : kBaseRates) {
+    for (double f : rates) {
       if (r == 1920 && f == 32000) continue;
       CommonRecord(out, r, f, BestCommon(256.0 * f / r));
     }

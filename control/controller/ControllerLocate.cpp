@@ -48,8 +48,17 @@ int Controller::DoGotoSample(SampleNumber* target, int autoPlay) {
   return 0;
 }
 
-// Slipping to a target is not in this build: always a locate.
-int Controller::DoGotoSampleWithSlip(SampleNumber* target) { return DoGotoSample(target, 0); }
+// A short move made by slipping keeps the boards going without a re-cue;
+// otherwise a locate, with quick chase off so that the chase does not undo it.
+int Controller::DoGotoSampleWithSlip(SampleNumber* target) {
+  if (target == nullptr) return 0;
+  if (theQD6 != nullptr && SlipToSample(*target) == 0) return 0;
+  bool const chasing = slaveChaseFlag != 0;
+  if (chasing) DoQuickSlaveChaseFlag(0);
+  int const result = DoGotoSample(target, 0);
+  if (chasing) DoQuickSlaveChaseFlag(1);
+  return result;
+}
 
 void Controller::CycleFlag(int on) {
   cycleFlag = on;

@@ -21,6 +21,7 @@
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
+#include "dialog/system/HelpDialogs.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
 #include "rembus/Display.h"
@@ -532,11 +533,68 @@ void DialogManager::InitFilters() {
 // ---- hooks -------------------------------------------------------------------------------
 
 int DialogManager::PDFViewerActive() const {
-  // No external PDF viewer runs beside this system.
-  return 0;
+  return MORVU_debugWinOnlyFlag == 0 && MORVU_PDFActive(1) != 0 ? 1 : 0;
 }
 
-int DialogManager::HandlePDFViewerEvent(MorvuEvent const&) { return PDFViewerActive(); }
+void DialogManager::PDFViewerButtonMessage(unsigned key, unsigned long type,
+                                           unsigned long modifiers) {
+  MORVU_PDFButtonMessage(key, type, modifiers);
+}
+
+void DialogManager::PDFViewerCommand(int cmd, int index) { MORVU_PDFCommand(cmd, index); }
+
+// While the viewer is in front every press is its; a release too, unless
+// the key was pressed before it came.
+int DialogManager::HandlePDFViewerEvent(MorvuEvent const& event) {
+  if (PDFViewerActive() == 0) return 0;
+  unsigned const code = event.Button();
+  if (event.Type() == MorvuEvent::kRelease) {
+    if (code >= 25 && code <= 48) PDFViewerCommand(74, static_cast<int>(code) - 1);
+    return IsButtonPressed(code) != 0 ? 0 : 1;
+  }
+  if (event.Type() != MorvuEvent::kPress) return 0;
+  if (code >= 1 && code <= 24) PDFViewerCommand(72, static_cast<int>(code) - 1);
+  if (code >= 25 && code <= 48) PDFViewerCommand(73, static_cast<int>(code) - 1);
+  auto key = [&](unsigned entry, unsigned long type) {
+    if (CharFor(entry) != 0) PDFViewerButtonMessage(static_cast<unsigned>(CharFor(entry)), type, 0);
+  };
+  switch (code) {
+    case Buttons::PLAY: PDFViewerCommand(32); break;
+    case Buttons::STOP: PDFViewerCommand(33); break;
+    case Buttons::REWIND: PDFViewerCommand(IsShifted() != 0 ? 30 : 34); break;
+    case Buttons::FASTFWD: PDFViewerCommand(IsShifted() != 0 ? 35 : 31); break;
+    case Buttons::UP:
+    case Buttons::DOWN:
+    case Buttons::LEFT:
+    case Buttons::RIGHT:
+    case Buttons::BACKSPACE:
+    case Buttons::SPACE: key(code, 2); break;
+    case Buttons::ENTER:
+      key(code, 2);
+      PDFViewerCommand(76);
+      break;
+    case Buttons::MENUPREV: PDFViewerCommand(78); break;
+    case Buttons::CANCEL: PDFViewerCommand(77); break;
+    case Buttons::PLUS:
+    case 420:  // ZOOM IN
+    case 422:  // VERTICAL ZOOM IN
+      PDFViewerCommand(72, 17);
+      break;
+    case Buttons::MINUS:
+    case 421:  // ZOOM OUT
+    case 423:  // VERTICAL ZOOM OUT
+      PDFViewerCommand(72, 18);
+      break;
+    case Buttons::FIND: PDFViewerCommand(72, 19); break;
+    case 424: key(Buttons::UP, 2); break;  // VERTICAL SCROLL UP
+    case 425: key(Buttons::DOWN, 2); break;
+    default:
+      if (code >= 109 && code <= 118) key(code, 1);
+      if (code >= 119 && code <= 144) key(code, 0);
+      break;
+  }
+  return 1;
+}
 
 int DialogManager::HandleDebugEvent(MorvuEvent const& event) {
   unsigned const code = event.Button();

@@ -84,6 +84,9 @@ class DialogManager : public RTXTask {
   void RequestInitFilters() { filtersStale.store(1, std::memory_order_release); }
 
   int PDFViewerActive() const;
+  void PDFViewerButtonMessage(unsigned key, unsigned long type, unsigned long modifiers);
+  void PDFViewerCommand(int cmd) { PDFViewerCommand(cmd, -1); }
+  void PDFViewerCommand(int cmd, int index);
   int HandlePDFViewerEvent(MorvuEvent const& event);
   int HandleDebugEvent(MorvuEvent const& event);
   int HandleGrafixEvent(MorvuEvent const& event);

@@ -676,7 +676,7 @@ void Board::Play(int t, uint32_t n) {
       tr.offset = 0;
       tr.entry += forward_ ? 1 : -1;
       if (tr.entry < 0 || tr.entry > 3) {
-        for (int i = 0; i < 16; ++i) tr.lists.pop_front();
+        Retire(tr);
         tr.entry = forward_ ? 0 : 3;
         AskForPlayLists(t);
       }
@@ -686,6 +686,85 @@ void Board::Play(int t, uint32_t n) {
   if ((((recordMask_ | tailMask_) >> t) & 1) == 0) Meter(t, out, n);
   output_->Write(index_ * kTracks + t, out, n);
   moved_ += n;
+}
+
+namespace {
+
+constexpr size_t kBatchWords = 16;
+constexpr size_t kPlayedBatches = 4;  // more than a slip's reach
+
+uint32_t EntryLength(std::deque<uint32_t> const& lists, int entry) {
+  size_t const e = static_cast<size_t>(entry) * 4;
+  uint32_t const in = lists[e + 2] & 0x7FFFFF, end = lists[e + 3] & 0x7FFFFF;
+  return end > in ? end - in : 0;
+}
+
+}  // namespace
+
+// The head batch is done: it goes to the played ones.
+void Board::Retire(Track& tr) {
+  tr.played.insert(tr.played.end(), tr.lists.begin(), tr.lists.begin() + kBatchWords);
+  tr.lists.erase(tr.lists.begin(), tr.lists.begin() + kBatchWords);
+  while (tr.played.size() > kPlayedBatches * kBatchWords)
+    tr.played.erase(tr.played.begin(), tr.played.begin() + kBatchWords);
+}
+
+// Moves the track's place by `samples` of the timeline, later when positive.
+// A batch's entries run in time order 0 to 3 whichever way it plays; the
+// queue runs forward in time when it was made for forward play.
+void Board::Shift(Track& tr, long long samples) {
+  if (tr.lists.size() < kBatchWords) {
+    tr.owed += samples;
+    return;
+  }
+  bool const madeForward = tr.turned ? !forward_ : forward_;
+  int e = tr.entry;
+  long long p = forward_ ? tr.offset
+                         : EntryLength(tr.lists, e) - std::min(tr.offset, EntryLength(tr.lists, e));
+  p += samples;
+  // One batch on: back into the played ones, or the head batch retired
+  // when another is queued behind it. Earlier in time is back for a queue
+  // made forward, later in time for one made in reverse.
+  auto step = [&](bool back) {
+    if (back) {
+      if (tr.played.size() < kBatchWords) return false;
+      tr.lists.insert(tr.lists.begin(), tr.played.end() - kBatchWords, tr.played.end());
+      tr.played.erase(tr.played.end() - kBatchWords, tr.played.end());
+    } else {
+      if (tr.lists.size() < 2 * kBatchWords) return false;
+      Retire(tr);
+    }
+    return true;
+  };
+  while (p < 0) {
+    if (e > 0) {
+      --e;
+    } else if (step(madeForward)) {
+      e = 3;
+    } else {
+      p = 0;  // nothing held that early
+      break;
+    }
+    p += EntryLength(tr.lists, e);
+  }
+  while (p > 0 && p >= EntryLength(tr.lists, e)) {
+    long long const length = EntryLength(tr.lists, e);
+    if (e < 3) {
+      p -= length;
+      ++e;
+    } else if (step(!madeForward)) {
+      p -= length;
+      e = 0;
+    } else {
+      tr.owed += p - length;
+      p = length;
+      break;
+    }
+  }
+  tr.entry = e;
+  long long const length = EntryLength(tr.lists, e);
+  tr.offset = static_cast<uint32_t>(forward_ ? p : length - p);
+  AskForPlayLists(static_cast<int>(&tr - tracks_));
 }
 
 // A change of direction: each track plays back through the entry it is in
@@ -700,7 +779,9 @@ void Board::Turn(bool forward) {
     uint32_t const in = tr.lists[e + 2] & 0x7FFFFF, end = tr.lists[e + 3] & 0x7FFFFF;
     uint32_t const length = end > in ? end - in : 0;
     tr.offset = length > tr.offset ? length - tr.offset : 0;
-    tr.turned = true;
+    // Turned back before a list came, the queue fits the direction again.
+    tr.turned = !tr.turned;
+    tr.played.clear();
   }
 }
 
@@ -1154,6 +1235,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       // The first batch after a cue came already: start in its entry
       // `index`, `offset` samples in (forward).
       if (!tr.fresh) tr.lists.clear();
+      tr.played.clear();
+      tr.owed = 0;
       tr.fresh = false;
       tr.turned = false;
       tr.entry = static_cast<int>(std::min<uint32_t>(word(3), 3));
@@ -1215,7 +1298,11 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       if (code == 22) going_ = goPending_ = pausePending_ = false;
       return true;
     case 9:  // slip; without tracks the whole timeline slips, and the position with it
-      if (word(2) == 0) position_ += Signed24(word(3)) * (config_.model == 1 ? 1 : 16);
+      if (word(2) == 0) {
+        long long const samples = Signed24(word(3)) * (config_.model == 1 ? 1 : 16);
+        position_ += samples;
+        for (Track& tr : tracks_) Shift(tr, samples);
+      }
       *result = word(3);
       return true;
     case 10: {  // more play lists
@@ -1226,6 +1313,8 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
         // The first batch of a cue replaces whatever was queued; the cue
         // that follows asks for the next.
         tr.lists.clear();
+        tr.played.clear();
+        tr.owed = 0;
         tr.offset = 0;
         tr.entry = 0;
         tr.fresh = true;
@@ -1240,6 +1329,11 @@ bool Board::Execute(uint32_t const* cmd, uint32_t n, uint32_t* result) {
       for (uint32_t i = 0; i < 16; ++i) tr.lists.push_back(cmd[3 + i]);
       tracks_[t].starved = false;
       tracks_[t].asked = false;
+      if (tr.owed != 0) {
+        long long const owed = tr.owed;
+        tr.owed = 0;
+        Shift(tr, owed);
+      }
       AskForPlayLists(static_cast<int>(t));
       return true;
     }

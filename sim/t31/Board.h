@@ -23,6 +23,11 @@
 // The board keeps one arm for later that records (a punch-in) and one that
 // records nothing (a punch-out); an arm for now and the cancel of the
 // automatic punch forget both.
+// A slip without tracks moves the position and, with it, the place of every
+// track in the audio it holds, so each plays what lies at the new position.
+// A track can step back into the batches it played since its cue (a cue's
+// first batch begins three clusters before the cue point) and forward into
+// those queued; a step forward past its queue is taken up by the next lists.
 // A more-play-lists command with bit 7 of its track word is the first batch
 // of a cue and replaces the track's queue; the cue that follows starts in
 // that batch's entry `index`, `offset` samples in (a cue without such a
@@ -214,6 +219,10 @@ class Board : public platform::DeviceHandler {
     bool fresh = false;   // the first batch of a cue, the cue still to come
     bool turned = false;  // the direction changed: queued batches are stale
     int entry = 0;        // the entry of the head batch being played
+    // Batches played through since the last cue or turn, newest last: a
+    // slip of the timeline may step back into them.
+    std::deque<uint32_t> played;
+    long long owed = 0;  // samples of a slip still to skip when more lists come
     // Recording.
     uint32_t cluster = 0;
     uint32_t in = 0;      // where the take's audio begins in the cluster
@@ -249,6 +258,8 @@ class Board : public platform::DeviceHandler {
   void Play(int t, uint32_t n);
   void AskForPlayLists(int t);
   void Turn(bool forward);
+  void Shift(Track& tr, long long samples);
+  void Retire(Track& tr);
   long long Ahead(long long at) const;
   void Record(int t, uint32_t n, long long first, bool playsAudio);
   void PreFade(Track& tr, int32_t* samples, uint32_t k) const;

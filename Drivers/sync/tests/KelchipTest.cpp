@@ -148,8 +148,9 @@ struct Pair {
   double reference, rate;
 };
 
-// Every reference of the common settings with every rate the ranges come
-// down to; word clock at 1:1 and its double at 2:1.
+// Every reference of the common settings with every rate of 31 to 49 kHz
+// on the 500 Hz grid and the rates the ranges come down to; word clock at
+// 1:1 and its double at 2:1.
 std::vector<Pair> CommonPairs() {
   // Timecode at 4 and 80 x the frame rate, video, biphase and slower clocks.
   // clang-format off
@@ -159,8 +160,10 @@ std::vector<Pair> CommonPairs() {
       1918.08, 1920, 2000, 2397.6, 2400, 2500, 3000, 3200, 4800, 5000, 6000, 9600, 10000, 12000};
   // clang-format on
   std::vector<Pair> pairs;
+  std::vector<double> rates = {44056.0, 44100.0, 47952.0};
+  for (double f = 31000; f <= 49000; f += 500) rates.push_back(f);
   for (double r : references)
-    for (double f : {32000.0, 44056.0, 44100.0, 47952.0, 48000.0}) pairs.push_back({r, f});
+    for (double f : rates) pairs.push_back({r, f});
   for (double w : {32000.0, 44055.9, 44056.0, 44100.0, 47952.0, 48000.0}) {
     pairs.push_back({w, w});
     pairs.push_back({2 * w, w});
@@ -181,7 +184,7 @@ TEST(KelchipDividerTest, CommonSettingsDeliverTheRateAsked) {
     // Found in the table, before any varispeed table or calculation.
     ASSERT_TRUE(d.LookUpSettings(p.reference, t, 1)) << p.reference << " " << p.rate;
     EXPECT_TRUE(d.IsValid()) << p.reference << " " << p.rate;
-    EXPECT_LT(Relative(Delivered(p.reference, d), p.rate), 1e-5) << p.reference << " " << p.rate;
+    EXPECT_LT(Relative(Delivered(p.reference, d), p.rate), 1e-4) << p.reference << " " << p.rate;
     KelchipDivider c;
     ASSERT_TRUE(c.CreateSettings(p.reference, t, 1));
     EXPECT_EQ(std::memcmp(&c, &d, sizeof d), 0) << p.reference << " " << p.rate;

@@ -2,7 +2,11 @@
 // engine gives them, the sync loss while recording, sync jog and slips.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "control/tests/LinkDoubles.h"
+#include "Drivers/sync/Synchronize.h"
 #include "RTXSystem.h"
 #include "control/tests/TransportFixture.h"
 #include "model/LocatePoint.h"
@@ -172,6 +176,78 @@ TEST_F(ChaseTest, SyncPlayWhileRecordingPlaysAndWhileShuttlingWaits) {
   recorder->calls.clear();
   EXPECT_EQ(controller->SyncPlay(1, 0x1000, &at, 0, nullptr), 0);
   EXPECT_EQ(controller->State(), Controller::kStopped) << "a shuttle is stopped first";
+}
+
+}  // namespace
+}  // namespace controltest
+
+namespace controltest {
+namespace {
+
+// An engine whose boards can slip up to `limit` samples, noting the chase
+// switched on and off.
+class LimitedSlipEngine : public RecordingEngine {
+ public:
+  PhysMask CheckSlip(PhysMask mask, int samples, int* forward, int* reverse) override {
+    (void)mask, (void)forward, (void)reverse;
+    return std::abs(samples) > limit ? PhysMask::AllTracks() : PhysMask();
+  }
+  int Chase(int on) override {
+    calls.push_back(on != 0 ? "Chase on" : "Chase off");
+    return QD6::Chase(on);
+  }
+  int limit = 1000;
+};
+
+class LocateWithSlipTest : public ChaseTest {
+ protected:
+  CountingEngine* MakeEngine() override { return recorder = new LimitedSlipEngine; }
+};
+
+TEST_F(LocateWithSlipTest, ALocateWithSlipSlipsWhereItCanAndLocatesOtherwise) {
+  struct Case {
+    char const* name;
+    bool playing;
+    long long distance;
+    bool slips;
+  } const cases[] = {
+      {"stopped, within the slip limit", false, 480, true},
+      {"stopped, backwards", false, -960, true},
+      {"stopped, beyond the limit", false, 4800, false},
+      {"playing", true, -480, false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleNumber from = At(2);
+    controller->GotoSample(&from, 0);
+    if (c.playing) controller->Play(1, kNow);
+    recorder->calls.clear();
+    log->Clear();
+    SampleNumber target(At(2).Sample() + c.distance);
+    EXPECT_EQ(controller->GotoSampleWithSlip(&target), 0);
+    if (!c.playing) {
+      EXPECT_EQ(recorder->CurSample(), target);
+    }
+    EXPECT_EQ(Count("Cue"), c.slips ? 0 : 1);
+    char slip[40];
+    std::snprintf(slip, sizeof slip, "SlipDelta: %08x", static_cast<unsigned>(c.distance));
+    EXPECT_EQ(log->Count(slip), c.slips ? 1 : 0) << log->Text();
+    EXPECT_EQ(controller->State(), Controller::kStopped);
+  }
+
+  // Chasing, the locate runs with quick chase off and switches it on again.
+  Synchronize sync;
+  ASSERT_EQ(controller->QuickSlaveChaseFlag(1), 0);
+  SampleNumber target = At(5);
+  recorder->calls.clear();
+  EXPECT_EQ(controller->GotoSampleWithSlip(&target), 0);
+  Calls const chase = {"Chase off", "Cue", "Chase on"};
+  Calls got;
+  for (std::string const& call : recorder->calls)
+    if (call == "Cue" || call.rfind("Chase", 0) == 0) got.push_back(call);
+  EXPECT_EQ(got, chase);
+  EXPECT_EQ(controller->SlaveChaseFlag(), 1);
+  controller->QuickSlaveChaseFlag(0);
 }
 
 }  // namespace

@@ -211,6 +211,61 @@ TEST_F(PlayStreamBoardTest, ASlipAtRestReCuesSoThatTheTrackPlaysWhatLayThatFarAh
   EXPECT_EQ(got, ahead);
 }
 
+long OneCluster() { return S; }
+
+TEST_F(PlayStreamBoardTest, ASlipOfTheTimelinePlaysWhatLiesAtItsNewPosition) {
+  RealQD6B::MaxSlipSamplesSource(&OneCluster);  // real-time room: half a cluster
+  struct Case {
+    long long at, slip;
+  };
+  // At rest, forward and back inside R1, back across R2's start into the
+  // gap, forward out of the gap into R2.
+  for (Case const c :
+       {Case{P + 5008, 480}, Case{P + 5008, -480}, Case{P + 12560, -496}, Case{P + 12000, 496}}) {
+    SCOPED_TRACE(testing::Message() << "cue at P+" << c.at - P << ", slip " << c.slip);
+    static_cast<sim::t31::CaptureSink&>(*board->Output()).Clear();
+    ASSERT_EQ(engine->Cue(SampleNumber(c.at)), 0);
+    unsigned short word = 0;
+    ASSERT_EQ(engine->SlipDelta(static_cast<int>(c.slip), c.slip >= 0 ? 1 : 0, &word), 0);
+    EXPECT_EQ(engine->CurSample().Sample(), c.at + c.slip);
+    EXPECT_EQ(board->Position(), c.at + c.slip);
+    ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+    size_t const n = 6000;
+    PlayUntil(n);
+    std::vector<int32_t> got = Output();
+    got.resize(n);
+    ASSERT_EQ(got, Expected(c.at + c.slip, static_cast<long long>(n)));
+    ASSERT_EQ(theAudio->Pause(SampleNumber::Immediate()), 0);
+    ASSERT_EQ(theAudio->ReadCommandBuffer(), 0);
+  }
+
+  // While playing: back, and later forward again; the track plays on from
+  // where each slip put the position.
+  static_cast<sim::t31::CaptureSink&>(*board->Output()).Clear();
+  long long const t = P + 4608;
+  ASSERT_EQ(engine->Cue(SampleNumber(t)), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  std::vector<int32_t> want;
+  long long from = t;
+  for (long long const slip : {-480LL, 304LL, 0LL}) {
+    size_t const k = Output().size() + 2500;
+    PlayUntil(k);
+    size_t const played = Output().size();
+    std::vector<int32_t> const part = Expected(from, static_cast<long long>(played - want.size()));
+    want.insert(want.end(), part.begin(), part.end());
+    from += static_cast<long long>(part.size()) + slip;
+    if (slip == 0) break;
+    unsigned short word = 0;
+    ASSERT_EQ(engine->SlipDelta(static_cast<int>(slip), slip >= 0 ? 1 : 0, &word), 0);
+    EXPECT_EQ(board->Position(), from);
+  }
+  std::vector<int32_t> got = Output();
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], want[i]) << "sample " << i;
+  RealQD6B::MaxSlipSamplesSource(nullptr);
+  EXPECT_EQ(board->Underruns(), 0u);
+}
+
 TEST_F(PlayStreamBoardTest, AReloadWhilePlayingChangesWhatPlaysFromThePreparedBatchOn) {
   long long const t = P + 4608;
   size_t const n = 16000;

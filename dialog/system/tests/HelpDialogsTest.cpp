@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "dialog/frame/Buttons.h"
 #include "MorvuSwitches.h"
@@ -166,6 +167,89 @@ TEST_F(HelpTest, TheFirstRunOfANewVersionShowsTheReleaseNotes) {
   Key(Buttons::ENTER);
   EXPECT_EQ(returned.load(), before + 1) << "no release notes to show";
   EXPECT_EQ(manager->CurDialog(), starter);
+}
+
+// A three-page manual made by enscript and ps2pdf.
+void ThreePageManual(std::string const& folder) {
+  std::string const text = folder + "/manual.txt", ps = folder + "/manual.ps";
+  std::ofstream(text) << "ALPHA PAGE\n\fBRAVO PAGE\nzulu here\n\fCHARLIE PAGE\nZulu again\n";
+  platform::Command enscript("enscript");
+  enscript.Args({"-q", "-B", "-p", ps, text});
+  ASSERT_TRUE(platform::CommandRunner::Run(enscript, {}).Succeeded());
+  platform::Command ps2pdf("ps2pdf");
+  ps2pdf.Args({ps, folder + "/W24Manual.pdf"});
+  ASSERT_TRUE(platform::CommandRunner::Run(ps2pdf, {}).Succeeded());
+}
+
+// The panel drives the viewer while it is in front: the transport keys and
+// the cursor keys turn its pages, FIND and typed letters find a term in the
+// document's text (the viewer starts again at its page with the term), typed
+// digits and ENTER go to a page, and CANCEL leaves it, ending the view mode.
+TEST_F(HelpTest, ThePanelTurnsPagesFindsAndLeavesTheViewer) {
+  Documents();
+  std::string const help = root + "/home/morvu/resources/help";
+  ASSERT_NO_FATAL_FAILURE(ThreePageManual(help));
+  std::string const viewer = dialogtests::StayingPdfViewer(root);
+  struct Leave {  // a failed step leaves no viewer in front of the next test
+    ~Leave() {
+      for (int i = 0; i < 2 && MORVU_PDFActive(0) != 0; ++i) MORVU_PDFCommand(77, -1);
+    }
+  } leave;
+  std::string const d = help + "/W24Manual.pdf|";
+  Show(new HelpDialog(0, 0));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(dialogtests::ViewerStarts(viewer, 1), std::vector<std::string>{d});
+  ASSERT_EQ(MORVU_PDFActive(1), 1);
+  auto type = [&](char const* text) {
+    for (char const* c = text; *c != 0; ++c)
+      Key(*c >= 'A' ? 119u + static_cast<unsigned>(*c - 'A')
+                    : 109u + static_cast<unsigned>(*c - '0'));
+  };
+  // Keys, typed text and keys again; the start that follows, if any.
+  struct Step {
+    std::vector<unsigned> before;
+    char const* typed;
+    std::vector<unsigned> after;
+    std::string start;
+  } const steps[] = {
+      {{Buttons::FASTFWD}, "", {}, "--page-index=2|" + d},
+      {{Buttons::DOWN}, "", {}, "--page-index=3|" + d},
+      {{Buttons::DOWN}, "", {}, ""},  // the last page
+      {{Buttons::REWIND}, "", {}, "--page-index=2|" + d},
+      {{Buttons::FIND}, "ZULU", {Buttons::ENTER}, "--page-index=2|--find=ZULU|" + d},
+      {{Buttons::FIND}, "", {Buttons::ENTER}, "--page-index=3|--find=ZULU|" + d},  // the next
+      {{Buttons::FIND}, "", {Buttons::ENTER}, "--page-index=2|--find=ZULU|" + d},  // round
+      {{Buttons::FIND}, "NOPE", {Buttons::ENTER}, ""},
+      {{Buttons::FIND}, "ALPHA", {Buttons::CANCEL, Buttons::ENTER}, ""},  // the term dropped
+      {{}, "1", {Buttons::ENTER}, d},  // page 1: the document alone
+      {{Buttons::UP}, "", {}, ""},
+      {{Buttons::HELP, Buttons::PLAY}, "", {}, ""},  // the viewer's keys: the screen waits
+  };
+  std::vector<std::string> want{d};
+  for (Step const& step : steps) {
+    SCOPED_TRACE(want.size());
+    for (unsigned k : step.before) Key(k);
+    type(step.typed);
+    for (unsigned k : step.after) Key(k);
+    if (!step.start.empty()) want.push_back(step.start);
+    ASSERT_EQ(dialogtests::ViewerStarts(viewer, want.size()), want);
+    EXPECT_EQ(Row1(), Pad("  PDF VIEW MODE "));
+  }
+  EXPECT_EQ(Logged("PDF: \"NOPE\" not found"), 1);
+  // Shown again from FIND while it runs: the document anew, and the term
+  // typed next is found.
+  char manual[] = "/boot/home/morvu/resources/help/W24Manual.pdf";
+  EXPECT_EQ(MORVU_ShowPDF(manual, 0, 1), 0) << "it ran already";
+  want.push_back(d);
+  ASSERT_EQ(dialogtests::ViewerStarts(viewer, want.size()), want);
+  type("BRAVO");
+  Key(Buttons::ENTER);
+  want.push_back("--page-index=2|--find=BRAVO|" + d);
+  ASSERT_EQ(dialogtests::ViewerStarts(viewer, want.size()), want);
+  Key(Buttons::CANCEL);
+  EXPECT_EQ(MORVU_PDFActive(0), 0) << "the viewer has gone";
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog()) << "the view mode is over";
+  EXPECT_EQ(dialogtests::ViewerStarts(viewer, want.size()), want);
 }
 
 TEST_F(HelpTest, WithoutAViewerTheUserIsTold) {

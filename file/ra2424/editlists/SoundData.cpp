@@ -1,10 +1,12 @@
 // Sound data: one sound file of the track library as the edit lists see it.
 #include "file/ra2424/editlists/SoundData.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/volumes/MemoryVolume.h"
@@ -521,6 +523,31 @@ void SD2SoundData::InitWriteHeader(char*) {
   if (!mDataSet) return;
   mDataSet->SetAttributeValue("finder-info", "Sd2fSd2a");
   mDataSet->StoreAttributes();
+}
+
+unsigned long WAVSoundData::ReadSamples(long long base, long long offset, unsigned long count,
+                                        void* buffer) {
+  if (mChannels <= 1 || !mDataSet) return SoundData::ReadSamples(base, offset, count, buffer);
+  size_t const bytes = mBytesPerSample;
+  size_t const frame = bytes * mChannels;
+  unsigned char* out = static_cast<unsigned char*>(buffer);
+  // In pieces, so that a long read needs no frame buffer of its own size.
+  constexpr unsigned long kPiece = 4096;
+  std::vector<unsigned char> frames(kPiece * frame);
+  unsigned long done = 0;
+  while (done < count) {
+    unsigned long const want = std::min(kPiece, count - done);
+    long long const at =
+        (base + offset + static_cast<long long>(done)) * static_cast<long long>(frame) +
+        mHeaderLength;
+    unsigned long const got =
+        mDataSet->vDataSetRead(at, static_cast<unsigned long>(frame), want, frames.data());
+    for (unsigned long i = 0; i < got && i < want; ++i)
+      std::memcpy(out + (done + i) * bytes, frames.data() + i * frame, bytes);
+    done += std::min(got, want);
+    if (got < want) break;
+  }
+  return done;
 }
 
 void SD2SoundData::ReadHeader() {

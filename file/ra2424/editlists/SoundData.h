@@ -232,6 +232,10 @@ class WAVSoundData : public UserSoundData {
   void UpdateHeader(char* projectId) override { WriteHeader(projectId); }
   bool HeaderIsEmbedded() override { return true; }
   void SD_SetName(const char* name) override;
+  // Positions count frames; a file of several channels reads its first, the
+  // channel an event of a mono track plays.
+  unsigned long ReadSamples(long long base, long long offset, unsigned long count,
+                            void* buffer) override;
 
   enum { kBlockSize = 902, kMinHeader = 910 };
 };

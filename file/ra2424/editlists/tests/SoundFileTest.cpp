@@ -15,6 +15,7 @@
 #include "file/ra2424/editlists/MrExtent.h"
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/editlists/SoundData.h"
+#include "file/ra2424/editlists/SoundEvent.h"
 #include "file/ra2424/tests/HostFolderVolume.h"
 #include "tests/support/Bytes.h"
 
@@ -222,16 +223,19 @@ TEST(SoundFileTest, SoxAndLibsndfileFilesReadSampleForSample) {
     EXPECT_EQ(s->GetOrigTime(), c.origin);
     EXPECT_EQ(s->GetFileTypeEnum(), c.bytes == 3 ? kFileTypeWAV_24 : kFileTypeWAV_16);
     EXPECT_STREQ(s->GetSoundData()->GetAttributeValue("sample-rate"), c.rate);
-    std::string got(frames * c.bytes, '\0');
+    // A stereo file reads its first channel.
+    std::string got(frames * c.bytes, '\0'), want;
+    for (size_t i = 0; i < frames; ++i)
+      want += c.pattern->substr(i * c.channels * c.bytes, c.bytes);
     EXPECT_EQ(s->ReadSamples(0, 0, frames, got.data()), frames);
-    EXPECT_TRUE(got == c.pattern->substr(0, got.size())) << "samples differ";
+    EXPECT_TRUE(got == want) << "samples differ";
     // Through the extents as the mixer reads them.
     MrExtentList list;
     s->SD_GetExtentList(100, 50, &list, 0, 1);
     list.ReadSync(kReadIfDirty);
     ASSERT_NE(list.FirstExtent(), nullptr);
     for (unsigned long i = 0; i < 50; ++i)
-      ASSERT_EQ(list.FirstExtent()->GetSampleVal(i), SampleOf(*c.pattern, 100 + i, c.bytes));
+      ASSERT_EQ(list.FirstExtent()->GetSampleVal(i), SampleOf(want, 100 + i, c.bytes));
     s->vDecRefCount();
   }
 }
@@ -249,6 +253,50 @@ TEST(SoundFileTest, StereoWavReadsWithoutAMemoryVolumeAtSoxisLength) {
   EXPECT_EQ(s->GetNumChannels(), 2u);
   EXPECT_EQ(s->GetSampleSize(), 2u);
   EXPECT_EQ(s->GetSoundDataLength(), 13230);
+  s->vDecRefCount();
+}
+
+// A stereo WAV whose channels differ (made by sox): an event on it plays
+// the left channel, read from any position, through the event and through
+// the extents the mixer reads; the right channel stays out of it.
+TEST(SoundFileTest, AStereoWavPlaysItsLeftChannel) {
+  SoundVolumeFixture fx;
+  ASSERT_EQ(Shell("sox -q -n -r 48000 -b 16 -c 2 '" + fx.Path("pair.wav") +
+                  "' synth 0.2 sine 440 square 1250 vol 0.5"),
+            "");
+  std::string channel[2];
+  for (int k : {0, 1}) {
+    std::string const raw = fx.Path(k == 0 ? "ch0.raw" : "ch1.raw");
+    ASSERT_EQ(Shell("sox '" + fx.Path("pair.wav") + "' -t raw -e signed-integer -b 16 '" + raw +
+                    "' remix " + std::to_string(k + 1)),
+              "");
+    channel[k] = ReadAll(raw);
+  }
+  ASSERT_EQ(channel[0].size(), 9600u * 2);
+  ASSERT_NE(channel[0], channel[1]);
+  SoundData* s = SoundDataCreator::ExistingSoundData(kVolume, "pair.wav", kSoundWAV);
+  ASSERT_NE(s, nullptr);
+  s->vIncRefCount();
+  ASSERT_EQ(s->GetSoundDataLength(), 9600);
+  {
+    // An event 3000 samples into the sound; a read past the sound's end
+    // comes back short.
+    UserSoundEvent event(s, 3000, 5000);
+    std::string got(5000 * 2, '\0');
+    EXPECT_EQ(event.GetSamples(got.data(), 1000, 5000), 0);
+    EXPECT_TRUE(got == channel[0].substr(4000 * 2, got.size())) << "not the left channel";
+    std::string tail(2000 * 2, '\0');
+    EXPECT_EQ(s->ReadSamples(8000, 0, 2000, tail.data()), 1600u);
+    EXPECT_TRUE(tail.substr(0, 1600 * 2) == channel[0].substr(8000 * 2)) << "tail";
+  }
+  MrExtentList list;
+  s->SD_GetExtentList(7000, 600, &list, 0, 1);
+  list.ReadSync(kReadIfDirty);
+  unsigned long i = 0;
+  for (MrExtent* e = list.FirstExtent(); e; e = list.GetNextExtent(e))
+    for (unsigned long k = 0; k < e->GetLength(); ++k, ++i)
+      ASSERT_EQ(e->GetSampleVal(k), SampleOf(channel[0], 7000 + i, 2)) << i;
+  EXPECT_EQ(i, 600u);
   s->vDecRefCount();
 }
 
