@@ -159,6 +159,38 @@ TEST_F(UartLineTest, AnIdleLineSendsAReplyAtOnceAndPacesTheRestAtItsRate) {
   EXPECT_EQ(uart->State(1).count, 0);
 }
 
+// Looks at a quiet line leave it the line time it had, up to a FIFO's
+// worth: a frame the far end wrote whole is taken whole at the next look, not
+// a byte a character time after it came; bytes beyond that line time still
+// wait for it.
+TEST_F(UartLineTest, AQuietLineTakesAWholeFrameAtOnceAndKeepsItsRate) {
+  for (int i = 0; i < 20; ++i) {  // twenty characters of quiet, a look at each
+    platform::Clock::Get().Step(240);
+    ASSERT_EQ(uart->State(0).count, 0);
+  }
+  ASSERT_EQ(::write(peer, "\x01\x09\x04\x00\x00\xF2", 6), 6);
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int held = 0;
+  while (held == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    held = uart->State(0).count;  // no line time passes between these looks
+  }
+  EXPECT_EQ(held, 6);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0101, 0x0109, 0x0104, 0x0100, 0x0100, 0x01F2}));
+
+  // Ten characters of the sixteen kept are left: thirty more bytes at once
+  // reach the ring only as far as that goes until time passes.
+  std::vector<uint8_t> more(30, 0x55);
+  ASSERT_EQ(::write(peer, more.data(), more.size()), 30);
+  held = 0;
+  while (held < 10 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    held = uart->State(0).count;
+  }
+  EXPECT_EQ(held, 10);
+  EXPECT_EQ(LookUntil(30), 30);
+}
+
 // A far end that stops reading loses what is sent meanwhile, as on a wire;
 // once it has read its input, the next bytes reach it at the next look.
 TEST_F(UartLineTest, AFullLineTakesBytesAgainOnceItsFarEndReads) {
