@@ -236,6 +236,9 @@ size_t Uart::FromLine(size_t budget, bool force) {
     ssize_t const n = read(Line(), &byte, 1);
     if (n != 1) {
       dry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      // A hung-up line uses up the time it was given, so that it is looked
+      // at again a character time later, not at once.
+      if (!dry) taken += budget;
       break;
     }
     rxFifo_.push_back(byte);
@@ -338,9 +341,10 @@ void Uart::Advance() {
 void Uart::Service() {
   Advance();
   ServiceTransmit();
-  // Only the bytes taken use up line time: a look at a quiet line leaves it
-  // what it had (up to kQuietCredit), so how often the driver looks does not
-  // change what a frame that comes in later finds.
+  // Only the bytes taken (or a look at a hung-up line) use up line time: a
+  // look at a quiet line leaves it what it had (up to kQuietCredit), so how
+  // often the driver looks does not change what a frame that comes in later
+  // finds.
   credit_ -= static_cast<double>(FromLine(static_cast<size_t>(credit_)));
   ToRing();
 }

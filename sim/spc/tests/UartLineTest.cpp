@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -255,6 +256,29 @@ TEST_F(UartLineTest, AnArrivalNoticeTakesTheBytesWithoutALook) {
   EXPECT_GE(calls, 3) << "16 bytes a look, as the FIFO holds";
   lk.unlock();
   uart->OnArrival(nullptr);
+}
+
+// A far end that hangs up leaves the line's thread looking at it no more
+// often than once a character time until it is back, however much line
+// time the quiet line kept.
+TEST_F(UartLineTest, AHungUpLineIsNotLookedAtWithoutPause) {
+  platform::Clock::Get().SetReal();  // the watcher's waits are real
+  std::atomic<int> looks{0};
+  std::mutex m;
+  uart->OnArrival([&] {
+    std::lock_guard<std::mutex> lk(m);
+    ++looks;
+    return uart->ArrivalLook();
+  });
+  ::close(peer);
+  peer = -1;
+  auto const start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  uart->OnArrival(nullptr);
+  double const ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // At the reset divisor a character is 240 us: about 420 looks in 100 ms.
+  EXPECT_LE(looks.load(), static_cast<int>(ms * 1000 / 240) + 20);
 }
 
 // With an arrival notice the line's thread also sends what waits in the
