@@ -25,6 +25,10 @@ constexpr size_t kFifo = 16;
 // The driver keeps at most this many characters of line time in hand, so an
 // idle line does not turn into a burst later.
 constexpr double kMaxCredit = 64;
+// A quiet line's receiver keeps at most a FIFO's worth of line time: what
+// came in whole while the driver did not look is in the FIFO at its next
+// look, and more than that arrives at the line's rate.
+constexpr double kQuietCredit = static_cast<double>(kFifo);
 // A full line is tried again after this long even without word from the
 // watcher: a far end that reopens its side may drain it without one.
 constexpr bigtime_t kFullRetryMicros = 100000;
@@ -218,27 +222,33 @@ void Uart::ToLine(uint8_t const* bytes, size_t count) {
   WatchLine(Line(), true);
 }
 
-void Uart::FromLine(size_t budget, bool force) {
-  if (Line() < 0 || (mcr_ & 0x10)) return;
-  if (budget == 0 || rxFifo_.size() >= kFifo) return;
+size_t Uart::FromLine(size_t budget, bool force) {
+  if (Line() < 0 || (mcr_ & 0x10)) return 0;
+  if (budget == 0 || rxFifo_.size() >= kFifo) return 0;
   // Cleared before the reads: an arrival after them sets it again.
   bool const watched = watching_.load() && (wired_ < 0 || wiredWatched_);
-  if (!readable_.exchange(false) && watched && !force) return;
+  if (!readable_.exchange(false) && watched && !force) return 0;
   bigtime_t const now = watcher_ ? platform::Clock::Get().Now() : 0;
   bool dry = false;
+  size_t taken = 0;
   while (budget > 0 && rxFifo_.size() < kFifo) {
     uint8_t byte;
     ssize_t const n = read(Line(), &byte, 1);
     if (n != 1) {
       dry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      // A hung-up line uses up the time it was given, so that it is looked
+      // at again a character time later, not at once.
+      if (!dry) taken += budget;
       break;
     }
     rxFifo_.push_back(byte);
     --budget;
+    ++taken;
     if (watcher_) watcher_(byte, now);
   }
   // Bytes left, or a hung-up line (it reads as before until the far end is back).
   if (!dry) readable_.store(true);
+  return taken;
 }
 
 uint8_t Uart::Read(unsigned reg) {
@@ -319,7 +329,7 @@ void Uart::Advance() {
   double const bps = BitsPerSecond();
   if (now > last_ && bps > 0) {
     double const moved = (now - last_) * 1e-6 * bps / BitsPerChar();
-    credit_ = std::min(kMaxCredit, credit_ + moved);
+    credit_ = std::min(kQuietCredit, credit_ + moved);
     // While bytes waited in the ring the line kept sending between looks: the
     // time it had is owed to them (up to kMaxCredit); an idle line owes none.
     bool const waiting = (ier_ & 2) && !rings_[1].empty();
@@ -331,10 +341,12 @@ void Uart::Advance() {
 void Uart::Service() {
   Advance();
   ServiceTransmit();
-  size_t const budget = static_cast<size_t>(credit_);
-  FromLine(budget);
+  // Only the bytes taken (or a look at a hung-up line) use up line time: a
+  // look at a quiet line leaves it what it had (up to kQuietCredit), so how
+  // often the driver looks does not change what a frame that comes in later
+  // finds.
+  credit_ -= static_cast<double>(FromLine(static_cast<size_t>(credit_)));
   ToRing();
-  credit_ -= static_cast<double>(budget);
 }
 
 // The transmit interrupt's service: the ring into the transmit FIFO, as much

@@ -112,7 +112,9 @@ class Uart {
   void ToLine(uint8_t byte);
   void ToLine(uint8_t const* bytes, size_t count);
   // `force`: the far end says it has just written, so look whatever the watcher saw.
-  void FromLine(size_t budget, bool force = false);
+  // The line time used, in characters: the bytes taken, or all of the
+  // budget when the line has hung up.
+  size_t FromLine(size_t budget, bool force = false);
   void Watch();
   // The watcher's interest in the line: its input, and its output too while it is full.
   void WatchLine(int fd, bool output);

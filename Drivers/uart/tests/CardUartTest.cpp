@@ -142,12 +142,15 @@ TEST_F(CardUartTest, BytesMoveBothWaysAtTheLineRate) {
     for (int tick = 0; tick < 200 && received.size() < in.size(); ++tick) {
       platform::Clock::Get().Step(3437);
       size_t this_tick = 0;
+      bool const first = received.empty();
       for (int e; (e = port->Receive(-1)) != 0; ++this_tick) {
         EXPECT_EQ(e & 0xFF00, RTXCommPort::kRxValid);
         received.push_back(static_cast<char>(e & 0xFF));
       }
-      EXPECT_LE(this_tick,
-                static_cast<size_t>(l.perTenMs * 3437 / 10000 + 2));  // no faster than the line
+      // No faster than the line; the first tick also finds the FIFO's worth
+      // the quiet line kept, taken on the byte's arrival.
+      size_t const paced = static_cast<size_t>(l.perTenMs * 3437 / 10000 + 2);
+      EXPECT_LE(this_tick, first ? 16 + paced : paced);
       if (this_tick == 0) far.Take();  // give the pty time to pass the bytes on
     }
     EXPECT_EQ(received, in);

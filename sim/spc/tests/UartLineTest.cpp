@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -159,6 +160,38 @@ TEST_F(UartLineTest, AnIdleLineSendsAReplyAtOnceAndPacesTheRestAtItsRate) {
   EXPECT_EQ(uart->State(1).count, 0);
 }
 
+// Looks at a quiet line leave it the line time it had, up to a FIFO's
+// worth: a frame the far end wrote whole is taken whole at the next look, not
+// a byte a character time after it came; bytes beyond that line time still
+// wait for it.
+TEST_F(UartLineTest, AQuietLineTakesAWholeFrameAtOnceAndKeepsItsRate) {
+  for (int i = 0; i < 20; ++i) {  // twenty characters of quiet, a look at each
+    platform::Clock::Get().Step(240);
+    ASSERT_EQ(uart->State(0).count, 0);
+  }
+  ASSERT_EQ(::write(peer, "\x01\x09\x04\x00\x00\xF2", 6), 6);
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  int held = 0;
+  while (held == 0 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    held = uart->State(0).count;  // no line time passes between these looks
+  }
+  EXPECT_EQ(held, 6);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0101, 0x0109, 0x0104, 0x0100, 0x0100, 0x01F2}));
+
+  // Ten characters of the sixteen kept are left: thirty more bytes at once
+  // reach the ring only as far as that goes until time passes.
+  std::vector<uint8_t> more(30, 0x55);
+  ASSERT_EQ(::write(peer, more.data(), more.size()), 30);
+  held = 0;
+  while (held < 10 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    held = uart->State(0).count;
+  }
+  EXPECT_EQ(held, 10);
+  EXPECT_EQ(LookUntil(30), 30);
+}
+
 // A far end that stops reading loses what is sent meanwhile, as on a wire;
 // once it has read its input, the next bytes reach it at the next look.
 TEST_F(UartLineTest, AFullLineTakesBytesAgainOnceItsFarEndReads) {
@@ -223,6 +256,29 @@ TEST_F(UartLineTest, AnArrivalNoticeTakesTheBytesWithoutALook) {
   EXPECT_GE(calls, 3) << "16 bytes a look, as the FIFO holds";
   lk.unlock();
   uart->OnArrival(nullptr);
+}
+
+// A far end that hangs up leaves the line's thread looking at it no more
+// often than once a character time until it is back, however much line
+// time the quiet line kept.
+TEST_F(UartLineTest, AHungUpLineIsNotLookedAtWithoutPause) {
+  platform::Clock::Get().SetReal();  // the watcher's waits are real
+  std::atomic<int> looks{0};
+  std::mutex m;
+  uart->OnArrival([&] {
+    std::lock_guard<std::mutex> lk(m);
+    ++looks;
+    return uart->ArrivalLook();
+  });
+  ::close(peer);
+  peer = -1;
+  auto const start = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  uart->OnArrival(nullptr);
+  double const ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // At the reset divisor a character is 240 us: about 420 looks in 100 ms.
+  EXPECT_LE(looks.load(), static_cast<int>(ms * 1000 / 240) + 20);
 }
 
 // With an arrival notice the line's thread also sends what waits in the
