@@ -21,7 +21,6 @@
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/system/HelpDialogs.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
 #include "rembus/Display.h"
@@ -532,16 +531,26 @@ void DialogManager::InitFilters() {
 
 // ---- hooks -------------------------------------------------------------------------------
 
+namespace {
+PdfViewerDoor gPdfViewer;
+}  // namespace
+
+void DialogManager_RegisterPdfViewer(PdfViewerDoor door) { gPdfViewer = door; }
+
 int DialogManager::PDFViewerActive() const {
-  return MORVU_debugWinOnlyFlag == 0 && MORVU_PDFActive(1) != 0 ? 1 : 0;
+  return MORVU_debugWinOnlyFlag == 0 && gPdfViewer.active != nullptr && gPdfViewer.active(1) != 0
+             ? 1
+             : 0;
 }
 
 void DialogManager::PDFViewerButtonMessage(unsigned key, unsigned long type,
                                            unsigned long modifiers) {
-  MORVU_PDFButtonMessage(key, type, modifiers);
+  if (gPdfViewer.button != nullptr) gPdfViewer.button(key, type, modifiers);
 }
 
-void DialogManager::PDFViewerCommand(int cmd, int index) { MORVU_PDFCommand(cmd, index); }
+void DialogManager::PDFViewerCommand(int cmd, int index) {
+  if (gPdfViewer.command != nullptr) gPdfViewer.command(cmd, index);
+}
 
 // While the viewer is in front every press is its; a release too, unless
 // the key was pressed before it came.

@@ -159,3 +159,12 @@ class DialogManager : public RTXTask {
 
 // Null until the application has built the manager.
 extern DialogManager* theDialogManager;
+
+// The help family's PDF viewer, which the manager hands keys to while it is
+// in front; registered by that family (the framework knows no family).
+struct PdfViewerDoor {
+  int (*active)(int checkGraphics) = nullptr;
+  void (*button)(unsigned key, unsigned long type, unsigned long modifiers) = nullptr;
+  void (*command)(int command, int index) = nullptr;
+};
+void DialogManager_RegisterPdfViewer(PdfViewerDoor door);

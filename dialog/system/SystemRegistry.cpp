@@ -2,6 +2,7 @@
 #include "dialog/system/SystemRegistry.h"
 
 #include "RTXDebug.h"
+#include "dialog/frame/DialogManager.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MainScreens.h"
@@ -31,6 +32,7 @@ Dialog* NetworkUpdatedScreen(ScreenCall const& c) {
 }  // namespace
 
 void SystemDialogs_Register() {
+  DialogManager_RegisterPdfViewer({&MORVU_PDFActive, &MORVU_PDFButtonMessage, &MORVU_PDFCommand});
   MAINDIAL_RegisterScreen(MainScreen::kSystemCheck, [](ScreenCall const& c) -> Dialog* {
     return new SystemCheckDialog(c.popLevels);
   });

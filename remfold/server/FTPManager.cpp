@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "platform/kernel/Files.h"
-#include "platform/storage/HostPaths.h"
+#include "platform/storage/SystemPaths.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/REMFOLD.h"
@@ -719,7 +719,7 @@ bool FTPManager::WholeLocalCopy(FTPFile* file, std::string* path) {
       copy != nullptr && file->fState == FTPNodeState::kIdle &&
       (file->fStatus == kFileLocal || (file->fStatus == kFileMirrored && copy->fComplete)) &&
       !copy->fRemoveOnRelease;
-  if (whole) *path = platform::HostPaths::Map(fCache.Folder() + "/" + copy->fFileName);
+  if (whole) *path = platform::SystemPaths::ToHost(fCache.Folder() + "/" + copy->fFileName);
   fLock->Unlock();
   return whole;
 }
