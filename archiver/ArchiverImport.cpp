@@ -421,14 +421,46 @@ int ArchiverTask::OpenRunFiles(int channels, unsigned long remaining, int target
   return 0;
 }
 
-void ArchiverTask::Deinterleave(int channels, int bps, unsigned long samples) {
-  unsigned char const* from = archiveBuf;
+namespace {
+
+// Frames of `lanes` samples of Bytes each, sample by sample into the lanes'
+// buffers; a fixed sample size lets each copy be a move or two, where a
+// byte loop of a run-time size led the import's time.
+template <int Bytes>
+void SpreadSamples(unsigned char const* from, unsigned char* const* to, int lanes,
+                   unsigned long samples) {
+  if (lanes == 2) {
+    unsigned char* a = to[0];
+    unsigned char* b = to[1];
+    for (unsigned long s = 0; s < samples; s++, from += 2 * Bytes, a += Bytes, b += Bytes) {
+      std::memcpy(a, from, Bytes);
+      std::memcpy(b, from + Bytes, Bytes);
+    }
+    return;
+  }
   for (unsigned long s = 0; s < samples; s++)
-    for (int v = 0; v < interleave; v++)
-      for (int u = 0; u < channels; u++) {
-        unsigned char* to = clusterBufs[v + kSubTracks * u] + s * bps;
-        for (int b = 0; b < bps; b++) to[b] = *from++;
-      }
+    for (int lane = 0; lane < lanes; lane++, from += Bytes)
+      std::memcpy(to[lane] + s * Bytes, from, Bytes);
+}
+
+}  // namespace
+
+void ArchiverTask::Deinterleave(int channels, int bps, unsigned long samples) {
+  // The lanes in the file's order: each channel's sub-tracks in turn.
+  unsigned char* to[kSlots] = {};
+  int lanes = 0;
+  for (int v = 0; v < interleave; v++)
+    for (int u = 0; u < channels && lanes < kSlots; u++)
+      to[lanes++] = clusterBufs[v + kSubTracks * u];
+  unsigned char const* from = archiveBuf;
+  switch (bps) {
+    case 2: SpreadSamples<2>(from, to, lanes, samples); return;
+    case 3: SpreadSamples<3>(from, to, lanes, samples); return;
+    default: break;
+  }
+  for (unsigned long s = 0; s < samples; s++)
+    for (int lane = 0; lane < lanes; lane++)
+      for (int b = 0; b < bps; b++) to[lane][s * bps + b] = *from++;
 }
 
 int ArchiverTask::WriteClusters(int channels, int targetBits, int overviewBytes) {
