@@ -1077,9 +1077,8 @@ bool TapeTarget::Truncate() {
   off_t const end = EndOffset();
   objects.resize(std::min(position, objects.size()));
   broken = false;
-  // Appending at the end leaves nothing to cut: a truncation to the same
-  // size would still update the image's times through the journal at
-  // every write command.
+  // Appending at the end leaves nothing to cut: no truncation (and no
+  // change of the image's times) at every write command.
   struct stat st {};
   if (::fstat(fd, &st) == 0 && st.st_size == end) return true;
   return ::ftruncate(fd, end) == 0;
