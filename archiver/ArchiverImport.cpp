@@ -8,6 +8,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -421,14 +423,69 @@ int ArchiverTask::OpenRunFiles(int channels, unsigned long remaining, int target
   return 0;
 }
 
-void ArchiverTask::Deinterleave(int channels, int bps, unsigned long samples) {
-  unsigned char const* from = archiveBuf;
-  for (unsigned long s = 0; s < samples; s++)
-    for (int v = 0; v < interleave; v++)
-      for (int u = 0; u < channels; u++) {
-        unsigned char* to = clusterBufs[v + kSubTracks * u] + s * bps;
-        for (int b = 0; b < bps; b++) to[b] = *from++;
+namespace {
+
+// Frames of `lanes` samples of Bytes each, sample by sample into the lanes'
+// buffers; a fixed sample size lets each copy be a move or two, where a
+// byte loop of a run-time size led the import's time.
+template <int Bytes>
+void SpreadSamples(unsigned char const* from, unsigned char* const* to, int lanes,
+                   unsigned long samples) {
+  if (lanes == 2) {
+    unsigned char* a = to[0];
+    unsigned char* b = to[1];
+    unsigned long s = 0;
+    if constexpr (Bytes == 3 && std::endian::native == std::endian::little) {
+      // Four stereo frames of 24-bit samples (24 bytes) in three 8-byte
+      // loads, each lane's 12 bytes put together in registers and stored as
+      // 8 + 4: about half the time of a 3-byte move a sample.
+      for (; s + 4 <= samples; s += 4, from += 24, a += 12, b += 12) {
+        uint64_t x, y, z;  // L0 L1 L2 R0 R1 R2 L3 L4 | L5 R3 R4 R5 L6 L7 L8 R6 | R7 R8 L9 ..
+        std::memcpy(&x, from, 8);
+        std::memcpy(&y, from + 8, 8);
+        std::memcpy(&z, from + 16, 8);
+        uint64_t const left = (x & 0xFFFFFFull) | ((x >> 48) << 24) | ((y & 0xFFull) << 40) |
+                              (((y >> 32) & 0xFFFFull) << 48);
+        uint32_t const leftTail =
+            static_cast<uint32_t>(((y >> 48) & 0xFFull) | (((z >> 16) & 0xFFFFFFull) << 8));
+        uint64_t const right = ((x >> 24) & 0xFFFFFFull) | (((y >> 8) & 0xFFFFFFull) << 24) |
+                               ((y >> 56) << 48) | ((z & 0xFFull) << 56);
+        uint32_t const rightTail = static_cast<uint32_t>(((z >> 8) & 0xFFull) | ((z >> 40) << 8));
+        std::memcpy(a, &left, 8);
+        std::memcpy(a + 8, &leftTail, 4);
+        std::memcpy(b, &right, 8);
+        std::memcpy(b + 8, &rightTail, 4);
       }
+    }
+    for (; s < samples; s++, from += 2 * Bytes, a += Bytes, b += Bytes) {
+      std::memcpy(a, from, Bytes);
+      std::memcpy(b, from + Bytes, Bytes);
+    }
+    return;
+  }
+  for (unsigned long s = 0; s < samples; s++)
+    for (int lane = 0; lane < lanes; lane++, from += Bytes)
+      std::memcpy(to[lane] + s * Bytes, from, Bytes);
+}
+
+}  // namespace
+
+void ArchiverTask::Deinterleave(int channels, int bps, unsigned long samples) {
+  // The lanes in the file's order: each channel's sub-tracks in turn.
+  unsigned char* to[kSlots] = {};
+  int lanes = 0;
+  for (int v = 0; v < interleave; v++)
+    for (int u = 0; u < channels && lanes < kSlots; u++)
+      to[lanes++] = clusterBufs[v + kSubTracks * u];
+  unsigned char const* from = archiveBuf;
+  switch (bps) {
+    case 2: SpreadSamples<2>(from, to, lanes, samples); return;
+    case 3: SpreadSamples<3>(from, to, lanes, samples); return;
+    default: break;
+  }
+  for (unsigned long s = 0; s < samples; s++)
+    for (int lane = 0; lane < lanes; lane++)
+      for (int b = 0; b < bps; b++) to[lane][s * bps + b] = *from++;
 }
 
 int ArchiverTask::WriteClusters(int channels, int targetBits, int overviewBytes) {

@@ -3,12 +3,12 @@
 // a tar entry onto the tape image by the backup writer, against a plain
 // copy of the same takes in the same run (read through the volume, written
 // with write into one host file). Each round runs the copy and the backup
-// one after the other; the rounds repeat (--rounds N, default 3) and the
-// backup's speed over the copy's is given as min / median / max (goal: at
-// least 0.8). Each side ends with the file it wrote flushed to the disk,
-// and no other's. A backup that fails or leaves less than every take on the
-// tape fails the program; so does a first backup whose takes GNU tar does
-// not read back from the tape byte for byte.
+// one after the other, taking turns at going first; the rounds repeat
+// (--rounds N, default 3) and the backup's speed over the copy's is given as
+// min / median / max (goal: at least 0.9). Each side ends with the file it
+// wrote flushed to the disk, and no other's. A backup that fails or leaves
+// less than every take on the tape fails the program; so does a first
+// backup whose takes GNU tar does not read back from the tape byte for byte.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -275,8 +275,15 @@ void BM_TapeBackup(benchmark::State& state) {
   for (auto _ : state) {
     for (int r = 0; r < M_RoundCount && !M_Failed; ++r) {
       Round round;
-      round.copy = CopyPass();
-      round.backup = BackupPass(state, &round.bytes);
+      // The two take turns at going first: the second meets the first's
+      // writes still going out to the disk.
+      if (r % 2 == 0) {
+        round.copy = CopyPass();
+        round.backup = BackupPass(state, &round.bytes);
+      } else {
+        round.backup = BackupPass(state, &round.bytes);
+        round.copy = CopyPass();
+      }
       M_Rounds.push_back(round);
       std::printf(
           "round %d: backup %.2f s (%.0f MB more on the tape), copy %.2f s: %.2f of its speed\n",
@@ -304,7 +311,7 @@ int main(int argc, char** argv) {
   for (Round const& r : M_Rounds) ratios.push_back(r.copy / r.backup);
   bench::PrintSpread(
       "24 tracks of 60 s at 48 kHz 24-bit to tape, backup speed / plain copy (goal "
-      ">= 0.8)",
+      ">= 0.9)",
       ratios);
   return 0;
 }

@@ -358,7 +358,8 @@ int DiskTarget::Transfer(Request& r, unsigned long long lba, unsigned long long 
   off_t offset = static_cast<off_t>(lba * blockLength);
   // A host without room refuses what would make the image grow: blocks the
   // sparse file does not hold yet (the same answer as a write's ENOSPC).
-  if (write && bytes != 0) {
+  // Only such a rule needs the image's holes looked up, two calls a write.
+  if (write && bytes != 0 && HasHostFullRule()) {
     off_t const end = offset + static_cast<off_t>(bytes);
     unsigned long long holes = 0;
     off_t firstHole = -1;
@@ -1076,6 +1077,10 @@ bool TapeTarget::Truncate() {
   off_t const end = EndOffset();
   objects.resize(std::min(position, objects.size()));
   broken = false;
+  // Appending at the end leaves nothing to cut: no truncation (and no
+  // change of the image's times) at every write command.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size == end) return true;
   return ::ftruncate(fd, end) == 0;
 }
 

@@ -105,6 +105,12 @@ class ScsiTarget : public platform::DeviceHandler {
   // errors over it end, and it joins the grown defect list.
   void Reassign(unsigned long long block);
   std::vector<unsigned long> const& GrownDefects() const { return grown; }
+  // Whether a host-full rule still applies to some write.
+  bool HasHostFullRule() const {
+    for (auto const& f : faults)
+      if (f.kind == ScsiFault::kHostFull && f.count != 0) return true;
+    return false;
+  }
   // Whether a write needing `grows` new blocks of the image finds no room
   // under a host-full rule (its count allows); the room taken otherwise.
   bool TakeHostFull(unsigned long long grows) {
