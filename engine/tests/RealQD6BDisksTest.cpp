@@ -286,13 +286,14 @@ TEST_F(RealQD6BDisksTest, AGroupMovesToItsNextDiskWhenTheCurrentOneHasNoRoom) {
 // play lists) and must not wait behind another task's file work: its pass
 // over the free space is skipped while the file lock is busy. A tick that
 // waited there left the boards without lists for as long as the lock was
-// held (the crash-recovery task's first copies after a restart).
+// held.
 TEST_F(RealQD6BDisksTest, TheTickReadsTheBoardsWhileAnotherTaskHoldsTheFileLock) {
   Boot({0});
   engine->ConfigDisks(0);
   ASSERT_EQ(engine->Mount(), 0) << log->Text();
   ASSERT_EQ(engine->Cue(SampleNumber(48000).Bias()), 0);
   ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  ASSERT_FALSE(log->Has("Delayed GO detected"));  // the answer waits for a tick
 
   std::promise<void> held, release;
   std::thread holder([&] {
