@@ -160,7 +160,12 @@ int RealQD6B::DeleteFile(FileID id, int quiet) {
 
 void RealQD6B::UpdateDiskFull(int n) {
   // A dialog may reset a volume meanwhile: that runs under the same lock.
-  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  // The tick's pass (n 0) only tries it, as the free count it reads does:
+  // the boards' messages are read right after it, and a tick that waited
+  // behind another task's file work left them without play lists. A busy
+  // lock skips the pass; the next tick makes it.
+  RTXSemaphoreBlock lock(FileSystem::SyncSem(), n != 0 ? 0 : 100);
+  if (lock.NotLockedFlag() < 0) return;  // busy
   long long figure[kGroups] = {};
   long long const reserve = static_cast<long long>(ReservedDiskSpace());
   for (int id = 0; id < kVolumes; ++id) {

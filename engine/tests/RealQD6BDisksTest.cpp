@@ -3,15 +3,19 @@
 // and unmounting.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ErrorCodes.h"
 #include "Drivers/storage/Storage.h"
 #include "MorvuSwitches.h"
+#include "RTXSemaphore.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineDiskTest.h"
 #include "file/filelib/audio/AudioFile.h"
@@ -276,6 +280,36 @@ TEST_F(RealQD6BDisksTest, AGroupMovesToItsNextDiskWhenTheCurrentOneHasNoRoom) {
   engine->UpdateDiskFull(1);
   EXPECT_EQ(engine->DiskFree(0),
             static_cast<unsigned long>(engine->Volume(3)->FreeKBytes(1) - reserve - 1));
+}
+
+// The tick reads the boards' messages (the GO's answer, their requests for
+// play lists) and must not wait behind another task's file work: its pass
+// over the free space is skipped while the file lock is busy. A tick that
+// waited there left the boards without lists for as long as the lock was
+// held.
+TEST_F(RealQD6BDisksTest, TheTickReadsTheBoardsWhileAnotherTaskHoldsTheFileLock) {
+  Boot({0});
+  engine->ConfigDisks(0);
+  ASSERT_EQ(engine->Mount(), 0) << log->Text();
+  ASSERT_EQ(engine->Cue(SampleNumber(48000).Bias()), 0);
+  ASSERT_EQ(engine->Go(1, 0xFFFFFFFF), 0);
+  ASSERT_FALSE(log->Has("Delayed GO detected"));  // the answer waits for a tick
+
+  std::promise<void> held, release;
+  std::thread holder([&] {
+    RTXSemaphoreBlock lock(FileSystem::SyncSem());
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  std::future<void> tick = std::async(std::launch::async, [this] { engine->Tick(); });
+  bool const ticked = tick.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  bool const read = log->Has("Delayed GO detected");
+  release.set_value();
+  holder.join();
+  tick.get();
+  EXPECT_TRUE(ticked) << "the tick waited for the file lock";
+  EXPECT_TRUE(read) << "the GO's answer was not read while the lock was held";
 }
 
 namespace {
