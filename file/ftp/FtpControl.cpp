@@ -5,11 +5,11 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
 #include "platform/kernel/HostSocketCalls.h"
+#include "platform/support/FoldedText.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int VSendCommand(FtpConnectionRecord* c, char const* format, va_list args) {
   char command[512];
   if (!ftp::FormatCommand(c, command, sizeof command - 2, format, args)) return kErrBadParameter;
   // No password reaches a log, whoever logs in.
-  if (strncasecmp(command, "PASS", 4) == 0)
+  if (platform::CompareFolded(command, "PASS", 4) == 0)
     PrintF(c, "Cmd: %s\n", "PASS xxxxxxxx");
   else
     PrintF(c, "Cmd: %s\n", command);

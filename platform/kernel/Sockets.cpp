@@ -1,15 +1,174 @@
-// What the system asks of the host's network beside its own sockets (those are the runtime's.
+// The host's network: its adapters and the socket calls of our socket layers.
 #include "platform/kernel/Sockets.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netpacket/packet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 
 namespace platform::sockets {
+
+static_assert(sizeof(IPv4) == sizeof(sockaddr_in) &&
+                  offsetof(IPv4, port) == offsetof(sockaddr_in, sin_port) &&
+                  offsetof(IPv4, address) == offsetof(sockaddr_in, sin_addr),
+              "IPv4 must be laid out as the host's sockaddr_in");
+static_assert(IPv4{}.family == AF_INET, "IPv4's family must be the host's");
+
+namespace {
+
+sockaddr* Raw(void* address) { return static_cast<sockaddr*>(address); }
+sockaddr const* Raw(void const* address) { return static_cast<sockaddr const*>(address); }
+
+int Resolved(int r) {
+  if (r == 0) return 0;
+  if (r == EAI_SYSTEM) return kResolveSystem;
+  if (r == EAI_MEMORY) return kResolveMemory;
+  return kResolveUnknown;
+}
+
+// A call that takes a socket address length in and out.
+template <typename Call>
+int WithLength(size_t* length, Call call) {
+  socklen_t n = static_cast<socklen_t>(*length);
+  int const r = call(&n);
+  if (r >= 0) *length = n;
+  return r;
+}
+
+}  // namespace
+
+uint16_t NetworkOrder16(uint16_t value) { return htons(value); }
+uint32_t NetworkOrder32(uint32_t value) { return htonl(value); }
+uint16_t HostOrder16(uint16_t value) { return ntohs(value); }
+uint32_t HostOrder32(uint32_t value) { return ntohl(value); }
+uint16_t IPv4Family() { return AF_INET; }
+
+bool ParseDotted(char const* text, uint32_t* address) {
+  in_addr a{};
+  if (text == nullptr || inet_pton(AF_INET, text, &a) != 1) return false;
+  *address = a.s_addr;
+  return true;
+}
+
+std::string Dotted(uint32_t address) {
+  char text[INET_ADDRSTRLEN] = "";
+  in_addr a{};
+  a.s_addr = address;
+  if (inet_ntop(AF_INET, &a, text, sizeof text) == nullptr) return std::string();
+  return text;
+}
+
+int ResolveDotted(char const* host, std::string* dotted) {
+  uint32_t a = 0;
+  if (ParseDotted(host, &a)) {
+    *dotted = Dotted(a);
+    return 0;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  addrinfo* found = nullptr;
+  int const r = getaddrinfo(host, nullptr, &hints, &found);
+  if (r != 0 || found == nullptr) {
+    int const err = errno;
+    if (found != nullptr) freeaddrinfo(found);
+    errno = err;
+    return r != 0 ? Resolved(r) : kResolveUnknown;
+  }
+  *dotted = Dotted(reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  freeaddrinfo(found);
+  return 0;
+}
+
+int NameOfAddress(uint32_t address, std::string* name) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = address;
+  char text[NI_MAXHOST];
+  int const r = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, text, sizeof text, nullptr,
+                            0, NI_NAMEREQD);
+  if (r != 0) return Resolved(r);
+  *name = text;
+  return 0;
+}
+
+int Open(Kind kind) {
+  return ::socket(AF_INET, (kind == kDatagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+}
+
+bool Close(int fd) { return fd >= 0 && ::close(fd) == 0; }
+
+int Bind(int fd, void const* address, size_t length) {
+  return ::bind(fd, Raw(address), static_cast<socklen_t>(length));
+}
+
+int Connect(int fd, void const* address, size_t length) {
+  int r;
+  do r = ::connect(fd, Raw(address), static_cast<socklen_t>(length));
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+int Listen(int fd, int backlog) { return ::listen(fd, backlog); }
+
+int Accept(int fd, void* address, size_t* length) {
+  return WithLength(length,
+                    [&](socklen_t* n) { return ::accept4(fd, Raw(address), n, SOCK_CLOEXEC); });
+}
+
+int LocalAddress(int fd, void* address, size_t* length) {
+  return WithLength(length, [&](socklen_t* n) { return ::getsockname(fd, Raw(address), n); });
+}
+
+int PeerAddress(int fd, void* address, size_t* length) {
+  return WithLength(length, [&](socklen_t* n) { return ::getpeername(fd, Raw(address), n); });
+}
+
+bool ShareAddress(int fd) {
+  int const on = 1;
+  return ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0;
+}
+
+bool SetNonBlocking(int fd, bool on, bool* was) {
+  int const flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0) return false;
+  if (was != nullptr) *was = (flags & O_NONBLOCK) != 0;
+  return ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) == 0;
+}
+
+ssize_t Send(int fd, void const* data, size_t size, int flags) {
+  return ::send(fd, data, size, MSG_NOSIGNAL | ((flags & kDontWait) != 0 ? MSG_DONTWAIT : 0));
+}
+
+ssize_t SendTo(int fd, void const* data, size_t size, void const* address, size_t length) {
+  return ::sendto(fd, data, size, MSG_NOSIGNAL, Raw(address), static_cast<socklen_t>(length));
+}
+
+ssize_t Receive(int fd, void* buffer, size_t size, int flags) {
+  return ::recv(fd, buffer, size, (flags & kDontWait) != 0 ? MSG_DONTWAIT : 0);
+}
+
+ssize_t ReceiveFrom(int fd, void* buffer, size_t size, int flags, void* address, size_t* length) {
+  socklen_t n = static_cast<socklen_t>(*length);
+  ssize_t const r =
+      ::recvfrom(fd, buffer, size, (flags & kDontWait) != 0 ? MSG_DONTWAIT : 0, Raw(address), &n);
+  if (r >= 0) *length = n;
+  return r;
+}
+
+bool ReadableNow(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
 
 bool FirstAdapter(Adapter* adapter) {
   *adapter = Adapter{};

@@ -126,6 +126,20 @@ TEST_F(FilesTest, CurrentFolderAndProgramFile) {
   EXPECT_EQ(files::ProgramFile(), fs::read_symlink("/proc/self/exe").string());
 }
 
+TEST(FileNames, WildcardsMatchWithoutRegardToCase) {
+  struct Case {
+    char const* pattern;
+    char const* name;
+    bool matches;
+  } const cases[] = {
+      {"*.wav", "TAKE1.WAV", true}, {"TAKE?.WAV", "take2.wav", true}, {"*.wav", "TAKE1.AIF", false},
+      {"TAKE?", "TAKE12", false},   {"[a-c]*", "Bass", true},         {"*", "", true},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(platform::files::NameMatchesFolded(c.pattern, c.name), c.matches)
+        << c.pattern << " / " << c.name;
+}
+
 TEST(ProcessTest, SelfRunsAndTheHostNamesItself) {
   EXPECT_EQ(platform::process::Self(), getpid());
   EXPECT_TRUE(platform::process::Runs(platform::process::Self()));
