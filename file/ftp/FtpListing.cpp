@@ -14,7 +14,6 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/HostSocketCalls.h"
 #include "platform/support/FoldedText.h"
 
 extern "C" {

@@ -41,9 +41,7 @@ PathInfo Info(std::string const& path, bool followLinks) {
 }
 
 PathInfo StreamInfo(FILE* stream) {
-  struct stat st {};
-  if (stream == nullptr || ::fstat(fileno(stream), &st) != 0) return {};
-  return Described(st);
+  return stream != nullptr ? DescriptorInfo(fileno(stream)) : PathInfo{};
 }
 
 bool IsFolder(std::string const& path) { return Info(path).folder; }
@@ -121,6 +119,40 @@ ssize_t Write(int fd, void const* buffer, size_t size) {
 bool Close(int fd) { return ::close(fd) == 0; }
 
 int StandardInput() { return STDIN_FILENO; }
+
+int OpenAppend(std::string const& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+int OpenTemporary(std::string* pattern) {
+  int const fd = ::mkostemp(pattern->data(), O_CLOEXEC);
+  if (fd >= 0) {
+    mode_t const mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  return fd;
+}
+
+int64_t Seek(int fd, int64_t offset) {
+  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), SEEK_SET));
+}
+
+bool TruncateDescriptor(int fd, int64_t length) {
+  return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+bool SyncDescriptor(int fd) { return ::fsync(fd) == 0; }
+
+PathInfo DescriptorInfo(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return Described(st);
+}
+
+bool Rename(std::string const& from, std::string const& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool SyncFile(std::string const& path) {
   int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -65,6 +65,18 @@ ssize_t Write(int fd, void const* buffer, size_t size);
 bool Close(int fd);
 // The process's standard input.
 int StandardInput();
+// Opens for appending, made (rw for all, less the umask) when missing.
+int OpenAppend(std::string const& path);
+// A new file from *pattern (ending in "XXXXXX", which becomes the name),
+// open for writing, with the permissions a file made plainly would get.
+int OpenTemporary(std::string* pattern);
+// To byte offset from the start; the new offset or -1.
+int64_t Seek(int fd, int64_t offset);
+bool TruncateDescriptor(int fd, int64_t length);
+bool SyncDescriptor(int fd);
+// What an open descriptor's file is.
+PathInfo DescriptorInfo(int fd);
+bool Rename(std::string const& from, std::string const& to);
 
 // To the disk: one file (by path, or an open stream after its flush), or
 // every file the host holds.

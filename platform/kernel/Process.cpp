@@ -30,4 +30,23 @@ std::string KernelRelease() {
 
 std::string LibraryVersion() { return gnu_get_libc_version(); }
 
+std::string LibraryRelease() { return gnu_get_libc_release(); }
+
+std::string SystemSummary() {
+  utsname u;
+  if (::uname(&u) != 0) return "";
+  return std::string(u.sysname) + "|" + u.nodename + "|" + u.release + "|" + u.version + "|" +
+         u.machine;
+}
+
+bool SetSignalHandler(int signal, SignalHandler handler, SignalHandler* previous) {
+  struct sigaction action = {}, old = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  if (::sigaction(signal, &action, &old) < 0) return false;
+  if (previous != nullptr) *previous = old.sa_handler;
+  return true;
+}
+
 }  // namespace platform::process

@@ -7,6 +7,8 @@
 #include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/ip.h>
+#include <netinet/tcp.h>
 #include <netpacket/packet.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,11 +25,33 @@ static_assert(sizeof(IPv4) == sizeof(sockaddr_in) &&
                   offsetof(IPv4, address) == offsetof(sockaddr_in, sin_addr),
               "IPv4 must be laid out as the host's sockaddr_in");
 static_assert(IPv4{}.family == AF_INET, "IPv4's family must be the host's");
+static_assert(kThroughputService == IPTOS_THROUGHPUT && kLowDelayService == IPTOS_LOWDELAY,
+              "the service types must be the host's");
+static_assert(kReadable == POLLIN && kUrgent == POLLPRI && kWritable == POLLOUT &&
+                  kFailed == POLLERR && kHungUp == POLLHUP,
+              "the readiness events must be the host's");
 
 namespace {
 
 sockaddr* Raw(void* address) { return static_cast<sockaddr*>(address); }
 sockaddr const* Raw(void const* address) { return static_cast<sockaddr const*>(address); }
+
+int Flagged(int flags) {
+  return ((flags & kDontWait) != 0 ? MSG_DONTWAIT : 0) | ((flags & kUrgentData) != 0 ? MSG_OOB : 0);
+}
+
+bool LevelOf(Option option, int* level, int* name) {
+  switch (option) {
+    case kKeepAlive: *level = SOL_SOCKET, *name = SO_KEEPALIVE; return true;
+    case kNoDelay: *level = IPPROTO_TCP, *name = TCP_NODELAY; return true;
+    case kInlineUrgent: *level = SOL_SOCKET, *name = SO_OOBINLINE; return true;
+    case kTypeOfService: *level = IPPROTO_IP, *name = IP_TOS; return true;
+    case kReceiveBuffer: *level = SOL_SOCKET, *name = SO_RCVBUF; return true;
+    case kSendBuffer: *level = SOL_SOCKET, *name = SO_SNDBUF; return true;
+  }
+  errno = EINVAL;
+  return false;
+}
 
 int Resolved(int r) {
   if (r == 0) return 0;
@@ -101,6 +125,22 @@ int NameOfAddress(uint32_t address, std::string* name) {
   return 0;
 }
 
+bool HostEntryByName(hostent* entry, char const* name, char* scratch, size_t scratchSize) {
+  hostent* found = nullptr;
+  int error = 0;
+  return ::gethostbyname_r(name, entry, scratch, scratchSize, &found, &error) == 0 &&
+         found != nullptr;
+}
+
+bool HostEntryByAddress(hostent* entry, void const* address, int length, int family, char* scratch,
+                        size_t scratchSize) {
+  hostent* found = nullptr;
+  int error = 0;
+  return ::gethostbyaddr_r(address, static_cast<socklen_t>(length), family, entry, scratch,
+                           scratchSize, &found, &error) == 0 &&
+         found != nullptr;
+}
+
 int Open(Kind kind) {
   return ::socket(AF_INET, (kind == kDatagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
 }
@@ -146,7 +186,7 @@ bool SetNonBlocking(int fd, bool on, bool* was) {
 }
 
 ssize_t Send(int fd, void const* data, size_t size, int flags) {
-  return ::send(fd, data, size, MSG_NOSIGNAL | ((flags & kDontWait) != 0 ? MSG_DONTWAIT : 0));
+  return ::send(fd, data, size, MSG_NOSIGNAL | Flagged(flags));
 }
 
 ssize_t SendTo(int fd, void const* data, size_t size, void const* address, size_t length) {
@@ -154,15 +194,82 @@ ssize_t SendTo(int fd, void const* data, size_t size, void const* address, size_
 }
 
 ssize_t Receive(int fd, void* buffer, size_t size, int flags) {
-  return ::recv(fd, buffer, size, (flags & kDontWait) != 0 ? MSG_DONTWAIT : 0);
+  return ::recv(fd, buffer, size, Flagged(flags));
 }
 
 ssize_t ReceiveFrom(int fd, void* buffer, size_t size, int flags, void* address, size_t* length) {
   socklen_t n = static_cast<socklen_t>(*length);
-  ssize_t const r =
-      ::recvfrom(fd, buffer, size, (flags & kDontWait) != 0 ? MSG_DONTWAIT : 0, Raw(address), &n);
+  ssize_t const r = ::recvfrom(fd, buffer, size, Flagged(flags), Raw(address), &n);
   if (r >= 0) *length = n;
   return r;
+}
+
+int Shutdown(int fd, Direction direction) {
+  return ::shutdown(fd, direction == kStopReading   ? SHUT_RD
+                        : direction == kStopWriting ? SHUT_WR
+                                                    : SHUT_RDWR);
+}
+
+int PendingError(int fd) {
+  int error = 0;
+  socklen_t len = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) < 0) return errno;
+  return error;
+}
+
+bool GetOption(int fd, Option option, int* value) {
+  int level = 0, name = 0;
+  if (!LevelOf(option, &level, &name)) return false;
+  socklen_t len = sizeof *value;
+  return ::getsockopt(fd, level, name, value, &len) == 0;
+}
+
+bool SetOption(int fd, Option option, int value) {
+  int level = 0, name = 0;
+  if (!LevelOf(option, &level, &name)) return false;
+  return ::setsockopt(fd, level, name, &value, sizeof value) == 0;
+}
+
+bool GetLinger(int fd, bool* on, int* seconds) {
+  linger l = {0, 0};
+  socklen_t len = sizeof l;
+  if (::getsockopt(fd, SOL_SOCKET, SO_LINGER, &l, &len) < 0) return false;
+  *on = l.l_onoff != 0;
+  *seconds = l.l_linger;
+  return true;
+}
+
+bool SetLinger(int fd, bool on, int seconds) {
+  linger l = {on ? 1 : 0, seconds};
+  return ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l) == 0;
+}
+
+unsigned ServicePort(char const* name, char const* protocol) {
+  servent result;
+  servent* found = nullptr;
+  char scratch[1024];
+  if (::getservbyname_r(name, protocol, &result, scratch, sizeof scratch, &found) != 0 ||
+      found == nullptr)
+    return 0;
+  return ntohs(static_cast<uint16_t>(found->s_port));
+}
+
+std::string ServiceName(unsigned port, char const* protocol) {
+  servent result;
+  servent* found = nullptr;
+  char scratch[1024];
+  if (::getservbyport_r(static_cast<int>(htons(static_cast<uint16_t>(port))), protocol, &result,
+                        scratch, sizeof scratch, &found) != 0 ||
+      found == nullptr || found->s_name == nullptr)
+    return std::string();
+  return found->s_name;
+}
+
+int WaitReady(int fd, short events, int timeoutMs, short* happened) {
+  pollfd p = {fd, events, 0};
+  int const n = ::poll(&p, 1, timeoutMs < 0 ? -1 : timeoutMs);
+  if (happened != nullptr) *happened = p.revents;
+  return n;
 }
 
 bool ReadableNow(int fd) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+struct hostent;
+
 namespace platform::sockets {
 
 // An IPv4 socket address, byte for byte the host's own; port and address
@@ -44,6 +46,12 @@ int ResolveDotted(char const* host, std::string* dotted);
 // The host name an IPv4 address (network order) is known by; the same codes.
 int NameOfAddress(uint32_t address, std::string* name);
 
+// The host's entry for a name or an address (family, length), in the
+// caller's scratch room; false when it has none.
+bool HostEntryByName(hostent* entry, char const* name, char* scratch, size_t scratchSize);
+bool HostEntryByAddress(hostent* entry, void const* address, int length, int family, char* scratch,
+                        size_t scratchSize);
+
 // A new IPv4 socket, closed on exec.
 enum Kind { kStream, kDatagram };
 int Open(Kind kind);
@@ -62,9 +70,39 @@ bool ShareAddress(int fd);
 // was before); false on failure.
 bool SetNonBlocking(int fd, bool on, bool* was = nullptr);
 
+// Stops one or both directions of a connection.
+enum Direction { kStopReading, kStopWriting, kStopBoth };
+int Shutdown(int fd, Direction direction);
+// The error a non-blocking connect ended in (0 when it connected).
+int PendingError(int fd);
+
+// Integer options; false (errno set) when the host refuses.
+enum Option { kKeepAlive, kNoDelay, kInlineUrgent, kTypeOfService, kReceiveBuffer, kSendBuffer };
+// The types of service that ask for throughput (bulk data) and for a low
+// delay (commands).
+constexpr int kThroughputService = 0x08;
+constexpr int kLowDelayService = 0x10;
+bool GetOption(int fd, Option option, int* value);
+bool SetOption(int fd, Option option, int value);
+// Lingering on close: *on and *seconds; false when it cannot be read.
+bool GetLinger(int fd, bool* on, int* seconds);
+bool SetLinger(int fd, bool on, int seconds);
+
+// The port (host order) of a named service over "tcp" or "udp", 0 when it
+// is not known, and the name of a port's service, empty when none.
+unsigned ServicePort(char const* name, char const* protocol);
+std::string ServiceName(unsigned port, char const* protocol);
+
+// Waits until the descriptor is ready for events (or hung up, or in error)
+// for at most timeoutMs (negative: no limit): the host poll's result, with
+// what happened in *happened (may be null).
+enum Events : short { kReadable = 1, kUrgent = 2, kWritable = 4, kFailed = 8, kHungUp = 16 };
+int WaitReady(int fd, short events, int timeoutMs, short* happened = nullptr);
+
 // Send and receive: a broken connection never raises a signal; kDontWait
-// answers at once (EAGAIN when nothing is ready).
-enum Flags { kDontWait = 1 };
+// answers at once (EAGAIN when nothing is ready); kUrgentData sends out of
+// band.
+enum Flags { kDontWait = 1, kUrgentData = 2 };
 ssize_t Send(int fd, void const* data, size_t size, int flags = 0);
 ssize_t SendTo(int fd, void const* data, size_t size, void const* address, size_t length);
 ssize_t Receive(int fd, void* buffer, size_t size, int flags = 0);
