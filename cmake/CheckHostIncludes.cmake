@@ -14,9 +14,9 @@ set(host_header
   "#[ \t]*include[ \t]*<(sys/[A-Za-z0-9_]+\\.h|netinet/[A-Za-z0-9_]*\\.h|arpa/inet\\.h|net/[A-Za-z0-9_]+\\.h|netpacket/[A-Za-z0-9_]+\\.h|ifaddrs\\.h|fcntl\\.h|termios\\.h|SDL[^>]*|netdb\\.h|poll\\.h|unistd\\.h|dirent\\.h|pwd\\.h|grp\\.h|glob\\.h|spawn\\.h|signal\\.h|utime\\.h|scsi/[^>]+|linux/[^>]+|asm/[^>]+|gnu/[^>]+|strings\\.h|fnmatch\\.h|crypt\\.h|shadow\\.h|dlfcn\\.h|pthread\\.h|sched\\.h|semaphore\\.h|regex\\.h|iconv\\.h|syslog\\.h|wordexp\\.h|mntent\\.h|libgen\\.h|pty\\.h|utmp\\.h|ftw\\.h|fts\\.h|langinfo\\.h|mqueue\\.h|aio\\.h|err\\.h|getopt\\.h|execinfo\\.h|malloc\\.h|alloca\\.h|endian\\.h|byteswap\\.h)>")
 set(mapper "#[ \t]*include[ \t]*\"platform/storage/HostPaths\\.h\"")
 set(bundle "#[ \t]*include[ \t]*\"platform/kernel/Host[A-Za-z]+Calls\\.h\"")
-# remfold's mount program and FUSE bridge, which still drive descriptors and
-# signals themselves.
-set(host_calls "^remfold/(main/remfold_mount\\.cpp|mount/FuseBridge\\.cpp)$")
+# remfold's FUSE bridge, which still drives its descriptors, signals and
+# unmount itself.
+set(host_calls "^remfold/mount/FuseBridge\\.cpp$")
 file(GLOB tops RELATIVE ${TREE} ${TREE}/*)
 set(found "")
 foreach(top IN LISTS tops)

@@ -81,6 +81,16 @@ bool NameMatchesFolded(char const* pattern, char const* name) {
   return ::fnmatch(pattern, name, FNM_CASEFOLD) == 0;
 }
 
+bool MakeLink(std::string const& target, std::string const& link) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+std::string LinkTarget(std::string const& path) {
+  char target[PATH_MAX];
+  ssize_t const n = ::readlink(path.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
+}
+
 int MakeFolder(std::string const& path, mode_t mode) {
   return ::mkdir(path.c_str(), mode) == 0 ? 0 : errno;
 }

@@ -54,6 +54,11 @@ bool NameMatchesFolded(char const* pattern, char const* name);
 // 0, or the host's error number (EEXIST when something is there).
 int MakeFolder(std::string const& path, mode_t mode);
 bool RemoveFile(std::string const& path);
+// A symbolic link at link to target; false (errno set) when it cannot be.
+bool MakeLink(std::string const& target, std::string const& link);
+// What a symbolic link points to; empty when path is none.
+std::string LinkTarget(std::string const& path);
+
 // A new empty file from a pattern ending in "XXXXXX"; its path, or empty.
 std::string MakeTempFile(std::string const& pattern);
 

@@ -1,10 +1,15 @@
 // What the system asks of host processes: its own id, whether another still runs.
 #include "platform/kernel/Process.h"
 
+#include <fcntl.h>
 #include <gnu/libc-version.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <climits>
 
@@ -37,6 +42,37 @@ std::string SystemSummary() {
   if (::uname(&u) != 0) return "";
   return std::string(u.sysname) + "|" + u.nodename + "|" + u.release + "|" + u.version + "|" +
          u.machine;
+}
+
+bool MakePipe(int ends[2]) { return ::pipe2(ends, O_CLOEXEC) == 0; }
+
+pid_t StartChild() { return ::fork(); }
+
+void NewSession() { ::setsid(); }
+
+void EndChild(int status) { ::_exit(status); }
+
+int WaitExit(pid_t child) {
+  int status = 0;
+  pid_t got;
+  do got = ::waitpid(child, &status, 0);
+  while (got < 0 && errno == EINTR);
+  return got == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int KeepStandardError() {
+  struct stat st;
+  if (::fstat(STDERR_FILENO, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) return -1;
+  return ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+}
+
+void ReleaseStandardStreams() {
+  int const null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) return;
+  ::dup2(null, STDIN_FILENO);
+  ::dup2(null, STDOUT_FILENO);
+  ::dup2(null, STDERR_FILENO);
+  ::close(null);
 }
 
 bool SetSignalHandler(int signal, SignalHandler handler, SignalHandler* previous) {

@@ -20,6 +20,22 @@ std::string LibraryRelease();  // the C library's release ("stable")
 // The host's "system|node|release|version|machine"; empty when unknown.
 std::string SystemSummary();
 
+// A program that serves in the background: a pipe (both ends closed on
+// exec; false on failure), a child of this process (0 in the child, -1 on
+// failure), the child's own session, its end without the process's exit
+// handlers, and the exit status the parent waits for (-1 when the child
+// did not exit by itself).
+bool MakePipe(int ends[2]);
+pid_t StartChild();
+void NewSession();
+[[noreturn]] void EndChild(int status);
+int WaitExit(pid_t child);
+// A copy of standard error (closed on exec) when it is a terminal or a file
+// rather than a pipe or a socket; -1 otherwise.
+int KeepStandardError();
+// Standard input, output and error to the null device.
+void ReleaseStandardStreams();
+
 // Sets what a signal does (a handler, or the host's default or ignore
 // values); *previous (may be null) gets the one before. False on failure.
 using SignalHandler = void (*)(int);

@@ -70,6 +70,16 @@ TEST_F(FilesTest, FoldersAreMadeListedAndFilesRemoved) {
   EXPECT_EQ(files::MakeTempFile(root + "/none/tXXXXXX"), "");
 }
 
+TEST_F(FilesTest, LinksAreMadeAndRead) {
+  std::string const link = root + "/volume";
+  ASSERT_TRUE(files::MakeLink(root + "/elsewhere", link));
+  EXPECT_EQ(files::LinkTarget(link), root + "/elsewhere");
+  EXPECT_TRUE(files::Info(link, false).link);
+  EXPECT_FALSE(files::Info(link).exists);     // it leads nowhere
+  EXPECT_FALSE(files::MakeLink(root, link));  // something is there already
+  EXPECT_EQ(files::LinkTarget(root), "");     // a folder is no link
+}
+
 TEST_F(FilesTest, DescriptorsReadWriteAndSync) {
   std::string const path = root + "/data";
   std::ofstream(path) << "";
