@@ -44,13 +44,15 @@ std::string SystemSummary() {
          u.machine;
 }
 
-bool MakePipe(int ends[2]) { return ::pipe2(ends, O_CLOEXEC) == 0; }
+bool MakePipe(int ends[2], bool nonBlocking) {
+  return ::pipe2(ends, O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0)) == 0;
+}
 
 pid_t StartChild() { return ::fork(); }
 
 void NewSession() { ::setsid(); }
 
-void EndChild(int status) { ::_exit(status); }
+void EndNow(int status) { ::_exit(status); }
 
 int WaitExit(pid_t child) {
   int status = 0;
@@ -74,6 +76,15 @@ void ReleaseStandardStreams() {
   ::dup2(null, STDERR_FILENO);
   ::close(null);
 }
+
+bool OnEndRequest(SignalHandler handler) {
+  bool ok = true;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    ok = SetSignalHandler(signal, handler, nullptr) && ok;
+  return ok;
+}
+
+void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
 bool SetSignalHandler(int signal, SignalHandler handler, SignalHandler* previous) {
   struct sigaction action = {}, old = {};

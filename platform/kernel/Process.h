@@ -21,14 +21,14 @@ std::string LibraryRelease();  // the C library's release ("stable")
 std::string SystemSummary();
 
 // A program that serves in the background: a pipe (both ends closed on
-// exec; false on failure), a child of this process (0 in the child, -1 on
-// failure), the child's own session, its end without the process's exit
-// handlers, and the exit status the parent waits for (-1 when the child
-// did not exit by itself).
-bool MakePipe(int ends[2]);
+// exec, and non-blocking when asked; false on failure), a child of this
+// process (0 in the child, -1 on failure), the child's own session, an end
+// without the process's exit handlers, and the exit status the parent waits
+// for (-1 when the child did not exit by itself).
+bool MakePipe(int ends[2], bool nonBlocking = false);
 pid_t StartChild();
 void NewSession();
-[[noreturn]] void EndChild(int status);
+[[noreturn]] void EndNow(int status);
 int WaitExit(pid_t child);
 // A copy of standard error (closed on exec) when it is a terminal or a file
 // rather than a pipe or a socket; -1 otherwise.
@@ -36,9 +36,16 @@ int KeepStandardError();
 // Standard input, output and error to the null device.
 void ReleaseStandardStreams();
 
+using SignalHandler = void (*)(int);
+
+// The handler of the requests to end (the termination, interrupt and
+// hang-up signals); false when one cannot be set.
+bool OnEndRequest(SignalHandler handler);
+// A write to a pipe nobody reads fails instead of ending the process.
+void IgnoreBrokenPipes();
+
 // Sets what a signal does (a handler, or the host's default or ignore
 // values); *previous (may be null) gets the one before. False on failure.
-using SignalHandler = void (*)(int);
 bool SetSignalHandler(int signal, SignalHandler handler, SignalHandler* previous);
 
 }  // namespace platform::process

@@ -272,6 +272,15 @@ int WaitReady(int fd, short events, int timeoutMs, short* happened) {
   return n;
 }
 
+int WaitAnyReady(Watch* watches, int count, int timeoutMs) {
+  static_assert(sizeof(Watch) == sizeof(pollfd) &&
+                    offsetof(Watch, events) == offsetof(pollfd, events) &&
+                    offsetof(Watch, happened) == offsetof(pollfd, revents),
+                "a watch must be laid out as the host's pollfd");
+  return ::poll(reinterpret_cast<pollfd*>(watches), static_cast<nfds_t>(count),
+                timeoutMs < 0 ? -1 : timeoutMs);
+}
+
 bool ReadableNow(int fd) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, 0) > 0;

@@ -98,6 +98,13 @@ std::string ServiceName(unsigned port, char const* protocol);
 // what happened in *happened (may be null).
 enum Events : short { kReadable = 1, kUrgent = 2, kWritable = 4, kFailed = 8, kHungUp = 16 };
 int WaitReady(int fd, short events, int timeoutMs, short* happened = nullptr);
+// The same over several descriptors (negative ones are skipped).
+struct Watch {
+  int fd;
+  short events;
+  short happened;
+};
+int WaitAnyReady(Watch* watches, int count, int timeoutMs);
 
 // Send and receive: a broken connection never raises a signal; kDontWait
 // answers at once (EAGAIN when nothing is ready); kUrgentData sends out of

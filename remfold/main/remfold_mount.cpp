@@ -312,7 +312,7 @@ int main(int argc, char** argv) {
     platform::process::NewSession();
     platform::kernel::ExportPorts(true);
     int const status = Mount(argc, argv, mountPoint, password, pipeFds[1]);
-    platform::process::EndChild(status & 0xFF);
+    platform::process::EndNow(status & 0xFF);
   }
   platform::files::Close(pipeFds[1]);
   int32 status = -1;
