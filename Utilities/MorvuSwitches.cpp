@@ -1,14 +1,13 @@
 // Program-wide switches that the data model reads.
 #include "MorvuSwitches.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "platform/support/FoldedText.h"
 
 int32_t MORVU_superDebugFlag = 0;
 int32_t MORVU_grafixWaveFlag = 0;
@@ -244,7 +243,7 @@ constinit Option M_options[] = {
 // The rest of the text after the option's name when it matches, else null.
 char const* Matches(char const* text, Option const& option) {
   size_t const n = std::strlen(option.name);
-  if (strncasecmp(text, option.name, n) != 0) return nullptr;
+  if (platform::CompareFolded(text, option.name, n) != 0) return nullptr;
   if (option.match == Match::kExact && text[n] != '\0') return nullptr;
   return text + n;
 }

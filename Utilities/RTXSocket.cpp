@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "RTXDebug.h"
@@ -16,13 +18,12 @@
 #include "RTXException.h"
 #include "RTXMutex.h"
 #include "platform/kernel/Clock.h"
-#include "platform/kernel/HostFileCalls.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Sockets.h"
 #include "platform/kernel/Waitable.h"
 
 int RTXSOCKET_DebugFlag = 0;
 
-static_assert(sizeof(sockaddr_in) <= 32, "an IPv4 address must fit the 32-byte layout");
+static_assert(sizeof(platform::sockets::IPv4) <= 32, "an IPv4 address must fit the 32-byte layout");
 
 namespace {
 
@@ -42,7 +43,12 @@ bool Forever(unsigned long ms) { return ms >= 0xFFFFFFFFUL; }
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
 
-sockaddr* Raw(SocketAddr* a) { return static_cast<sockaddr*>(a->SockAddrPtr()); }
+namespace sockets = platform::sockets;
+
+sockets::IPv4* Raw(SocketAddr* a) { return static_cast<sockets::IPv4*>(a->SockAddrPtr()); }
+sockets::IPv4 const* Raw(SocketAddr const* a) {
+  return static_cast<sockets::IPv4 const*>(const_cast<SocketAddr*>(a)->SockAddrPtr());
+}
 
 bool Signalled(RTXEvent* event) {
   int32 n = 0;
@@ -128,8 +134,7 @@ long WaitForAny(RTXEvent* trigger, RTXEvent** events, long count, unsigned long 
         status = -1;
     }
   }
-  for (pollfd const& p : fds)
-    if (p.fd >= 0) close(p.fd);
+  for (pollfd const& p : fds) sockets::Close(p.fd);
   return status;
 }
 
@@ -238,19 +243,17 @@ long MultipleObjectsWait(RTXEvent** events, long count, bool waitAll, unsigned l
 
 // ---- file-level helpers ----------------------------------------------------------
 
-void M_CloseSocket(int fd) {
-  if (fd >= 0) close(fd);
-}
+void M_CloseSocket(int fd) { sockets::Close(fd); }
 
 int M_InetPtoN(char* text, SocketAddr* addr) {
   if (text == nullptr || addr == nullptr) return 0;
-  return inet_pton(AF_INET, text, addr->AddrPtr()) == 1 ? 1 : 0;
+  return sockets::ParseDotted(text, &Raw(addr)->address) ? 1 : 0;
 }
 
 char* M_InetNtoP(SocketAddr* addr, char* buffer) {
   if (buffer == nullptr) return buffer;
   buffer[0] = 0;
-  if (addr != nullptr && inet_ntop(AF_INET, addr->AddrPtr(), buffer, 16) == nullptr) buffer[0] = 0;
+  if (addr != nullptr) std::snprintf(buffer, 16, "%s", sockets::Dotted(addr->Addr()).c_str());
   return buffer;
 }
 
@@ -259,24 +262,14 @@ char* M_InetNtoP(SocketAddr* addr, char* buffer) {
 SocketAddr::SocketAddr() { std::memset(bytes, 0, sizeof bytes); }
 SocketAddr::~SocketAddr() = default;
 
-void* SocketAddr::AddrPtr() { return &reinterpret_cast<sockaddr_in*>(bytes)->sin_addr; }
+void* SocketAddr::AddrPtr() { return &Raw(this)->address; }
 
-unsigned short SocketAddr::Family() const {
-  return reinterpret_cast<sockaddr_in const*>(bytes)->sin_family;
-}
-void SocketAddr::Family(unsigned short family) {
-  reinterpret_cast<sockaddr_in*>(bytes)->sin_family = static_cast<sa_family_t>(family);
-}
-unsigned short SocketAddr::Port() const {
-  return reinterpret_cast<sockaddr_in const*>(bytes)->sin_port;
-}
-void SocketAddr::Port(unsigned short p) { reinterpret_cast<sockaddr_in*>(bytes)->sin_port = p; }
-unsigned int SocketAddr::Addr() const {
-  return reinterpret_cast<sockaddr_in const*>(bytes)->sin_addr.s_addr;
-}
-void SocketAddr::Addr(unsigned int a) {
-  reinterpret_cast<sockaddr_in*>(bytes)->sin_addr.s_addr = a;
-}
+unsigned short SocketAddr::Family() const { return Raw(this)->family; }
+void SocketAddr::Family(unsigned short family) { Raw(this)->family = family; }
+unsigned short SocketAddr::Port() const { return Raw(this)->port; }
+void SocketAddr::Port(unsigned short p) { Raw(this)->port = p; }
+unsigned int SocketAddr::Addr() const { return Raw(this)->address; }
+void SocketAddr::Addr(unsigned int a) { Raw(this)->address = a; }
 
 // ---- the wait objects of one socket wait ---------------------------------------
 
@@ -293,8 +286,7 @@ class WaitSet {
     for (long i = 0; i < n; ++i) events[static_cast<size_t>(i)] = objects.GetItem(i);
   }
   ~WaitSet() {
-    for (size_t i = 1; i < fds.size(); ++i)
-      if (fds[i].fd >= 0) close(fds[i].fd);
+    for (size_t i = 1; i < fds.size(); ++i) sockets::Close(fds[i].fd);
   }
   WaitSet(WaitSet const&) = delete;
   WaitSet& operator=(WaitSet const&) = delete;
@@ -323,7 +315,7 @@ class WaitSet {
       for (size_t i = 1; i < fds.size(); ++i) {
         int32 c;
         if (fds[i].revents != 0 && get_sem_count(events[i - 1]->ID(), &c) != B_OK) {
-          close(fds[i].fd);
+          sockets::Close(fds[i].fd);
           fds[i].fd = -1;
         }
       }
@@ -421,12 +413,12 @@ void RTXSocket::UseProtocol(RTXProtocol prot, ZString addr, RTXCommunication com
 }
 
 void RTXSocket::InitializeProtocol(ZString addr) {
-  int type = SOCK_STREAM;
+  sockets::Kind kind = sockets::kStream;
   if (communication == RTXCOMM_DATAGRAM) {
-    type = SOCK_DGRAM;
+    kind = sockets::kDatagram;
     replyToPeer = true;
   }
-  int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+  int fd = sockets::Open(kind);
   if (fd < 0) ThrowErrno(errno);
   sock = fd;
   notOwner = false;  // a socket made here is this object's own
@@ -440,8 +432,8 @@ void RTXSocket::InitializeProtocol(ZString addr) {
   port = static_cast<unsigned short>(std::atoi(addr.Mid(colon + 1)));
   ZString dotted = GetAddressFromName(host);
   *sockAddr = SocketAddr();
-  sockAddr->Family(AF_INET);
-  sockAddr->Port(htons(port));
+  sockAddr->Family(sockets::IPv4Family());
+  sockAddr->Port(sockets::NetworkOrder16(port));
   M_InetPtoN(const_cast<char*>(dotted.StringData()), sockAddr);
   addrLen = sockAddr->Size();
   Printf(RTXSOCKET_DebugFlag, "RTXSocket::InitializeProtocol(): sockAddr = (%s:%u)",
@@ -452,15 +444,15 @@ void RTXSocket::SetSocketAddress(unsigned long a) { sockAddr->Addr(static_cast<u
 
 void RTXSocket::SetClientSocketAddress(unsigned long* family, unsigned long* p, unsigned long* a) {
   peerAddr->Family(family != nullptr ? static_cast<unsigned short>(*family)
-                                     : static_cast<unsigned short>(AF_INET));
-  if (p != nullptr) peerAddr->Port(htons(static_cast<unsigned short>(*p)));
+                                     : sockets::IPv4Family());
+  if (p != nullptr) peerAddr->Port(sockets::NetworkOrder16(static_cast<unsigned short>(*p)));
   if (a != nullptr) peerAddr->Addr(static_cast<unsigned int>(*a));
 }
 
 void RTXSocket::GetClientSocketAddress(unsigned long* family, unsigned long* p, unsigned long* a,
                                        char* text) {
   if (family != nullptr) *family = peerAddr->Family();
-  if (p != nullptr) *p = ntohs(peerAddr->Port());
+  if (p != nullptr) *p = sockets::HostOrder16(peerAddr->Port());
   if (a != nullptr) *a = peerAddr->Addr();
   if (text != nullptr) M_InetNtoP(peerAddr, text);
 }
@@ -469,7 +461,7 @@ int RTXSocket::ListenForConnection() {
   closed = false;
   if (!listening) {
     Printf("RTXSocket::ListenForConnection(): Attempting to bind to port %d", port);
-    if (bind(sock, Raw(sockAddr), static_cast<socklen_t>(addrLen)) < 0) {
+    if (sockets::Bind(sock, Raw(sockAddr), static_cast<size_t>(addrLen)) < 0) {
       int err = errno;
       Printf("RTXSocket::ListenForConnection(): Unable to bind to port %d", port);
       ThrowErrno(err);
@@ -478,7 +470,7 @@ int RTXSocket::ListenForConnection() {
     GetSockName(sock);
     char dotted[16];
     Printf("RTXSocket::ListenForConnection(): GetSockName: (%s:%u)", M_InetNtoP(sockAddr, dotted),
-           static_cast<unsigned>(ntohs(sockAddr->Port())));
+           static_cast<unsigned>(sockets::HostOrder16(sockAddr->Port())));
   }
   if (communication == RTXCOMM_DATAGRAM) {
     listening = true;
@@ -487,7 +479,7 @@ int RTXSocket::ListenForConnection() {
     connSock = sock;
   } else {
     if (!listening) {
-      if (listen(sock, 32) < 0) {
+      if (sockets::Listen(sock, 32) < 0) {
         int err = errno;
         Printf("RTXSocket::ListenForConnection(): Unable to listen on port %d", port);
         ThrowErrno(err);
@@ -503,10 +495,7 @@ int RTXSocket::ListenForConnection() {
 
 int RTXSocket::CreateConnection() {
   closed = false;
-  int r;
-  do r = connect(sock, Raw(sockAddr), static_cast<socklen_t>(addrLen));
-  while (r < 0 && errno == EINTR);
-  if (r < 0) {
+  if (sockets::Connect(sock, Raw(sockAddr), static_cast<size_t>(addrLen)) < 0) {
     // Not connected: the socket stays without a connection.
     int err = errno;
     Printf("RTXSocket: connection failed");
@@ -548,7 +537,7 @@ void RTXSocket::ReceiveData(void* buffer, unsigned long* count) {
   if (communication != RTXCOMM_DATAGRAM || connected) {
     for (;;) {
       EventWait(connSock, 2, kNoWait);
-      ssize_t n = recv(connSock, buffer, *count, MSG_DONTWAIT);
+      ssize_t n = sockets::Receive(connSock, buffer, *count, sockets::kDontWait);
       if (n > 0) {
         *count = static_cast<unsigned long>(n);
         return;
@@ -565,8 +554,9 @@ void RTXSocket::ReceiveData(void* buffer, unsigned long* count) {
   }
   for (;;) {
     EventWait(connSock, 2, timeout);
-    socklen_t len = static_cast<socklen_t>(peerAddr->Size());
-    ssize_t n = recvfrom(connSock, buffer, *count, MSG_DONTWAIT, Raw(peerAddr), &len);
+    size_t len = static_cast<size_t>(peerAddr->Size());
+    ssize_t n =
+        sockets::ReceiveFrom(connSock, buffer, *count, sockets::kDontWait, Raw(peerAddr), &len);
     if (n > 0) {
       *count = static_cast<unsigned long>(n);
       replyToPeer = true;
@@ -591,15 +581,15 @@ void RTXSocket::ReceiveData(void* buffer, unsigned long* count, void*) {
       EventWait(connSock, 2, kNoWait);
       Printf(RTXSOCKET_DebugFlag,
              "RTXSocket::ReceiveData(): Received a PSW_READ event or timed out.");
-      ssize_t n = recv(connSock, buffer, *count, MSG_DONTWAIT);
+      ssize_t n = sockets::Receive(connSock, buffer, *count, sockets::kDontWait);
       if (n > 0) {
         *count = static_cast<unsigned long>(n);
-        socklen_t len = static_cast<socklen_t>(peerAddr->Size());
-        if (getpeername(connSock, Raw(peerAddr), &len) < 0) ThrowErrno(errno);
+        size_t len = static_cast<size_t>(peerAddr->Size());
+        if (sockets::PeerAddress(connSock, Raw(peerAddr), &len) < 0) ThrowErrno(errno);
         Printf(RTXSOCKET_DebugFlag,
                "TCP data received (%d bytes) from address=(%s : %u) = (%u : %u)",
                static_cast<int>(n), M_InetNtoP(peerAddr, dotted),
-               static_cast<unsigned>(ntohs(peerAddr->Port())), peerAddr->Addr(),
+               static_cast<unsigned>(sockets::HostOrder16(peerAddr->Port())), peerAddr->Addr(),
                static_cast<unsigned>(peerAddr->Port()));
         return;
       }
@@ -619,14 +609,16 @@ void RTXSocket::ReceiveData(void* buffer, unsigned long* count, void*) {
     EventWait(connSock, 2, timeout);
     Printf(RTXSOCKET_DebugFlag,
            "RTXSocket::ReceiveData(): Received a PSW_READ event or timed out.");
-    socklen_t len = static_cast<socklen_t>(peerAddr->Size());
-    ssize_t n = recvfrom(connSock, buffer, *count, MSG_DONTWAIT, Raw(peerAddr), &len);
+    size_t len = static_cast<size_t>(peerAddr->Size());
+    ssize_t n =
+        sockets::ReceiveFrom(connSock, buffer, *count, sockets::kDontWait, Raw(peerAddr), &len);
     if (n > 0) {
       *count = static_cast<unsigned long>(n);
       replyToPeer = true;
       Printf(RTXSOCKET_DebugFlag, "UDP data received from address=(%s : %u) = (%u : %u)",
-             M_InetNtoP(peerAddr, dotted), static_cast<unsigned>(ntohs(peerAddr->Port())),
-             peerAddr->Addr(), static_cast<unsigned>(peerAddr->Port()));
+             M_InetNtoP(peerAddr, dotted),
+             static_cast<unsigned>(sockets::HostOrder16(peerAddr->Port())), peerAddr->Addr(),
+             static_cast<unsigned>(peerAddr->Port()));
       return;
     }
     if (n == 0) {
@@ -642,9 +634,7 @@ unsigned long RTXSocket::SendData(void const* data, unsigned long count) {
   if (data == nullptr && count != 0) ThrowCode(RTX_ERR_INVALID_ARGUMENT);
   if (replyToPeer) {
     ssize_t n;
-    do
-      n = sendto(sock, data, count, MSG_NOSIGNAL, Raw(peerAddr),
-                 static_cast<socklen_t>(peerAddr->Size()));
+    do n = sockets::SendTo(sock, data, count, Raw(peerAddr), static_cast<size_t>(peerAddr->Size()));
     while (n < 0 && errno == EINTR);
     if (n < 0) ThrowErrno(errno);
     return static_cast<unsigned long>(n);
@@ -652,7 +642,7 @@ unsigned long RTXSocket::SendData(void const* data, unsigned long count) {
   if (count == 0) return 0;  // nothing to send is no sign of a closed peer
   for (;;) {
     EventWait(connSock, 3, 0);
-    ssize_t n = send(connSock, data, count, MSG_NOSIGNAL);
+    ssize_t n = sockets::Send(connSock, data, count);
     if (n > 0) return static_cast<unsigned long>(n);
     if (n == 0) {
       closed = true;
@@ -699,66 +689,48 @@ ZString RTXSocket::GetAddressFromName(ZString host) {
     ThrowCode(RTX_ERR_INVALID_ARGUMENT);
   if (host == "*") return ZString("0.0.0.0");
   if (host == "255.255.255.255") return host;
-  in_addr a{};
-  char dotted[16];
-  if (inet_pton(AF_INET, host.StringData(), &a) == 1) {
-    inet_ntop(AF_INET, &a, dotted, sizeof dotted);
-    return ZString(dotted);
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  addrinfo* found = nullptr;
-  int r = getaddrinfo(host.StringData(), nullptr, &hints, &found);
-  if (r != 0 || found == nullptr) {
-    int err = errno;
-    if (found != nullptr) freeaddrinfo(found);
-    ThrowStatus(r == EAI_SYSTEM   ? platform_status_from_errno(err)
-                : r == EAI_MEMORY ? B_NO_MEMORY
-                                  : B_NAME_NOT_FOUND);
-  }
-  inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, dotted,
-            sizeof dotted);
-  freeaddrinfo(found);
-  return ZString(dotted);
+  std::string dotted;
+  int r = sockets::ResolveDotted(host.StringData(), &dotted);
+  if (r != 0)
+    ThrowStatus(r == sockets::kResolveSystem   ? platform_status_from_errno(errno)
+                : r == sockets::kResolveMemory ? B_NO_MEMORY
+                                               : B_NAME_NOT_FOUND);
+  return ZString(dotted.c_str());
 }
 
 ZString RTXSocket::GetNameFromAddress(ZString dotted) {
   if (protocol != RTXPROTOCOL_IP) ThrowCode(RTX_ERR_INVALID_ARGUMENT);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  if (inet_pton(AF_INET, dotted.StringData(), &sa.sin_addr) != 1) ThrowStatus(B_BAD_VALUE);
-  char name[NI_MAXHOST];
-  int r = getnameinfo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, name, sizeof name, nullptr, 0,
-                      NI_NAMEREQD);
-  if (r != 0) {
-    int err = errno;
-    ThrowStatus(r == EAI_SYSTEM   ? platform_status_from_errno(err)
-                : r == EAI_MEMORY ? B_NO_MEMORY
-                                  : B_NAME_NOT_FOUND);
-  }
-  return ZString(name);
+  uint32_t address = 0;
+  if (!sockets::ParseDotted(dotted.StringData(), &address)) ThrowStatus(B_BAD_VALUE);
+  std::string name;
+  int r = sockets::NameOfAddress(address, &name);
+  if (r != 0)
+    ThrowStatus(r == sockets::kResolveSystem   ? platform_status_from_errno(errno)
+                : r == sockets::kResolveMemory ? B_NO_MEMORY
+                                               : B_NAME_NOT_FOUND);
+  return ZString(name.c_str());
 }
 
 ZString RTXSocket::GetConnectedAddress(bool withPort) {
   if (protocol != RTXPROTOCOL_IP) ThrowCode(RTX_ERR_INVALID_ARGUMENT);
   if (communication != RTXCOMM_DATAGRAM || connected) {
-    socklen_t len = static_cast<socklen_t>(peerAddr->Size());
-    if (getpeername(connSock, Raw(peerAddr), &len) < 0) ThrowErrno(errno);
+    size_t len = static_cast<size_t>(peerAddr->Size());
+    if (sockets::PeerAddress(connSock, Raw(peerAddr), &len) < 0) ThrowErrno(errno);
   }
   char dotted[16];
   M_InetNtoP(peerAddr, dotted);
   ZString text(dotted);
   if (withPort) {
     ZString p;
-    p.Format(":%u", static_cast<unsigned>(ntohs(peerAddr->Port())));
+    p.Format(":%u", static_cast<unsigned>(sockets::HostOrder16(peerAddr->Port())));
     text += p;
   }
   return text;
 }
 
 void RTXSocket::GetSockName(int fd) {
-  socklen_t len = static_cast<socklen_t>(sockAddr->Size());
-  if (getsockname(fd, Raw(sockAddr), &len) < 0) ThrowErrno(errno);
+  size_t len = static_cast<size_t>(sockAddr->Size());
+  if (sockets::LocalAddress(fd, Raw(sockAddr), &len) < 0) ThrowErrno(errno);
 }
 
 void RTXSocket::EventWait(int fd, unsigned long kind, unsigned long timeoutMs) {
@@ -770,17 +742,17 @@ void RTXSocket::EventWait(int fd, unsigned long kind, unsigned long timeoutMs) {
   platform::Clock& clock = platform::Clock::Get();
 
   if (kind == 1) {
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) ThrowErrno(errno);
+    bool was = false;
+    if (!sockets::SetNonBlocking(fd, true, &was)) ThrowErrno(errno);
     bool restored = false;
     auto restore = [&] {
       restored = true;
-      return fcntl(fd, F_SETFL, flags);
+      return sockets::SetNonBlocking(fd, was) ? 0 : -1;
     };
     try {
       for (;;) {
-        socklen_t len = static_cast<socklen_t>(peerAddr->Size());
-        int c = accept4(fd, Raw(peerAddr), &len, SOCK_CLOEXEC);
+        size_t len = static_cast<size_t>(peerAddr->Size());
+        int c = sockets::Accept(fd, Raw(peerAddr), &len);
         if (c >= 0) {
           connSock = c;
           Printf("RTXSocket::EventWait(): Successfully accepted connection");

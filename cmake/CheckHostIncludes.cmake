@@ -4,19 +4,16 @@
 # layer's facades (platform/kernel/Files.h, Sockets.h, Process.h,
 # platform/serial/Terminal.h, platform/devfs/ScsiGeneric.h,
 # platform/media/AudioOutput.h, platform/storage/SystemPaths.h). The bundles
-# of raw host calls (platform/kernel/Host*Calls.h) are for the socket layers
-# and descriptor code named in host_calls alone.
+# of raw host calls (platform/kernel/Host*Calls.h) serve the platform layer
+# alone; the socket layers use platform/kernel/Sockets.h.
 # Below the line, and so not checked: platform/, sim/, bench/, fuzz/, tests/
 # and every tests/ folder; a build folder of the tree is skipped too.
 cmake_minimum_required(VERSION 3.20)
 set(below platform sim bench fuzz tests)
 set(host_header
-  "#[ \t]*include[ \t]*<(sys/[A-Za-z0-9_]+\\.h|netinet/[A-Za-z0-9_]*\\.h|arpa/inet\\.h|net/[A-Za-z0-9_]+\\.h|netpacket/[A-Za-z0-9_]+\\.h|ifaddrs\\.h|fcntl\\.h|termios\\.h|SDL[^>]*|netdb\\.h|poll\\.h|unistd\\.h|dirent\\.h|pwd\\.h|grp\\.h|glob\\.h|spawn\\.h|signal\\.h|utime\\.h|scsi/[^>]+|linux/[^>]+|asm/[^>]+|gnu/[^>]+)>")
+  "#[ \t]*include[ \t]*<(sys/[A-Za-z0-9_]+\\.h|netinet/[A-Za-z0-9_]*\\.h|arpa/inet\\.h|net/[A-Za-z0-9_]+\\.h|netpacket/[A-Za-z0-9_]+\\.h|ifaddrs\\.h|fcntl\\.h|termios\\.h|SDL[^>]*|netdb\\.h|poll\\.h|unistd\\.h|dirent\\.h|pwd\\.h|grp\\.h|glob\\.h|spawn\\.h|signal\\.h|utime\\.h|scsi/[^>]+|linux/[^>]+|asm/[^>]+|gnu/[^>]+|strings\\.h|fnmatch\\.h|crypt\\.h|shadow\\.h|dlfcn\\.h|pthread\\.h|sched\\.h|semaphore\\.h|regex\\.h|iconv\\.h|syslog\\.h|wordexp\\.h|mntent\\.h|libgen\\.h|pty\\.h|utmp\\.h|ftw\\.h|fts\\.h|langinfo\\.h|mqueue\\.h|aio\\.h|err\\.h|getopt\\.h|execinfo\\.h|malloc\\.h|alloca\\.h|endian\\.h|byteswap\\.h)>")
 set(mapper "#[ \t]*include[ \t]*\"platform/storage/HostPaths\\.h\"")
 set(bundle "#[ \t]*include[ \t]*\"platform/kernel/Host[A-Za-z]+Calls\\.h\"")
-# The runtime's socket class, the FTP library, the network link, remfold's
-# programs and FTP client, and the track library's standard volume.
-set(host_calls "^(Utilities/RTXSocket\\.cpp|file/ftp/.*|netlink/NetworkLinkTask\\.cpp|remfold/(ftp/FtpClient\\.cpp|main/remfold_mount\\.cpp|mount/FuseBridge\\.cpp)|file/ra2424/volumes/StandardVolume\\.cpp)$")
 file(GLOB tops RELATIVE ${TREE} ${TREE}/*)
 set(found "")
 foreach(top IN LISTS tops)
@@ -32,8 +29,7 @@ foreach(top IN LISTS tops)
     endif()
     file(STRINGS ${TREE}/${source} lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
-      if(line MATCHES "${host_header}" OR line MATCHES "${mapper}"
-         OR (line MATCHES "${bundle}" AND NOT source MATCHES "${host_calls}"))
+      if(line MATCHES "${host_header}" OR line MATCHES "${mapper}" OR line MATCHES "${bundle}")
         string(STRIP "${line}" line)
         list(APPEND found "${source}: ${line}")
       endif()

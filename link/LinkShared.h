@@ -1,8 +1,17 @@
 // What the link task's sources share: the error codes of a slave's answer
-// and whether the link is on. Internal to the link library.
+// and whether the link is on; and what the master's sending and a slave's
+// carrying out of the link commands share: the track masks, the parameters
+// that carry more than their value, and the controller's song, settings and
+// edit data. Internal to the link library.
 #pragma once
 
+#include "ChannelMask.h"
 #include "Controller.h"
+
+class MorvuLinkPacket;
+class NPEData;
+class Prefs;
+class Song;
 
 constexpr int kErrTimeout = 38;
 constexpr int kErrDuplicate = 39;
@@ -13,3 +22,29 @@ constexpr int kErrCommandFailed = 43;
 constexpr int kErrNoSlaves = 44;
 
 inline bool LinkOn() { return theController != nullptr && theController->MorvuLinkFlag() != 0; }
+
+namespace link_commands {
+
+// The slave number that addresses every slave.
+constexpr int kAllSlaves = 0xFF;
+
+using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
+using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
+
+// A 48-channel mask from its two 24-bit fields.
+PhysMask GetMask(MorvuLinkPacket& p);
+// Whether a mask holds any of the first unit's tracks (1 to 24).
+bool FirstTracks(PhysMask const& m);
+
+// Parameters whose value is a position, and those that carry an extra byte.
+inline bool SampleParameter(int param) { return param == 21 || param == 22 || param == 26; }
+inline bool ExtraParameter(int param) {
+  return param == 18 || param == 19 || param == 26 || param == 28;
+}
+
+// The controller's song, settings and edit data; null without a controller.
+Song* CurrentSong();
+Prefs* CurrentPrefs();
+NPEData* EditData();
+
+}  // namespace link_commands

@@ -4,10 +4,9 @@
 // Every name the remote sends is looked up among the entries of the folder
 // the explorer stands in; nothing it names is taken as a path, and an entry
 // whose links lead out of the volume's own folder is not entered or read.
-#include <limits.h>
-#include <stdlib.h>
-
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>

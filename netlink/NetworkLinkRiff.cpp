@@ -1,9 +1,6 @@
 // The RIFF chunk and header lists: the first LIST chunk of a WAV file cut
 // into 256-byte entries, and the file's first 36 bytes. The file is named by
 // a system path from the peer; it must lie inside the machine's name space.
-#include <limits.h>
-#include <stdlib.h>
-
 #include <cstring>
 #include <string>
 
@@ -11,6 +8,7 @@
 #include "netlink/NetworkLinkResult.h"
 #include "netlink/NetworkLinkRiff.h"
 #include "netlink/NetworkLinkTask.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/File.h"
 #include "platform/storage/SystemPaths.h"
 
@@ -43,14 +41,14 @@ std::string RiffSafePath(std::string const& path) {
   std::string const normal = platform::SystemPaths::Normalize(path);
   if (normal == "/dev" || normal.rfind("/dev/", 0) == 0) return {};
   std::string const host = platform::SystemPaths::ToHost(normal);
-  char real[PATH_MAX];
-  char root[PATH_MAX];
-  if (realpath(host.c_str(), real) == nullptr) return normal;  // missing: the open says so
-  if (realpath(platform::SystemPaths::BootFolder().c_str(), root) == nullptr) return {};
-  size_t const n = std::strlen(root);
-  if (std::strncmp(real, root, n) != 0 || (real[n] != '\0' && real[n] != '/')) return {};
+  std::string const real = platform::files::RealPath(host);
+  if (real.empty()) return normal;  // missing: the open says so
+  std::string const root = platform::files::RealPath(platform::SystemPaths::BootFolder());
+  if (root.empty()) return {};
+  size_t const n = root.size();
+  if (real.compare(0, n, root) != 0 || (real.size() > n && real[n] != '/')) return {};
   // The resolved file, in the root's own spelling.
-  std::string const inside = platform::SystemPaths::BootFolder() + (real + n);
+  std::string const inside = platform::SystemPaths::BootFolder() + real.substr(n);
   return platform::SystemPaths::FromHost(inside).value_or(std::string());
 }
 

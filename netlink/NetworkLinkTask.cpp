@@ -24,7 +24,7 @@
 #include "model/Prefs.h"
 #include "model/SampleCounter.h"
 #include "model/Song.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Sockets.h"
 #include "rembus/Display.h"
 #include "netlink/NetworkLinkPlayers.h"
 #include "netlink/NetworkLinkTasks.h"
@@ -34,13 +34,7 @@ NetworkLinkTask* theNetworkLink = nullptr;
 
 namespace {
 
-std::string Dotted(uint32_t address) {
-  char text[INET_ADDRSTRLEN] = "";
-  in_addr a{};
-  a.s_addr = address;
-  inet_ntop(AF_INET, &a, text, sizeof text);
-  return text;
-}
+using platform::sockets::Dotted;
 
 // The first refusals of a kind and then every thousandth reach the log, so
 // a flood cannot fill it.
@@ -54,11 +48,9 @@ class ReplySocket : public RTXSocket {
   using RTXSocket::RTXSocket;
   void BindSource(std::string const& address) {
     if (address == "*" || sock < 0) return;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = 0;
-    if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 ||
-        bind(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    platform::sockets::IPv4 a;
+    if (!platform::sockets::ParseDotted(address.c_str(), &a.address) ||
+        platform::sockets::Bind(sock, &a, sizeof a) != 0)
       Printf("NetworkLink: replies cannot leave from %s", address.c_str());
   }
 };
@@ -70,15 +62,14 @@ class ListenSocket : public RTXSocket {
  public:
   using RTXSocket::RTXSocket;
   void ShareThePort() {
-    int const on = 1;
-    if (sock >= 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (sock >= 0) platform::sockets::ShareAddress(sock);
   }
   // Bound and listening again at once: a datagram socket's listen would
   // also wait for the first datagram, which the receiver's next receive
   // does.
   void Rebind() {
-    if (sock < 0 || bind(sock, static_cast<sockaddr*>(sockAddr->SockAddrPtr()),
-                         static_cast<socklen_t>(addrLen)) != 0)
+    if (sock < 0 ||
+        platform::sockets::Bind(sock, sockAddr->SockAddrPtr(), static_cast<size_t>(addrLen)) != 0)
       throw RTXException(static_cast<long>(errno));
     listening = true;
     connSock = sock;

@@ -1,8 +1,6 @@
 // The web server application: reads its settings file of Server, Host, VRes and Realm lines.
 #include "web/PWApp.h"
 
-#include <strings.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -13,13 +11,14 @@
 #include "platform/kernel/Files.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/Path.h"
+#include "platform/support/FoldedText.h"
 #include "web/HModule.h"
 
 namespace {
 
 constexpr const char* kSignature = "application/x-vnd.Be-PW";
 
-bool IsTrue(const char* value) { return strcasecmp(value, "true") == 0; }
+bool IsTrue(const char* value) { return platform::CompareFolded(value, "true") == 0; }
 
 int32 Decimal(const char* value, int32 fallback) {
   char* end = nullptr;
@@ -40,7 +39,7 @@ bool HashRealmLine(std::string* line, int* count) {
   if (*p == '\0' || *p == '#') return false;
   char command[32];
   const char* q = get_next_token(command, p, sizeof command, ":");
-  if (q == nullptr || *q != ':' || strcasecmp(command, "Realm") != 0) return false;
+  if (q == nullptr || *q != ':' || platform::CompareFolded(command, "Realm") != 0) return false;
   ++q;
   while (*q == ' ' || *q == '\t') ++q;
   char scratch[4096];
@@ -57,7 +56,7 @@ bool HashRealmLine(std::string* line, int* count) {
     const char* const start = f;
     f = get_next_field(f, name, sizeof name, value, sizeof value);
     if (f == nullptr) break;
-    if (strcasecmp(name, "passwd") == 0 && !HTTPRealm::IsHash(value)) {
+    if (platform::CompareFolded(name, "passwd") == 0 && !HTTPRealm::IsHash(value)) {
       spans.emplace_back(size_t(q - text) + size_t(start - fields.c_str()), size_t(f - start));
       clear.emplace_back(value);
     }
@@ -164,10 +163,10 @@ void PW_ReadSettings(FILE* file, const std::function<void(int32, VHostsList*, in
     char fields[1024];
     p = get_next_token(fields, p + 1, sizeof fields, ";");
 
-    bool const isServer = strcasecmp(command, "Server") == 0;
-    bool const isHost = strcasecmp(command, "Host") == 0;
-    bool const isVRes = strcasecmp(command, "VRes") == 0;
-    bool const isRealm = strcasecmp(command, "Realm") == 0;
+    bool const isServer = platform::CompareFolded(command, "Server") == 0;
+    bool const isHost = platform::CompareFolded(command, "Host") == 0;
+    bool const isVRes = platform::CompareFolded(command, "VRes") == 0;
+    bool const isRealm = platform::CompareFolded(command, "Realm") == 0;
     if (!isServer && !isHost && !isVRes && !isRealm) continue;
     if ((isVRes || isRealm) && current == nullptr) continue;
 
@@ -193,25 +192,25 @@ void PW_ReadSettings(FILE* file, const std::function<void(int32, VHostsList*, in
     for (const char* f = fields;
          (f = get_next_field(f, name, sizeof name, value, sizeof value)) != nullptr;) {
       if (isServer) {
-        if (strcasecmp(name, "port") == 0) port = Decimal(value, port);
-        if (strcasecmp(name, "maxcon") == 0) maxcon = Decimal(value, maxcon);
+        if (platform::CompareFolded(name, "port") == 0) port = Decimal(value, port);
+        if (platform::CompareFolded(name, "maxcon") == 0) maxcon = Decimal(value, maxcon);
       } else if (isHost) {
-        if (strcasecmp(name, "host") == 0) host->SetHost(value);
-        if (strcasecmp(name, "webroot") == 0) host->SetWebroot(value);
+        if (platform::CompareFolded(name, "host") == 0) host->SetHost(value);
+        if (platform::CompareFolded(name, "webroot") == 0) host->SetWebroot(value);
       } else if (isVRes) {
-        if (strcasecmp(name, "pattern") == 0)
+        if (platform::CompareFolded(name, "pattern") == 0)
           resource->AddPattern(value);
-        else if (strcasecmp(name, "type") == 0)
+        else if (platform::CompareFolded(name, "type") == 0)
           resource->SetMimeType(value);
-        else if (strcasecmp(name, "real") == 0)
+        else if (platform::CompareFolded(name, "real") == 0)
           resource->SetReal(IsTrue(value));
         else
           resource->AddExtra(name, value);
       } else {
-        if (strcasecmp(name, "name") == 0) realmName = value;
-        if (strcasecmp(name, "pattern") == 0) patterns.emplace_back(value);
-        if (strcasecmp(name, "user") == 0) user = value;
-        if (strcasecmp(name, "passwd") == 0) password = value;
+        if (platform::CompareFolded(name, "name") == 0) realmName = value;
+        if (platform::CompareFolded(name, "pattern") == 0) patterns.emplace_back(value);
+        if (platform::CompareFolded(name, "user") == 0) user = value;
+        if (platform::CompareFolded(name, "passwd") == 0) password = value;
       }
     }
     // The clear text goes no further than the hashing.

@@ -1,12 +1,11 @@
 // The connection handler of one web server: logs each connection and request.
 #include "web/PWServer.h"
 
-#include <strings.h>
-
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "platform/support/FoldedText.h"
 #include "web/HModule.h"
 #include "web/PWApp.h"
 
@@ -36,7 +35,7 @@ bool Secret(const char* line) {
   static const char* const kNames[] = {
       "Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"};
   for (const char* name : kNames)
-    if (strncasecmp(line, name, std::strlen(name)) == 0) return true;
+    if (platform::CompareFolded(line, name, std::strlen(name)) == 0) return true;
   return false;
 }
 

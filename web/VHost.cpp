@@ -1,7 +1,7 @@
 // The web server's virtual hosts: each maps a host name to a web root.
 #include "web/VHost.h"
 
-#include <strings.h>
+#include "platform/support/FoldedText.h"
 
 const char* const kDEFAULT_HOST = "Default-Host";
 
@@ -28,7 +28,7 @@ VHost::VHost() { realms_.SetDefaultRealmName("Glenmarsh"); }
 VHost* VHostsList::FindVHost(const char* name) const {
   const char* const wanted = name != nullptr ? name : "";
   for (auto const& h : hosts_)
-    if (strcasecmp(h->GetHost(), wanted) == 0) return h.get();
+    if (platform::CompareFolded(h->GetHost(), wanted) == 0) return h.get();
   return nullptr;
 }
 

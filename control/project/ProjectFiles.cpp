@@ -51,12 +51,9 @@ char const* LeafName(char const* path) {
 }
 
 // Steps 4 to 6 of a save whose ".TMP" file is whole: the other form and the
-// old target go, the ".TMP" file takes the target's name.
-int ReplaceTarget(FileVolume* volume, int text, char const* tmp, char const* txt, char const* bin) {
-  char const* target = text != 0 ? txt : bin;
-  char const* other = text != 0 ? bin : txt;
-  char const* leaf = LeafName(target);
-  if (leaf == nullptr) return 0;
+// old target go, the ".TMP" file takes the target's leaf name.
+int ReplaceWith(FileVolume* volume, char const* target, char const* other, char const* tmp,
+                char const* leaf) {
   volume->RemoveFile(other);
   Step("other removed", target);
   volume->RemoveFile(target);
@@ -68,6 +65,13 @@ int ReplaceTarget(FileVolume* volume, int text, char const* tmp, char const* txt
   else
     Printf(FILESYS_DebugFlag, "Saved %c:%s", volume->DriveLetter(), target);
   return status;
+}
+
+int ReplaceTarget(FileVolume* volume, int text, char const* tmp, char const* txt, char const* bin) {
+  char const* target = text != 0 ? txt : bin;
+  char const* leaf = LeafName(target);
+  if (leaf == nullptr) return 0;
+  return ReplaceWith(volume, target, text != 0 ? bin : txt, tmp, leaf);
 }
 
 // Writes one record through a fresh stream onto tmp; the write status wins
@@ -263,21 +267,10 @@ int M_SavePrefs(Prefs const* prefs, FileVolume* volume, int text, char const* tm
   // The names are whole paths here; the rename takes the leaf after the
   // folder, which may be written with either separator.
   char const* target = text != 0 ? txt : bin;
-  char const* other = text != 0 ? bin : txt;
   char const* leaf = target;
   for (char const* p = target; *p != 0; p++)
     if (*p == '\\' || *p == '/') leaf = p + 1;
-  volume->RemoveFile(other);
-  Step("other removed", target);
-  volume->RemoveFile(target);
-  Step("target removed", target);
-  int const renamed = volume->RenameFile(tmp, leaf);
-  Step("renamed", target);
-  if (renamed != 0)
-    Printf("Can't rename %s -> %s [%s]", tmp, leaf, ErrorText(renamed));
-  else
-    Printf(FILESYS_DebugFlag, "Saved %c:%s", volume->DriveLetter(), target);
-  return renamed;
+  return ReplaceWith(volume, target, text != 0 ? bin : txt, tmp, leaf);
 }
 
 int M_SaveSong(Song* song, FileVolume* volume, char const* path, int trackCount, int firstTrack,

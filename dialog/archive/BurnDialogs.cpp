@@ -40,8 +40,6 @@
 
 namespace {
 
-constexpr unsigned kMarkIn = 86;
-constexpr unsigned kMarkOut = 87;
 constexpr unsigned kExportButton = 488;
 constexpr int kBackupModeParameter = 44;
 
@@ -657,14 +655,14 @@ int BurnFileStatusDialog::ButtonPress(unsigned code) {
     if (moved != 0)
       Modal(new MessageDialog(up ? "TOP OF DIRECTORY" : "END OF DIRECTORY", "PRESS ANY BUTTON", 0));
     UpdateSelectionName(shift);
-  } else if (code == kMarkIn || code == Buttons::PLUS) {
+  } else if (code == kMarkInKey || code == Buttons::PLUS) {
     if (OKtoAdd()) {
       Add();
       UpdateSelectionName(shift);
       long long const total = Fs()->GetEntryTotalSize(BurnList(), burn::kBurnList);
       if (total > burn::kMaxBytes) return OverLimit(total);
     }
-  } else if (code == kMarkOut || code == Buttons::MINUS) {
+  } else if (code == kMarkOutKey || code == Buttons::MINUS) {
     Remove();
     UpdateSelectionName(shift);
   }

@@ -1,8 +1,6 @@
 // Files from the front panel: a list of the files of a volume that match a pattern.
 #include "dialog/frame/FileDialogs.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -24,6 +22,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
+#include "platform/kernel/Files.h"
 #include "rembus/Display.h"
 #include "dialog/frame/Shorthands.h"
 
@@ -137,7 +136,7 @@ int FileSelectDialog::ListFiles() {
          status = explorer.SelectNextFile(MoDirExplorer::kFileKind, false)) {
       char* name = nullptr;
       if (explorer.GetSelectionName(name) != 0 || name == nullptr) break;
-      if (fnmatch(leaf.c_str(), name, FNM_CASEFOLD) == 0) keep(name);
+      if (platform::files::NameMatchesFolded(leaf.c_str(), name)) keep(name);
     }
   }
   std::qsort(names, static_cast<size_t>(fileCount), kNameSize, M_CompareFiles);

@@ -5,11 +5,12 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
+#include "platform/support/FoldedText.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ int VSendCommand(FtpConnectionRecord* c, char const* format, va_list args) {
   char command[512];
   if (!ftp::FormatCommand(c, command, sizeof command - 2, format, args)) return kErrBadParameter;
   // No password reaches a log, whoever logs in.
-  if (strncasecmp(command, "PASS", 4) == 0)
+  if (platform::CompareFolded(command, "PASS", 4) == 0)
     PrintF(c, "Cmd: %s\n", "PASS xxxxxxxx");
   else
     PrintF(c, "Cmd: %s\n", command);
@@ -136,8 +137,8 @@ int ReadLine(FtpConnectionRecord* c, char* line, size_t size, int* length, bool*
 extern "C" {
 
 int GetSocketAddress(FtpConnectionRecord* c, int sock, sockaddr_in* address) {
-  socklen_t len = sizeof *address;
-  if (getsockname(sock, reinterpret_cast<sockaddr*>(address), &len) < 0) {
+  size_t len = sizeof *address;
+  if (platform::sockets::LocalAddress(sock, address, &len) < 0) {
     FTPLogError(c, 1, "Could not get socket name.\n");
     return ftp::Fail(c, kErrGetSockName);
   }
@@ -151,8 +152,8 @@ int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned int
   }
   if (port == 0) port = c->libraryRecord != nullptr ? c->libraryRecord->ftpServicePort : 21;
   std::memset(&c->serverControlAddress, 0, sizeof c->serverControlAddress);
-  c->serverControlAddress.sin_family = AF_INET;
-  c->serverControlAddress.sin_port = htons(static_cast<uint16_t>(port));
+  c->serverControlAddress.sin_family = platform::sockets::IPv4Family();
+  c->serverControlAddress.sin_port = platform::sockets::NetworkOrder16(static_cast<uint16_t>(port));
 
   hostent entry;
   char scratch[2048];
@@ -175,7 +176,7 @@ int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned int
   int fd = -1;
   int connectError = 0;
   for (int i = 0; i < count && fd < 0; ++i) {
-    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int s = platform::sockets::Open(platform::sockets::kStream);
     if (s < 0) {
       FTPLogError(c, 1, "Could not get a socket.\n");
       return ftp::Fail(c, kErrNewStreamSocket);
@@ -223,7 +224,7 @@ int OpenControlConnection(FtpConnectionRecord* c, char const* host, unsigned int
   SetSocketInlineOutOfBandData(fd, 1);
   SetSocketKeepAlive(fd, 1);
   SetSocketLinger(fd, 0, 0);
-  SetSocketTypeOfService(fd, IPTOS_LOWDELAY);
+  SetSocketTypeOfService(fd, platform::sockets::kLowDelayService);
   c->controlReadSocket = c->controlWriteSocket = fd;
   if (InitSReadlineInfo(&c->controlLineReader, fd, c->controlLineBuffer,
                         sizeof c->controlLineBuffer, static_cast<int>(c->controlTimeout), 1) < 0) {
@@ -425,9 +426,9 @@ int WaitResponse(FtpConnectionRecord* c, unsigned int seconds) {
   if (c->controlLineReader.buf != nullptr &&
       c->controlLineReader.readCursor < c->controlLineReader.readLimit)
     return 1;
-  pollfd p = {c->controlReadSocket, POLLIN, 0};
   for (;;) {
-    int n = poll(&p, 1, static_cast<int>(seconds) * 1000);
+    int n = platform::sockets::WaitReady(c->controlReadSocket, platform::sockets::kReadable,
+                                         static_cast<int>(seconds) * 1000);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     return n > 0 ? 1 : 0;
@@ -468,7 +469,7 @@ int BufferGets(char* line, size_t lineSize, int fd, char* buf, char** readCursor
   bool any = false;
   for (;;) {
     if (*readCursor >= *readLimit) {
-      ssize_t n = read(fd, buf, bufSize);
+      ssize_t n = platform::files::Read(fd, buf, bufSize);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return -1;
       if (n == 0) {

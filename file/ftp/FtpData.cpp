@@ -11,7 +11,9 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Sockets.h"
+
+namespace sockets = platform::sockets;
 
 namespace {
 
@@ -24,7 +26,7 @@ timeval Now() {
 
 void SetDataSocketOptions(int fd) {
   SetSocketKeepAlive(fd, 1);
-  SetSocketTypeOfService(fd, IPTOS_THROUGHPUT);
+  SetSocketTypeOfService(fd, sockets::kThroughputService);
 }
 
 void SetDataBufferSizes(FtpConnectionRecord* c, int fd) {
@@ -79,15 +81,16 @@ int FTPSendPassive(FtpConnectionRecord* c, sockaddr_in* address, int* outOfRange
     if (v > 255) ++bogus;
   if (outOfRange != nullptr) *outOfRange = bogus;
   sockaddr_in named = {};
-  named.sin_family = AF_INET;
+  named.sin_family = sockets::IPv4Family();
   uint32_t const host =
       (n[0] & 0xFF) << 24 | (n[1] & 0xFF) << 16 | (n[2] & 0xFF) << 8 | (n[3] & 0xFF);
-  named.sin_addr.s_addr = htonl(host);
-  named.sin_port = htons(static_cast<uint16_t>((n[4] & 0xFF) * 256 + (n[5] & 0xFF)));
+  named.sin_addr.s_addr = sockets::NetworkOrder32(host);
+  named.sin_port =
+      sockets::NetworkOrder16(static_cast<uint16_t>((n[4] & 0xFF) * 256 + (n[5] & 0xFF)));
   // The data connection goes only to the server the control connection
   // reached: a reply naming another host would make us connect to a third
   // party on the server's word.
-  if (c->serverControlAddress.sin_family == AF_INET &&
+  if (c->serverControlAddress.sin_family == sockets::IPv4Family() &&
       named.sin_addr.s_addr != c->serverControlAddress.sin_addr.s_addr) {
     char other[32], server[32];
     InetNtoA(other, &named.sin_addr, sizeof other);
@@ -102,17 +105,17 @@ int FTPSendPassive(FtpConnectionRecord* c, sockaddr_in* address, int* outOfRange
 }
 
 int BindToEphemeralPortNumber(int sock, sockaddr_in* address, int low, int high) {
-  address->sin_family = AF_INET;
+  address->sin_family = sockets::IPv4Family();
   if (low == 0 || low >= high) {
     address->sin_port = 0;
-    return bind(sock, reinterpret_cast<sockaddr*>(address), sizeof *address);
+    return sockets::Bind(sock, address, sizeof *address);
   }
   static thread_local std::minstd_rand random(static_cast<unsigned>(time(nullptr)));
   int rc = -1;
   for (int attempt = 0; attempt < 10; ++attempt) {
     int const port = low + static_cast<int>(random() % static_cast<unsigned>(high - low));
-    address->sin_port = htons(static_cast<uint16_t>(port));
-    rc = bind(sock, reinterpret_cast<sockaddr*>(address), sizeof *address);
+    address->sin_port = sockets::NetworkOrder16(static_cast<uint16_t>(port));
+    rc = sockets::Bind(sock, address, sizeof *address);
     // Another random port only when this one is taken.
     if (rc == 0 || errno != EADDRINUSE) break;
   }
@@ -124,7 +127,7 @@ int OpenDataConnection(FtpConnectionRecord* c, int mode) {
   if (rc != kNoErr) return rc;
   for (;;) {
     CloseDataConnection(c);
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = sockets::Open(sockets::kStream);
     if (fd < 0) {
       FTPLogError(c, 1, "Could not get a data socket.\n");
       return DataFailure(c, -1, kErrNewStreamSocket, true);
@@ -197,7 +200,7 @@ int OpenDataConnection(FtpConnectionRecord* c, int mode) {
     }
     rc = GetSocketAddress(c, fd, &c->localDataAddress);
     if (rc < 0) return DataFailure(c, fd, rc, false);
-    if (listen(fd, 1) < 0) {
+    if (sockets::Listen(fd, 1) < 0) {
       FTPLogError(c, 1, "listen failed");
       return DataFailure(c, fd, kErrListenDataSocket, true);
     }
@@ -241,10 +244,11 @@ int AcceptDataConnection(FtpConnectionRecord* c) {
     SClose(fd, 3);
     return ftp::Fail(c, kErrProxyDataConnectionsDisabled);
   }
-  if (c->require20 &&
-      ntohs(c->serverDataAddress.sin_port) != ntohs(c->serverControlAddress.sin_port) - 1) {
+  if (c->require20 && sockets::HostOrder16(c->serverDataAddress.sin_port) !=
+                          sockets::HostOrder16(c->serverControlAddress.sin_port) - 1) {
     FTPLogError(c, 0, "Data connection did not originate on correct port (expecting %d, got %d)!\n",
-                ntohs(c->serverControlAddress.sin_port) - 1, ntohs(c->serverDataAddress.sin_port));
+                sockets::HostOrder16(c->serverControlAddress.sin_port) - 1,
+                sockets::HostOrder16(c->serverDataAddress.sin_port));
     SClose(fd, 3);
     return ftp::Fail(c, kErrDataConnOriginatedFromBadPort);
   }
@@ -426,8 +430,8 @@ int WaitForRemote(FtpConnectionRecord* c, short events) {
   bool const cancelBefore = c->cancelRequest > 0;
   c->stalledSeconds = 0;
   for (int second = 0; second < MORVU_ftpStallSeconds; ++second) {
-    pollfd p = {c->dataConnSocket, static_cast<short>(events | POLLPRI), 0};
-    int n = poll(&p, 1, 1000);
+    int n =
+        sockets::WaitReady(c->dataConnSocket, static_cast<short>(events | sockets::kUrgent), 1000);
     if (n > 0 || (n < 0 && errno != EINTR)) {
       c->stalledSeconds = 0;
       return 1;
@@ -448,15 +452,15 @@ void LingerOff(int fd) {
 
 extern "C" {
 
-int WaitForRemoteInput(FtpConnectionRecord* c) { return WaitForRemote(c, POLLIN); }
-int WaitForRemoteOutput(FtpConnectionRecord* c) { return WaitForRemote(c, POLLOUT); }
+int WaitForRemoteInput(FtpConnectionRecord* c) { return WaitForRemote(c, sockets::kReadable); }
+int WaitForRemoteOutput(FtpConnectionRecord* c) { return WaitForRemote(c, sockets::kWritable); }
 
 void SendTelnetInterrupt(FtpConnectionRecord* c) {
   if (c == nullptr || c->controlWriteSocket < 0) return;
   static unsigned char const ip[2] = {255, 244};
   static unsigned char const dm[2] = {255, 242};
-  send(c->controlWriteSocket, ip, 2, MSG_NOSIGNAL);
-  if (send(c->controlWriteSocket, dm, 2, MSG_OOB | MSG_NOSIGNAL) != 2)
+  sockets::Send(c->controlWriteSocket, ip, 2);
+  if (sockets::Send(c->controlWriteSocket, dm, 2, sockets::kUrgentData) != 2)
     FTPLogError(c, 1, "Could not send an urgent message.\n");
 }
 

@@ -3,18 +3,19 @@
 #include "file/ftp/FtpLibrary.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #if defined(__GLIBC__)
 #endif
 
 #include "RTXDebug.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/HostProcessCalls.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Process.h"
 
 namespace {
 
@@ -306,15 +307,16 @@ void FTPInitializeAnonPassword(FtpLibraryRecord* library) {
 
 void FTPInitialLogEntry(FtpConnectionRecord* c) {
   bool const first = c->firstLogTime.tv_sec == 0 && c->firstLogTime.tv_usec == 0;
-  gettimeofday(&c->firstLogTime, nullptr);
+  auto const now = std::chrono::system_clock::now().time_since_epoch();
+  auto const micros = std::chrono::duration_cast<std::chrono::microseconds>(now).count();
+  c->firstLogTime.tv_sec = static_cast<time_t>(micros / 1000000);
+  c->firstLogTime.tv_usec = static_cast<suseconds_t>(micros % 1000000);
   if (!first) return;
   PrintF(c, "%s compiled for %s\n", kLibraryVersion + 5, "beos");
-  utsname u;
-  if (uname(&u) == 0)
-    PrintF(c, "Uname: %s|%s|%s|%s|%s\n", u.sysname, u.nodename, u.release, u.version, u.machine);
-#if defined(__GLIBC__)
-  PrintF(c, "Glibc: %s (%s)\n", gnu_get_libc_version(), gnu_get_libc_release());
-#endif
+  std::string const host = platform::process::SystemSummary();
+  if (!host.empty()) PrintF(c, "Uname: %s\n", host.c_str());
+  PrintF(c, "Glibc: %s (%s)\n", platform::process::LibraryVersion().c_str(),
+         platform::process::LibraryRelease().c_str());
 }
 
 char const* FTPStrError(int code) {

@@ -24,7 +24,7 @@
 
 #include "file/ftp/FtpSocket.h"
 #include "file/ftp/FtpStrings.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/SocketTypes.h"
 
 inline constexpr char kLibraryMagic[] = "LibNcFTP 3.1.8";
 inline constexpr char kLibraryVersion[] = "@(#) LibNcFTP 3.1.8 (May 26, 2004)";

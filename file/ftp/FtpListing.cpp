@@ -10,12 +10,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <strings.h>
 #include <vector>
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/support/FoldedText.h"
 
 extern "C" {
 
@@ -198,32 +197,33 @@ int UnMlsT(FtpConnectionRecord*, char const* factLine, MlstFactSet* item) {
     char text[512];
     Strncpy(text, value, std::min(sizeof text, static_cast<size_t>(end - value) + 1));
     char const* fact = name;
-    if (strncasecmp(fact, "OS.", 3) == 0) fact += 3;
-    if (strcasecmp(fact, "type") == 0) {
-      if (strcasecmp(text, "file") == 0)
+    if (platform::CompareFolded(fact, "OS.", 3) == 0) fact += 3;
+    if (platform::CompareFolded(fact, "type") == 0) {
+      if (platform::CompareFolded(text, "file") == 0)
         item->typeFact = '-';
-      else if (strcasecmp(text, "dir") == 0)
+      else if (platform::CompareFolded(text, "dir") == 0)
         item->typeFact = 'd';
-      else if (strcasecmp(text, "cdir") == 0 || strcasecmp(text, "pdir") == 0)
+      else if (platform::CompareFolded(text, "cdir") == 0 ||
+               platform::CompareFolded(text, "pdir") == 0)
         return -2;
       else
         return -1;
-    } else if (strcasecmp(fact, "UNIX.mode") == 0) {
+    } else if (platform::CompareFolded(fact, "UNIX.mode") == 0) {
       long mode = text[0] == '0' ? std::strtol(text, nullptr, 8) : std::strtol(text, nullptr, 0);
       item->mode = static_cast<int>(mode & 0777);
-    } else if (strcasecmp(fact, "perm") == 0) {
+    } else if (platform::CompareFolded(fact, "perm") == 0) {
       Strncpy(item->permFact, text, sizeof item->permFact);
-    } else if (strcasecmp(fact, "size") == 0) {
+    } else if (platform::CompareFolded(fact, "size") == 0) {
       item->sizeFact = std::strtoll(text, nullptr, 10);
-    } else if (strcasecmp(fact, "modify") == 0) {
+    } else if (platform::CompareFolded(fact, "modify") == 0) {
       item->modifyFact = UnMDTMDate(text);
-    } else if (strcasecmp(fact, "UNIX.owner") == 0) {
+    } else if (platform::CompareFolded(fact, "UNIX.owner") == 0) {
       Strncpy(item->owner, text, sizeof item->owner);
-    } else if (strcasecmp(fact, "UNIX.group") == 0) {
+    } else if (platform::CompareFolded(fact, "UNIX.group") == 0) {
       Strncpy(item->group, text, sizeof item->group);
-    } else if (strcasecmp(fact, "UNIX.uid") == 0) {
+    } else if (platform::CompareFolded(fact, "UNIX.uid") == 0) {
       item->uid = std::atoi(text);
-    } else if (strcasecmp(fact, "UNIX.gid") == 0) {
+    } else if (platform::CompareFolded(fact, "UNIX.gid") == 0) {
       item->gid = std::atoi(text);
     }
     if (last) {
@@ -242,7 +242,7 @@ int LsMonthNameToNum(char const* name) {
                                        "jul", "aug", "sep", "oct", "nov", "dec"};
   if (name == nullptr) return -1;
   for (int i = 0; i < 12; ++i)
-    if (strncasecmp(name, months[i], 3) == 0) return i;
+    if (platform::CompareFolded(name, months[i], 3) == 0) return i;
   return -1;
 }
 
@@ -597,7 +597,7 @@ int UnLslR(FtpConnectionRecord* c, RemoteFileList* list, TextLineList const* lin
       if (directory[0] != '\0') Strncat(directory, "/", sizeof directory);
       continue;
     }
-    if (strncasecmp(line, "total ", 6) == 0) continue;
+    if (platform::CompareFolded(line, "total ", 6) == 0) continue;
     char name[512], target[512], prefix[128];
     long long size = -1;
     time_t when = -1;

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/support/FoldedText.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ MlstFact const kMlstFacts[] = {
 };
 
 bool BeginsNoCase(char const* text, char const* word) {
-  return strncasecmp(text, word, std::strlen(word)) == 0;
+  return platform::CompareFolded(text, word, std::strlen(word)) == 0;
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ void FTPManualOverrideFeatures(FtpConnectionRecord* c) {
     if (BeginsNoCase(item, "use")) item += 3;
     for (char* end = item + std::strlen(item); end > item && end[-1] == ' ';) *--end = '\0';
     for (OverrideKey const& key : kOverrideKeys)
-      if (strcasecmp(item, key.name) == 0) c->*(key.field) = value;
+      if (platform::CompareFolded(item, key.name) == 0) c->*(key.field) = value;
   }
 }
 
@@ -151,7 +151,7 @@ void FTPExamineMlstFeatures(FtpConnectionRecord* c, char const* factList) {
     while (*fact == ' ') ++fact;
     if (BeginsNoCase(fact, "OS.")) fact += 3;
     for (MlstFact const& f : kMlstFacts)
-      if (strcasecmp(fact, f.name) == 0) mask |= f.bit;
+      if (platform::CompareFolded(fact, f.name) == 0) mask |= f.bit;
   }
   c->mlstFactMask = mask;
 }

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
+#include "platform/support/FoldedText.h"
 
 using ftp::CheckRecord;
 using ftp::Fail;
@@ -499,11 +499,11 @@ int FTPRemoteGlob(FtpConnectionRecord* c, TextLineList* names, char const* patte
   if (names->lineCount == 1) {
     char const* colon = std::strchr(names->first->line, ':');
     if (colon != nullptr) {
-      if (strncasecmp(colon, ": No such file or directory", 27) == 0) {
+      if (platform::CompareFolded(colon, ": No such file or directory", 27) == 0) {
         RemoveLine(names, names->first);
         return Fail(c, kErrGlobFailed);
       }
-      if (strncasecmp(colon, ": No match", 10) == 0) {
+      if (platform::CompareFolded(colon, ": No match", 10) == 0) {
         RemoveLine(names, names->first);
         return Fail(c, kErrGlobNoMatch);
       }
@@ -532,7 +532,7 @@ int FTPRemoteGlob(FtpConnectionRecord* c, TextLineList* names, char const* patte
   char kept[512] = "";
   for (TextLine* node = names->first; node != nullptr;) {
     char* name = node->line;
-    if (strncasecmp(name, prefix, std::strlen(prefix)) != 0) {
+    if (platform::CompareFolded(name, prefix, std::strlen(prefix)) != 0) {
       if (std::strpbrk(name, "/\\") != nullptr) {
         PrintF(c, "  Rglob omitted: [%s] (type 4)\n", name);
         node = RemoveLine(names, node);

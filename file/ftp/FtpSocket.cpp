@@ -10,9 +10,10 @@
 #include <cstring>
 
 #include "file/ftp/FtpStrings.h"
-#include "platform/kernel/HostFileCalls.h"
-#include "platform/kernel/HostProcessCalls.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Sockets.h"
+
+namespace sockets = platform::sockets;
 
 namespace {
 
@@ -24,11 +25,10 @@ long long NowSeconds() {
 
 // One wait of at most `seconds` (negative: no limit); the poll result.
 int PollOnce(int sock, short events, int seconds) {
-  pollfd p = {sock, events, 0};
-  return poll(&p, 1, seconds < 0 ? -1 : seconds * 1000);
+  return sockets::WaitReady(sock, events, seconds < 0 ? -1 : seconds * 1000);
 }
 
-int WaitReady(int sock, short events, int tlen) {
+int WaitUntil(int sock, short events, int tlen) {
   if (sock < 0) {
     errno = EBADF;
     return 0;
@@ -66,46 +66,34 @@ int WaitFull(int sock, short events, int seconds) {
 
 extern "C" {
 
-int SSetFIONBIO(int sock, int on) {
-  int value = on;
-  return ioctl(sock, FIONBIO, &value);
-}
+int SSetFIONBIO(int sock, int on) { return sockets::SetNonBlocking(sock, on != 0) ? 0 : -1; }
 
 int SConnect(int sock, sockaddr_in const* addr, int tlen) {
   if (addr == nullptr) {
     errno = EINVAL;
     return -1;
   }
-  auto const* a = reinterpret_cast<sockaddr const*>(addr);
-  if (tlen <= 0) {
-    for (;;) {
-      int rc = connect(sock, a, sizeof *addr);
-      if (rc < 0 && errno == EINTR) continue;
-      return rc;
-    }
-  }
+  if (tlen <= 0) return sockets::Connect(sock, addr, sizeof *addr);
   if (SSetFIONBIO(sock, 1) < 0) return -1;
-  int rc = connect(sock, a, sizeof *addr);
+  int rc = sockets::Connect(sock, addr, sizeof *addr);
   if (rc < 0) {
     if (errno != EINPROGRESS && errno != EWOULDBLOCK) {
       int const saved = errno;
-      shutdown(sock, SHUT_RDWR);
+      sockets::Shutdown(sock, sockets::kStopBoth);
       SSetFIONBIO(sock, 0);
       errno = saved;
       return -1;
     }
-    int const n = WaitFull(sock, POLLOUT, tlen);
+    int const n = WaitFull(sock, sockets::kWritable, tlen);
     if (n == 0) {
       SSetFIONBIO(sock, 0);
       errno = ETIMEDOUT;
       return -2;
     }
     if (n < 0) return -1;
-    int error = 0;
-    socklen_t len = sizeof error;
-    if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &len) < 0) error = errno;
+    int const error = sockets::PendingError(sock);
     if (error != 0) {
-      shutdown(sock, SHUT_RDWR);
+      sockets::Shutdown(sock, sockets::kStopBoth);
       SSetFIONBIO(sock, 0);
       errno = error;
       return -1;
@@ -113,7 +101,7 @@ int SConnect(int sock, sockaddr_in const* addr, int tlen) {
   }
   if (SSetFIONBIO(sock, 0) < 0) {
     int const saved = errno;
-    shutdown(sock, SHUT_RDWR);
+    sockets::Shutdown(sock, sockets::kStopBoth);
     errno = saved;
     return -1;
   }
@@ -126,7 +114,7 @@ int SAccept(int sock, sockaddr_in* addr, int tlen) {
     return -1;
   }
   if (tlen > 0) {
-    int const n = WaitFull(sock, POLLIN, tlen);
+    int const n = WaitFull(sock, sockets::kReadable, tlen);
     if (n == 0) {
       errno = ETIMEDOUT;
       return -2;
@@ -134,8 +122,8 @@ int SAccept(int sock, sockaddr_in* addr, int tlen) {
     if (n < 0) return -1;
   }
   for (;;) {
-    socklen_t len = sizeof *addr;
-    int fd = accept4(sock, reinterpret_cast<sockaddr*>(addr), &len, SOCK_CLOEXEC);
+    size_t len = sizeof *addr;
+    int fd = sockets::Accept(sock, addr, &len);
     if (fd < 0 && errno == EINTR) continue;
     return fd;
   }
@@ -159,7 +147,7 @@ int SRead(int sock, void* buf, size_t size, int tlen, int flags) {
       return -2;
     }
     if (!(first && (flags & kNoFirstSelect) != 0)) {
-      int const n = WaitFull(sock, POLLIN, static_cast<int>(left > 0 ? left : 0));
+      int const n = WaitFull(sock, sockets::kReadable, static_cast<int>(left > 0 ? left : 0));
       if (n == 0) {
         if (got > 0 && !whole) return static_cast<int>(got);
         errno = ETIMEDOUT;
@@ -168,7 +156,7 @@ int SRead(int sock, void* buf, size_t size, int tlen, int flags) {
       if (n < 0) return -1;
     }
     first = false;
-    ssize_t n = recv(sock, p + got, size - got, 0);
+    ssize_t n = sockets::Receive(sock, p + got, size - got);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN) continue;
@@ -196,7 +184,7 @@ int SWrite(int sock, void const* buf, size_t size, int tlen, int flags) {
       return -2;
     }
     if (!(first && (flags & kNoFirstSelect) != 0)) {
-      int const n = WaitFull(sock, POLLOUT, tlen);
+      int const n = WaitFull(sock, sockets::kWritable, tlen);
       if (n == 0) {
         if (done > 0) return static_cast<int>(done);
         errno = ETIMEDOUT;
@@ -205,10 +193,10 @@ int SWrite(int sock, void const* buf, size_t size, int tlen, int flags) {
       if (n < 0) return -1;
     }
     first = false;
-    // MSG_NOSIGNAL: a peer that went away is an error result, not SIGPIPE.
-    // MSG_DONTWAIT: only what fits now, so a peer that stops reading cannot
-    // hold the write beyond its time limit.
-    ssize_t n = send(sock, p + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    // A peer that went away is an error result, not a signal; only what
+    // fits now goes, so a peer that stops reading cannot hold the write
+    // beyond its time limit.
+    ssize_t n = sockets::Send(sock, p + done, size - done, sockets::kDontWait);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) continue;
       return done > 0 ? static_cast<int>(done) : -1;
@@ -219,9 +207,11 @@ int SWrite(int sock, void const* buf, size_t size, int tlen, int flags) {
 }
 
 int SWaitUntilReadyForReading(int sock, int tlen) {
-  return WaitReady(sock, POLLIN | POLLPRI, tlen);
+  return WaitUntil(sock, sockets::kReadable | sockets::kUrgent, tlen);
 }
-int SWaitUntilReadyForWriting(int sock, int tlen) { return WaitReady(sock, POLLOUT, tlen); }
+int SWaitUntilReadyForWriting(int sock, int tlen) {
+  return WaitUntil(sock, sockets::kWritable, tlen);
+}
 
 int InitSReadlineInfo(SocketLineReader* info, int fd, char* buf, size_t bufSize, int tlen,
                       int needLineEnd) {
@@ -307,131 +297,104 @@ int SReadline(SocketLineReader* info, char* line, size_t size) {
   return static_cast<int>(used);
 }
 
-int SCloseSocket(int sock) { return close(sock); }
+int SCloseSocket(int sock) { return sockets::Close(sock) ? 0 : -1; }
 
 int SClose(int sock, int tlen) {
   if (sock < 0) {
     errno = EBADF;
     return -1;
   }
-  linger l = {0, 0};
-  socklen_t len = sizeof l;
-  if (getsockopt(sock, SOL_SOCKET, SO_LINGER, &l, &len) < 0 || l.l_onoff == 0) return close(sock);
+  bool lingers = false;
+  int seconds = 0;
+  if (!sockets::GetLinger(sock, &lingers, &seconds) || !lingers) return SCloseSocket(sock);
   // Lingering: the kernel's own limit bounds the close; no alarm signal,
   // whose process-wide state other threads would share.
   if (tlen > 0) {
-    if (l.l_linger > tlen) {
-      l.l_linger = tlen;
-      setsockopt(sock, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    }
-  } else {
-    linger off = {0, 0};
-    if (setsockopt(sock, SOL_SOCKET, SO_LINGER, &off, sizeof off) < 0) shutdown(sock, SHUT_RDWR);
+    if (seconds > tlen) sockets::SetLinger(sock, true, tlen);
+  } else if (!sockets::SetLinger(sock, false, 0)) {
+    sockets::Shutdown(sock, sockets::kStopBoth);
   }
-  int const rc = close(sock);
-  return rc;
+  return SCloseSocket(sock);
 }
 
 SioSignalHandler SSignal(int signal, SioSignalHandler handler) {
-  struct sigaction action = {}, old = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  if (sigaction(signal, &action, &old) < 0) return reinterpret_cast<SioSignalHandler>(-1);
-  return old.sa_handler;
+  platform::process::SignalHandler old = nullptr;
+  if (!platform::process::SetSignalHandler(signal, handler, &old))
+    return reinterpret_cast<SioSignalHandler>(-1);
+  return old;
 }
 
 int GetSocketBufSize(int sock, size_t* recvBytes, size_t* sendBytes) {
   int rc = 0;
   if (recvBytes != nullptr) {
     int n = 0;
-    socklen_t len = sizeof n;
-    rc = getsockopt(sock, SOL_SOCKET, SO_RCVBUF, &n, &len);
+    rc = sockets::GetOption(sock, sockets::kReceiveBuffer, &n) ? 0 : -1;
     *recvBytes = rc == 0 ? static_cast<size_t>(n) : 0;
   }
   if (sendBytes != nullptr) {
     int n = 0;
-    socklen_t len = sizeof n;
-    rc = getsockopt(sock, SOL_SOCKET, SO_SNDBUF, &n, &len);
+    rc = sockets::GetOption(sock, sockets::kSendBuffer, &n) ? 0 : -1;
     *sendBytes = rc == 0 ? static_cast<size_t>(n) : 0;
   }
   return rc;
 }
 
 int SetSocketBufSize(int sock, size_t recvBytes, size_t sendBytes) {
-  if (sendBytes != 0) {
-    int n = static_cast<int>(sendBytes);
-    if (setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &n, sizeof n) < 0) return -1;
-  }
-  if (recvBytes != 0) {
-    int n = static_cast<int>(recvBytes);
-    if (setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &n, sizeof n) < 0) return -1;
-  }
+  if (sendBytes != 0 &&
+      !sockets::SetOption(sock, sockets::kSendBuffer, static_cast<int>(sendBytes)))
+    return -1;
+  if (recvBytes != 0 &&
+      !sockets::SetOption(sock, sockets::kReceiveBuffer, static_cast<int>(recvBytes)))
+    return -1;
   return 0;
 }
 
 namespace {
-int GetIntOption(int sock, int level, int option) {
+int GetIntOption(int sock, sockets::Option option) {
   int value = 0;
-  socklen_t len = sizeof value;
-  if (getsockopt(sock, level, option, &value, &len) < 0) return -1;
-  return value;
+  return sockets::GetOption(sock, option, &value) ? value : -1;
 }
-int SetIntOption(int sock, int level, int option, int value) {
-  return setsockopt(sock, level, option, &value, sizeof value);
+int SetIntOption(int sock, sockets::Option option, int value) {
+  return sockets::SetOption(sock, option, value) ? 0 : -1;
 }
 }  // namespace
 
-int GetSocketKeepAlive(int sock) { return GetIntOption(sock, SOL_SOCKET, SO_KEEPALIVE); }
-int SetSocketKeepAlive(int sock, int on) {
-  return SetIntOption(sock, SOL_SOCKET, SO_KEEPALIVE, on);
-}
-int GetSocketNagleAlgorithm(int sock) { return GetIntOption(sock, IPPROTO_TCP, TCP_NODELAY); }
+int GetSocketKeepAlive(int sock) { return GetIntOption(sock, sockets::kKeepAlive); }
+int SetSocketKeepAlive(int sock, int on) { return SetIntOption(sock, sockets::kKeepAlive, on); }
+int GetSocketNagleAlgorithm(int sock) { return GetIntOption(sock, sockets::kNoDelay); }
 int SetSocketNagleAlgorithm(int sock, int value) {
-  return SetIntOption(sock, IPPROTO_TCP, TCP_NODELAY, value);
+  return SetIntOption(sock, sockets::kNoDelay, value);
 }
-int GetSocketInlineOutOfBandData(int sock) { return GetIntOption(sock, SOL_SOCKET, SO_OOBINLINE); }
+int GetSocketInlineOutOfBandData(int sock) { return GetIntOption(sock, sockets::kInlineUrgent); }
 int SetSocketInlineOutOfBandData(int sock, int on) {
-  return SetIntOption(sock, SOL_SOCKET, SO_OOBINLINE, on);
+  return SetIntOption(sock, sockets::kInlineUrgent, on);
 }
-int GetSocketTypeOfService(int sock) { return GetIntOption(sock, IPPROTO_IP, IP_TOS); }
+int GetSocketTypeOfService(int sock) { return GetIntOption(sock, sockets::kTypeOfService); }
 int SetSocketTypeOfService(int sock, int tos) {
-  return SetIntOption(sock, IPPROTO_IP, IP_TOS, tos);
+  return SetIntOption(sock, sockets::kTypeOfService, tos);
 }
 
 int GetSocketLinger(int sock, int* seconds) {
-  linger l = {0, 0};
-  socklen_t len = sizeof l;
-  if (getsockopt(sock, SOL_SOCKET, SO_LINGER, &l, &len) < 0) return -1;
-  if (seconds != nullptr) *seconds = l.l_linger;
-  return l.l_onoff;
+  bool on = false;
+  int s = 0;
+  if (!sockets::GetLinger(sock, &on, &s)) return -1;
+  if (seconds != nullptr) *seconds = s;
+  return on ? 1 : 0;
 }
 
 int SetSocketLinger(int sock, int on, int seconds) {
-  linger l = {on, seconds};
-  return setsockopt(sock, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  return sockets::SetLinger(sock, on != 0, seconds) ? 0 : -1;
 }
 
 namespace {
 unsigned int LookUpService(char const* name, char const* proto) {
-  servent result;
-  servent* found = nullptr;
-  char scratch[1024];
-  if (getservbyname_r(name, proto, &result, scratch, sizeof scratch, &found) != 0 ||
-      found == nullptr)
-    return 0;
-  return ntohs(static_cast<uint16_t>(found->s_port));
+  return sockets::ServicePort(name, proto);
 }
 
 bool LookUpPort(unsigned int port, char const* proto, char* buf, size_t bufSize) {
-  servent result;
-  servent* found = nullptr;
-  char scratch[1024];
-  if (getservbyport_r(static_cast<int>(htons(static_cast<uint16_t>(port))), proto, &result, scratch,
-                      sizeof scratch, &found) != 0 ||
-      found == nullptr)
-    return false;
-  Strncpy(buf, found->s_name, bufSize);
+  std::string const name = sockets::ServiceName(port, proto);
+  if (name.empty()) return false;
+  Strncpy(buf, name.c_str(), bufSize);
   return true;
 }
 }  // namespace
@@ -464,19 +427,17 @@ int ServicePortNumberToName(unsigned int port, char* buf, size_t bufSize, int pr
 
 void InetNtoA(char* dst, in_addr const* addr, size_t dstSize) {
   if (dst == nullptr || dstSize == 0) return;
-  char text[INET_ADDRSTRLEN];
-  if (addr == nullptr || inet_ntop(AF_INET, addr, text, sizeof text) == nullptr) {
+  std::string const text = addr != nullptr ? sockets::Dotted(addr->s_addr) : std::string();
+  if (text.empty()) {
     dst[0] = '\0';
     return;
   }
-  Strncpy(dst, text, dstSize);
+  Strncpy(dst, text.c_str(), dstSize);
 }
 
 int GetHostByName(hostent* entry, char const* name, char* scratch, size_t scratchSize) {
-  hostent* found = nullptr;
-  int error = 0;
   if (entry != nullptr && name != nullptr && scratch != nullptr &&
-      gethostbyname_r(name, entry, scratch, scratchSize, &found, &error) == 0 && found != nullptr)
+      sockets::HostEntryByName(entry, name, scratch, scratchSize))
     return 0;
   if (entry != nullptr) std::memset(entry, 0, sizeof *entry);
   if (scratch != nullptr) std::memset(scratch, 0, scratchSize);
@@ -485,12 +446,8 @@ int GetHostByName(hostent* entry, char const* name, char* scratch, size_t scratc
 
 int GetHostByAddr(hostent* entry, void const* addr, int addrLen, int family, char* scratch,
                   size_t scratchSize) {
-  hostent* found = nullptr;
-  int error = 0;
   if (entry != nullptr && addr != nullptr && scratch != nullptr &&
-      gethostbyaddr_r(addr, static_cast<socklen_t>(addrLen), family, entry, scratch, scratchSize,
-                      &found, &error) == 0 &&
-      found != nullptr)
+      sockets::HostEntryByAddress(entry, addr, addrLen, family, scratch, scratchSize))
     return 0;
   if (entry != nullptr) std::memset(entry, 0, sizeof *entry);
   if (scratch != nullptr) std::memset(scratch, 0, scratchSize);
@@ -501,14 +458,15 @@ int GetHostEntry(hostent* entry, char const* host, in_addr* address, char* scrat
                  size_t scratchSize) {
   if (entry == nullptr || host == nullptr || address == nullptr) return -1;
   in_addr numeric;
-  if (inet_pton(AF_INET, host, &numeric) != 1) {
+  if (!sockets::ParseDotted(host, &numeric.s_addr)) {
     address->s_addr = 0xFFFFFFFFu;
     if (GetHostByName(entry, host, scratch, scratchSize) < 0) return -1;
-  } else if (GetHostByAddr(entry, &numeric, sizeof numeric, AF_INET, scratch, scratchSize) < 0) {
+  } else if (GetHostByAddr(entry, &numeric, sizeof numeric, sockets::IPv4Family(), scratch,
+                           scratchSize) < 0) {
     *address = numeric;
     return -1;
   }
-  if (entry->h_addrtype != AF_INET || entry->h_addr_list == nullptr ||
+  if (entry->h_addrtype != sockets::IPv4Family() || entry->h_addr_list == nullptr ||
       entry->h_addr_list[0] == nullptr)
     return -1;
   std::memcpy(address, entry->h_addr_list[0], sizeof *address);
@@ -561,13 +519,14 @@ int AddrStrToAddr(char const* text, sockaddr_in* addr, int ftpServicePort) {
     errno = EADDRNOTAVAIL;
     return -4;
   }
-  addr->sin_family = AF_INET;
-  addr->sin_port = htons(static_cast<uint16_t>(port));
-  if (inet_pton(AF_INET, host, &addr->sin_addr) == 1) return 0;
+  addr->sin_family = sockets::IPv4Family();
+  addr->sin_port = sockets::NetworkOrder16(static_cast<uint16_t>(port));
+  if (sockets::ParseDotted(host, &addr->sin_addr.s_addr)) return 0;
   hostent entry;
   char scratch[2048];
   errno = 0;
-  if (GetHostByName(&entry, host, scratch, sizeof scratch) < 0 || entry.h_addrtype != AF_INET) {
+  if (GetHostByName(&entry, host, scratch, sizeof scratch) < 0 ||
+      entry.h_addrtype != sockets::IPv4Family()) {
     if (errno == 0) errno = ENOENT;
     return -5;
   }
@@ -585,12 +544,12 @@ char* AddrToAddrStr(char* dst, size_t dstSize, sockaddr_in const* addr, int useD
   if (useDNS) {
     hostent entry;
     char scratch[2048];
-    if (GetHostByAddr(&entry, &addr->sin_addr, sizeof addr->sin_addr, AF_INET, scratch,
-                      sizeof scratch) == 0 &&
+    if (GetHostByAddr(&entry, &addr->sin_addr, sizeof addr->sin_addr, sockets::IPv4Family(),
+                      scratch, sizeof scratch) == 0 &&
         entry.h_name != nullptr)
       Strncpy(host, entry.h_name, sizeof host);
   }
-  unsigned int const port = ntohs(addr->sin_port);
+  unsigned int const port = sockets::HostOrder16(addr->sin_port);
   if (format == nullptr || format[0] == '\0') format = "%h:%p";
   size_t at = 0;
   auto put = [&](char const* text) {
@@ -650,10 +609,12 @@ bool DomainFromResolvConf(char const* key, char* domain, size_t size) {
 int GetOurHostName(char* dst, size_t dstSize) {
   if (dst == nullptr || dstSize == 0) return -1;
   std::memset(dst, 0, dstSize);
-  if (gethostname(dst, dstSize) < 0 || dst[0] == '\0') {
+  std::string const own = platform::process::HostName();
+  if (own.empty() || own.size() >= dstSize) {
     std::memset(dst, 0, dstSize);
     return -1;
   }
+  Strncpy(dst, own.c_str(), dstSize);
   if (std::strchr(dst, '.') != nullptr) return 2;
   hostent entry;
   char scratch[4096];
@@ -672,7 +633,8 @@ int GetOurHostName(char* dst, size_t dstSize) {
       std::memcpy(&first, entry.h_addr_list[0], sizeof first);
       hostent back;
       char scratch2[4096];
-      if (GetHostByAddr(&back, &first, sizeof first, AF_INET, scratch2, sizeof scratch2) == 0) {
+      if (GetHostByAddr(&back, &first, sizeof first, sockets::IPv4Family(), scratch2,
+                        sizeof scratch2) == 0) {
         if (HasInnerDot(back.h_name)) {
           Strncpy(dst, back.h_name, dstSize);
           return 5;

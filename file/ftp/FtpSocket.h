@@ -11,7 +11,7 @@
 
 #include <cstddef>
 
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/SocketTypes.h"
 
 // Flags of SRead and SWrite.
 enum : int {

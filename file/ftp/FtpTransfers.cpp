@@ -9,7 +9,8 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
 
 using ftp::CheckRecord;
 using ftp::Fail;
@@ -19,7 +20,8 @@ namespace {
 bool ValidType(int type) { return type == kTypeBinary || type == kTypeAscii; }
 
 void ShutDownData(FtpConnectionRecord* c) {
-  if (c->dataConnSocket >= 0) shutdown(c->dataConnSocket, SHUT_RDWR);
+  if (c->dataConnSocket >= 0)
+    platform::sockets::Shutdown(c->dataConnSocket, platform::sockets::kStopBoth);
 }
 
 // How the final reply of a command ends it: a lost connection as it is, 452
@@ -129,7 +131,9 @@ int FTPStartDataCmd(FtpConnectionRecord* c, int direction, int type, long long s
     return Fail(c, rc);
   }
   if (c->shutdownUnusedSide)
-    shutdown(c->dataConnSocket, direction == kNetReading ? SHUT_WR : SHUT_RD);
+    platform::sockets::Shutdown(c->dataConnSocket, direction == kNetReading
+                                                       ? platform::sockets::kStopWriting
+                                                       : platform::sockets::kStopReading);
   return kNoErr;
 }
 
@@ -228,7 +232,7 @@ int FTPGetOneFWrite(FtpConnectionRecord* c, unsigned char const* data, unsigned 
   if (data == nullptr && length > 0) return Fail(c, kErrBadParameter);
   unsigned long done = 0;
   while (done < length) {
-    ssize_t n = write(descriptor, data + done, length - done);
+    ssize_t n = platform::files::Write(descriptor, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<unsigned long>(n);
@@ -310,7 +314,7 @@ int FTPEndPutOneF(FtpConnectionRecord* c) {
   int rc = CheckRecord(c);
   if (rc != kNoErr) return rc;
   if (c->dataConnSocket >= 0) {
-    shutdown(c->dataConnSocket, SHUT_WR);
+    platform::sockets::Shutdown(c->dataConnSocket, platform::sockets::kStopWriting);
     WaitForRemoteInput(c);  // the server closes its side when it has everything
   }
   rc = FTPEndDataCmd(c, 1);

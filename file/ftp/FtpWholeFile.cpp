@@ -10,11 +10,14 @@
 
 #include "file/ftp/FtpLibrary.h"
 #include "file/ftp/FtpPrivate.h"
-#include "platform/kernel/HostFileCalls.h"
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Sockets.h"
 
 using ftp::CheckRecord;
 using ftp::Fail;
+
+namespace files = platform::files;
+namespace sockets = platform::sockets;
 
 namespace {
 
@@ -37,7 +40,7 @@ std::string TemporaryNameFor(char const* localName) {
 bool WriteAll(int fd, char const* data, size_t length) {
   size_t done = 0;
   while (done < length) {
-    ssize_t n = write(fd, data + done, length - done);
+    ssize_t n = files::Write(fd, data + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -72,7 +75,7 @@ int FTPPutFileFromMemory(FtpConnectionRecord* c, char const* remoteName, void co
     at += n;
   }
   if (c->dataConnSocket >= 0) {
-    shutdown(c->dataConnSocket, SHUT_WR);
+    sockets::Shutdown(c->dataConnSocket, sockets::kStopWriting);
     WaitForRemoteInput(c);
   }
   if (FTPEndDataCmd(c, 1) < 0 && result == kNoErr) result = kErrSTORFailed;
@@ -92,8 +95,8 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
   if ((rc = ftp::NeedTransferBuffer(c)) != kNoErr) return rc;
   AutomaticallyUseASCIIModeDependingOnExtension(c, remoteName, &type);
 
-  struct stat local;
-  bool const localExists = fd < 0 && stat(localName, &local) == 0 && S_ISREG(local.st_mode);
+  files::PathInfo const local = fd < 0 ? files::Info(localName) : files::PathInfo{};
+  bool const localExists = local.file;
   bool const wantResume = resumeFlag == kResumeYes || resumeDecision != nullptr;
   if ((c->progressHandler != nullptr || wantResume) &&
       (expectedBytes == -1 || remoteModTime == -1)) {
@@ -112,25 +115,26 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
     else if (resumeFlag == kResumeYes)
       decision.action = kConfirmResumeProcSaidBestGuess;
     if (resumeDecision != nullptr)
-      decision.action = resumeDecision(c, localName, local.st_size, local.st_mtime, remoteName,
-                                       expectedBytes, remoteModTime, &decision.startPoint);
+      decision.action =
+          resumeDecision(c, localName, local.size, static_cast<time_t>(local.modified), remoteName,
+                         expectedBytes, remoteModTime, &decision.startPoint);
     if (decision.action == kConfirmResumeProcSaidBestGuess) {
       bool const sizesKnown = expectedBytes >= 0;
       bool const timesKnown = remoteModTime != -1;
-      if (sizesKnown && local.st_size == expectedBytes && timesKnown &&
-          local.st_mtime == remoteModTime) {
+      if (sizesKnown && local.size == expectedBytes && timesKnown &&
+          static_cast<time_t>(local.modified) == remoteModTime) {
         if (deleteFlag == kDeleteYes) FTPDelete(c, remoteName, kRecursiveNo, kGlobNo);
         return Fail(c, kErrRemoteSameAsLocal);
       }
-      if (sizesKnown && local.st_size >= expectedBytes && timesKnown &&
-          remoteModTime < local.st_mtime && local.st_size > expectedBytes)
+      if (sizesKnown && local.size >= expectedBytes && timesKnown &&
+          remoteModTime < static_cast<time_t>(local.modified) && local.size > expectedBytes)
         return Fail(c, kErrLocalSameAsRemote);
-      if (sizesKnown && local.st_size == expectedBytes) {
+      if (sizesKnown && local.size == expectedBytes) {
         // The local file already holds the whole remote one.
         if (deleteFlag == kDeleteYes) FTPDelete(c, remoteName, kRecursiveNo, kGlobNo);
         return kNoErr;
       }
-      if (sizesKnown && local.st_size < expectedBytes && c->canRest == 1)
+      if (sizesKnown && local.size < expectedBytes && c->canRest == 1)
         decision.action = kConfirmResumeProcSaidResume;
       else
         decision.action = kConfirmResumeProcSaidOverwrite;
@@ -142,7 +146,7 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
       return kNoErr;
     case kConfirmResumeProcSaidCancel: return Fail(c, kErrUserCanceled);
     case kConfirmResumeProcSaidResume:
-      if (decision.startPoint <= 0) decision.startPoint = localExists ? local.st_size : 0;
+      if (decision.startPoint <= 0) decision.startPoint = localExists ? local.size : 0;
       break;
     case kConfirmResumeProcSaidAppend: decision.startPoint = 0; break;
     default: decision.action = kConfirmResumeProcSaidOverwrite; decision.startPoint = 0;
@@ -155,28 +159,23 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
   if (fd < 0) {
     if (decision.action == kConfirmResumeProcSaidOverwrite) {
       temporary = TemporaryNameFor(localName);
-      out = mkostemp(temporary.data(), O_CLOEXEC);
-      if (out >= 0) {
-        mode_t const mask = umask(0);
-        umask(mask);
-        fchmod(out, 0666 & ~mask);
-      }
+      out = files::OpenTemporary(&temporary);
     } else {
-      out = open(localName, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+      out = files::OpenAppend(localName);
     }
     if (out < 0) {
       FTPLogError(c, 1, "Cannot open local file %s for writing.\n", localName);
       return Fail(c, kErrOpenFailed);
     }
   } else if (decision.action == kConfirmResumeProcSaidResume &&
-             lseek(fd, static_cast<off_t>(decision.startPoint), SEEK_SET) < 0) {
+             files::Seek(fd, decision.startPoint) < 0) {
     FTPLogError(c, 1, "Could not seek the local file.\n");
     return Fail(c, kErrLseekFailed);
   }
   auto closeLocal = [&](bool keep) {
     if (fd >= 0) return;
-    close(out);
-    if (!temporary.empty() && !keep) unlink(temporary.c_str());
+    files::Close(out);
+    if (!temporary.empty() && !keep) files::RemoveFile(temporary);
   };
 
   if (c->downloadCount == 0 && c->dataRecvBufferBytes != 0) {
@@ -200,7 +199,7 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
   if (decision.action == kConfirmResumeProcSaidResume && c->restartOffset == 0 &&
       decision.startPoint > 0) {
     // The server would not restart: the whole file comes again.
-    if (fd < 0 ? ftruncate(out, 0) < 0 : lseek(fd, 0, SEEK_SET) < 0) {
+    if (fd < 0 ? !files::TruncateDescriptor(out, 0) : files::Seek(fd, 0) < 0) {
       FTPAbortDataTransfer(c);
       FTPEndGetOneF(c);
       closeLocal(false);
@@ -248,7 +247,7 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
       }
       if (!WriteAll(out, text.data(), text.size())) {
         FTPLogError(c, 1, "Local write failed.\n");
-        shutdown(c->dataConnSocket, SHUT_RDWR);
+        sockets::Shutdown(c->dataConnSocket, sockets::kStopBoth);
         result = Fail(c, kErrWriteFailed);
         break;
       }
@@ -272,14 +271,14 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
   int const ended = FTPEndGetOneF(c);
   if (result == kNoErr) result = ended;
   if (result == kNoErr && fd < 0) {
-    if (fsync(out) < 0 || (!temporary.empty() && rename(temporary.c_str(), localName) < 0)) {
+    if (!files::SyncDescriptor(out) ||
+        (!temporary.empty() && !files::Rename(temporary, localName))) {
       FTPLogError(c, 1, "Local write failed.\n");
       result = Fail(c, kErrWriteFailed);
     } else {
       temporary.clear();
       if (remoteModTime != -1) {
-        timeval times[2] = {{time(nullptr), 0}, {remoteModTime, 0}};
-        utimes(localName, times);
+        files::SetTimes(localName, time(nullptr), remoteModTime);
       }
     }
   }
@@ -298,17 +297,17 @@ int FTPPutOneF(FtpConnectionRecord* c, char const* localName, char const* remote
   AutomaticallyUseASCIIModeDependingOnExtension(c, remoteName, &type);
   int in = fd;
   if (fd < 0) {
-    in = open(localName, O_RDONLY | O_CLOEXEC);
+    in = files::Open(localName, files::kRead);
     if (in < 0) {
       FTPLogError(c, 1, "Cannot open local file %s for reading.\n", localName);
       return Fail(c, kErrOpenFailed);
     }
   }
   auto closeLocal = [&] {
-    if (fd < 0) close(in);
+    if (fd < 0) files::Close(in);
   };
-  struct stat local;
-  if (fstat(in, &local) < 0 || S_ISDIR(local.st_mode)) {
+  files::PathInfo const local = files::DescriptorInfo(in);
+  if (!local.exists || local.folder) {
     FTPLogError(c, 0, "%s is a directory.\n", localName != nullptr ? localName : remoteName);
     closeLocal();
     return Fail(c, kErrOpenFailed);
@@ -332,14 +331,16 @@ int FTPPutOneF(FtpConnectionRecord* c, char const* localName, char const* remote
       if (resumeFlag == kResumeYes && appendFlag != kAppendYes)
         decision.action = kConfirmResumeProcSaidBestGuess;
       if (resumeDecision != nullptr)
-        decision.action = resumeDecision(c, localName, local.st_size, local.st_mtime, remoteName,
-                                         remoteSize, remoteTime, &decision.startPoint);
+        decision.action =
+            resumeDecision(c, localName, local.size, static_cast<time_t>(local.modified),
+                           remoteName, remoteSize, remoteTime, &decision.startPoint);
       if (decision.action == kConfirmResumeProcSaidBestGuess) {
-        if (remoteSize == local.st_size && remoteTime != -1 && remoteTime >= local.st_mtime) {
+        if (remoteSize == local.size && remoteTime != -1 &&
+            remoteTime >= static_cast<time_t>(local.modified)) {
           closeLocal();
           return Fail(c, kErrRemoteSameAsLocalUpload);
         }
-        decision.action = remoteSize >= 0 && remoteSize < local.st_size && c->canRest == 1
+        decision.action = remoteSize >= 0 && remoteSize < local.size && c->canRest == 1
                               ? kConfirmResumeProcSaidResume
                               : kConfirmResumeProcSaidOverwrite;
       }
@@ -350,7 +351,7 @@ int FTPPutOneF(FtpConnectionRecord* c, char const* localName, char const* remote
   switch (decision.action) {
     case kConfirmResumeProcSaidSkip:
       closeLocal();
-      if (deleteFlag == kDeleteYes && localName != nullptr && unlink(localName) < 0) {
+      if (deleteFlag == kDeleteYes && localName != nullptr && !files::RemoveFile(localName)) {
         FTPLogError(c, 1, "Could not remove local file %s.\n", localName);
         return Fail(c, kErrLocalDeleteFailed);
       }
@@ -361,7 +362,7 @@ int FTPPutOneF(FtpConnectionRecord* c, char const* localName, char const* remote
     default: decision.action = kConfirmResumeProcSaidOverwrite;
   }
   long long const start = decision.action == kConfirmResumeProcSaidResume ? decision.startPoint : 0;
-  if (lseek(in, static_cast<off_t>(start), SEEK_SET) < 0 && fd >= 0) {
+  if (files::Seek(in, start) < 0 && fd >= 0) {
     FTPLogError(c, 1, "Could not seek the local file.\n");
     closeLocal();
     return Fail(c, kErrLseekFailed);
@@ -394,9 +395,9 @@ int FTPPutOneF(FtpConnectionRecord* c, char const* localName, char const* remote
     closeLocal();
     return Fail(c, rc == kErrGeneric ? kErrSTORFailed : rc);
   }
-  if (start > 0 && c->restartOffset == 0) lseek(in, 0, SEEK_SET);  // no restart: all of it
+  if (start > 0 && c->restartOffset == 0) files::Seek(in, 0);  // no restart: all of it
   FTPInitIOTimer(c);
-  c->expectedBytes = static_cast<long long>(local.st_size);
+  c->expectedBytes = static_cast<long long>(local.size);
   c->remoteName = remoteName;
   FTPStartIOTimer(c);
 
@@ -404,7 +405,7 @@ int FTPPutOneF(FtpConnectionRecord* c, char const* localName, char const* remote
   size_t const piece = type == kTypeAscii ? 256 : c->bufSize;
   std::string converted;
   for (;;) {
-    ssize_t n = read(in, c->buf, piece);
+    ssize_t n = files::Read(in, c->buf, piece);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       FTPLogError(c, 1, "Local read failed.\n");

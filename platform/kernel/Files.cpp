@@ -3,9 +3,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,10 +17,10 @@
 
 namespace platform::files {
 
-PathInfo Info(std::string const& path, bool followLinks) {
+namespace {
+
+PathInfo Described(struct stat const& st) {
   PathInfo info;
-  struct stat st {};
-  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return info;
   info.exists = true;
   info.file = S_ISREG(st.st_mode);
   info.folder = S_ISDIR(st.st_mode);
@@ -28,6 +30,18 @@ PathInfo Info(std::string const& path, bool followLinks) {
   info.changed = static_cast<int64_t>(st.st_ctime);
   info.permissions = st.st_mode & 07777;
   return info;
+}
+
+}  // namespace
+
+PathInfo Info(std::string const& path, bool followLinks) {
+  struct stat st {};
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
+  return Described(st);
+}
+
+PathInfo StreamInfo(FILE* stream) {
+  return stream != nullptr ? DescriptorInfo(fileno(stream)) : PathInfo{};
 }
 
 bool IsFolder(std::string const& path) { return Info(path).folder; }
@@ -61,6 +75,20 @@ std::vector<std::string> Names(std::string const& folder) {
   for (FolderEntry& e : List(folder)) names.push_back(std::move(e.name));
   std::sort(names.begin(), names.end());
   return names;
+}
+
+bool NameMatchesFolded(char const* pattern, char const* name) {
+  return ::fnmatch(pattern, name, FNM_CASEFOLD) == 0;
+}
+
+bool MakeLink(std::string const& target, std::string const& link) {
+  return ::symlink(target.c_str(), link.c_str()) == 0;
+}
+
+std::string LinkTarget(std::string const& path) {
+  char target[PATH_MAX];
+  ssize_t const n = ::readlink(path.c_str(), target, sizeof target - 1);
+  return n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string();
 }
 
 int MakeFolder(std::string const& path, mode_t mode) {
@@ -102,6 +130,40 @@ bool Close(int fd) { return ::close(fd) == 0; }
 
 int StandardInput() { return STDIN_FILENO; }
 
+int OpenAppend(std::string const& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+int OpenTemporary(std::string* pattern) {
+  int const fd = ::mkostemp(pattern->data(), O_CLOEXEC);
+  if (fd >= 0) {
+    mode_t const mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  return fd;
+}
+
+int64_t Seek(int fd, int64_t offset) {
+  return static_cast<int64_t>(::lseek(fd, static_cast<off_t>(offset), SEEK_SET));
+}
+
+bool TruncateDescriptor(int fd, int64_t length) {
+  return ::ftruncate(fd, static_cast<off_t>(length)) == 0;
+}
+
+bool SyncDescriptor(int fd) { return ::fsync(fd) == 0; }
+
+PathInfo DescriptorInfo(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return Described(st);
+}
+
+bool Rename(std::string const& from, std::string const& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool SyncFile(std::string const& path) {
   int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -115,6 +177,26 @@ bool SyncStream(FILE* stream) { return std::fflush(stream) == 0 && ::fsync(filen
 void SyncAll() { ::sync(); }
 
 bool SetPermissions(FILE* stream, mode_t mode) { return ::fchmod(fileno(stream), mode) == 0; }
+
+bool RoomOf(std::string const& path, Room* room) {
+  struct statvfs s {};
+  if (::statvfs(path.c_str(), &s) != 0) return false;
+  room->blockSize = static_cast<int64_t>(s.f_frsize);
+  room->total = static_cast<int64_t>(s.f_blocks) * room->blockSize;
+  room->available = static_cast<int64_t>(s.f_bavail) * room->blockSize;
+  return true;
+}
+
+bool TruncateStream(FILE* stream, int64_t length) {
+  return stream != nullptr && ::ftruncate(fileno(stream), static_cast<off_t>(length)) == 0;
+}
+
+bool SetTimes(std::string const& path, int64_t accessed, int64_t modified) {
+  struct utimbuf times {};
+  times.actime = static_cast<time_t>(accessed);
+  times.modtime = static_cast<time_t>(modified);
+  return ::utime(path.c_str(), &times) == 0;
+}
 
 int64_t FreeBytes(std::string const& path) {
   struct statvfs s {};

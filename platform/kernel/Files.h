@@ -28,6 +28,8 @@ struct PathInfo {
 
 // What stands at path; exists false (errno set) when nothing does.
 PathInfo Info(std::string const& path, bool followLinks = true);
+// What an open stream's file is.
+PathInfo StreamInfo(FILE* stream);
 bool IsFolder(std::string const& path);
 // True when the caller may read (or run) the file.
 bool CanRead(std::string const& path);
@@ -45,9 +47,18 @@ std::vector<FolderEntry> List(std::string const& folder, bool* opened = nullptr)
 // Only the names, sorted.
 std::vector<std::string> Names(std::string const& folder);
 
+// Whether a file name matches a shell wildcard pattern ("*.WAV", "TAKE?"),
+// letters compared without regard to case.
+bool NameMatchesFolded(char const* pattern, char const* name);
+
 // 0, or the host's error number (EEXIST when something is there).
 int MakeFolder(std::string const& path, mode_t mode);
 bool RemoveFile(std::string const& path);
+// A symbolic link at link to target; false (errno set) when it cannot be.
+bool MakeLink(std::string const& target, std::string const& link);
+// What a symbolic link points to; empty when path is none.
+std::string LinkTarget(std::string const& path);
+
 // A new empty file from a pattern ending in "XXXXXX"; its path, or empty.
 std::string MakeTempFile(std::string const& pattern);
 
@@ -59,6 +70,18 @@ ssize_t Write(int fd, void const* buffer, size_t size);
 bool Close(int fd);
 // The process's standard input.
 int StandardInput();
+// Opens for appending, made (rw for all, less the umask) when missing.
+int OpenAppend(std::string const& path);
+// A new file from *pattern (ending in "XXXXXX", which becomes the name),
+// open for writing, with the permissions a file made plainly would get.
+int OpenTemporary(std::string* pattern);
+// To byte offset from the start; the new offset or -1.
+int64_t Seek(int fd, int64_t offset);
+bool TruncateDescriptor(int fd, int64_t length);
+bool SyncDescriptor(int fd);
+// What an open descriptor's file is.
+PathInfo DescriptorInfo(int fd);
+bool Rename(std::string const& from, std::string const& to);
 
 // To the disk: one file (by path, or an open stream after its flush), or
 // every file the host holds.
@@ -67,10 +90,22 @@ bool SyncStream(FILE* stream);
 void SyncAll();
 // Sets an open stream's file permissions.
 bool SetPermissions(FILE* stream, mode_t mode);
+// Cuts or extends an open stream's file to length bytes (flush it first).
+bool TruncateStream(FILE* stream, int64_t length);
+// Sets a file's access and modification times (seconds since 1970).
+bool SetTimes(std::string const& path, int64_t accessed, int64_t modified);
 
 // The room left to an unprivileged writer in the file system of path, in
 // bytes; -1 when it cannot be told.
 int64_t FreeBytes(std::string const& path);
+// The file system of path: its block size, and its size and the room left
+// to an unprivileged writer in bytes. False when it cannot be told.
+struct Room {
+  int64_t blockSize = 0;
+  int64_t total = 0;
+  int64_t available = 0;
+};
+bool RoomOf(std::string const& path, Room* room);
 
 // The process's own program file, and its current folder.
 std::string ProgramFile();

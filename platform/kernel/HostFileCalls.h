@@ -1,8 +1,7 @@
-// The host's own descriptor and file calls, for the code that still drives
-// descriptors itself (the FTP library's whole-file transfers, remfold's
-// programs, the track library's standard volume); everything else uses the
-// facade platform/kernel/Files.h. cmake/CheckHostIncludes.cmake names the
-// files that may include it.
+// The host's own descriptor and file calls in one include, for the platform
+// layer's own code; everything above it uses the facade
+// platform/kernel/Files.h (cmake/CheckHostIncludes.cmake refuses this
+// bundle elsewhere).
 #pragma once
 
 #include <dirent.h>

@@ -1,8 +1,8 @@
-// The host's own process calls (signals, forking and waiting, uname), for
-// the FTP library and remfold's programs, which daemonise and log the host
-// themselves; the rest uses platform/kernel/Process.h.
-// cmake/CheckHostIncludes.cmake names the files that may include it.
-// Programs are started only through platform/exec/CommandRunner.h.
+// The host's own process calls (signals, forking and waiting, uname) in one
+// include, for the platform layer's own code; everything above it uses
+// platform/kernel/Process.h (cmake/CheckHostIncludes.cmake refuses this
+// bundle elsewhere). Programs are started only through
+// platform/exec/CommandRunner.h.
 #pragma once
 
 #include <gnu/libc-version.h>

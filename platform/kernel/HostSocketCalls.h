@@ -1,7 +1,6 @@
-// The BSD socket calls of the code that is itself a socket layer: the
-// runtime's socket class, the FTP library, the network link and remfold's
-// FTP client. cmake/CheckHostIncludes.cmake names the files that may
-// include it; the rest of the system uses platform/kernel/Sockets.h.
+// The BSD socket calls in one include, for the platform layer's own code;
+// everything above it uses platform/kernel/Sockets.h
+// (cmake/CheckHostIncludes.cmake refuses this bundle elsewhere).
 #pragma once
 
 #include <arpa/inet.h>

@@ -1,6 +1,10 @@
 // The mounts of this process's mount namespace, as /proc/self/mountinfo lists them.
 #include "platform/storage/MountInfo.h"
 
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -29,6 +33,17 @@ std::string Unescape(const std::string& text) {
 }
 
 }  // namespace
+
+void DetachMount(std::string const& directory) {
+  if (::umount2(directory.c_str(), MNT_DETACH) == 0) return;
+  pid_t const child = ::fork();
+  if (child == 0) {
+    ::execlp("fusermount3", "fusermount3", "-u", "-z", directory.c_str(),
+             static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (child > 0) ::waitpid(child, nullptr, 0);
+}
 
 std::vector<MountEntry> ReadMountInfo() {
   std::vector<MountEntry> mounts;

@@ -18,4 +18,8 @@ struct MountEntry {
 
 std::vector<MountEntry> ReadMountInfo();
 
+// Unmounts the folder lazily from outside its session (the FUSE helper
+// where this process may not itself).
+void DetachMount(std::string const& directory);
+
 }  // namespace platform

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/kernel/HostSocketCalls.h"
+#include "platform/kernel/Sockets.h"
 #include "platform/support/UTF8.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 
@@ -171,8 +171,7 @@ status_t FtpClient::Redial() {
   // nobody asked for (a 421 on closing) is dropped before it fails the
   // next command.
   if (fControl != nullptr && fReadIndex >= fBufferedCount) {
-    pollfd p = {fControl->Socket(), POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) DropControl();
+    if (platform::sockets::ReadableNow(fControl->Socket())) DropControl();
   }
   if (fControl != nullptr) return 0;
   if (!fEverLoggedIn) return -1;
@@ -594,26 +593,23 @@ BNetEndpoint* FtpClient::ConnectPassiveMode(const char* command, long long offse
   int n[6] = {};
   if (sscanf(inner.c_str(), "%d,%d,%d,%d,%d,%d", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5]) != 6)
     return nullptr;
-  sockaddr_in a = {};
-  a.sin_family = AF_INET;
-  auto* bytes = reinterpret_cast<unsigned char*>(&a.sin_addr.s_addr);
+  uint32_t named = 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(&named);
   for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(n[i] & 0xFF);
-  a.sin_port = htons(static_cast<uint16_t>(256 * (n[4] & 0xFF) + (n[5] & 0xFF)));
+  auto const port = static_cast<unsigned short>(256 * (n[4] & 0xFF) + (n[5] & 0xFF));
   // The data connection goes to the server the control connection reached,
   // at the port the reply names: a reply naming another host would have us
   // connect to a third party on the server's word (and a server behind an
   // address translation names one we cannot reach).
-  sockaddr_in server = {};
-  socklen_t length = sizeof server;
+  platform::sockets::IPv4 server;
+  size_t length = sizeof server;
   if (fControl == nullptr ||
-      getpeername(fControl->Socket(), reinterpret_cast<sockaddr*>(&server), &length) != 0 ||
-      server.sin_family != AF_INET)
+      platform::sockets::PeerAddress(fControl->Socket(), &server, &length) != 0 ||
+      server.family != platform::sockets::IPv4Family())
     return nullptr;
-  if (server.sin_addr.s_addr != a.sin_addr.s_addr && fVerbose > 0)
+  if (server.address != named && fVerbose > 0)
     Log("PASV named another host than the server's; connecting to the server\n");
-  a.sin_addr = server.sin_addr;
-  BNetAddress address;
-  address.SetTo(a);
+  BNetAddress address(platform::sockets::Dotted(server.address).c_str(), port);
   auto* endpoint = new BNetEndpoint();
   // A port that never takes the connection fails the transfer in time.
   endpoint->SetTimeout(Timeout());
@@ -638,8 +634,7 @@ status_t FtpClient::DataListen() {
   unsigned short port = 0;
   if (fListen->LocalAddr().GetAddr(address, &port) != B_OK) return -1;
   // Bound to every interface: announce the one the server reaches us on.
-  if (address.s_addr == htonl(INADDR_ANY) && fControl != nullptr)
-    fControl->LocalAddr().GetAddr(address, nullptr);
+  if (address.s_addr == 0 && fControl != nullptr) fControl->LocalAddr().GetAddr(address, nullptr);
   auto const* b = reinterpret_cast<const unsigned char*>(&address.s_addr);
   char line[64];
   snprintf(line, sizeof line, "PORT %d,%d,%d,%d,%d,%d%s", b[0], b[1], b[2], b[3], port >> 8,

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
-#include "platform/kernel/HostFileCalls.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/PortExport.h"
-#include "platform/kernel/HostProcessCalls.h"
+#include "platform/kernel/Process.h"
 #include "platform/kernel/ProgramOptions.h"
 #include "platform/storage/SystemPaths.h"
 #include "remfold/MountCommandLine.h"
@@ -29,13 +29,10 @@ namespace {
 
 // The program that carries the server's signature: beside this one.
 std::string ServerProgram() {
-  char self[4096];
-  ssize_t const n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    self[n] = '\0';
-    std::string path(self);
+  std::string path = platform::files::ProgramFile();
+  if (!path.empty()) {
     path = path.substr(0, path.rfind('/') + 1) + "remfold_server";
-    if (access(path.c_str(), X_OK) == 0) return path;
+    if (platform::files::CanRun(path)) return path;
   }
   return "remfold_server";
 }
@@ -169,17 +166,14 @@ void Publish(Mounting* m) {
       m->mountPoint.find('/', volumes.size() + 1) == std::string::npos)
     return;
   std::string const link = volumes + "/" + m->name;
-  struct stat st;
-  if (lstat(link.c_str(), &st) == 0) return;
-  mkdir(volumes.c_str(), 0755);
-  if (symlink(m->mountPoint.c_str(), link.c_str()) == 0) m->link = link;
+  if (platform::files::Info(link, false).exists) return;
+  platform::files::MakeFolder(volumes, 0755);
+  if (platform::files::MakeLink(m->mountPoint, link)) m->link = link;
 }
 
 void Withdraw(Mounting* m) {
   if (m->link.empty()) return;
-  char target[4096];
-  ssize_t const n = readlink(m->link.c_str(), target, sizeof target - 1);
-  if (n > 0 && std::string(target, size_t(n)) == m->mountPoint) unlink(m->link.c_str());
+  if (platform::files::LinkTarget(m->link) == m->mountPoint) platform::files::RemoveFile(m->link);
   m->link.clear();
 }
 
@@ -190,22 +184,14 @@ void Report(status_t status, void* context) {
   if (status == B_OK) Publish(m);
   int const fd = m->reportFd;
   int32 const value = status;
-  ssize_t const ignored = write(fd, &value, sizeof value);
+  ssize_t const ignored = platform::files::Write(fd, &value, sizeof value);
   (void)ignored;
-  close(fd);
+  platform::files::Close(fd);
   if (status == B_OK) {
     // A terminal or a file keeps hearing from the volume (its end); a pipe
     // is let go, so that whoever reads it sees the tool end.
-    struct stat st;
-    if (fstat(STDERR_FILENO, &st) == 0 && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
-      m->keptErrors = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    int const null = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-      dup2(null, STDERR_FILENO);
-      close(null);
-    }
+    m->keptErrors = platform::process::KeepStandardError();
+    platform::process::ReleaseStandardStreams();
   }
 }
 
@@ -255,7 +241,7 @@ int Mount(int argc, char** argv, const std::string& mountPoint, const std::strin
     if (mounting.keptErrors >= 0) {
       dprintf(mounting.keptErrors, "remfold_server has ended: %s is unmounted\n",
               mounting.mountPoint.c_str());
-      close(mounting.keptErrors);
+      platform::files::Close(mounting.keptErrors);
     }
     status = -1;
   } else if (status < 0) {
@@ -271,10 +257,9 @@ int Mount(int argc, char** argv, const std::string& mountPoint, const std::strin
 // from the current folder. 0, or why it cannot be the mount point.
 status_t MountPointOnHost(const char* given, std::string* host) {
   auto isFolder = [](const std::string& path, bool* exists) {
-    struct stat st;
-    bool const found = stat(path.c_str(), &st) == 0;
-    *exists = *exists || found;
-    return found && S_ISDIR(st.st_mode);
+    platform::files::PathInfo const info = platform::files::Info(path);
+    *exists = *exists || info.exists;
+    return info.folder;
   };
   bool exists = false;
   std::string const path = given;
@@ -319,29 +304,24 @@ int main(int argc, char** argv) {
   // The volume is served by a child of its own, made before any port or
   // thread exists; the tool waits for its mount status.
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
-  pid_t const child = fork();
+  if (!platform::process::MakePipe(pipeFds)) return -1;
+  pid_t const child = platform::process::StartChild();
   if (child < 0) return -1;
   if (child == 0) {
-    close(pipeFds[0]);
-    setsid();
+    platform::files::Close(pipeFds[0]);
+    platform::process::NewSession();
     platform::kernel::ExportPorts(true);
     int const status = Mount(argc, argv, mountPoint, password, pipeFds[1]);
-    _exit(status & 0xFF);
+    platform::process::EndNow(status & 0xFF);
   }
-  close(pipeFds[1]);
+  platform::files::Close(pipeFds[1]);
   int32 status = -1;
-  ssize_t got;
-  do {
-    got = read(pipeFds[0], &status, sizeof status);
-  } while (got < 0 && errno == EINTR);
-  close(pipeFds[0]);
+  ssize_t const got = platform::files::Read(pipeFds[0], &status, sizeof status);
+  platform::files::Close(pipeFds[0]);
   if (got != ssize_t(sizeof status) || status != 0) {
     // A failed mount: the child has said why and ends with the status.
-    int wstatus = 0;
-    if (waitpid(child, &wstatus, 0) == child && WIFEXITED(wstatus))
-      return int8(WEXITSTATUS(wstatus));
-    return -1;
+    int const exit = platform::process::WaitExit(child);
+    return exit >= 0 ? int8(exit) : -1;
   }
   return 0;
 }

@@ -22,8 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/HostFileCalls.h"
-#include "platform/kernel/HostProcessCalls.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/Sockets.h"
 #include "platform/storage/MountInfo.h"
 
 namespace remfold {
@@ -1127,23 +1128,14 @@ fuse_lowlevel_ops Operations() {
 }
 
 // Unmounts the folder from outside the session: its loop then ends.
-void DetachMount(const std::string& directory) {
-  if (umount2(directory.c_str(), MNT_DETACH) == 0) return;
-  pid_t const child = fork();
-  if (child == 0) {
-    execlp("fusermount3", "fusermount3", "-u", "-z", directory.c_str(),
-           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  if (child > 0) waitpid(child, nullptr, 0);
-}
+void DetachMount(const std::string& directory) { platform::DetachMount(directory); }
 
 // The end of the volume asked by a signal, told by its handler to the
 // thread that ends the volume.
 int gEndPipe[2] = {-1, -1};
 void OnEndSignal(int) {
   char const c = 1;
-  ssize_t const ignored = write(gEndPipe[1], &c, 1);
+  ssize_t const ignored = platform::files::Write(gEndPipe[1], &c, 1);
   (void)ignored;
 }
 
@@ -1183,8 +1175,7 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
                         void (*report)(status_t status, void* context), void* context,
                         void (*ended)(void* context)) {
   // The mount point must be a folder, as for any mount.
-  struct stat point = {};
-  if (stat(directory.c_str(), &point) != 0 || !S_ISDIR(point.st_mode)) {
+  if (!platform::files::Info(directory).folder) {
     status_t const status = errno == ENOENT ? B_ENTRY_NOT_FOUND : B_NOT_A_DIRECTORY;
     report(status, context);
     return status;
@@ -1193,8 +1184,8 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   usfs_handle root = 0;
   vnode_id rootID = -1;
   int result = -1;
-  status_t status =
-      usfs_mount(nspace_id(getpid()), "", 0, data, length, &ns, &rootID, &root, &result);
+  status_t status = usfs_mount(nspace_id(platform::process::Self()), "", 0, data, length, &ns,
+                               &rootID, &root, &result);
   if (status == B_OK) status = result;
   if (status != B_OK) {
     report(status, context);
@@ -1222,16 +1213,10 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   }
   // The mount as this namespace lists it: its device is how it is found
   // again (the kernel's path of the folder may differ from the one given).
-  char* resolved = realpath(directory.c_str(), nullptr);
-  std::string const device = FuseDeviceAt(resolved != nullptr ? resolved : directory);
-  free(resolved);
-  if (pipe2(gEndPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
-    struct sigaction action = {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
-  }
-  signal(SIGPIPE, SIG_IGN);
+  std::string const resolved = platform::files::RealPath(directory);
+  std::string const device = FuseDeviceAt(!resolved.empty() ? resolved : directory);
+  if (platform::process::MakePipe(gEndPipe, true)) platform::process::OnEndRequest(OnEndSignal);
+  platform::process::IgnoreBrokenPipes();
   report(B_OK, context);
   // Set by the notification thread once it has claimed the end (before it
   // unmounts the folder).
@@ -1268,7 +1253,7 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
       // A stop marker left by the end of an earlier volume does not end this
       // one's notifications.
       if (!more) continue;
-      if (op == kStatChanged && nsid == nspace_id(getpid())) {
+      if (op == kStatChanged && nsid == nspace_id(platform::process::Self())) {
         bridge.DropPages(bridge.Ino(a));
         fuse_lowlevel_notify_inval_inode(se, bridge.Ino(a), -1, 0);
       }
@@ -1278,11 +1263,12 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   // waiting on the server and whose connection may live on in another
   // namespace: a signal, or the folder gone from this namespace.
   std::thread([se, &bridge, &serverEnded, directory, device, ns, ended, context] {
-    int const info = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    namespace sockets = platform::sockets;
+    int const info = platform::files::Open("/proc/self/mountinfo", platform::files::kRead);
     for (;;) {
-      pollfd p[2] = {{gEndPipe[0], POLLIN, 0}, {info, POLLPRI, 0}};
-      int const n = poll(p, info >= 0 ? 2 : 1, 1000);
-      bool const signalled = n > 0 && (p[0].revents & POLLIN) != 0;
+      sockets::Watch p[2] = {{gEndPipe[0], sockets::kReadable, 0}, {info, sockets::kUrgent, 0}};
+      int const n = sockets::WaitAnyReady(p, info >= 0 ? 2 : 1, 1000);
+      bool const signalled = n > 0 && (p[0].happened & sockets::kReadable) != 0;
       if (!signalled && (device.empty() || StillMounted(directory, device))) continue;
       // The server's end (which unmounts the folder) is the notification
       // thread's, a session's end by itself the loop's.
@@ -1295,7 +1281,7 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
         usfs_unmount(ns, &result);
       }
       if (ended != nullptr) ended(context);
-      _exit(0);
+      platform::process::EndNow(0);
     }
   }).detach();
   fuse_loop_config* config = fuse_loop_cfg_create();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/MorvuStart.h"
+#include "tests/e2e/AudioDisk.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -26,33 +27,6 @@ namespace disk_full_test {
 namespace {
 
 using testsupport::Le32;
-
-std::vector<unsigned char> ReadAt(std::string const& image, uint64_t offset, size_t n) {
-  std::vector<unsigned char> b(n);
-  std::ifstream in(image, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n));
-  return b;
-}
-
-// The disk block of the first cluster that a take can get: the lowest one
-// that is free or only kept for recording (both are free again at a start).
-uint64_t FirstTakeBlock(std::string const& image) {
-  std::vector<unsigned char> const mbr = ReadAt(image, 0, 512);
-  uint64_t const part = Le32(mbr, 0x1C6);
-  std::vector<unsigned char> const boot = ReadAt(image, part * 512, 512);
-  uint64_t const reserved = boot[14] | boot[15] << 8;
-  uint64_t const perCluster = boot[13];
-  uint64_t const perFAT = Le32(boot, 36);
-  uint64_t const fat = part + reserved;
-  uint64_t const data = fat + 2 * perFAT;
-  std::vector<unsigned char> const table = ReadAt(image, fat * 512, perFAT * 512);
-  for (size_t c = 2; c * 4 + 4 <= table.size(); ++c) {
-    uint32_t const v = Le32(table, c * 4) & 0x0FFFFFFF;
-    if (v == 0 || v == 0x0FFFFFF3) return data + (c - 2) * perCluster;
-  }
-  return 0;
-}
 
 // The audio folder's files on the disk and their sizes, as mdir lists them.
 std::map<std::string, unsigned long> DiskSizes(std::string const& image) {
@@ -118,7 +92,7 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
   // The disk refuses the writes past it until the host has room again:
   // the two clusters at the take's end, the ends the stop flushes and the
   // first save or two.
-  uint64_t const first = FirstTakeBlock(Image());
+  uint64_t const first = FirstFreeBlock(Image());
   ASSERT_NE(first, 0u);
   uint64_t const room = 2 * 4 * kRate * 3 / 512;
   Machine(",fault=full:" + std::to_string(first + room) + "-" +
@@ -169,10 +143,7 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(5, seconds(20)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
   }
@@ -203,7 +174,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     }
-    uint64_t const first = FirstTakeBlock(Image());
+    uint64_t const first = FirstFreeBlock(Image());
     ASSERT_NE(first, 0u);
     uint64_t const room = 2 * 4 * kRate * 3 / 512;
     Machine(",fault=full:" + std::to_string(first + room) + "-" +
@@ -246,10 +217,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       EXPECT_TRUE(asked) << s.program.Output();
       ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
       EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
-      ASSERT_TRUE(s.LocateZero()) << s.Seen();
-      ASSERT_TRUE(s.Play()) << s.Seen();
-      ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
-      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_TRUE(s.PlayFromZero(5, seconds(20)));
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
       EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
       restartOut = s.program.Output();
@@ -332,10 +300,7 @@ TEST_F(DiskFullTest, AHostWithoutRoomForTheImageKeepsTheTakeForTheNextStart) {
     EXPECT_TRUE(s.program.Saw("recorded region(s) put back on their tracks")) << s.program.Output();
     EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
     EXPECT_FALSE(s.program.Saw("PROJ HAS ERRORS")) << s.program.Output();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(5, seconds(20)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
     restartOut = s.program.Output();

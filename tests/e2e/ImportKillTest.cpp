@@ -57,12 +57,7 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.TakeFromZero(1, 2, 3, seconds(20)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   std::map<std::string, Take> const before = Takes();

@@ -66,10 +66,7 @@ TEST(InterruptedRecoveryTest, TheTakeOutlivesEveryStartThatEndsBeforeTheAnswer) 
       ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
       EXPECT_TRUE(s.program.WaitFor("recorded region(s) put back on their tracks", seconds(10)))
           << s.program.Output();
-      ASSERT_TRUE(s.LocateZero()) << s.Seen();
-      ASSERT_TRUE(s.Play()) << s.Seen();
-      ASSERT_TRUE(s.WaitPosition(5, seconds(20))) << s.Seen();
-      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_TRUE(s.PlayFromZero(5, seconds(20)));
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
       EXPECT_EQ(Faults(s.program.Output()), "");
       for (int channel = 0; channel < 2; ++channel)

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/AudioDisk.h"
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -34,35 +35,6 @@ std::string LinkIni(std::string const& line, char const* disk, std::string const
   std::string const image = std::string("audio0.img,") + disk;
   ini.replace(ini.find(image), image.size(), image + fault);
   return ini;
-}
-
-using testsupport::Le32;
-
-std::vector<unsigned char> ReadAt(std::string const& image, uint64_t offset, size_t n) {
-  std::vector<unsigned char> b(n);
-  std::ifstream in(image, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(offset));
-  in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(n));
-  return b;
-}
-
-// The disk block of the volume's first free cluster (or one kept for
-// recording): everything the disk holds lies below it.
-uint64_t FirstFreeBlock(std::string const& image) {
-  std::vector<unsigned char> const mbr = ReadAt(image, 0, 512);
-  uint64_t const part = Le32(mbr, 0x1C6);
-  std::vector<unsigned char> const boot = ReadAt(image, part * 512, 512);
-  uint64_t const reserved = boot[14] | boot[15] << 8;
-  uint64_t const perCluster = boot[13];
-  uint64_t const perFAT = Le32(boot, 36);
-  uint64_t const fat = part + reserved;
-  uint64_t const data = fat + 2 * perFAT;
-  std::vector<unsigned char> const table = ReadAt(image, fat * 512, perFAT * 512);
-  for (size_t c = 2; c * 4 + 4 <= table.size(); ++c) {
-    uint32_t const v = Le32(table, c * 4) & 0x0FFFFFFF;
-    if (v == 0 || v == 0x0FFFFFF3) return data + (c - 2) * perCluster;
-  }
-  return 0;
 }
 
 // How often the text is in the output from `from` on.

@@ -521,12 +521,7 @@ TEST_F(NetworkLinkTest, AFailedImportDeletesOnlyTheProjectItBegan) {
   {
     Session s(root);
     ASSERT_TRUE(s.Up()) << s.program.Output();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.TakeFromZero(1, 2, 2, seconds(20)));
 
     MncMaster m("127.0.0.108");
     ASSERT_TRUE(m.Ok());
@@ -598,12 +593,7 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
   {
     Session s(root);
     ASSERT_TRUE(s.Up()) << s.program.Output();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.TakeFromZero(1, 2, 6, seconds(20)));
 
     MncMaster m("127.0.0.109");
     ASSERT_TRUE(m.Ok());
@@ -630,10 +620,7 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
   {
     Session s(root);
     ASSERT_TRUE(s.Up()) << s.program.Output();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(6, seconds(16))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(6, seconds(16)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   std::vector<int32_t> one = ReadWav24(OutputChannel(root, 0));

@@ -204,10 +204,7 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
     ASSERT_TRUE(s.panel.Kp4(kUndo.byte, kUndo.bit));
     answer("UNDO ");
     if (HasFatalFailure() || IsSkipped()) return;
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(6, seconds(16))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(6, seconds(16)));
     ASSERT_TRUE(s.program.Type("\t"));  // REDO on the keyboard
     answer("REDO ");
     if (HasFatalFailure() || IsSkipped()) return;

@@ -221,10 +221,7 @@ class RA2424ImportTest : public ::testing::Test {
     {
       Session s(machine.root);
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-      ASSERT_TRUE(s.LocateZero()) << s.Seen();
-      ASSERT_TRUE(s.Play()) << s.Seen();
-      ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
-      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_TRUE(s.PlayFromZero(3, seconds(20)));
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
       EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
     }

@@ -293,10 +293,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
         EXPECT_TRUE(
             s.program.WaitFor("CFT: The take is rebuilt from the recovery copies", seconds(30)));
       }
-      ASSERT_TRUE(s.LocateZero()) << s.Seen();
-      ASSERT_TRUE(s.Play()) << s.Seen();
-      ASSERT_TRUE(s.WaitPosition(6, seconds(20))) << s.Seen();
-      ASSERT_TRUE(s.Stop()) << s.Seen();
+      ASSERT_TRUE(s.PlayFromZero(6, seconds(20)));
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
       machine.WriteFile("restart.log", s.program.Output());
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";
@@ -396,12 +393,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 4)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(3, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 4)) << s.Seen();
+    ASSERT_TRUE(s.TakeFromZero(1, 4, 3, seconds(20)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   std::map<std::string, Take> const before = Takes();

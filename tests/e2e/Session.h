@@ -156,6 +156,25 @@ class Session {
     return panel.Seen() + " PLAY " + std::to_string(Lit(kPlayLamp)) + " REC " +
            std::to_string(Lit(kRecordLamp)) + " STOP " + std::to_string(Lit(kStopLamp));
   }
+  // From the song's start, a take on tracks first to last until the counter
+  // shows atLeast seconds; the tracks are disarmed again after.
+  ::testing::AssertionResult TakeFromZero(int first, int last, int atLeast, Clock::duration bound) {
+    if (!LocateZero()) return ::testing::AssertionFailure() << "locate: " << Seen();
+    if (!Arm(first, last)) return ::testing::AssertionFailure() << "arm: " << Seen();
+    if (!Record()) return ::testing::AssertionFailure() << "record: " << Seen() << program.Output();
+    if (!WaitPosition(atLeast, bound)) return ::testing::AssertionFailure() << "take: " << Seen();
+    if (!Stop()) return ::testing::AssertionFailure() << "stop: " << Seen();
+    if (!Arm(first, last)) return ::testing::AssertionFailure() << "disarm: " << Seen();
+    return ::testing::AssertionSuccess();
+  }
+  // From the song's start, playing until the counter shows atLeast seconds.
+  ::testing::AssertionResult PlayFromZero(int atLeast, Clock::duration bound) {
+    if (!LocateZero()) return ::testing::AssertionFailure() << "locate: " << Seen();
+    if (!Play()) return ::testing::AssertionFailure() << "play: " << Seen();
+    if (!WaitPosition(atLeast, bound)) return ::testing::AssertionFailure() << "play: " << Seen();
+    if (!Stop()) return ::testing::AssertionFailure() << "stop: " << Seen();
+    return ::testing::AssertionSuccess();
+  }
 
   std::string boot;
   Program program;

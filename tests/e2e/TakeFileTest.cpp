@@ -281,10 +281,7 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     Take(s, 2, 5);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(1, seconds(10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(1, seconds(10)));
     ASSERT_TRUE(s.Arm(3, 3)) << s.Seen();
     ASSERT_TRUE(s.Record()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(3, seconds(15))) << s.Seen();

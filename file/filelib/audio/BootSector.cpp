@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
@@ -12,6 +11,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/audio/LittleEndian.h"
+#include "platform/support/FoldedText.h"
 
 namespace {
 
@@ -468,9 +468,9 @@ void BootSector::TotalSectors(unsigned long sectors) {
 
 int BootSector::FATVersion() const {
   char const* name = SystemName();
-  if (strncasecmp(name, "FAT16", 5) == 0) return 1;
-  if (strncasecmp(name, "FAT20", 5) == 0) return 2;
-  if (strncasecmp(name, "FAT32", 5) == 0) return 3;
+  if (platform::CompareFolded(name, "FAT16", 5) == 0) return 1;
+  if (platform::CompareFolded(name, "FAT20", 5) == 0) return 2;
+  if (platform::CompareFolded(name, "FAT32", 5) == 0) return 3;
   return 0;
 }
 

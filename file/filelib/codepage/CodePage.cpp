@@ -143,6 +143,27 @@ int FromUTF8(char const* src, long* srcLen, char* dst, long* dstLen, Put put) {
   return Status(o);
 }
 
+// The to-UTF-8 loop of the sets read here: get reads one character at in
+// (available bytes left) into *u and answers the bytes it took, 0 when the
+// character is cut off at the end; it stops where the next one does not fit.
+template <typename Get>
+int ToUTF8(char const* src, long* srcLen, char* dst, long* dstLen, Get get) {
+  auto const* in = reinterpret_cast<unsigned char const*>(src);
+  long i = 0, o = 0;
+  while (i < *srcLen) {
+    uint32_t u = 0;
+    int const n = get(in + i, *srcLen - i, &u);
+    if (n == 0) break;
+    int const w = PutUTF8(u, dst + o, *dstLen - o);
+    if (w == 0) break;
+    i += n;
+    o += w;
+  }
+  *srcLen = i;
+  *dstLen = o;
+  return Status(o);
+}
+
 }  // namespace
 
 // ---- classes ----------------------------------------------------------------------------------
@@ -186,16 +207,10 @@ int skip_jis_escape(char next, bool* twoByte) {
 
 int one_to_utf8(uint16_t const* table, char const* src, long* srcLen, char* dst, long* dstLen,
                 char) {
-  long i = 0, o = 0;
-  while (i < *srcLen) {
-    int const w = PutUTF8(table[static_cast<unsigned char>(src[i])], dst + o, *dstLen - o);
-    if (w == 0) break;
-    ++i;
-    o += w;
-  }
-  *srcLen = i;
-  *dstLen = o;
-  return Status(o);
+  return ToUTF8(src, srcLen, dst, dstLen, [&](unsigned char const* in, long, uint32_t* u) {
+    *u = table[in[0]];
+    return 1;
+  });
 }
 
 int utf8_to_one(uint16_t const* table, char const* src, long* srcLen, char* dst, long* dstLen,
@@ -210,24 +225,17 @@ int utf8_to_one(uint16_t const* table, char const* src, long* srcLen, char* dst,
 // ---- Shift-JIS and EUC-JP -------------------------------------------------------------------
 
 int sjis_to_utf8(char const* src, long* srcLen, char* dst, long* dstLen, char) {
-  auto const* in = reinterpret_cast<unsigned char const*>(src);
-  long i = 0, o = 0;
-  while (i < *srcLen) {
-    unsigned short code = in[i];
+  return ToUTF8(src, srcLen, dst, dstLen, [](unsigned char const* in, long available, uint32_t* u) {
+    unsigned short code = in[0];
     int n = 1;
-    if (is_initial_sjis_byte(in[i])) {
-      if (i + 1 >= *srcLen) break;
-      code = static_cast<unsigned short>((in[i] << 8) | in[i + 1]);
+    if (is_initial_sjis_byte(in[0])) {
+      if (available < 2) return 0;
+      code = static_cast<unsigned short>((in[0] << 8) | in[1]);
       n = 2;
     }
-    int const w = PutUTF8(sjis_to_u(code), dst + o, *dstLen - o);
-    if (w == 0) break;
-    i += n;
-    o += w;
-  }
-  *srcLen = i;
-  *dstLen = o;
-  return Status(o);
+    *u = sjis_to_u(code);
+    return n;
+  });
 }
 
 int utf8_to_sjis(char const* src, long* srcLen, char* dst, long* dstLen, char substitute) {
@@ -249,27 +257,20 @@ int utf8_to_sjis(char const* src, long* srcLen, char* dst, long* dstLen, char su
 }
 
 int euc_to_utf8(char const* src, long* srcLen, char* dst, long* dstLen, char) {
-  auto const* in = reinterpret_cast<unsigned char const*>(src);
-  long i = 0, o = 0;
-  while (i < *srcLen) {
-    unsigned short code = in[i];
+  return ToUTF8(src, srcLen, dst, dstLen, [](unsigned char const* in, long available, uint32_t* u) {
+    unsigned short code = in[0];
     int n = 1;
-    if (is_initial_euc_set1_byte(in[i]) || is_initial_euc_set2_byte(in[i])) {
-      if (i + 1 >= *srcLen) break;
-      if (is_initial_euc_set2_byte(in[i]))
-        code = in[i + 1];
+    if (is_initial_euc_set1_byte(in[0]) || is_initial_euc_set2_byte(in[0])) {
+      if (available < 2) return 0;
+      if (is_initial_euc_set2_byte(in[0]))
+        code = in[1];
       else
-        code = JISToSJIS(in[i] - 0x80u, in[i + 1] - 0x80u);
+        code = JISToSJIS(in[0] - 0x80u, in[1] - 0x80u);
       n = 2;
     }
-    int const w = PutUTF8(sjis_to_u(code), dst + o, *dstLen - o);
-    if (w == 0) break;
-    i += n;
-    o += w;
-  }
-  *srcLen = i;
-  *dstLen = o;
-  return Status(o);
+    *u = sjis_to_u(code);
+    return n;
+  });
 }
 
 int utf8_to_euc(char const* src, long* srcLen, char* dst, long* dstLen, char substitute) {
@@ -376,18 +377,12 @@ int utf8_to_jis(char const* src, long* srcLen, char* dst, long* dstLen, long* st
 // ---- UTF-16 and EUC-KR ------------------------------------------------------------------------
 
 int unicode_to_utf8(char const* src, long* srcLen, char* dst, long* dstLen, char) {
-  auto const* in = reinterpret_cast<unsigned char const*>(src);
-  long i = 0, o = 0;
   // An odd last byte is never read.
-  while (i + 1 < *srcLen) {
-    int const w = PutUTF8(static_cast<uint32_t>((in[i] << 8) | in[i + 1]), dst + o, *dstLen - o);
-    if (w == 0) break;
-    i += 2;
-    o += w;
-  }
-  *srcLen = i;
-  *dstLen = o;
-  return Status(o);
+  return ToUTF8(src, srcLen, dst, dstLen, [](unsigned char const* in, long available, uint32_t* u) {
+    if (available < 2) return 0;
+    *u = static_cast<uint32_t>((in[0] << 8) | in[1]);
+    return 2;
+  });
 }
 
 int utf8_to_unicode(char const* src, long* srcLen, char* dst, long* dstLen, char substitute) {
@@ -401,29 +396,19 @@ int utf8_to_unicode(char const* src, long* srcLen, char* dst, long* dstLen, char
 }
 
 int euc_kr_to_utf8(char const* src, long* srcLen, char* dst, long* dstLen, char substitute) {
-  auto const* in = reinterpret_cast<unsigned char const*>(src);
-  long i = 0, o = 0;
-  while (i < *srcLen) {
-    uint32_t u = in[i];
-    int n = 1;
-    if (in[i] >= 0x80) {
-      if (i + 1 >= *srcLen) break;
-      unsigned const lead = in[i], trail = in[i + 1];
-      u = static_cast<unsigned char>(substitute);
-      if (trail >= 0xA1 && trail <= 0xFE)
-        for (KoreanTable const& t : kKorean)
-          if (lead >= t.firstLead && lead <= t.lastLead)
-            u = t.table[(lead - t.firstLead) * 94 + (trail - 0xA1)];
-      n = 2;
-    }
-    int const w = PutUTF8(u, dst + o, *dstLen - o);
-    if (w == 0) break;
-    i += n;
-    o += w;
-  }
-  *srcLen = i;
-  *dstLen = o;
-  return Status(o);
+  return ToUTF8(src, srcLen, dst, dstLen,
+                [&](unsigned char const* in, long available, uint32_t* u) {
+                  *u = in[0];
+                  if (in[0] < 0x80) return 1;
+                  if (available < 2) return 0;
+                  unsigned const lead = in[0], trail = in[1];
+                  *u = static_cast<unsigned char>(substitute);
+                  if (trail >= 0xA1 && trail <= 0xFE)
+                    for (KoreanTable const& t : kKorean)
+                      if (lead >= t.firstLead && lead <= t.lastLead)
+                        *u = t.table[(lead - t.firstLead) * 94 + (trail - 0xA1)];
+                  return 2;
+                });
 }
 
 int utf8_to_euc_kr(char const* src, long* srcLen, char* dst, long* dstLen, char substitute) {

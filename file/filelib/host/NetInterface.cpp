@@ -1,8 +1,6 @@
 // The host computer's own network settings.
 #include "file/filelib/host/NetInterface.h"
 
-#include <crypt.h>
-
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -17,30 +15,11 @@
 #include "nonansi.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/storage/File.h"
+#include "platform/support/PasswordHash.h"
 
 namespace {
 
 constexpr char kSaltAlphabet[] = "./0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-// The password's hash in the strongest method the host's crypt offers,
-// yescrypt, else SHA-512, each with a fresh random salt; never the old
-// two-character DES form, which counts eight characters only (a file that
-// holds one keeps it until the password next changes). Empty when the host
-// has neither.
-std::string StrongHash(char const* password) {
-  for (char const* prefix : {"$y$", "$6$"}) {
-    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    if (crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting) == nullptr) continue;
-    struct crypt_data data;
-    std::memset(&data, 0, sizeof data);
-    char const* hash = crypt_r(password, setting, &data);
-    std::string result;
-    if (hash != nullptr && std::strncmp(hash, prefix, 3) == 0) result = hash;
-    explicit_bzero(&data, sizeof data);
-    if (!result.empty()) return result;
-  }
-  return std::string();
-}
 
 bool EndsValue(char c) { return c == '\0' || c == '\n' || c == '"'; }
 
@@ -580,7 +559,7 @@ int NetInterface::SaveNetworkConf() {
   if (edits.status == 0 && !((overlong & kUser) && localUserName[0] == '\0'))
     edits << WriteTextToNetFile("ID_USER=\"", localUserName, kTextSize - 1, nullptr, "\"");
   if (edits.status == 0 && localUserPasswordChangedFlag != 0) {
-    std::string const hash = StrongHash(localUserPassword);
+    std::string const hash = platform::StrongPasswordHash(localUserPassword);
     if (hash.empty()) {
       Printf("NetInterface::SaveInterfaceData()  Couldn't encrypt the password");
       edits << -2;

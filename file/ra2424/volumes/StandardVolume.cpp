@@ -16,7 +16,7 @@
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/volumes/VolumeShared.h"
 #include "file/ra2424/tracks/TLProject.h"
-#include "platform/kernel/HostFileCalls.h"
+#include "platform/kernel/Files.h"
 #include "platform/storage/SystemPaths.h"
 
 namespace {
@@ -28,8 +28,10 @@ std::string RootOf(const char* name) {
   return "/" + folder;
 }
 
-bool Stat(const std::string& root, struct statvfs* out) {
-  return statvfs(platform::SystemPaths::ToHost(root).c_str(), out) == 0;
+namespace files = platform::files;
+
+bool Stat(const std::string& root, files::Room* out) {
+  return files::RoomOf(platform::SystemPaths::ToHost(root), out);
 }
 
 StandardFileHandle* Std(DataSetHandle* h) { return static_cast<StandardFileHandle*>(h); }
@@ -67,10 +69,7 @@ int StandardFileHandle::UpdateSysModTime() {
   if (!sv || !ds) return -1;
   std::string const path = sv->GenerateFSFileName(ds->GetDataSetName());
   if (path.empty()) return -1;
-  struct utimbuf times;
-  times.actime = OsTime::GetTimeUnix();
-  times.modtime = mTimeStamp;
-  return utime(path.c_str(), &times);
+  return files::SetTimes(path, OsTime::GetTimeUnix(), mTimeStamp) ? 0 : -1;
 }
 
 // ---- volume -------------------------------------------------------------------------
@@ -79,29 +78,25 @@ StandardVolume::StandardVolume(const char* name, DeviceHandle* device)
     : NativeVolume(name), mRoot(RootOf(name)) {
   mDevice = device;
   mPageSize = 1024;
-  struct statvfs vfs;
-  if (Stat(mRoot, &vfs) && vfs.f_frsize != 0) mPageSize = static_cast<uint32_t>(vfs.f_frsize);
+  files::Room room;
+  if (Stat(mRoot, &room) && room.blockSize != 0) mPageSize = static_cast<uint32_t>(room.blockSize);
 }
 
 std::string StandardVolume::HostRoot() const { return platform::SystemPaths::ToHost(mRoot); }
 
 long long StandardVolume::GetAvailableSpace() {
-  struct statvfs vfs;
-  if (!Stat(mRoot, &vfs)) return 0;
-  return static_cast<long long>(static_cast<unsigned long long>(vfs.f_frsize) * vfs.f_bavail);
+  files::Room room;
+  return Stat(mRoot, &room) ? room.available : 0;
 }
 
 long long StandardVolume::GetTotalSpace() {
-  struct statvfs vfs;
-  if (!Stat(mRoot, &vfs)) return 0;
-  return static_cast<long long>(static_cast<unsigned long long>(vfs.f_frsize) * vfs.f_blocks);
+  files::Room room;
+  return Stat(mRoot, &room) ? room.total : 0;
 }
 
 void StandardVolume::GenVolumeName(char* out, const char* folder) {
-  struct stat st;
   std::string const path = std::string("/") + (folder ? folder : "");
-  long created = 0;
-  if (stat(platform::SystemPaths::ToHost(path).c_str(), &st) == 0) created = st.st_ctime;
+  long const created = static_cast<long>(files::Info(platform::SystemPaths::ToHost(path)).changed);
   std::snprintf(out, 270, "%s[%d]", folder ? folder : "", static_cast<int>(created));
 }
 
@@ -138,8 +133,7 @@ void StandardVolume::GetLeafName(char* out, const char* path) {
 
 bool StandardVolume::vDataSetExists(char* name) {
   std::string const path = GenerateFSFileName(name);
-  struct stat st;
-  return !path.empty() && stat(path.c_str(), &st) == 0;
+  return !path.empty() && files::Info(path).exists;
 }
 
 DataSetHandle* StandardVolume::vOpenExistingDataSet(char* name, mxDataSet* dataSet, unsigned char) {
@@ -148,14 +142,14 @@ DataSetHandle* StandardVolume::vOpenExistingDataSet(char* name, mxDataSet* dataS
   FILE* f = std::fopen(path.c_str(), "r+b");
   if (!f) f = std::fopen(path.c_str(), "rb");
   if (!f) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+  files::PathInfo const info = files::StreamInfo(f);
+  if (!info.file) {
     std::fclose(f);
     return nullptr;
   }
   auto* list = new AttributeList;
   list->Put(new NameValuePair("Name", name));
-  return new StandardFileHandle(f, dataSet, st.st_size, list, st.st_mtime);
+  return new StandardFileHandle(f, dataSet, info.size, list, static_cast<long>(info.modified));
 }
 
 DataSetHandle* StandardVolume::vCreateNewDataSet(char* name, mxDataSet* dataSet, unsigned char,
@@ -165,21 +159,20 @@ DataSetHandle* StandardVolume::vCreateNewDataSet(char* name, mxDataSet* dataSet,
   if (path.empty()) return nullptr;
   FILE* f = std::fopen(path.c_str(), "w+b");
   if (!f) return nullptr;
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0) st.st_mtime = 0;
-  return new StandardFileHandle(f, dataSet, 0, new AttributeList, st.st_mtime);
+  return new StandardFileHandle(f, dataSet, 0, new AttributeList,
+                                static_cast<long>(files::StreamInfo(f).modified));
 }
 
 bool StandardVolume::vDeleteDataSet(char* name) {
   if (WriteProtected()) return false;
   std::string const path = GenerateFSFileName(name);
-  return !path.empty() && unlink(path.c_str()) == 0;
+  return !path.empty() && files::RemoveFile(path);
 }
 
 void StandardVolume::vFileNameAndRootToDataSetName(char* fileName, char* root, char* out) {
   std::string const folder = std::string("/") + (root ? root : "");
   std::string const path = GenerateFSFileName(folder.c_str());
-  if (!path.empty()) mkdir(path.c_str(), 0777);
+  if (!path.empty()) files::MakeFolder(path, 0777);
   std::snprintf(out, 256, "/%s/%s", root ? root : "", fileName ? fileName : "");
 }
 
@@ -223,7 +216,7 @@ void StandardVolume::Truncate(DataSetHandle* handle, long long length) {
   if (!handle || length < 0) return;
   BusHold bus(mDevice);
   std::fflush(Std(handle)->mStream);
-  if (ftruncate(fileno(Std(handle)->mStream), length) == 0) handle->SetDataSetSize(length);
+  if (files::TruncateStream(Std(handle)->mStream, length)) handle->SetDataSetSize(length);
 }
 
 void StandardVolume::GetTimeStampString(mxDataSet* dataSet, char* out) {
@@ -257,25 +250,20 @@ std::string StandardVolume::DataSetNameOf(const std::string& hostPath) const {
 // for every regular file.
 template <class Visit>
 void StandardVolume::Walk(const std::string& folder, Visit& visit) {
-  DIR* d = opendir(folder.c_str());
-  if (!d) return;
-  while (dirent* e = readdir(d)) {
-    std::string const leaf = e->d_name;
-    if (leaf == "." || leaf == "..") continue;
-    std::string const path = folder + "/" + leaf;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
-    if (S_ISDIR(st.st_mode))
+  for (files::FolderEntry const& e : files::List(folder)) {
+    std::string const path = folder + "/" + e.name;
+    files::PathInfo const info = files::Info(path, false);
+    if (!info.exists || info.link) continue;
+    if (info.folder)
       Walk(path, visit);
-    else if (S_ISREG(st.st_mode))
-      visit(path, leaf, st);
+    else if (info.file)
+      visit(path, e.name, info);
   }
-  closedir(d);
 }
 
 void StandardVolume::FillQueryList(EDLFormat format, TrackQueryList* list) {
   if (format != 7) return;
-  auto visit = [&](const std::string& path, const std::string& leaf, const struct stat&) {
+  auto visit = [&](const std::string& path, const std::string& leaf, const files::PathInfo&) {
     if (EndsWithNoCase(leaf, ".tl")) ScanTLProject(DataSetNameOf(path).c_str(), leaf.c_str(), list);
   };
   Walk(HostRoot(), visit);
@@ -349,14 +337,15 @@ SoundFileList* StandardVolume::GetSoundFileListInRootDir(char* folder) {
     start = GenerateFSFileName(folder);
     if (start.empty()) return out;
   }
-  auto visit = [&](const std::string& path, const std::string& leaf, const struct stat& st) {
+  auto visit = [&](const std::string& path, const std::string& leaf, const files::PathInfo& st) {
     if (!EndsWithNoCase(leaf, ".wav")) return;
     std::string const name = DataSetNameOf(path);
     std::string const id = leaf.substr(0, leaf.size() - 4);
     char stamp[16];
-    OsTime::UnixToStamp(stamp, GetCreationTimeFromDataSetIfOpen(name.c_str(), st.st_mtime));
+    OsTime::UnixToStamp(
+        stamp, GetCreationTimeFromDataSetIfOpen(name.c_str(), static_cast<long>(st.modified)));
     out->AddSoundFileInfo(const_cast<char*>(id.c_str()), const_cast<char*>(name.c_str()),
-                          const_cast<char*>(GetVolumeName()), stamp, st.st_size, 0);
+                          const_cast<char*>(GetVolumeName()), stamp, st.size, 0);
   };
   Walk(start, visit);
   return out;
@@ -369,11 +358,12 @@ FileList* StandardVolume::GetFileListInRootDir(char* folder) {
     start = GenerateFSFileName(folder);
     if (start.empty()) return out;
   }
-  auto visit = [&](const std::string& path, const std::string&, const struct stat& st) {
+  auto visit = [&](const std::string& path, const std::string&, const files::PathInfo& st) {
     std::string const name = DataSetNameOf(path);
     char stamp[16];
-    OsTime::UnixToStamp(stamp, GetCreationTimeFromDataSetIfOpen(name.c_str(), st.st_mtime));
-    out->Put(new DataSetInfo(const_cast<char*>(name.c_str()), stamp, st.st_size));
+    OsTime::UnixToStamp(
+        stamp, GetCreationTimeFromDataSetIfOpen(name.c_str(), static_cast<long>(st.modified)));
+    out->Put(new DataSetInfo(const_cast<char*>(name.c_str()), stamp, st.size));
   };
   Walk(start, visit);
   return out;
@@ -390,7 +380,7 @@ void StandardVolume::CreateFolders(const char* name, std::string& projectKey,
   for (const std::string& f :
        {std::string("TL Projects"), base, base + "/Audio Files", base + "/Track Files"}) {
     std::string const path = GenerateFSFileName(f.c_str());
-    if (!path.empty()) mkdir(path.c_str(), 0777);
+    if (!path.empty()) files::MakeFolder(path, 0777);
   }
   dataSetName = base + "/" + n;
   projectKey = std::string(GetVolumeName()) + ":" + dataSetName;

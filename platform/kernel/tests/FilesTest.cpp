@@ -70,6 +70,16 @@ TEST_F(FilesTest, FoldersAreMadeListedAndFilesRemoved) {
   EXPECT_EQ(files::MakeTempFile(root + "/none/tXXXXXX"), "");
 }
 
+TEST_F(FilesTest, LinksAreMadeAndRead) {
+  std::string const link = root + "/volume";
+  ASSERT_TRUE(files::MakeLink(root + "/elsewhere", link));
+  EXPECT_EQ(files::LinkTarget(link), root + "/elsewhere");
+  EXPECT_TRUE(files::Info(link, false).link);
+  EXPECT_FALSE(files::Info(link).exists);     // it leads nowhere
+  EXPECT_FALSE(files::MakeLink(root, link));  // something is there already
+  EXPECT_EQ(files::LinkTarget(root), "");     // a folder is no link
+}
+
 TEST_F(FilesTest, DescriptorsReadWriteAndSync) {
   std::string const path = root + "/data";
   std::ofstream(path) << "";
@@ -124,6 +134,20 @@ TEST_F(FilesTest, CurrentFolderAndProgramFile) {
   EXPECT_FALSE(files::SetCurrentFolder(root + "/none"));
   ASSERT_TRUE(files::SetCurrentFolder(here));
   EXPECT_EQ(files::ProgramFile(), fs::read_symlink("/proc/self/exe").string());
+}
+
+TEST(FileNames, WildcardsMatchWithoutRegardToCase) {
+  struct Case {
+    char const* pattern;
+    char const* name;
+    bool matches;
+  } const cases[] = {
+      {"*.wav", "TAKE1.WAV", true}, {"TAKE?.WAV", "take2.wav", true}, {"*.wav", "TAKE1.AIF", false},
+      {"TAKE?", "TAKE12", false},   {"[a-c]*", "Bass", true},         {"*", "", true},
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(platform::files::NameMatchesFolded(c.pattern, c.name), c.matches)
+        << c.pattern << " / " << c.name;
 }
 
 TEST(ProcessTest, SelfRunsAndTheHostNamesItself) {
