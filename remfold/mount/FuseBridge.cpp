@@ -3,7 +3,6 @@
 #include "remfold/mount/FuseBridge.h"
 
 #include <fuse_lowlevel.h>
-#include <linux/fuse.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,6 +24,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Sockets.h"
+#include "platform/storage/FuseWire.h"
 #include "platform/storage/MountInfo.h"
 
 namespace remfold {
@@ -69,88 +69,6 @@ int Errno(status_t status) {
 int Outcome(status_t transport, const int* result) {
   if (transport != B_OK) return EIO;
   return Errno(*result);
-}
-
-// What this kernel's FUSE offers beyond the system's header: the kernel
-// reading a file's local copy itself (passthrough). Asked for at INIT in
-// the second flags word; a local copy is registered on the device and an
-// open answered with its id.
-constexpr uint32_t kInitExtended = 1u << 30;    // FUSE_INIT_EXT
-constexpr uint32_t kInitPassthrough = 1u << 5;  // FUSE_PASSTHROUGH, in flags2
-constexpr uint32_t kOpenPassthrough = 1u << 7;  // FOPEN_PASSTHROUGH
-constexpr uint32_t kOpenKeepCache = 1u << 1;    // FOPEN_KEEP_CACHE
-constexpr size_t kInitOutFlags2 = 32;           // offsets in fuse_init_out
-constexpr size_t kInitOutStackDepth = 36;
-struct BackingMap {
-  int32_t fd;
-  uint32_t flags;
-  uint64_t padding;
-};
-constexpr unsigned long kBackingOpen = _IOW(229, 1, BackingMap);
-constexpr unsigned long kBackingClose = _IOW(229, 2, uint32_t);
-
-// The request the calling thread is answering (libfuse answers a request
-// on the thread that read it), and the backing id its open reply carries.
-struct Answering {
-  uint64_t unique = 0;
-  uint32_t opcode = 0;
-  int backing = 0;
-};
-thread_local Answering tAnswering;
-std::atomic<bool> gPassthroughOffered{false};  // by the kernel, at INIT
-std::atomic<bool> gPassthrough{false};         // asked for, and not refused since
-
-ssize_t ReadRequest(int fd, void* buffer, size_t length, void*) {
-  ssize_t const n = read(fd, buffer, length);
-  tAnswering = {};
-  if (n >= ssize_t(sizeof(fuse_in_header))) {
-    auto const* in = static_cast<const fuse_in_header*>(buffer);
-    tAnswering.unique = in->unique;
-    tAnswering.opcode = in->opcode;
-    // fuse_init_in: major, minor, max_readahead, flags, flags2.
-    if (in->opcode == FUSE_INIT && size_t(n) >= sizeof *in + 20) {
-      uint32_t flags = 0, flags2 = 0;
-      memcpy(&flags, static_cast<const char*>(buffer) + sizeof *in + 12, 4);
-      memcpy(&flags2, static_cast<const char*>(buffer) + sizeof *in + 16, 4);
-      gPassthroughOffered = (flags & kInitExtended) && (flags2 & kInitPassthrough);
-    }
-  }
-  return n;
-}
-
-ssize_t WriteReply(int fd, iovec* iov, int count, void*) {
-  fuse_out_header out;
-  if (count >= 2 && iov[0].iov_len >= sizeof out) {
-    memcpy(&out, iov[0].iov_base, sizeof out);
-    auto* arg = static_cast<char*>(iov[1].iov_base);
-    if (out.error == 0 && out.unique != 0 && out.unique == tAnswering.unique) {
-      if (tAnswering.opcode == FUSE_INIT && gPassthroughOffered &&
-          iov[1].iov_len >= kInitOutStackDepth + 4) {
-        uint32_t flags = 0, flags2 = 0;
-        memcpy(&flags, arg + 12, 4);
-        memcpy(&flags2, arg + kInitOutFlags2, 4);
-        flags |= kInitExtended;
-        flags2 |= kInitPassthrough;
-        uint32_t const depth = 1;  // the local copies lie on a plain file system
-        memcpy(arg + 12, &flags, 4);
-        memcpy(arg + kInitOutFlags2, &flags2, 4);
-        memcpy(arg + kInitOutStackDepth, &depth, 4);
-        gPassthrough = true;
-      } else if (tAnswering.backing > 0 && iov[1].iov_len >= sizeof(fuse_open_out) &&
-                 (tAnswering.opcode == FUSE_OPEN || tAnswering.opcode == FUSE_CREATE)) {
-        // CREATE's reply is the entry, then the open.
-        size_t const at = tAnswering.opcode == FUSE_CREATE ? sizeof(fuse_entry_out) : 0;
-        if (iov[1].iov_len >= at + sizeof(fuse_open_out)) {
-          fuse_open_out reply;
-          memcpy(&reply, arg + at, sizeof reply);
-          reply.open_flags = (reply.open_flags & ~kOpenKeepCache) | kOpenPassthrough;
-          reply.padding = uint32_t(tAnswering.backing);  // backing_id
-          memcpy(arg + at, &reply, sizeof reply);
-        }
-      }
-    }
-  }
-  return writev(fd, iov, count);
 }
 
 struct OpenFile {
@@ -305,13 +223,12 @@ class Bridge {
     Known& k = at->second;
     if (k.opens > 0) --k.opens;
     if (!passthrough) {
-      if (k.cachedOpens > 0 && --k.cachedOpens == 0 && gPassthrough) {
+      if (k.cachedOpens > 0 && --k.cachedOpens == 0 && platform::fusewire::PassthroughOn()) {
         k.pages = false;
         return true;
       }
     } else if (k.passthroughOpens > 0 && --k.passthroughOpens == 0) {
-      uint32_t id = uint32_t(k.backing);
-      if (session != nullptr) ioctl(fuse_session_fd(session), kBackingClose, &id);
+      if (session != nullptr) platform::fusewire::BackingClose(fuse_session_fd(session), k.backing);
       k.backing = 0;
     }
     return false;
@@ -327,7 +244,7 @@ class Bridge {
   // copy's id from make(), if it can.
   template <typename Make>
   int PassthroughOpen(fuse_ino_t ino, bool readOnly, Make make) {
-    if (!gPassthrough) return 0;
+    if (!platform::fusewire::PassthroughOn()) return 0;
     {
       std::lock_guard<std::mutex> guard(fLock);
       auto at = fNodes.find(ino);
@@ -350,10 +267,7 @@ class Bridge {
     } else if (at != fNodes.end() && at->second.cachedOpens == 0) {
       at->second.backing = backing = made;
     }
-    if (backing != made) {
-      uint32_t id = uint32_t(made);
-      ioctl(fuse_session_fd(session), kBackingClose, &id);
-    }
+    if (backing != made) platform::fusewire::BackingClose(fuse_session_fd(session), made);
     if (backing > 0) ++at->second.passthroughOpens, ++at->second.opens;
     return backing;
   }
@@ -630,24 +544,8 @@ std::string WholeLocalCopy(Bridge* b, usfs_handle node) {
 int LocalCopyBacking(Bridge* b, usfs_handle node, const usfs_stat& s) {
   std::string const path = WholeLocalCopy(b, node);
   if (path.empty()) return 0;
-  int const fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return 0;
-  // Still whole once open, and the same file: a copy made anew at that
-  // path in between (after a refresh) may hold only part of the file.
-  struct stat st = {}, again = {};
-  int id = 0;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == s.size &&
-      WholeLocalCopy(b, node) == path && stat(path.c_str(), &again) == 0 &&
-      again.st_ino == st.st_ino && again.st_dev == st.st_dev) {
-    BackingMap map = {fd, 0, 0};
-    id = ioctl(fuse_session_fd(b->session), kBackingOpen, &map);
-    // Refused for good (no CAP_SYS_ADMIN, or the kernel's passthrough is
-    // off): every later open uses the page cache.
-    if (id < 0 && (errno == EPERM || errno == EINVAL || errno == ENOTTY || errno == EOPNOTSUPP))
-      gPassthrough = false;
-  }
-  close(fd);
-  return std::max(id, 0);
+  return platform::fusewire::BackingOpen(fuse_session_fd(b->session), path, s.size,
+                                         [&] { return WholeLocalCopy(b, node) == path; });
 }
 
 void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
@@ -681,9 +579,9 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
     fi->keep_cache = b->Opened(ino, stated ? &s : nullptr, readOnly);
   }
   fi->fh = reinterpret_cast<uint64_t>(f);
-  tAnswering.backing = backing;
+  platform::fusewire::AnswerWithBacking(backing);
   int const sent = fuse_reply_open(req, fi);
-  tAnswering.backing = 0;
+  platform::fusewire::AnswerWithBacking(0);
   // Not delivered (the open was interrupted): no release will come.
   if (sent != 0) {
     Release(b, f);
@@ -716,9 +614,9 @@ void Create(fuse_req_t req, fuse_ino_t parent, const char* name, mode_t mode, fu
     b->Opened(e.ino, nullptr, false);
   }
   fi->fh = reinterpret_cast<uint64_t>(f);
-  tAnswering.backing = backing;
+  platform::fusewire::AnswerWithBacking(backing);
   fuse_reply_create(req, &e, fi);
-  tAnswering.backing = 0;
+  platform::fusewire::AnswerWithBacking(0);
 }
 
 void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info* fi) {
@@ -1202,7 +1100,8 @@ status_t MountFtpVolume(const std::string& directory, const void* data, size_t l
   bridge.session = se;
   // The session's own device, read and answered through hooks that ask for
   // passthrough at INIT and put backing ids in open replies.
-  fuse_custom_io const io = {WriteReply, ReadRequest, nullptr, nullptr};
+  fuse_custom_io const io = {platform::fusewire::WriteReply, platform::fusewire::ReadRequest,
+                             nullptr, nullptr};
   bool const mounted = se != nullptr && fuse_session_mount(se, directory.c_str()) == 0;
   if (!mounted || fuse_session_custom_io(se, &io, fuse_session_fd(se)) != 0) {
     if (mounted) fuse_session_unmount(se);
