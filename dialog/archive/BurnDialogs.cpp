@@ -20,7 +20,6 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/NetworkDialogs.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
@@ -36,12 +35,11 @@
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "dialog/system/NetworkDialogs.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {
 
-constexpr unsigned kMarkIn = 86;
-constexpr unsigned kMarkOut = 87;
 constexpr unsigned kExportButton = 488;
 constexpr int kBackupModeParameter = 44;
 
@@ -657,14 +655,14 @@ int BurnFileStatusDialog::ButtonPress(unsigned code) {
     if (moved != 0)
       Modal(new MessageDialog(up ? "TOP OF DIRECTORY" : "END OF DIRECTORY", "PRESS ANY BUTTON", 0));
     UpdateSelectionName(shift);
-  } else if (code == kMarkIn || code == Buttons::PLUS) {
+  } else if (code == kMarkInKey || code == Buttons::PLUS) {
     if (OKtoAdd()) {
       Add();
       UpdateSelectionName(shift);
       long long const total = Fs()->GetEntryTotalSize(BurnList(), burn::kBurnList);
       if (total > burn::kMaxBytes) return OverLimit(total);
     }
-  } else if (code == kMarkOut || code == Buttons::MINUS) {
+  } else if (code == kMarkOutKey || code == Buttons::MINUS) {
     Remove();
     UpdateSelectionName(shift);
   }

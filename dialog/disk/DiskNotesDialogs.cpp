@@ -28,12 +28,12 @@
 namespace {
 
 constexpr char kInfo[] = "Disk Info File";
-constexpr int kPathSize = Controller::kNotesPathSize;
+constexpr int kNotePathSize = Controller::kNotesPathSize;
 
 struct SystemPaths {
   char letter[8] = {};
-  char root[kPathSize] = {};
-  char system[kPathSize] = {};
+  char root[kNotePathSize] = {};
+  char system[kNotePathSize] = {};
   bool ok = false;
 };
 
@@ -66,7 +66,7 @@ void DiskNotesMenuDialog::Initialize() {
   if (save != nullptr) theController->DefaultDiskNotesFileName(save->VolumeID());
   SystemPaths const p = PathsOf(kInfo);
   if (p.ok) {
-    char path[kPathSize * 2 + 64];
+    char path[kNotePathSize * 2 + 64];
     std::snprintf(path, sizeof path, "%s:%s/%s/%s%s", p.letter, p.system, kInfo,
                   theController->DiskNotesFileName(), ".TXT");
     theController->MakeDiskNotesDoc(path, false);
@@ -75,12 +75,12 @@ void DiskNotesMenuDialog::Initialize() {
 }
 
 int DiskNotesMenuDialog::View() {
-  char pdf[kPathSize * 2 + 64] = {};
+  char pdf[kNotePathSize * 2 + 64] = {};
   {
     BlinkOpBlock busy(this, "  CREATING PDF  ");
     SystemPaths const p = PathsOf(kTemp);
     if (p.ok) {
-      char old[kPathSize * 2 + 64];
+      char old[kNotePathSize * 2 + 64];
       std::snprintf(old, sizeof old, "%s:%s/%s/*%s", p.letter, p.system, kTemp, ".PDF");
       theFileSystem->RemoveFile(old);
       // The time in the name makes every viewed file a new one.

@@ -4,6 +4,7 @@
 #include "dialog/disk/DiskConfigDialogs.h"
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskMenuEntries.h"
 #include "dialog/disk/DiskNotesDialogs.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/disk/ScanMountDialogs.h"
@@ -112,6 +113,10 @@ void DiskDialogs_Register() {
       {kStationDisk, 4, "VERIFY DISKS", MakeMenuItem<VerifyDisksMenuItem>},
       {kStationDisk, 5, "CLONE MORVU DISK", MakeMenuItem<CopyDisksMenuItem>},
       {kStationDisk, 7, "SHOW DEFECT LIST", MakeMenuItem<ShowDefectListMenuItem>, &M_ExpertItems},
+      {kDisk, 3, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
+      {kDisk, 11, "DISK NOTES", MakeMenuItem<DiskNotesMenuItem>},
+      {kExpert, 2, "RECOVER AUDIO", MakeMenuItem<RecoverAudioMenuItem>},
+      {kStationMain, 9, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

@@ -8,7 +8,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "dialog/archive/ExploreDialogs.h"
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"

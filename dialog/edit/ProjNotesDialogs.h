@@ -3,8 +3,8 @@
 // save chain: format, drive, folder and file name.
 #pragma once
 
+#include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
-#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"

@@ -10,7 +10,6 @@
 #include "RTXDebug.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
-#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/edit/ProjectDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"

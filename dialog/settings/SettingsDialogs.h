@@ -145,6 +145,7 @@ MORVU_DIALOG_MENU_ITEM(TrkArmGroupingMenuItem, TrkArmGroupingDialog)
 MORVU_DIALOG_MENU_ITEM(WindRateMenuItem, WindRateDialog)
 MORVU_DIALOG_MENU_ITEM(WriteVerifyDVDMenuItem, WriteVerifyDVDDialog)
 MORVU_DIALOG_MENU_ITEM(WriteVerifyMenuItem, WriteVerifyDialog)
+MORVU_DIALOG_MENU_ITEM(SyncOffsetMenuItem, SyncOffsetDialog)
 class VariSpeedMenuItem : public DialogMenuItem {
  public:
   using DialogMenuItem::DialogMenuItem;

@@ -165,6 +165,7 @@ void SettingsDialogs_Register() {
       {kStationPrefs, 4, "REFORMAT QUALITY", MakeMenuItem<ResampleAudioQualityMenuItem>},
       {kStationPrefs, 5, "WRITE VERIFY", MakeMenuItem<WriteVerifyDVDMenuItem>},
       {kStationPrefs, 6, "FILE NAME FORMAT", MakeMenuItem<FileNameFormatMenuItem>, &M_ExpertItems},
+      {kProj, 12, "SYNC OFFSET", MakeMenuItem<SyncOffsetMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

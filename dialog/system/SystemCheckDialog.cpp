@@ -6,7 +6,7 @@
 #include "ContCommand.h"
 #include "Controller.h"
 #include "RTXDebug.h"
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
