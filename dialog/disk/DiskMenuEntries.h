@@ -1,7 +1,11 @@
-// The disk family's menu entries that the edit menus' lists hold: the space
-// reclaim, the audio recovery and the disk notes.
+// The disk family's menu entries that the edit and settings menus' lists
+// hold: the space reclaim, the audio recovery, the disk notes and the disk
+// options.
 #pragma once
 
+#include "dialog/disk/DiskConfigDialogs.h"
+#include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskOptionDialogs.h"
 #include "dialog/disk/SpaceDialogs.h"
 #include "dialog/frame/DialogMenuEntry.h"
 
@@ -15,3 +19,9 @@ class DiskNotesMenuItem : public DialogMenuItem {
   using DialogMenuItem::DialogMenuItem;
   Dialog* NewDialog() const override;
 };
+
+MORVU_DIALOG_MENU_ITEM(ShowDiskSpaceMenuItem, ShowDiskSpaceDialog)
+MORVU_DIALOG_MENU_ITEM(MakeDiskPortableMenuItem, MakeDiskPortableDialog)
+MORVU_DIALOG_MENU_ITEM(ConfigureDisksMenuItem, ConfigureDisksDialog)
+MORVU_DIALOG_MENU_ITEM(LiveRecord192ModeMenuItem, LiveRecord192ModeDialog)
+MORVU_DIALOG_MENU_ITEM(LowDiskMenuItem, LowDiskDialog)

@@ -1,6 +1,7 @@
 // Registers the disk and diagnostics screens and menu entries with the dialog framework.
 #include "dialog/disk/DiskRegistry.h"
 
+#include "Drivers/audio/Audio.h"
 #include "dialog/disk/DiskConfigDialogs.h"
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/disk/DiskIdDialogs.h"
@@ -12,6 +13,14 @@
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuTree.h"
+
+namespace {
+
+// Only where the hardware records 24 tracks at 192 kHz without
+// interleaving.
+bool Records192Live() { return theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1; }
+
+}  // namespace
 
 void DiskDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kScanSCSI, [](ScreenCall const& c) -> Dialog* {
@@ -117,6 +126,14 @@ void DiskDialogs_Register() {
       {kDisk, 11, "DISK NOTES", MakeMenuItem<DiskNotesMenuItem>},
       {kExpert, 2, "RECOVER AUDIO", MakeMenuItem<RecoverAudioMenuItem>},
       {kStationMain, 9, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
+      {kDisk, 2, "SHOW DISK SPACE", MakeMenuItem<ShowDiskSpaceMenuItem>},
+      {kDisk, 4, "MAKE PORTABLE", MakeMenuItem<MakeDiskPortableMenuItem>},
+      {kDisk, 7, "DISK MODE", MakeMenuItem<ConfigureDisksMenuItem>},
+      {kDisk, 8, "24 TRKS AT 192K", MakeMenuItem<LiveRecord192ModeMenuItem>, nullptr, kNone,
+       Records192Live},
+      {kRecordPrefs, 4, "LOW DISK WARNING", MakeMenuItem<LowDiskMenuItem>},
+      {kStationMain, 7, "SHOW DISK SPACE", MakeMenuItem<ShowDiskSpaceMenuItem>},
+      {kStationDisk, 6, "DISK MODE", MakeMenuItem<ConfigureDisksMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

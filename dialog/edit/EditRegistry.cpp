@@ -1,12 +1,20 @@
 // Registers the edit, locate and project screens and menu entries with the dialog framework.
 #include "dialog/edit/EditRegistry.h"
 
+#include "Drivers/audio/Audio.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/RecallLocDialog.h"
 #include "dialog/edit/TimeEntryDialogs.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuTree.h"
+
+namespace {
+
+// Only boards that jog faster than play speed have a rate to choose.
+bool JogsFasterThanPlay() { return theAudio != nullptr && theAudio->MaxJogFactor() > 1; }
+
+}  // namespace
 
 void EditDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kMarkLoc, [](ScreenCall const& c) -> Dialog* {
@@ -162,6 +170,20 @@ void EditDialogs_Register() {
       {kExpert, 3, "RECOVER PROJECT", MakeMenuItem<RecoverProjectMenuItem>},
       {kStationMain, 8, "DELETE PROJECT", MakeMenuItem<DeleteProjectMenuItem>},
       {kStationMain, 10, "ERASE ALL DISKS", MakeMenuItem<EraseAllMenuItem>},
+      {kProjPrefs, 3, "DEF SAMPLE RATE", MakeMenuItem<DefaultSampleRateMenuItem>},
+      {kProjPrefs, 4, "DEF BIT RES", MakeMenuItem<DefaultAudioFormatMenuItem>},
+      {kProjPrefs, 5, "DEF TC FORMAT", MakeMenuItem<DefaultTimecodeFormatMenuItem>},
+      {kProjPrefs, 6, "DEF TC RATE", MakeMenuItem<DefaultTimecodeRateMenuItem>},
+      {kProjPrefs, 9, "DEF WAVE NS FLR", MakeMenuItem<DefaultWaveNoiseFloorMenuItem>},
+      {kPrefs, 4, "TRACK SOLO MODE", MakeMenuItem<SoloModeMenuItem>},
+      {kPrefs, 6, "SLIDE TIME UNITS", MakeMenuItem<SlideUnitsMenuItem>},
+      {kPrefs, 7, "FFWD & REW RATE", MakeMenuItem<WindRateMenuItem>},
+      {kPrefs, 8, "MAX JOG RATE", MakeMenuItem<MaxJogRateMenuItem>, nullptr, kNone,
+       JogsFasterThanPlay},
+      {kRecordPrefs, 1, "1-BUTTON RECORD", MakeMenuItem<OneButtonRecordMenuItem>},
+      {kRecordPrefs, 2, "TRACK ARM ACTION", MakeMenuItem<TrackArmActionMenuItem>},
+      {kRecordPrefs, 6, "RECORD ON CHASE", MakeMenuItem<RecordOnChaseMenuItem>},
+      {kRecordPrefs, 7, "PROJECT PER TAKE", MakeMenuItem<NewProjectPerTakeMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }
