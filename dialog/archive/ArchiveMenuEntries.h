@@ -11,6 +11,7 @@ MORVU_DIALOG_MENU_ITEM(BackupMenuItem, BackupToDialog)
 MORVU_DIALOG_MENU_ITEM(RestoreMenuItem, RestoreFromDialog)
 MORVU_DIALOG_MENU_ITEM(FileManagementMenuItem, BrowserDialog)
 MORVU_DIALOG_MENU_ITEM(SalvageBackupMenuItem, SalvageBackupDialog)
+MORVU_DIALOG_MENU_ITEM(TapeOptimizationMenuItem, TapeOptimizationDialog)
 
 // Each of these first asks whether a background task (an image or a burn)
 // still runs: then " TASK RUNNING!  " / "   TRY LATER    " instead.

@@ -33,6 +33,7 @@ void ArchiveDialogs_Register() {
       {kStationMain, 2, "BACKUP", MakeMenuItem<BackupMenuItem>},
       {kStationMain, 3, "RECOVER BACKUPS", MakeMenuItem<SalvageBackupMenuItem>, &M_ExpertItems},
       {kStationMain, 4, "RESTORE", MakeMenuItem<RestoreMenuItem>},
+      {kExpert, 11, "BACKUP OPTIMIZER", MakeMenuItem<TapeOptimizationMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

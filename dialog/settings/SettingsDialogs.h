@@ -68,6 +68,30 @@ class DigitalInTracksMenuItem : public DialogMenuItem {
 
 MORVU_DIALOG_MENU_ITEM(MADIUpdateFirmwareMenuItem, MADIUpdateFirmwareDialog)
 
+// The audio cards' menus.
+MORVU_DIALOG_MENU_ITEM(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(AESInputEmphasisMenuItem, AESInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(AESOutputEmphasisMenuItem, AESOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(AESMultiCardTypeMenuItem, AESMultiCardTypeDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInRefSourceMenuItem, ADATInRefSourceDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInPulseWidthMenuItem, ADATInPulseWidthDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInSamplingMenuItem, ADATInSamplingDialog)
+MORVU_DIALOG_MENU_ITEM(ADATOutPulseWidthMenuItem, ADATOutPulseWidthDialog)
+MORVU_DIALOG_MENU_ITEM(ADATOutUserBitMenuItem, ADATOutUserBitDialog)
+MORVU_DIALOG_MENU_ITEM(ADATFactoryDefaultMenuItem, ADATFactoryDefaultDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputSamplePointMenuItem, TdifInputSamplePointDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputSampleRateMenuItem, TdifInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputEmphasisMenuItem, TdifInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(TdifOutputEmphasisMenuItem, TdifOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(TdifCardTypeMenuItem, TdifCardTypeDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInputSampleRateMenuItem, MADIInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInputEmphasisMenuItem, MADIInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(MADIOutputEmphasisMenuItem, MADIOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(MADILegacy96kHzMenuItem, MADILegacy96kHzDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInterlaceMenuItem, MADIInterlaceDialog)
+MORVU_DIALOG_MENU_ITEM(MADIOpticalIOMenuItem, MADIOpticalIODialog)
+MORVU_DIALOG_MENU_ITEM(FactorySettingsMenuItem, FactorySettingsDialog)
+
 // ---- the file, project, preferences and expert menus ------------------------
 
 MORVU_DIALOG_MENU_ITEM(AESFlagIgnoreMenuItem, AESFlagIgnoreDialog)
