@@ -35,7 +35,7 @@
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/archive/ArchiveServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {

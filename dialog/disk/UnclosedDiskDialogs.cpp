@@ -13,7 +13,7 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/StaticField.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/disk/DiskServerLogins.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"

@@ -6,6 +6,7 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/ServerLogin.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/UnimplementedDialog.h"
@@ -112,3 +113,7 @@ class ProjNotesNameFileDialog : public LongNameDialog {
   int accepted = 0;
   char* name;
 };
+
+// The project notes save's login: it ends in the notes' folder on the
+// server.
+MORVU_SERVER_LOGIN_PAIR(ServerProjNotes)

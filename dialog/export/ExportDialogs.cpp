@@ -35,7 +35,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/export/ExportServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {

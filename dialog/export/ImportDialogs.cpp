@@ -33,7 +33,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/export/ExportServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {

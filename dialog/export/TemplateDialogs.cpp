@@ -19,7 +19,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/export/ExportServerLogins.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CComponentData.h"
 #include "file/filelib/records/CFileManagementData.h"
