@@ -26,7 +26,6 @@ set(untangled_later
   "dialog/edit/ProjNotesDialogs.cpp -> dialog/system/HelpDialogs.h"
   "dialog/edit/ProjNotesDialogs.h -> dialog/archive/ExploreDialogs.h"
   "dialog/edit/ProjectDialogs.cpp -> dialog/archive/BackupDialogs.h"
-  "dialog/edit/ProjectDialogs.cpp -> dialog/disk/PlaylistCheckDialogs.h"
   "dialog/export/ExportDialogs.h -> dialog/archive/TapeDialog.h"
   "dialog/export/ExportDialogs.h -> dialog/edit/EditDialogs.h"
   "dialog/export/ExportDialogs.h -> dialog/edit/FormatDialogs.h"
@@ -39,7 +38,6 @@ set(untangled_later
   "dialog/settings/PrefsDialogs.cpp -> dialog/export/TemplateDialogs.h"
   "dialog/settings/PrefsDialogs.cpp -> dialog/system/SystemDialogs.h"
   "dialog/system/SoftwareUpdate.cpp -> dialog/archive/ExploreDialogs.h"
-  "dialog/system/SystemCheckDialog.cpp -> dialog/settings/LinkDialogs.h"
   "dialog/system/SystemDialogs.cpp -> dialog/settings/PrefsDialogs.h"
 )
 file(GLOB_RECURSE sources RELATIVE ${TREE} ${TREE}/dialog/*.h ${TREE}/dialog/*.cpp)

@@ -32,6 +32,9 @@ void SettingsDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkSolo, [](ScreenCall const& c) -> Dialog* {
     return new MorvuLinkSoloDialog(c.popLevels);
   });
+  MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkStartUp, [](ScreenCall const& c) -> Dialog* {
+    return new MorvuLinkStartUpDialog(c.popLevels);
+  });
   MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkCancel, [](ScreenCall const& c) -> Dialog* {
     return new MorvuLinkCancelDialog(c.popLevels);
   });
