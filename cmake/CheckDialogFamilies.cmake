@@ -32,11 +32,9 @@ set(untangled_later
   "dialog/export/ExportMenuEntries.cpp -> dialog/edit/ProjectDialogs.h"
   "dialog/export/ExportServerLogins.cpp -> dialog/archive/ExploreDialogs.h"
   "dialog/export/TemplateDialogs.cpp -> dialog/edit/ProjectDialogs.h"
-  "dialog/export/TemplateDialogs.h -> dialog/archive/ArchiveDialogs.h"
   "dialog/export/TemplateDialogs.h -> dialog/archive/BrowseDialogs.h"
   "dialog/settings/MacroVolumeDialogs.cpp -> dialog/edit/MacroFileDialogs.h"
   "dialog/settings/PrefsDialogs.cpp -> dialog/export/TemplateDialogs.h"
-  "dialog/settings/PrefsDialogs.cpp -> dialog/system/SystemDialogs.h"
   "dialog/system/SoftwareUpdate.cpp -> dialog/archive/ExploreDialogs.h"
   "dialog/system/SystemDialogs.cpp -> dialog/settings/PrefsDialogs.h"
 )
