@@ -47,7 +47,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/DialogFamilies.h"
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
 #include "iface/MorvuEvent.h"

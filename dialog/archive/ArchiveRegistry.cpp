@@ -4,8 +4,10 @@
 #include "dialog/archive/BackupWizard.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/RestoreDialogs.h"
+#include "dialog/archive/ArchiveMenuEntries.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
+#include "dialog/frame/MenuTree.h"
 
 void ArchiveDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kBrowser, [](ScreenCall const& c) -> Dialog* {
@@ -17,4 +19,21 @@ void ArchiveDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kRestoreFrom, [](ScreenCall const& c) -> Dialog* {
     return new RestoreFromDialog(c.popLevels);
   });
+  using enum MenuListId;
+  static MenuEntry const entries[] = {
+      {kFile, 1, "BACKUP", MakeMenuItem<BackupMenuItem>},
+      {kFile, 2, "RESTORE", MakeMenuItem<RestoreMenuItem>},
+      {kFile, 6, "FILE MANAGEMENT", MakeMenuItem<FileManagementMenuItem>},
+      {kFile, 7, "MAKE DVDCD IMAGE", MakeMenuItem<MakeImageMenuItem>},
+      {kFile, 8, "BURN DATA CD/DVD", MakeMenuItem<BurnDVDCDMenuItem>},
+      {kFile, 9, "BURN AUDIO CD", MakeMenuItem<BurnAudioCDMenuItem>},
+      {kFile, 10, "FINALIZE CD", MakeMenuItem<FinalizeCDMenuItem>},
+      {kFile, 11, "DEL IMG FILE", MakeMenuItem<DeleteImageFileMenuItem>},
+      {kExpert, 10, "RECOVER BACKUPS", MakeMenuItem<SalvageBackupMenuItem>},
+      {kStationMain, 2, "BACKUP", MakeMenuItem<BackupMenuItem>},
+      {kStationMain, 3, "RECOVER BACKUPS", MakeMenuItem<SalvageBackupMenuItem>, &M_ExpertItems},
+      {kStationMain, 4, "RESTORE", MakeMenuItem<RestoreMenuItem>},
+      {kExpert, 11, "BACKUP OPTIMIZER", MakeMenuItem<TapeOptimizationMenuItem>},
+  };
+  MAINDIAL_AddMenuEntries(entries);
 }

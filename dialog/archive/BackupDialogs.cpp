@@ -9,7 +9,7 @@
 #include "RTXTime.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/NumericField.h"

@@ -12,7 +12,7 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/StatusDialogs.h"
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -22,7 +22,7 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/archive/ArchiveServerLogins.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -43,11 +43,6 @@ namespace {
 constexpr unsigned kBackupKey = 93;
 
 ::DataSet* WorkingSet() { return Task() != nullptr ? Task()->WorkingDataSet() : nullptr; }
-
-int Next(Dialog* step, Dialog* next) {
-  theDialogManager->PushDialog(next);
-  return step->Continue();
-}
 
 // The selection of the machine's projects and of the set being built.
 void ClearSelections() {
@@ -81,25 +76,25 @@ int Start(Dialog* step) {
   theArchiver->ArchiveTracks(theController->ValidTracks());
   if (theController->ArchiveFormat() == 5) {
     theArchiver->IncludeUndoLevels(0);
-    return Next(step, new ExportDialog("BACKUP:", step->PopLevels() + 1));
+    return PushNextStep(step, new ExportDialog("BACKUP:", step->PopLevels() + 1));
   }
   theArchiver->IncludeUndoLevels(99);
-  return Next(step, new BackupDialog("BACKUP:", step->PopLevels() + 1));
+  return PushNextStep(step, new BackupDialog("BACKUP:", step->PopLevels() + 1));
 }
 
 int DirectStart(Dialog* step) {
   SendBackupMode(0);
   theArchiver->IncludeUndoLevels(99);
-  return Next(step, new BackupDialog("BACKUP:", step->PopLevels() + 1));
+  return PushNextStep(step, new BackupDialog("BACKUP:", step->PopLevels() + 1));
 }
 
 int NameOrStart(Dialog* step) {
   if (Projects()->SelectedCount() > 1 && theArchiver->Grouping() != 0) return Start(step);
-  return Next(step, new BackupNameDialog(step->PopLevels() + 1));
+  return PushNextStep(step, new BackupNameDialog(step->PopLevels() + 1));
 }
 
 int ModeOrName(Dialog* step) {
-  if (ScsiArchive()) return Next(step, new BackupModeDialog(step->PopLevels() + 1));
+  if (ScsiArchive()) return PushNextStep(step, new BackupModeDialog(step->PopLevels() + 1));
   SendBackupMode(0);
   return NameOrStart(step);
 }
@@ -107,8 +102,8 @@ int ModeOrName(Dialog* step) {
 int FormatCheck(Dialog* step) {
   if (!SaveIsBWAV()) theController->ArchiveFormat(3);
   if (theController->ArchiveFormat() != 3)
-    return Next(step, new BackupTypeDialog(step->PopLevels() + 1));
-  if (ScsiArchive()) return Next(step, new BackupModeDialog(step->PopLevels() + 1));
+    return PushNextStep(step, new BackupTypeDialog(step->PopLevels() + 1));
+  if (ScsiArchive()) return PushNextStep(step, new BackupModeDialog(step->PopLevels() + 1));
   return DirectStart(step);
 }
 
@@ -197,19 +192,19 @@ int BackupToDialog::Accept() {
       rc = theFileSystem->MountNetVolume(0);
     }
     if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) return Next(this, new ServerBackupUserNameDialog(0, PopLevels() + 1));
+    if (rc != 0) return PushNextStep(this, new ServerBackupUserNameDialog(0, PopLevels() + 1));
     explorer = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     if (SCSI::IsTape(static_cast<unsigned>(device)) != 0) {
       theController->ArchiveFormat(3);
-      return Next(this, new BackupChoiceDialog(PopLevels() + 1));
+      return PushNextStep(this, new BackupChoiceDialog(PopLevels() + 1));
     }
     if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0)
       return Message("CAN'T BACKUP TO", " A MOUNTED DISK ", 1);
     FileVolume* volume = theFileSystem->Volume(device);
     if (volume != nullptr && !volume->IsMounted()) volume->Mount(0);
     if (volume == nullptr || !volume->IsMounted() || !theFileSystem->ValidBackRestMedia(device))
-      return Next(this, new BackupChoiceDialog(PopLevels() + 1));
+      return PushNextStep(this, new BackupChoiceDialog(PopLevels() + 1));
     explorer = theFileSystem->SCSIExplr(device);
   } else if (index > 0) {
     explorer = theFileSystem->BootExplr(index);
@@ -218,11 +213,11 @@ int BackupToDialog::Accept() {
   int const writeMode = theController->ArchiveWriteMode();
   if (writeMode != 2 && writeMode != 3) {
     BlinkOpBlock busy(this, "    READING     ");
-    return Next(this, new BackupExploreDirDialog(explorer, PopLevels() + 1));
+    return PushNextStep(this, new BackupExploreDirDialog(explorer, PopLevels() + 1));
   }
   if (!BackgroundGate(this)) return Continue();
   StageOnSystemDisk();
-  return Next(this, new BackupChoiceDialog(PopLevels() + 1));
+  return PushNextStep(this, new BackupChoiceDialog(PopLevels() + 1));
 }
 
 // ---- projects -------------------------------------------------------------------------
@@ -242,7 +237,7 @@ void BackupChoiceDialog::AddFields() {
 int BackupChoiceDialog::Accept() {
   int option = choice->Value();
   if (MORVU_stationFlag != 0 && option != 0) option = 2;
-  if (option == 0) return Next(this, new BackupSelectedDialog(PopLevels() + 1));
+  if (option == 0) return PushNextStep(this, new BackupSelectedDialog(PopLevels() + 1));
   ClearSelections();
   if (option == 1) {
     int const current = P()->CurProject();
@@ -259,7 +254,7 @@ int BackupChoiceDialog::Accept() {
   }
   if (count == 1) return OneProject(this, only);
   NameSet("FULL BACKUP");
-  return Next(this, new BackupGroupingDialog(PopLevels() + 1));
+  return PushNextStep(this, new BackupGroupingDialog(PopLevels() + 1));
 }
 
 BackupSelectedDialog::BackupSelectedDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
@@ -319,7 +314,7 @@ int BackupSelectedDialog::Accept() {
   char name[20];
   std::snprintf(name, sizeof name, "%d PROJECTS", count);
   NameSet(name);
-  return Next(this, new BackupGroupingDialog(PopLevels() + 1));
+  return PushNextStep(this, new BackupGroupingDialog(PopLevels() + 1));
 }
 
 BackupGroupingDialog::BackupGroupingDialog(int popLevels)
@@ -356,16 +351,16 @@ int BackupTypeDialog::Accept() {
   switch (choice->Value()) {
     case 0:
       theController->ArchiveFormat(3);
-      if (ScsiArchive()) return Next(this, new BackupModeDialog(PopLevels() + 1));
+      if (ScsiArchive()) return PushNextStep(this, new BackupModeDialog(PopLevels() + 1));
       return DirectStart(this);
     case 1: theController->ArchiveFormat(shortList ? 4 : 6); break;
     case 2: theController->ArchiveFormat(4); break;
     default: theController->ArchiveFormat(5); break;
   }
-  if (!shortList) return Next(this, new BackupRangeDialog(PopLevels() + 1));
-  if (ScsiArchive()) return Next(this, new BackupModeDialog(PopLevels() + 1));
+  if (!shortList) return PushNextStep(this, new BackupRangeDialog(PopLevels() + 1));
+  if (ScsiArchive()) return PushNextStep(this, new BackupModeDialog(PopLevels() + 1));
   SendBackupMode(0);
-  return Next(this, new BackupNameDialog(PopLevels() + 1));
+  return PushNextStep(this, new BackupNameDialog(PopLevels() + 1));
 }
 
 BackupRangeDialog::BackupRangeDialog(int popLevels) : SelectionDialog(popLevels, kBackupKey, 0) {}
@@ -382,7 +377,7 @@ int BackupRangeDialog::Accept() {
   int const format = theController->ArchiveFormat();
   if (format == 5 || format == 6) {
     int const fill = P()->ExportFillSilenceFormat();
-    if (fill == 2) return Next(this, new BackupLinearDialog(PopLevels() + 1));
+    if (fill == 2) return PushNextStep(this, new BackupLinearDialog(PopLevels() + 1));
     theArchiver->LinearMode(fill);
   }
   return ModeOrName(this);
@@ -452,7 +447,7 @@ int BackupModeDialog::Accept() {
   if (!SaveIsBWAV()) theController->ArchiveFormat(3);
   if (theController->ArchiveFormat() == 3) {
     theArchiver->IncludeUndoLevels(99);
-    return Next(this, new BackupDialog("BACKUP:", PopLevels() + 1));
+    return PushNextStep(this, new BackupDialog("BACKUP:", PopLevels() + 1));
   }
   return NameOrStart(this);
 }
@@ -473,8 +468,8 @@ void BackupMenuDialog::AddFields() {
 
 int BackupMenuDialog::Accept() {
   switch (choice->Value()) {
-    case 1: return Next(this, new DiscardBackupDialog(PopLevels() + 1));
-    case 2: return Next(this, new SalvageBackupDialog(PopLevels() + 1));
-    default: return Next(this, new BackupToDialog(PopLevels() + 1));
+    case 1: return PushNextStep(this, new DiscardBackupDialog(PopLevels() + 1));
+    case 2: return PushNextStep(this, new SalvageBackupDialog(PopLevels() + 1));
+    default: return PushNextStep(this, new BackupToDialog(PopLevels() + 1));
   }
 }

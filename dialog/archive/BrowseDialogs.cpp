@@ -20,7 +20,7 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/archive/ArchiveServerLogins.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/ExplorerWalk.h"

@@ -20,7 +20,6 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/NetworkDialogs.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
@@ -36,6 +35,7 @@
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
 #include "rembus/Display.h"
+#include "dialog/archive/ArchiveServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "dialog/frame/DialogSwitches.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/archive/ArchiveServerLogins.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -26,11 +26,6 @@
 #include "dialog/frame/Shorthands.h"
 
 namespace {
-
-int Next(Dialog* step, Dialog* next) {
-  theDialogManager->PushDialog(next);
-  return step->Continue();
-}
 
 // Backups of a native broadcast-wave disk are read as such.
 void SetArchiveFormat() {
@@ -59,7 +54,7 @@ NetResult MountNetwork(Dialog* step) {
 template <class Picker>
 int PushPicker(Dialog* step, MoDirExplorer* explorer) {
   BlinkOpBlock busy(step, "    READING     ");
-  return Next(step, new Picker(explorer, step->PopLevels() + 1));
+  return PushNextStep(step, new Picker(explorer, step->PopLevels() + 1));
 }
 
 // The chooser's part of the delete and recover chains.
@@ -71,7 +66,7 @@ int ChooseMedium(ArchiveDeviceDialog* step, bool refuseMountedAudio) {
   if (FileSystem::IsNetworkDrive(device)) {
     switch (MountNetwork(step)) {
       case NetResult::kInvalid: return step->Message(" SERVER IP ADDR", "   IS INVALID", 1);
-      case NetResult::kLogin: return Next(step, new Login(0, step->PopLevels() + 1));
+      case NetResult::kLogin: return PushNextStep(step, new Login(0, step->PopLevels() + 1));
       case NetResult::kMounted: return PushPicker<Picker>(step, theFileSystem->NetExplr(0));
     }
   }
@@ -134,7 +129,7 @@ int RestoreFromDialog::Accept() {
     switch (MountNetwork(this)) {
       case NetResult::kInvalid: return Message(" SERVER IP ADDR", "   IS INVALID", 1);
       case NetResult::kLogin:
-        return Next(this, new ServerRestoreUserNameDialog(0, PopLevels() + 1));
+        return PushNextStep(this, new ServerRestoreUserNameDialog(0, PopLevels() + 1));
       case NetResult::kMounted:
         return PushPicker<RestoreExploreDirDialog>(this, theFileSystem->NetExplr(0));
     }
@@ -142,11 +137,11 @@ int RestoreFromDialog::Accept() {
   if (FileSystem::IsSCSI(device)) {
     BlinkOpBlock busy(this, "    READING     ");
     if (SCSI::IsTape(static_cast<unsigned>(device)) != 0)
-      return Next(this, new RestoreChoiceDialog(PopLevels() + 1));
+      return PushNextStep(this, new RestoreChoiceDialog(PopLevels() + 1));
     if (MountedAudio(device)) return Message("CANT RESTORE FRM", " A MOUNTED DISK ", 1);
     if (theFileSystem->ValidBackRestMedia(device))
-      return Next(this,
-                  new RestoreExploreDirDialog(theFileSystem->SCSIExplr(device), PopLevels() + 1));
+      return PushNextStep(
+          this, new RestoreExploreDirDialog(theFileSystem->SCSIExplr(device), PopLevels() + 1));
     return Message(" CAN'T RESTORE ", "FROM THIS FORMAT", 1);
   }
   if (index < 1) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
@@ -180,10 +175,10 @@ void RestoreChoiceDialog::AddFields() {
 int RestoreChoiceDialog::Accept() {
   int const v = choiceField->Value();
   switch (choices[v >= 0 && v < 4 ? v : 0]) {
-    case kFromLBA: return Next(this, new RestoreLBADialog(PopLevels() + 1));
-    case kSubset: return Next(this, new RestoreProjectsDialog(PopLevels() + 1));
-    case kSelected: return Next(this, new RestoreDataSetsDialog(PopLevels() + 1));
-    case kAll: return Next(this, new RestoreAllDialog(PopLevels() + 1));
+    case kFromLBA: return PushNextStep(this, new RestoreLBADialog(PopLevels() + 1));
+    case kSubset: return PushNextStep(this, new RestoreProjectsDialog(PopLevels() + 1));
+    case kSelected: return PushNextStep(this, new RestoreDataSetsDialog(PopLevels() + 1));
+    case kAll: return PushNextStep(this, new RestoreAllDialog(PopLevels() + 1));
   }
   return Continue();
 }

@@ -28,7 +28,7 @@
 namespace {
 
 constexpr unsigned long kBwavCluster = 0x18000;
-constexpr unsigned kMarkLoc = 64, kMarkIn = 86, kMarkOut = 87;
+constexpr unsigned kMarkLoc = 64;
 
 void WriteChar(int column, int row, char c) {
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteChar(column, row, c, 1);
@@ -76,11 +76,11 @@ bool ProjectMarkKey(unsigned code, Project* project) {
     case Buttons::SPACE:
       if (project != nullptr) project->SelectedFlag(project->SelectedFlag() != 0 ? 0 : 1);
       return true;
-    case kMarkIn:
+    case kMarkInKey:
     case Buttons::PLUS:
       if (project != nullptr) project->SelectedFlag(1);
       return true;
-    case kMarkOut:
+    case kMarkOutKey:
     case Buttons::MINUS:
       if (project != nullptr) project->SelectedFlag(0);
       return true;
@@ -292,12 +292,12 @@ int DataSetStatusDialog::ButtonPress(unsigned code) {
       }
       Refresh();
       return Continue();
-    case kMarkIn:
+    case kMarkInKey:
     case Buttons::PLUS:
       if (set != nullptr && ClusterCheck(set)) set->SelectedFlag(1);
       Refresh();
       return Continue();
-    case kMarkOut:
+    case kMarkOutKey:
     case Buttons::MINUS:
       if (set != nullptr) set->SelectedFlag(0);
       Refresh();

@@ -16,7 +16,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
-#include "dialog/settings/SettingsDialogs.h"
+#include "dialog/frame/MainScreens.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -98,8 +98,7 @@ int TapeDialog::ButtonPress(unsigned code) {
       if (archiver != nullptr) AskCancel(archiver);
       return Continue();
     case kMvlinkSolo:
-      if (MORVU_machineLinkFlag == 0 && theDialogManager != nullptr)
-        theDialogManager->PushDialog(new MorvuLinkSoloDialog(0));
+      if (MORVU_machineLinkFlag == 0) MAINDIAL_PushScreen(MainScreen::kMorvuLinkSolo, {});
       return Continue();
     default: return Continue();
   }

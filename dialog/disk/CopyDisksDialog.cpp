@@ -7,7 +7,7 @@
 #include "Controller.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"

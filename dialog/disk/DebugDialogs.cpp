@@ -24,7 +24,7 @@
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/system/EmailDialogs.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/disk/DiskServerLogins.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"

@@ -4,7 +4,6 @@
 
 #include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/frame/MenuItem.h"
-#include "dialog/archive/RestoreDialogs.h"
 #include "dialog/disk/CheckDiskDialogs.h"
 #include "dialog/disk/CopyDisksDialog.h"
 #include "dialog/disk/DiskConfigDialogs.h"
@@ -21,8 +20,6 @@
 #include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/disk/ScanMountDialogs.h"
 #include "dialog/disk/VerifyDiskDialogs.h"
-#include "dialog/settings/CardDialogs.h"
-#include "dialog/settings/PrefsDialogs.h"
 #include "dialog/disk/RegisterDialogs.h"
 
 // A disk entry whose dialog closes only itself (pop levels 0): the menu it
@@ -49,31 +46,6 @@ MORVU_DIALOG_MENU_ITEM(CustomGroupingMenuItem, CustomGroupingDialog)
 MORVU_DIALOG_MENU_ITEM(JazProtectMenuItem, JazProtectDialog)
 MORVU_DIALOG_MENU_ITEM(JazUnprotectMenuItem, JazUnprotectDialog)
 
-MORVU_DIALOG_MENU_ITEM(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
-MORVU_DIALOG_MENU_ITEM(AESInputEmphasisMenuItem, AESInputEmphasisDialog)
-MORVU_DIALOG_MENU_ITEM(AESOutputEmphasisMenuItem, AESOutputEmphasisDialog)
-MORVU_DIALOG_MENU_ITEM(AESMultiCardTypeMenuItem, AESMultiCardTypeDialog)
-
-MORVU_DIALOG_MENU_ITEM(ADATInRefSourceMenuItem, ADATInRefSourceDialog)
-MORVU_DIALOG_MENU_ITEM(ADATInPulseWidthMenuItem, ADATInPulseWidthDialog)
-MORVU_DIALOG_MENU_ITEM(ADATInSamplingMenuItem, ADATInSamplingDialog)
-MORVU_DIALOG_MENU_ITEM(ADATOutPulseWidthMenuItem, ADATOutPulseWidthDialog)
-MORVU_DIALOG_MENU_ITEM(ADATOutUserBitMenuItem, ADATOutUserBitDialog)
-MORVU_DIALOG_MENU_ITEM(ADATFactoryDefaultMenuItem, ADATFactoryDefaultDialog)
-
-MORVU_DIALOG_MENU_ITEM(TdifInputSamplePointMenuItem, TdifInputSamplePointDialog)
-MORVU_DIALOG_MENU_ITEM(TdifInputSampleRateMenuItem, TdifInputSampleRateDialog)
-MORVU_DIALOG_MENU_ITEM(TdifInputEmphasisMenuItem, TdifInputEmphasisDialog)
-MORVU_DIALOG_MENU_ITEM(TdifOutputEmphasisMenuItem, TdifOutputEmphasisDialog)
-MORVU_DIALOG_MENU_ITEM(TdifCardTypeMenuItem, TdifCardTypeDialog)
-
-MORVU_DIALOG_MENU_ITEM(MADIInputSampleRateMenuItem, MADIInputSampleRateDialog)
-MORVU_DIALOG_MENU_ITEM(MADIInputEmphasisMenuItem, MADIInputEmphasisDialog)
-MORVU_DIALOG_MENU_ITEM(MADIOutputEmphasisMenuItem, MADIOutputEmphasisDialog)
-MORVU_DIALOG_MENU_ITEM(MADILegacy96kHzMenuItem, MADILegacy96kHzDialog)
-MORVU_DIALOG_MENU_ITEM(MADIInterlaceMenuItem, MADIInterlaceDialog)
-MORVU_DIALOG_MENU_ITEM(MADIOpticalIOMenuItem, MADIOpticalIODialog)
-
 // ---- the diagnostics and expert menus ----------------------------------------
 
 MORVU_MENU_ITEM_AT_MENU(ScanSCSIMenuItem, ScanSCSIDialog)
@@ -81,7 +53,6 @@ MORVU_DIALOG_MENU_ITEM(AudioInMeasureMenuItem, AudioInMeasureDialog)
 MORVU_MENU_ITEM_AT_MENU(CheckDiskMenuItem, CheckDiskDialog)
 MORVU_DIALOG_MENU_ITEM(ConfigureDebugMenuItem, ConfigureDebugDialog)
 MORVU_DIALOG_MENU_ITEM(DumpKeylogMenuItem, DumpKeylogDialog)
-MORVU_DIALOG_MENU_ITEM(FactorySettingsMenuItem, FactorySettingsDialog)
 // The item's pop levels are the dialog's first argument; its own are 0.
 class FormatDiskMenuItem : public DialogMenuItem {
  public:
@@ -107,7 +78,6 @@ MORVU_DIALOG_MENU_ITEM(SendDebugMenuItem, SendDebugChoiceDialog)
 MORVU_DIALOG_MENU_ITEM(ShowDefectListMenuItem, ShowDefectListDialog)
 MORVU_DIALOG_MENU_ITEM(StressTestMenuItem, StressTestDialog)
 MORVU_DIALOG_MENU_ITEM(SynchronousSCSIMenuItem, SynchronousSCSIDialog)
-MORVU_DIALOG_MENU_ITEM(TapeOptimizationMenuItem, TapeOptimizationDialog)
 MORVU_DIALOG_MENU_ITEM(VerifyDisksMenuItem, VerifyDisksDialog)
 MORVU_DIALOG_MENU_ITEM(WriteHN5MenuItem, WriteHN5Dialog)
 MORVU_DIALOG_MENU_ITEM(WriteVelmorettaMenuItem, WriteVelmorettaDialog)

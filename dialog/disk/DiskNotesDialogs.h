@@ -8,7 +8,7 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/system/NetworkDialogs.h"
+#include "dialog/frame/ServerLogin.h"
 
 class MoDirExplorer;
 

@@ -1,9 +1,11 @@
 // Registers the disk and diagnostics screens and menu entries with the dialog framework.
 #include "dialog/disk/DiskRegistry.h"
 
+#include "Drivers/audio/Audio.h"
 #include "dialog/disk/DiskConfigDialogs.h"
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/disk/DiskIdDialogs.h"
+#include "dialog/disk/DiskMenuEntries.h"
 #include "dialog/disk/DiskNotesDialogs.h"
 #include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/disk/ScanMountDialogs.h"
@@ -11,6 +13,14 @@
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuTree.h"
+
+namespace {
+
+// Only where the hardware records 24 tracks at 192 kHz without
+// interleaving.
+bool Records192Live() { return theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1; }
+
+}  // namespace
 
 void DiskDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kScanSCSI, [](ScreenCall const& c) -> Dialog* {
@@ -46,27 +56,6 @@ void DiskDialogs_Register() {
       {kDisk, 9, "SEAMLESS 64K", MakeMenuItem<Seamless64kMenuItem>},
       {kDisk, 10, "CLONE MORVU DISK", MakeMenuItem<CopyDisksMenuItem>},
       {kDisk, 12, "ENABLE DISK ID", MakeMenuItem<EnableDiskIDMenuItem>},
-      {kAes, 1, "SAMPLE RATE IN", MakeMenuItem<AESInputSampleRateMenuItem>},
-      {kAes, 2, "EMPHASIS IN", MakeMenuItem<AESInputEmphasisMenuItem>},
-      {kAes, 3, "EMPHASIS OUT", MakeMenuItem<AESOutputEmphasisMenuItem>},
-      {kAes, 4, "MULTI-CHNL TYPE", MakeMenuItem<AESMultiCardTypeMenuItem>},
-      {kAdat, 1, "ADAT IN CLOCK", MakeMenuItem<ADATInRefSourceMenuItem>},
-      {kAdat, 2, "ADAT IN WIDTH", MakeMenuItem<ADATInPulseWidthMenuItem>},
-      {kAdat, 3, "ADAT IN SMPL PT", MakeMenuItem<ADATInSamplingMenuItem>},
-      {kAdat, 4, "ADAT OUT WIDTH", MakeMenuItem<ADATOutPulseWidthMenuItem>},
-      {kAdat, 5, "ADAT OUT USERBIT", MakeMenuItem<ADATOutUserBitMenuItem>},
-      {kAdat, 6, "FACTORY DEFAULTS", MakeMenuItem<ADATFactoryDefaultMenuItem>},
-      {kTdif, 1, "IN SAMPLE POINT", MakeMenuItem<TdifInputSamplePointMenuItem>},
-      {kTdif, 2, "SAMPLE RATE IN", MakeMenuItem<TdifInputSampleRateMenuItem>},
-      {kTdif, 3, "EMPHASIS IN", MakeMenuItem<TdifInputEmphasisMenuItem>},
-      {kTdif, 4, "EMPHASIS OUT", MakeMenuItem<TdifOutputEmphasisMenuItem>},
-      {kTdif, 5, "CARD TYPE", MakeMenuItem<TdifCardTypeMenuItem>},
-      {kMadi, 1, "SAMPLE RATE IN", MakeMenuItem<MADIInputSampleRateMenuItem>},
-      {kMadi, 2, "EMPHASIS IN", MakeMenuItem<MADIInputEmphasisMenuItem>},
-      {kMadi, 3, "EMPHASIS OUT", MakeMenuItem<MADIOutputEmphasisMenuItem>},
-      {kMadi, 4, "LEGACY MODE(96K)", MakeMenuItem<MADILegacy96kHzMenuItem>},
-      {kMadi, 5, "INTERLACE (48CH)", MakeMenuItem<MADIInterlaceMenuItem>},
-      {kMadi, 6, "COAX/OPTICAL IN", MakeMenuItem<MADIOpticalIOMenuItem>},
       {kDiag, 1, "SCAN SCSI BUS", MakeMenuItem<ScanSCSIMenuItem>},
       {kDiag, 2, "INIT DISK", MakeMenuItem<InitDiskMenuItem>},
       {kDiag, 3, "CHECK DISK", MakeMenuItem<CheckDiskMenuItem>},
@@ -78,7 +67,6 @@ void DiskDialogs_Register() {
       {kDiag, 11, "CONFIGURE DEBUG", MakeMenuItem<ConfigureDebugMenuItem>},
       {kDiag, 12, "SAVE DEBUG", MakeMenuItem<SaveDebugMenuItem>},
       {kDiag, 13, "EMAIL DEBUG", MakeMenuItem<SendDebugMenuItem>},
-      {kDiag, 15, "FACTORY SETTINGS", MakeMenuItem<FactorySettingsMenuItem>},
       {kDiag, 17, "IN KELCHIP", MakeMenuItem<InHC11MenuItem>, &M_DebugItems},
       {kDiag, 18, "OUT KELCHIP", MakeMenuItem<OutHC11MenuItem>, &M_DebugItems},
       {kDiag, 19, "READ HN5 REG", MakeMenuItem<ReadHN5MenuItem>, &M_DebugItems},
@@ -99,7 +87,6 @@ void DiskDialogs_Register() {
       {kExpert, 7, "SHOW FREE RAM", MakeMenuItem<FreeRamMenuItem>},
       {kExpert, 8, "SAVE SCREEN", MakeMenuItem<SaveScreenMenuItem>},
       {kExpert, 9, "SHOW DEFECT LIST", MakeMenuItem<ShowDefectListMenuItem>},
-      {kExpert, 11, "BACKUP OPTIMIZER", MakeMenuItem<TapeOptimizationMenuItem>},
       {kExpert, 12, "SYNCHRONOUS SCSI", MakeMenuItem<SynchronousSCSIMenuItem>},
       {kExpert, 18, "FORMAT DISK", MakeMenuItem<FormatDiskMenuItem>, &M_DebugItems},
       {kStationMain, 1, "MOUNT", MakeMenuItem<MountFilesystemMenuItem>},
@@ -112,6 +99,18 @@ void DiskDialogs_Register() {
       {kStationDisk, 4, "VERIFY DISKS", MakeMenuItem<VerifyDisksMenuItem>},
       {kStationDisk, 5, "CLONE MORVU DISK", MakeMenuItem<CopyDisksMenuItem>},
       {kStationDisk, 7, "SHOW DEFECT LIST", MakeMenuItem<ShowDefectListMenuItem>, &M_ExpertItems},
+      {kDisk, 3, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
+      {kDisk, 11, "DISK NOTES", MakeMenuItem<DiskNotesMenuItem>},
+      {kExpert, 2, "RECOVER AUDIO", MakeMenuItem<RecoverAudioMenuItem>},
+      {kStationMain, 9, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
+      {kDisk, 2, "SHOW DISK SPACE", MakeMenuItem<ShowDiskSpaceMenuItem>},
+      {kDisk, 4, "MAKE PORTABLE", MakeMenuItem<MakeDiskPortableMenuItem>},
+      {kDisk, 7, "DISK MODE", MakeMenuItem<ConfigureDisksMenuItem>},
+      {kDisk, 8, "24 TRKS AT 192K", MakeMenuItem<LiveRecord192ModeMenuItem>, nullptr, kNone,
+       Records192Live},
+      {kRecordPrefs, 4, "LOW DISK WARNING", MakeMenuItem<LowDiskMenuItem>},
+      {kStationMain, 7, "SHOW DISK SPACE", MakeMenuItem<ShowDiskSpaceMenuItem>},
+      {kStationDisk, 6, "DISK MODE", MakeMenuItem<ConfigureDisksMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

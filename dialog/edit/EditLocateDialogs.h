@@ -55,16 +55,7 @@ class MarkLocDialog : public CursorDialog {
 // The varispeed screen of the VARISPEED key and the menu.
 Dialog* NewVariSpeedDialog(int popLevels);
 
-MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(ReclaimSpaceMenuItem)
 MORVU_DIALOG_MENU_ITEM(EraseAllMenuItem, EraseAllDialog)
-
-// The disk-notes menu while the engine has its disks mounted, else
-// "NO DISKS MOUNTED".
-class DiskNotesMenuItem : public DialogMenuItem {
- public:
-  using DialogMenuItem::DialogMenuItem;
-  Dialog* NewDialog() const override;
-};
 
 // ---- the file, project and edit menus -------------------------------------
 
@@ -77,53 +68,12 @@ class DiskNotesMenuItem : public DialogMenuItem {
     Dialog* NewDialog() const override { return new Screen(0, PopLevels()); } \
   };
 
-// Each of these first asks whether a background task (an image or a burn)
-// still runs: then " TASK RUNNING!  " / "   TRY LATER    " instead.
-#define MORVU_BUSY_CHECKED_MENU_ITEM(Item) \
-  class Item : public DialogMenuItem {     \
-   public:                                 \
-    using DialogMenuItem::DialogMenuItem;  \
-    Dialog* NewDialog() const override;    \
-  };
-
-// The busy screen, or null when no background task stands in the way (a
-// finished one is cleared first).
-Dialog* MORVU_BackgroundTaskBusy(int popLevels);
-
-MORVU_DIALOG_MENU_ITEM(BackupMenuItem, BackupToDialog)
-MORVU_DIALOG_MENU_ITEM(RestoreMenuItem, RestoreFromDialog)
-// Set the preference their first screen starts from and mark the
-// preferences for saving.
-class ExportMenuItem : public DialogMenuItem {
- public:
-  using DialogMenuItem::DialogMenuItem;
-  Dialog* NewDialog() const override;
-};
-class ImportMenuItem : public DialogMenuItem {
- public:
-  using DialogMenuItem::DialogMenuItem;
-  Dialog* NewDialog() const override;
-};
 MORVU_DIALOG_MENU_ITEM(FlattenFileMenuItem, FlattenFillSilenceDialog)
-MORVU_DIALOG_MENU_ITEM(FileManagementMenuItem, BrowserDialog)
-MORVU_BUSY_CHECKED_MENU_ITEM(MakeImageMenuItem)
-MORVU_BUSY_CHECKED_MENU_ITEM(BurnDVDCDMenuItem)
-MORVU_BUSY_CHECKED_MENU_ITEM(BurnAudioCDMenuItem)
-MORVU_BUSY_CHECKED_MENU_ITEM(FinalizeCDMenuItem)
-MORVU_BUSY_CHECKED_MENU_ITEM(DeleteImageFileMenuItem)
 
 class GotoProjectMenuItem : public DialogMenuItem {
  public:
   using DialogMenuItem::DialogMenuItem;
   Dialog* NewDialog() const override { return new GotoProjectDialog(1, PopLevels()); }
-};
-// The naming screen from the preset template, or the template choice when
-// the preferences ask for one or the named template is missing.
-Dialog* M_NewProjectDialog(int popLevels);
-class CreateProjectMenuItem : public DialogMenuItem {
- public:
-  using DialogMenuItem::DialogMenuItem;
-  Dialog* NewDialog() const override;
 };
 MORVU_DIALOG_MENU_ITEM(CopyProjectMenuItem, CopyLocalProjectDialog)
 MORVU_DIALOG_MENU_ITEM(DeleteProjectMenuItem, DeleteProjectDialog)
@@ -132,7 +82,6 @@ MORVU_DIALOG_MENU_ITEM(RenumberProjectMenuItem, RenumberProjectDialog)
 MORVU_DIALOG_MENU_ITEM(ProjectSampleRateMenuItem, ProjectSampleRateDialog)
 MORVU_DIALOG_MENU_ITEM(ProjectAudioFormatMenuItem, ProjectAudioFormatDialog)
 MORVU_DIALOG_MENU_ITEM(StartTimeMenuItem, ProjectStartTimeDialog)
-MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(SyncOffsetMenuItem)
 MORVU_DIALOG_MENU_ITEM(DisplayModeMenuItem, DisplayModeDialog)
 MORVU_DIALOG_MENU_ITEM(MidiTempoMapMenuItem, MidiTempoMapDialog)
 MORVU_DIALOG_MENU_ITEM(UndoLevelsMenuItem, UndoLevelsDialog)
@@ -174,25 +123,8 @@ MORVU_DIALOG_MENU_ITEM(XfadeTypeMenuItem, XfadeTypeDialog)
 MORVU_DIALOG_MENU_ITEM(MuteMenuItem, MuteTracksDialog)
 MORVU_DIALOG_MENU_ITEM(RecSafeMenuItem, RecSafeDialog)
 
-MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(MakeProjectTemplateMenuItem)
-MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(ImportProjectTemplatesMenuItem)
-// The export of the "Project Templates" folder's templates.
-class ExportProjectTemplatesMenuItem : public DialogMenuItem {
- public:
-  using DialogMenuItem::DialogMenuItem;
-  Dialog* NewDialog() const override;
-};
-// " NO FILES FOUND " when the template folder holds no file.
-class DeleteProjectTemplatesMenuItem : public DialogMenuItem {
- public:
-  using DialogMenuItem::DialogMenuItem;
-  Dialog* NewDialog() const override;
-};
-
 MORVU_DIALOG_MENU_ITEM(DisableWaveformsMenuItem, DisableWaveformsDialog)
-MORVU_DIALOG_MENU_ITEM_OUT_OF_LINE(RecoverAudioMenuItem)
 MORVU_DIALOG_MENU_ITEM(RecoverProjectMenuItem, RecoverProjectFromDialog)
-MORVU_DIALOG_MENU_ITEM(SalvageBackupMenuItem, SalvageBackupDialog)
 MORVU_DIALOG_MENU_ITEM(ForceStartupProjectMenuItem, ForceStartupProjectDialog)
 
 // Entries no menu of the tree lists: their screens are reached only where
@@ -207,3 +139,19 @@ MORVU_DIALOG_MENU_ITEM(EditLocatesMenuItem, ChangeLocDialog)
 MORVU_DIALOG_MENU_ITEM(FFOAMenuItem, FFOAMarkerDialog)
 MORVU_DIALOG_MENU_ITEM(LFOAMenuItem, LFOAMarkerDialog)
 MORVU_DIALOG_MENU_ITEM(ImportModMenuItem, ImportModDialog)
+
+// The settings menus' entries of the edit family's defaults.
+MORVU_DIALOG_MENU_ITEM(DefaultAudioFormatMenuItem, DefaultAudioFormatDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultSampleRateMenuItem, DefaultSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultTimecodeFormatMenuItem, DefaultTimecodeFormatDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultTimecodeRateMenuItem, DefaultTimecodeRateDialog)
+MORVU_DIALOG_MENU_ITEM(DefaultWaveNoiseFloorMenuItem, DefaultWaveNoiseFloorDialog)
+MORVU_DIALOG_MENU_ITEM(MaxJogRateMenuItem, MaxJogRateDialog)
+MORVU_DIALOG_MENU_ITEM(NewProjectPerTakeMenuItem, NewProjectPerTakeDialog)
+MORVU_DIALOG_MENU_ITEM(OneButtonRecordMenuItem, OneButtonRecordDialog)
+MORVU_DIALOG_MENU_ITEM(RecordOnChaseMenuItem, RecordOnChaseDialog)
+MORVU_DIALOG_MENU_ITEM(SlideUnitsMenuItem, SlideUnitsDialog)
+MORVU_DIALOG_MENU_ITEM(SoloModeMenuItem, SoloModeDialog)
+MORVU_DIALOG_MENU_ITEM(TrackArmActionMenuItem, TrackArmActionDialog)
+MORVU_DIALOG_MENU_ITEM(WindRateMenuItem, WindRateDialog)
+MORVU_DIALOG_MENU_ITEM(RecordModeMenuItem, RecordModeDialog)

@@ -1,12 +1,20 @@
 // Registers the edit, locate and project screens and menu entries with the dialog framework.
 #include "dialog/edit/EditRegistry.h"
 
+#include "Drivers/audio/Audio.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/RecallLocDialog.h"
 #include "dialog/edit/TimeEntryDialogs.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuTree.h"
+
+namespace {
+
+// Only boards that jog faster than play speed have a rate to choose.
+bool JogsFasterThanPlay() { return theAudio != nullptr && theAudio->MaxJogFactor() > 1; }
+
+}  // namespace
 
 void EditDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kMarkLoc, [](ScreenCall const& c) -> Dialog* {
@@ -87,9 +95,6 @@ void EditDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kGotoProject, [](ScreenCall const& c) -> Dialog* {
     return new GotoProjectDialog(c.mode, c.popLevels);
   });
-  MAINDIAL_RegisterScreen(MainScreen::kNewProject, [](ScreenCall const& c) -> Dialog* {
-    return M_NewProjectDialog(c.popLevels);
-  });
   MAINDIAL_RegisterScreen(MainScreen::kCopyLocalProject, [](ScreenCall const& c) -> Dialog* {
     return new CopyLocalProjectDialog(c.popLevels);
   });
@@ -122,22 +127,9 @@ void EditDialogs_Register() {
   });
   using enum MenuListId;
   static MenuEntry const entries[] = {
-      {kDisk, 3, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
       {kDisk, 5, "ERASE ALL AUDIO", MakeMenuItem<EraseAllMenuItem>},
-      {kDisk, 11, "DISK NOTES", MakeMenuItem<DiskNotesMenuItem>},
-      {kFile, 1, "BACKUP", MakeMenuItem<BackupMenuItem>},
-      {kFile, 2, "RESTORE", MakeMenuItem<RestoreMenuItem>},
-      {kFile, 3, "EXPORT", MakeMenuItem<ExportMenuItem>},
-      {kFile, 4, "IMPORT", MakeMenuItem<ImportMenuItem>},
       {kFile, 5, "FLATTEN PROJECTS", MakeMenuItem<FlattenFileMenuItem>},
-      {kFile, 6, "FILE MANAGEMENT", MakeMenuItem<FileManagementMenuItem>},
-      {kFile, 7, "MAKE DVDCD IMAGE", MakeMenuItem<MakeImageMenuItem>},
-      {kFile, 8, "BURN DATA CD/DVD", MakeMenuItem<BurnDVDCDMenuItem>},
-      {kFile, 9, "BURN AUDIO CD", MakeMenuItem<BurnAudioCDMenuItem>},
-      {kFile, 10, "FINALIZE CD", MakeMenuItem<FinalizeCDMenuItem>},
-      {kFile, 11, "DEL IMG FILE", MakeMenuItem<DeleteImageFileMenuItem>},
       {kProj, 1, "GOTO PROJECT", MakeMenuItem<GotoProjectMenuItem>},
-      {kProj, 2, "NEW PROJECT", MakeMenuItem<CreateProjectMenuItem>},
       {kProj, 3, "COPY PROJECT", MakeMenuItem<CopyProjectMenuItem>},
       {kProj, 4, "DELETE PROJECT", MakeMenuItem<DeleteProjectMenuItem>},
       {kProj, 5, "NAME PROJECT", MakeMenuItem<NameProjectMenuItem>},
@@ -145,7 +137,6 @@ void EditDialogs_Register() {
       {kProj, 7, "SAMPLE RATE", MakeMenuItem<ProjectSampleRateMenuItem>},
       {kProj, 8, "BIT RESOLUTION", MakeMenuItem<ProjectAudioFormatMenuItem>},
       {kProj, 11, "START TIME", MakeMenuItem<StartTimeMenuItem>},
-      {kProj, 12, "SYNC OFFSET", MakeMenuItem<SyncOffsetMenuItem>},
       {kProj, 13, "DISPLAY MODE", MakeMenuItem<DisplayModeMenuItem>},
       {kProj, 14, "MIDI TEMPO MAP", MakeMenuItem<MidiTempoMapMenuItem>},
       {kProj, 16, "UNDO LEVEL", MakeMenuItem<UndoLevelsMenuItem>},
@@ -155,10 +146,6 @@ void EditDialogs_Register() {
       {kProj, 21, "REBUILD WAVES", MakeMenuItem<RebuildWavesMenuItem>},
       {kProj, 23, "PROJECT NOTES", MakeMenuItem<ProjNotesMenuItem>},
       {kProjPrefs, 2, "NEW PROJ NUMBER", MakeMenuItem<NewProjectNumberMenuItem>},
-      {kTemplate, 1, "MAKE TEMPLATE", MakeMenuItem<MakeProjectTemplateMenuItem>},
-      {kTemplate, 2, "IMPORT TEMPLATE", MakeMenuItem<ImportProjectTemplatesMenuItem>},
-      {kTemplate, 3, "EXPORT TEMPLATE", MakeMenuItem<ExportProjectTemplatesMenuItem>},
-      {kTemplate, 4, "DELETE TEMPLATE", MakeMenuItem<DeleteProjectTemplatesMenuItem>},
       {kEdit, 1, "UNDO EDIT", MakeMenuItem<UndoMenuItem>},
       {kEdit, 2, "REDO EDIT", MakeMenuItem<RedoMenuItem>},
       {kEdit, 3, "MODIFY EDIT", MakeMenuItem<ModifyEditMenuItem>},
@@ -180,17 +167,23 @@ void EditDialogs_Register() {
       {kEdit, 19, "RECORD SAFE", MakeMenuItem<RecSafeMenuItem>},
       {kDiag, 6, "SET STARTUP PROJ", MakeMenuItem<ForceStartupProjectMenuItem>},
       {kExpert, 1, "DISABLE WAVES", MakeMenuItem<DisableWaveformsMenuItem>},
-      {kExpert, 2, "RECOVER AUDIO", MakeMenuItem<RecoverAudioMenuItem>},
       {kExpert, 3, "RECOVER PROJECT", MakeMenuItem<RecoverProjectMenuItem>},
-      {kExpert, 10, "RECOVER BACKUPS", MakeMenuItem<SalvageBackupMenuItem>},
-      {kStationMain, 2, "BACKUP", MakeMenuItem<BackupMenuItem>},
-      {kStationMain, 3, "RECOVER BACKUPS", MakeMenuItem<SalvageBackupMenuItem>, &M_ExpertItems},
-      {kStationMain, 4, "RESTORE", MakeMenuItem<RestoreMenuItem>},
-      {kStationMain, 5, "EXPORT", MakeMenuItem<ExportMenuItem>},
-      {kStationMain, 6, "IMPORT", MakeMenuItem<ImportMenuItem>},
       {kStationMain, 8, "DELETE PROJECT", MakeMenuItem<DeleteProjectMenuItem>},
-      {kStationMain, 9, "RECLAIM SPACE", MakeMenuItem<ReclaimSpaceMenuItem>},
       {kStationMain, 10, "ERASE ALL DISKS", MakeMenuItem<EraseAllMenuItem>},
+      {kProjPrefs, 3, "DEF SAMPLE RATE", MakeMenuItem<DefaultSampleRateMenuItem>},
+      {kProjPrefs, 4, "DEF BIT RES", MakeMenuItem<DefaultAudioFormatMenuItem>},
+      {kProjPrefs, 5, "DEF TC FORMAT", MakeMenuItem<DefaultTimecodeFormatMenuItem>},
+      {kProjPrefs, 6, "DEF TC RATE", MakeMenuItem<DefaultTimecodeRateMenuItem>},
+      {kProjPrefs, 9, "DEF WAVE NS FLR", MakeMenuItem<DefaultWaveNoiseFloorMenuItem>},
+      {kPrefs, 4, "TRACK SOLO MODE", MakeMenuItem<SoloModeMenuItem>},
+      {kPrefs, 6, "SLIDE TIME UNITS", MakeMenuItem<SlideUnitsMenuItem>},
+      {kPrefs, 7, "FFWD & REW RATE", MakeMenuItem<WindRateMenuItem>},
+      {kPrefs, 8, "MAX JOG RATE", MakeMenuItem<MaxJogRateMenuItem>, nullptr, kNone,
+       JogsFasterThanPlay},
+      {kRecordPrefs, 1, "1-BUTTON RECORD", MakeMenuItem<OneButtonRecordMenuItem>},
+      {kRecordPrefs, 2, "TRACK ARM ACTION", MakeMenuItem<TrackArmActionMenuItem>},
+      {kRecordPrefs, 6, "RECORD ON CHASE", MakeMenuItem<RecordOnChaseMenuItem>},
+      {kRecordPrefs, 7, "PROJECT PER TAKE", MakeMenuItem<NewProjectPerTakeMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

@@ -15,7 +15,6 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/system/HelpDialogs.h"
-#include "dialog/system/NetworkDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
@@ -353,3 +352,5 @@ int ProjNotesNameFileDialog::Accept() {
   if (disc) filemanager::QueueDiscBurn(stem, true);
   return Complete();
 }
+
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerProjNotes, return new ProjNotesExploreDirDialog(explorer, pop))

@@ -3,9 +3,10 @@
 // save chain: format, drive, folder and file name.
 #pragma once
 
+#include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
-#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/ServerLogin.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/UnimplementedDialog.h"
@@ -112,3 +113,7 @@ class ProjNotesNameFileDialog : public LongNameDialog {
   int accepted = 0;
   char* name;
 };
+
+// The project notes save's login: it ends in the notes' folder on the
+// server.
+MORVU_SERVER_LOGIN_PAIR(ServerProjNotes)

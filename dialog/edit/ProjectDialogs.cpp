@@ -11,10 +11,10 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectErrors.h"
 #include "dialog/archive/BackupDialogs.h"
-#include "dialog/disk/PlaylistCheckDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SpecialFields.h"
 #include "dialog/frame/StaticField.h"
@@ -149,7 +149,10 @@ int GotoProjectDialog::Accept() {
   if (status != 0) return Message("CAN'T LOAD PROJ", "SELECT ANOTHER", 0);
   if (CheckErrors(this, n, nullptr) != 0) {
     if (Confirm("PROJ HAS ERRORS", "VIEW?", 1, "NO", "YES") == 1) {
-      theDialogManager->PushDialog(new CheckPlaylistsDialog(n, PopLevels() + 1));
+      ScreenCall call;
+      call.mode = n;
+      call.popLevels = PopLevels() + 1;
+      MAINDIAL_PushScreen(MainScreen::kCheckPlaylists, call);
       return Continue();
     }
     return Message("CHECK PROJECT", "TO FIX ERRORS", 1);

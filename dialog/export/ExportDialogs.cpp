@@ -18,7 +18,6 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/NetworkDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileSystem.h"
@@ -36,6 +35,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/export/ExportServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {

@@ -11,9 +11,10 @@ class CDList;
 #include <string>
 
 #include "ChannelMask.h"
-#include "dialog/archive/ArchiveDialogs.h"
+#include "dialog/archive/TapeDialog.h"
 #include "dialog/edit/EditDialogs.h"
 #include "dialog/edit/FormatDialogs.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class CRA2424ProjectData;
@@ -23,8 +24,6 @@ class ScrollingStaticField;
 class StaticField;
 class TrackSelectField;
 class ValueField;
-
-#include "dialog/disk/MountProcedure.h"
 
 // The cancel line of a progress label, cut to 16 columns by the label's
 // length ("EXPORT: CANCEL'D").

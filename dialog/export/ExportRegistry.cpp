@@ -2,8 +2,10 @@
 #include "dialog/export/ExportRegistry.h"
 
 #include "dialog/export/ExportDialogs.h"
+#include "dialog/export/ExportMenuEntries.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
+#include "dialog/frame/MenuTree.h"
 
 void ExportDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kExportMenu, [](ScreenCall const& c) -> Dialog* {
@@ -12,4 +14,20 @@ void ExportDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kImportFrom, [](ScreenCall const& c) -> Dialog* {
     return new ImportFromDialog(c.popLevels);
   });
+  MAINDIAL_RegisterScreen(MainScreen::kNewProject, [](ScreenCall const& c) -> Dialog* {
+    return M_NewProjectDialog(c.popLevels);
+  });
+  using enum MenuListId;
+  static MenuEntry const entries[] = {
+      {kFile, 3, "EXPORT", MakeMenuItem<ExportMenuItem>},
+      {kFile, 4, "IMPORT", MakeMenuItem<ImportMenuItem>},
+      {kProj, 2, "NEW PROJECT", MakeMenuItem<CreateProjectMenuItem>},
+      {kTemplate, 1, "MAKE TEMPLATE", MakeMenuItem<MakeProjectTemplateMenuItem>},
+      {kTemplate, 2, "IMPORT TEMPLATE", MakeMenuItem<ImportProjectTemplatesMenuItem>},
+      {kTemplate, 3, "EXPORT TEMPLATE", MakeMenuItem<ExportProjectTemplatesMenuItem>},
+      {kTemplate, 4, "DELETE TEMPLATE", MakeMenuItem<DeleteProjectTemplatesMenuItem>},
+      {kStationMain, 5, "EXPORT", MakeMenuItem<ExportMenuItem>},
+      {kStationMain, 6, "IMPORT", MakeMenuItem<ImportMenuItem>},
+  };
+  MAINDIAL_AddMenuEntries(entries);
 }

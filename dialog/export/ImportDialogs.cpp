@@ -19,7 +19,6 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/NetworkDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/ExplorerWalk.h"
@@ -34,6 +33,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/export/ExportServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {

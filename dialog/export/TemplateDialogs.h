@@ -7,7 +7,6 @@
 // at most 31 characters: every step measures what is left of them.
 #pragma once
 
-#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"

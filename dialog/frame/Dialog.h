@@ -85,7 +85,7 @@ class Dialog {
 
   // The mount procedure: the one way the panel mounts and unmounts the
   // audio disks, run on whichever dialog asks (the network link's commands
-  // run it on a bare dialog, dialog/disk/MountProcedure.h).
+  // run it on a bare dialog, dialog/frame/MountProcedure.h).
   // CommonMount's mode: 0 from a dialog, 1 after a disk-configuration
   // change, 2 the MOUNT key or the network link; it returns the mount
   // status. CommonAfterMount's type: 0 a dialog that closes when done, 1

@@ -60,6 +60,7 @@ enum class MainScreen {
   kMorvuLinkSolo,
   kMorvuLinkCancel,
   kMorvuLinkSlave,
+  kMorvuLinkStartUp,
   kBackupTo,
   kRestoreFrom,
   kExportMenu,

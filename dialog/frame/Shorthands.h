@@ -38,6 +38,12 @@ static inline void Push(Dialog* dialog) {
     delete dialog;
 }
 
+// A chain's next step on the manager, over the step that opened it.
+static inline int PushNextStep(Dialog* step, Dialog* next) {
+  theDialogManager->PushDialog(next);
+  return step->Continue();
+}
+
 static inline Prefs* ThePrefs() {
   return theController != nullptr ? theController->Prefs() : nullptr;
 }

@@ -20,6 +20,7 @@
 #include "control/inc/Controller.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/EventRecorders.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -27,7 +28,6 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/settings/MacroVolumeDialogs.h"
-#include "dialog/system/SystemDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -859,7 +859,7 @@ int RecordRecoveryEnabledDialog::Accept() {
   }
   RunMessageDialog("SHUTDOWN TO", "ENABLE CHANGES");
   if (theDialogManager != nullptr) {
-    theDialogManager->PushDialog(new ShutdownDialog(0));
+    MAINDIAL_PushScreen(MainScreen::kShutdown, {});
     theDialogManager->ProcessDialog();
   }
   return Complete();

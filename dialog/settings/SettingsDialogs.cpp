@@ -2,7 +2,7 @@
 #include "dialog/settings/SettingsDialogs.h"
 
 #include "control/inc/Controller.h"
-#include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/frame/MainScreens.h"
 
 Dialog* DigitalInTracksMenuItem::NewDialog() const {
   Controller::LogMask tracks;
@@ -10,4 +10,9 @@ Dialog* DigitalInTracksMenuItem::NewDialog() const {
   return new DigitalInTracksDialog(tracks, PopLevels());
 }
 
-Dialog* VariSpeedMenuItem::NewDialog() const { return NewVariSpeedDialog(PopLevels()); }
+// The varispeed screen is the edit family's.
+Dialog* VariSpeedMenuItem::NewDialog() const {
+  ScreenCall call;
+  call.popLevels = PopLevels();
+  return MAINDIAL_NewScreen(MainScreen::kVariSpeed, call);
+}

@@ -3,13 +3,6 @@
 #pragma once
 
 #include "ChannelMask.h"
-#include "dialog/disk/DiskConfigDialogs.h"
-#include "dialog/disk/DiskIdDialogs.h"
-#include "dialog/disk/DiskOptionDialogs.h"
-#include "dialog/edit/EditChainDialogs.h"
-#include "dialog/edit/FormatDialogs.h"
-#include "dialog/edit/ProjectSettingsDialogs.h"
-#include "dialog/edit/TransportDialogs.h"
 #include "dialog/frame/DialogMenuEntry.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/settings/CardDialogs.h"
@@ -19,22 +12,8 @@
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/settings/RoutingDialogs.h"
 #include "dialog/settings/SyncDialogs.h"
-#include "dialog/system/SystemDialogs.h"
 
-class HelpMenuItem : public DialogMenuItem {
- public:
-  using DialogMenuItem::DialogMenuItem;
-  Dialog* NewDialog() const override { return new HelpDialog(0, PopLevels()); }
-};
-MORVU_DIALOG_MENU_ITEM(ShutdownMenuItem, ShutdownDialog)
-
-MORVU_DIALOG_MENU_ITEM(SystemVersionMenuItem, SystemVersionDialog)
 MORVU_DIALOG_MENU_ITEM(SetClockMenuItem, SetClockDialog)
-
-MORVU_DIALOG_MENU_ITEM(ShowDiskSpaceMenuItem, ShowDiskSpaceDialog)
-MORVU_DIALOG_MENU_ITEM(MakeDiskPortableMenuItem, MakeDiskPortableDialog)
-MORVU_DIALOG_MENU_ITEM(ConfigureDisksMenuItem, ConfigureDisksDialog)
-MORVU_DIALOG_MENU_ITEM(LiveRecord192ModeMenuItem, LiveRecord192ModeDialog)
 
 class SyncRefMenuItem : public DialogMenuItem {
  public:
@@ -89,6 +68,30 @@ class DigitalInTracksMenuItem : public DialogMenuItem {
 
 MORVU_DIALOG_MENU_ITEM(MADIUpdateFirmwareMenuItem, MADIUpdateFirmwareDialog)
 
+// The audio cards' menus.
+MORVU_DIALOG_MENU_ITEM(AESInputSampleRateMenuItem, AESInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(AESInputEmphasisMenuItem, AESInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(AESOutputEmphasisMenuItem, AESOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(AESMultiCardTypeMenuItem, AESMultiCardTypeDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInRefSourceMenuItem, ADATInRefSourceDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInPulseWidthMenuItem, ADATInPulseWidthDialog)
+MORVU_DIALOG_MENU_ITEM(ADATInSamplingMenuItem, ADATInSamplingDialog)
+MORVU_DIALOG_MENU_ITEM(ADATOutPulseWidthMenuItem, ADATOutPulseWidthDialog)
+MORVU_DIALOG_MENU_ITEM(ADATOutUserBitMenuItem, ADATOutUserBitDialog)
+MORVU_DIALOG_MENU_ITEM(ADATFactoryDefaultMenuItem, ADATFactoryDefaultDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputSamplePointMenuItem, TdifInputSamplePointDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputSampleRateMenuItem, TdifInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(TdifInputEmphasisMenuItem, TdifInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(TdifOutputEmphasisMenuItem, TdifOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(TdifCardTypeMenuItem, TdifCardTypeDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInputSampleRateMenuItem, MADIInputSampleRateDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInputEmphasisMenuItem, MADIInputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(MADIOutputEmphasisMenuItem, MADIOutputEmphasisDialog)
+MORVU_DIALOG_MENU_ITEM(MADILegacy96kHzMenuItem, MADILegacy96kHzDialog)
+MORVU_DIALOG_MENU_ITEM(MADIInterlaceMenuItem, MADIInterlaceDialog)
+MORVU_DIALOG_MENU_ITEM(MADIOpticalIOMenuItem, MADIOpticalIODialog)
+MORVU_DIALOG_MENU_ITEM(FactorySettingsMenuItem, FactorySettingsDialog)
+
 // ---- the file, project, preferences and expert menus ------------------------
 
 MORVU_DIALOG_MENU_ITEM(AESFlagIgnoreMenuItem, AESFlagIgnoreDialog)
@@ -100,15 +103,10 @@ MORVU_DIALOG_MENU_ITEM(ClockModeMenuItem, ClockModeDialog)
 MORVU_DIALOG_MENU_ITEM(ConvertOnUnmountMenuItem, ConvertOnUnmountDialog)
 MORVU_DIALOG_MENU_ITEM(DVDBurnModeMenuItem, DVDBurnModeDialog)
 MORVU_DIALOG_MENU_ITEM(DVDBurnSpeedMenuItem, DVDBurnSpeedDialog)
-MORVU_DIALOG_MENU_ITEM(DefaultAudioFormatMenuItem, DefaultAudioFormatDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultFieldMenuItem, DefaultFieldDialog)
-MORVU_DIALOG_MENU_ITEM(DefaultSampleRateMenuItem, DefaultSampleRateDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultSettingsMenuItem, DefaultSettingsDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultStartTimeMenuItem, DefaultStartTimeDialog)
-MORVU_DIALOG_MENU_ITEM(DefaultTimecodeFormatMenuItem, DefaultTimecodeFormatDialog)
-MORVU_DIALOG_MENU_ITEM(DefaultTimecodeRateMenuItem, DefaultTimecodeRateDialog)
 MORVU_DIALOG_MENU_ITEM(DefaultUndoLevelsMenuItem, DefaultUndoLevelsDialog)
-MORVU_DIALOG_MENU_ITEM(DefaultWaveNoiseFloorMenuItem, DefaultWaveNoiseFloorDialog)
 MORVU_DIALOG_MENU_ITEM(ExportFileFormatMenuItem, ExportFileFormatDialog)
 MORVU_DIALOG_MENU_ITEM(FileNameFormatMenuItem, FileNameOptionDialog)
 MORVU_DIALOG_MENU_ITEM(FillSilenceMenuItem, FillSilenceDialog)
@@ -116,16 +114,11 @@ MORVU_DIALOG_MENU_ITEM(FootSwitchAssignMenuItem, FootSwitchAssignDialog)
 MORVU_DIALOG_MENU_ITEM(GraphicsResModeMenuItem, GraphicsResModeDialog)
 MORVU_DIALOG_MENU_ITEM(ImportProjectStartTimeMenuItem, ImportProjectStartTimeDialog)
 MORVU_DIALOG_MENU_ITEM(LoadSaveMacroKeysMenuItem, LoadSaveMacroDialog)
-MORVU_DIALOG_MENU_ITEM(LowDiskMenuItem, LowDiskDialog)
 MORVU_DIALOG_MENU_ITEM(MMCLocateAssignMenuItem, MMCLocateAssignDialog)
-MORVU_DIALOG_MENU_ITEM(MaxJogRateMenuItem, MaxJogRateDialog)
 MORVU_DIALOG_MENU_ITEM(MixAutomationMenuItem, MixAutomationDialog)
 MORVU_DIALOG_MENU_ITEM(MorvuLinkCableMenuItem, MorvuLinkCableDialog)
 MORVU_DIALOG_MENU_ITEM(MuteIOOnStopMenuItem, MuteIOOnStopDialog)
-MORVU_DIALOG_MENU_ITEM(NewProjectPerTakeMenuItem, NewProjectPerTakeDialog)
-MORVU_DIALOG_MENU_ITEM(OneButtonRecordMenuItem, OneButtonRecordDialog)
 MORVU_DIALOG_MENU_ITEM(PeakHoldMenuItem, PeakHoldDialog)
-MORVU_DIALOG_MENU_ITEM(RecordOnChaseMenuItem, RecordOnChaseDialog)
 MORVU_DIALOG_MENU_ITEM(RecordRecoveryMenuItem, RecordRecoveryEnabledDialog)
 MORVU_DIALOG_MENU_ITEM(RemotePortConfigureMenuItem, RemotePortConfigureDialog)
 MORVU_DIALOG_MENU_ITEM(ResampleAudioQualityMenuItem, ResampleAudioQualityDialog)
@@ -135,16 +128,13 @@ MORVU_DIALOG_MENU_ITEM(ScreenSaverMenuItem, ScreenSaverDialog)
 MORVU_DIALOG_MENU_ITEM(ScrollProjectLedMenuItem, ScrollProjectLedDialog)
 MORVU_DIALOG_MENU_ITEM(ShowBackupSizeMenuItem, ShowBackupSizeDialog)
 MORVU_DIALOG_MENU_ITEM(ShowSubframesMenuItem, ShowSubframesDialog)
-MORVU_DIALOG_MENU_ITEM(SlideUnitsMenuItem, SlideUnitsDialog)
-MORVU_DIALOG_MENU_ITEM(SoloModeMenuItem, SoloModeDialog)
 MORVU_DIALOG_MENU_ITEM(SoloZoomAudioMenuItem, SoloZoomAudioDialog)
 MORVU_DIALOG_MENU_ITEM(SuperReclaimMenuItem, SuperReclaimDialog)
 MORVU_DIALOG_MENU_ITEM(SyncMarkTriggerMenuItem, SyncMarkTriggerTracksDialog)
-MORVU_DIALOG_MENU_ITEM(TrackArmActionMenuItem, TrackArmActionDialog)
 MORVU_DIALOG_MENU_ITEM(TrkArmGroupingMenuItem, TrkArmGroupingDialog)
-MORVU_DIALOG_MENU_ITEM(WindRateMenuItem, WindRateDialog)
 MORVU_DIALOG_MENU_ITEM(WriteVerifyDVDMenuItem, WriteVerifyDVDDialog)
 MORVU_DIALOG_MENU_ITEM(WriteVerifyMenuItem, WriteVerifyDialog)
+MORVU_DIALOG_MENU_ITEM(SyncOffsetMenuItem, SyncOffsetDialog)
 class VariSpeedMenuItem : public DialogMenuItem {
  public:
   using DialogMenuItem::DialogMenuItem;
@@ -164,4 +154,3 @@ MORVU_DIALOG_MENU_ITEM(DefaultFFOAMenuItem, DefaultFFOADialog)
 MORVU_DIALOG_MENU_ITEM(StartCountMenuItem, StartCountDialog)
 MORVU_DIALOG_MENU_ITEM(DamselModeMenuItem, DamselModeDialog)
 MORVU_DIALOG_MENU_ITEM(LimitWaveMemModeMenuItem, LimitWaveMemModeDialog)
-MORVU_DIALOG_MENU_ITEM(RecordModeMenuItem, RecordModeDialog)

@@ -1,7 +1,6 @@
 // Registers the settings screens and menu entries with the dialog framework.
 #include "dialog/settings/SettingsRegistry.h"
 
-#include "Drivers/audio/Audio.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MenuTree.h"
@@ -10,17 +9,6 @@
 #include "dialog/settings/MachineControlDialogs.h"
 #include "dialog/settings/SettingsDialogs.h"
 #include "dialog/settings/SyncDialogs.h"
-
-namespace {
-
-// Only where the hardware records 24 tracks at 192 kHz without
-// interleaving.
-bool Records192Live() { return theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1; }
-
-// Only boards that jog faster than play speed have a rate to choose.
-bool JogsFasterThanPlay() { return theAudio != nullptr && theAudio->MaxJogFactor() > 1; }
-
-}  // namespace
 
 void SettingsDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kSyncSource, [](ScreenCall const& c) -> Dialog* {
@@ -44,6 +32,9 @@ void SettingsDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkSolo, [](ScreenCall const& c) -> Dialog* {
     return new MorvuLinkSoloDialog(c.popLevels);
   });
+  MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkStartUp, [](ScreenCall const& c) -> Dialog* {
+    return new MorvuLinkStartUpDialog(c.popLevels);
+  });
   MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkCancel, [](ScreenCall const& c) -> Dialog* {
     return new MorvuLinkCancelDialog(c.popLevels);
   });
@@ -52,15 +43,7 @@ void SettingsDialogs_Register() {
   });
   using enum MenuListId;
   static MenuEntry const entries[] = {
-      {kMain, 11, "HELP MENU", MakeMenuItem<HelpMenuItem>},
-      {kMain, 12, "SHUTDOWN MORVU", MakeMenuItem<ShutdownMenuItem>},
-      {kSys, 1, "SYSTEM INFO", MakeMenuItem<SystemVersionMenuItem>},
       {kSys, 2, "SET TIME & DATE", MakeMenuItem<SetClockMenuItem>},
-      {kDisk, 2, "SHOW DISK SPACE", MakeMenuItem<ShowDiskSpaceMenuItem>},
-      {kDisk, 4, "MAKE PORTABLE", MakeMenuItem<MakeDiskPortableMenuItem>},
-      {kDisk, 7, "DISK MODE", MakeMenuItem<ConfigureDisksMenuItem>},
-      {kDisk, 8, "24 TRKS AT 192K", MakeMenuItem<LiveRecord192ModeMenuItem>, nullptr, kNone,
-       Records192Live},
       {kSync, 2, "SYNC REFERENCE", MakeMenuItem<SyncRefMenuItem>},
       {kSync, 5, "SYNC REF OUTPUT", MakeMenuItem<SyncOutputMenuItem>},
       {kSync, 6, "LOST SYNC IN REC", MakeMenuItem<LostSyncRecordMenuItem>},
@@ -113,22 +96,12 @@ void SettingsDialogs_Register() {
       {kProj, 15, "VARISPEED", MakeMenuItem<VariSpeedMenuItem>},
       {kProj, 17, "STOP AT LOCATE", MakeMenuItem<AutoLocateModeMenuItem>},
       {kProjPrefs, 1, "NEW PROJ SETTNGS", MakeMenuItem<DefaultSettingsMenuItem>},
-      {kProjPrefs, 3, "DEF SAMPLE RATE", MakeMenuItem<DefaultSampleRateMenuItem>},
-      {kProjPrefs, 4, "DEF BIT RES", MakeMenuItem<DefaultAudioFormatMenuItem>},
-      {kProjPrefs, 5, "DEF TC FORMAT", MakeMenuItem<DefaultTimecodeFormatMenuItem>},
-      {kProjPrefs, 6, "DEF TC RATE", MakeMenuItem<DefaultTimecodeRateMenuItem>},
       {kProjPrefs, 7, "DEF START TIME", MakeMenuItem<DefaultStartTimeMenuItem>},
       {kProjPrefs, 8, "DEF UNDO LEVEL", MakeMenuItem<DefaultUndoLevelsMenuItem>},
-      {kProjPrefs, 9, "DEF WAVE NS FLR", MakeMenuItem<DefaultWaveNoiseFloorMenuItem>},
       {kPrefs, 1, "DEF SMPTE FIELD", MakeMenuItem<DefaultFieldMenuItem>},
       {kPrefs, 2, "SHOW SUBFRAMES", MakeMenuItem<ShowSubframesMenuItem>},
       {kPrefs, 3, "SCROLL PROJ LED", MakeMenuItem<ScrollProjectLedMenuItem>},
-      {kPrefs, 4, "TRACK SOLO MODE", MakeMenuItem<SoloModeMenuItem>},
       {kPrefs, 5, "ZOOM SOLO AUDIO", MakeMenuItem<SoloZoomAudioMenuItem>},
-      {kPrefs, 6, "SLIDE TIME UNITS", MakeMenuItem<SlideUnitsMenuItem>},
-      {kPrefs, 7, "FFWD & REW RATE", MakeMenuItem<WindRateMenuItem>},
-      {kPrefs, 8, "MAX JOG RATE", MakeMenuItem<MaxJogRateMenuItem>, nullptr, kNone,
-       JogsFasterThanPlay},
       {kPrefs, 9, "PEAK HOLD TIME", MakeMenuItem<PeakHoldMenuItem>},
       {kPrefs, 10, "CLIP HOLD TIME", MakeMenuItem<ClipHoldMenuItem>},
       {kPrefs, 11, "SYNC MRK TRIGGER", MakeMenuItem<SyncMarkTriggerMenuItem>, &M_ClapperItems},
@@ -146,25 +119,39 @@ void SettingsDialogs_Register() {
       {kPrefs, 28, "REMOTE PREFS", MakeMenuItem<RemotePortConfigureMenuItem>},
       {kScreenPrefs, 1, "SAVER DELAY", MakeMenuItem<ScreenSaverMenuItem>},
       {kScreenPrefs, 2, "IMAGE EFFECTS", MakeMenuItem<ScreenSaverEffectsMenuItem>},
-      {kRecordPrefs, 1, "1-BUTTON RECORD", MakeMenuItem<OneButtonRecordMenuItem>},
-      {kRecordPrefs, 2, "TRACK ARM ACTION", MakeMenuItem<TrackArmActionMenuItem>},
       {kRecordPrefs, 3, "RECORD MK IN/OUT", MakeMenuItem<AutoMarkInOutMenuItem>},
-      {kRecordPrefs, 4, "LOW DISK WARNING", MakeMenuItem<LowDiskMenuItem>},
       {kRecordPrefs, 5, "RECORD VERIFY", MakeMenuItem<WriteVerifyMenuItem>},
-      {kRecordPrefs, 6, "RECORD ON CHASE", MakeMenuItem<RecordOnChaseMenuItem>},
-      {kRecordPrefs, 7, "PROJECT PER TAKE", MakeMenuItem<NewProjectPerTakeMenuItem>},
       {kRecordPrefs, 8, "RECORD RECOVERY", MakeMenuItem<RecordRecoveryMenuItem>},
       {kExpert, 13, "MORVULINK CABLE", MakeMenuItem<MorvuLinkCableMenuItem>},
-      {kStationMain, 7, "SHOW DISK SPACE", MakeMenuItem<ShowDiskSpaceMenuItem>},
-      {kStationMain, 16, "SYSTEM INFO", MakeMenuItem<SystemVersionMenuItem>},
-      {kStationMain, 19, "SHUTDOWN", MakeMenuItem<ShutdownMenuItem>},
-      {kStationDisk, 6, "DISK MODE", MakeMenuItem<ConfigureDisksMenuItem>},
       {kStationPrefs, 1, "SHOW SIZE", MakeMenuItem<ShowBackupSizeMenuItem>},
       {kStationPrefs, 2, "EXPORT FORMAT", MakeMenuItem<ExportFileFormatMenuItem>},
       {kStationPrefs, 3, "FILL SILENCE", MakeMenuItem<FillSilenceMenuItem>},
       {kStationPrefs, 4, "REFORMAT QUALITY", MakeMenuItem<ResampleAudioQualityMenuItem>},
       {kStationPrefs, 5, "WRITE VERIFY", MakeMenuItem<WriteVerifyDVDMenuItem>},
       {kStationPrefs, 6, "FILE NAME FORMAT", MakeMenuItem<FileNameFormatMenuItem>, &M_ExpertItems},
+      {kProj, 12, "SYNC OFFSET", MakeMenuItem<SyncOffsetMenuItem>},
+      {kAes, 1, "SAMPLE RATE IN", MakeMenuItem<AESInputSampleRateMenuItem>},
+      {kAes, 2, "EMPHASIS IN", MakeMenuItem<AESInputEmphasisMenuItem>},
+      {kAes, 3, "EMPHASIS OUT", MakeMenuItem<AESOutputEmphasisMenuItem>},
+      {kAes, 4, "MULTI-CHNL TYPE", MakeMenuItem<AESMultiCardTypeMenuItem>},
+      {kAdat, 1, "ADAT IN CLOCK", MakeMenuItem<ADATInRefSourceMenuItem>},
+      {kAdat, 2, "ADAT IN WIDTH", MakeMenuItem<ADATInPulseWidthMenuItem>},
+      {kAdat, 3, "ADAT IN SMPL PT", MakeMenuItem<ADATInSamplingMenuItem>},
+      {kAdat, 4, "ADAT OUT WIDTH", MakeMenuItem<ADATOutPulseWidthMenuItem>},
+      {kAdat, 5, "ADAT OUT USERBIT", MakeMenuItem<ADATOutUserBitMenuItem>},
+      {kAdat, 6, "FACTORY DEFAULTS", MakeMenuItem<ADATFactoryDefaultMenuItem>},
+      {kTdif, 1, "IN SAMPLE POINT", MakeMenuItem<TdifInputSamplePointMenuItem>},
+      {kTdif, 2, "SAMPLE RATE IN", MakeMenuItem<TdifInputSampleRateMenuItem>},
+      {kTdif, 3, "EMPHASIS IN", MakeMenuItem<TdifInputEmphasisMenuItem>},
+      {kTdif, 4, "EMPHASIS OUT", MakeMenuItem<TdifOutputEmphasisMenuItem>},
+      {kTdif, 5, "CARD TYPE", MakeMenuItem<TdifCardTypeMenuItem>},
+      {kMadi, 1, "SAMPLE RATE IN", MakeMenuItem<MADIInputSampleRateMenuItem>},
+      {kMadi, 2, "EMPHASIS IN", MakeMenuItem<MADIInputEmphasisMenuItem>},
+      {kMadi, 3, "EMPHASIS OUT", MakeMenuItem<MADIOutputEmphasisMenuItem>},
+      {kMadi, 4, "LEGACY MODE(96K)", MakeMenuItem<MADILegacy96kHzMenuItem>},
+      {kMadi, 5, "INTERLACE (48CH)", MakeMenuItem<MADIInterlaceMenuItem>},
+      {kMadi, 6, "COAX/OPTICAL IN", MakeMenuItem<MADIOpticalIOMenuItem>},
+      {kDiag, 15, "FACTORY SETTINGS", MakeMenuItem<FactorySettingsMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

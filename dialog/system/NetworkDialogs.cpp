@@ -1,5 +1,4 @@
 // The network settings: working copies of the interface and server records the screens edit.
-#include "dialog/archive/ArchiveDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 
 #include <cstdio>
@@ -10,7 +9,6 @@
 #include "Controller.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
-#include "dialog/edit/ProjNotesDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -30,36 +28,8 @@
 
 char const* DIALOG_NetCtrlName = "NETWORK CONTROL";
 char const* DIALOG_TCPServerName = "TCP SERVER";
-
 namespace {
 
-NetInterface* LiveInterface() {
-  return theFileSystem != nullptr ? theFileSystem->NetSettings() : nullptr;
-}
-NetServer* LiveServer() {
-  if (theFileSystem == nullptr) return nullptr;
-  NetVolume* volume = theFileSystem->NetVolume(0);
-  return volume != nullptr ? volume->Server() : nullptr;
-}
-
-// Trailing blanks off (the text fields pad to their width).
-std::string Trimmed(char const* text) {
-  std::string s = text != nullptr ? text : "";
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
-
-void Store(char* field, char const* text) {
-  std::snprintf(field, NetInterface::kTextSize, "%s", Trimmed(text).c_str());
-}
-
-char* Writable(std::string const& s) {
-  static std::string held;
-  held = s;
-  return held.data();
-}
-
-// The end of a chain: the save question when something changed, else the
 // copies go and the chain closes.
 int FinishChain(Dialog* dialog, bool interface) {
   int const changed =
@@ -75,221 +45,9 @@ int FinishChain(Dialog* dialog, bool interface) {
   return dialog->Dialog::Accept();
 }
 
-// The working-copy key rule of the four bases: MENU keys copy the edits
-// first; in the dialog that loaded the copy they leave the chain as CANCEL.
-unsigned CopyRule(unsigned code, int loaded, void (*copy)(void*), void* self) {
-  if (code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) {
-    copy(self);
-    if (loaded == 1) code = Buttons::CANCEL;
-  }
-  if (code == Buttons::CANCEL) M_ResetNetInterface();
-  return code;
-}
-
 }  // namespace
 
 Dialog* NewNetworkFtpEnabledDialog(int popLevels) { return new NetworkFtpEnabledDialog(popLevels); }
-
-// ---- the working copies ---------------------------------------------------------------
-
-NetInterface& M_NetInterfaceCopy() {
-  static NetInterface copy;
-  return copy;
-}
-
-NetServer& M_NetServerCopy() {
-  static NetServer copy;
-  return copy;
-}
-
-void M_GetNetInterface(int* loaded) {
-  NetInterface& copy = M_NetInterfaceCopy();
-  if (copy.ValidDataFlag() == 1) return;
-  if (NetInterface* live = LiveInterface()) copy = *live;
-  Store(copy.MachineName(), P()->NetworkMachineName());
-  copy.ValidDataFlag(1);
-  copy.LocalUserPasswordChangedFlag(0);
-  copy.MountChainSetupLocalFlag(0);
-  copy.ChangedFlag(0);
-  if (loaded != nullptr) *loaded = 1;
-}
-
-void M_GetNetServer(int* loaded) {
-  NetServer& copy = M_NetServerCopy();
-  if (copy.ValidDataFlag() == 1) return;
-  if (NetServer* live = LiveServer()) copy = *live;
-  copy.ValidDataFlag(1);
-  copy.MountChainSetupServerFlag(0);
-  copy.MountChainSetupServerID(0);
-  copy.ChangedFlag(0);
-  if (loaded != nullptr) *loaded = 1;
-}
-
-void M_ResetNetInterface() {
-  M_NetInterfaceCopy().ValidDataFlag(0);
-  M_NetServerCopy().ValidDataFlag(0);
-}
-
-int M_SetNetInterface() {
-  NetInterface& copy = M_NetInterfaceCopy();
-  if (copy.ValidDataFlag() == 1) P()->NetworkMachineName(copy.MachineName());
-  NetInterface* live = LiveInterface();
-  if (live == nullptr) return -1;
-  *live = copy;
-  return live->SaveInterfaceData();
-}
-
-int M_SetNetServer() {
-  NetServer& copy = M_NetServerCopy();
-  if (copy.ValidDataFlag() == 1) {
-    P()->NetworkTransferProtocolFlag(copy.Protocol());
-    P()->NetworkServerIP(copy.ServerIP() != nullptr ? copy.ServerIP() : "");
-    P()->NetworkClientWorkgroup(copy.ClientWorkgroup() != nullptr ? copy.ClientWorkgroup() : "");
-    P()->NetworkServerName(copy.ServerName() != nullptr ? copy.ServerName() : "");
-    P()->NetworkServerShare(copy.ServerShare() != nullptr ? copy.ServerShare() : "");
-  }
-  // A new server wants a new login.
-  copy.ValidUserLoginFlag(0);
-  if (NetServer* live = LiveServer()) *live = copy;
-  return 0;
-}
-
-int M_SetNetServerLogin() {
-  NetServer& copy = M_NetServerCopy();
-  copy.ValidUserLoginFlag(1);
-  NetServer* live = LiveServer();
-  if (live == nullptr) return 0;
-  live->ServerUserName(Writable(copy.ServerUserName() != nullptr ? copy.ServerUserName() : ""));
-  live->ServerUserPassword(
-      Writable(copy.ServerUserPassword() != nullptr ? copy.ServerUserPassword() : ""));
-  live->ValidUserLoginFlag(1);
-  Writable("");  // the password's copy does not linger
-  return 0;
-}
-
-// ---- the bases ----------------------------------------------------------------------------
-
-void IPAddrDialog::Load(int const* from) {
-  for (int i = 0; i < 4; i++) octets[i] = from != nullptr ? from[i] : 0;
-}
-
-void IPAddrDialog::AddFields() {
-  AddField(new StaticField(0, 0, 1, " xxx.xxx.xxx.xxx"));
-  for (int i = 0; i < 4; i++) {
-    octetFields[i] = new NumericField(i + 1, 1 + 4 * i, 1, 3, octets[3 - i], 0, 255, 1, 0);
-    AddField(octetFields[i]);
-  }
-}
-
-int IPAddrDialog::ButtonPress(unsigned code) {
-  if ((code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) && loadedWorkingCopy == 0)
-    Printf("IPAddrDialog::ButtonPress() MenuPrev. Keep data.");
-  if (code == Buttons::CANCEL) Printf("IPAddrDialog::ButtonPress() Cancel. Discard data.\n");
-  code = CopyRule(
-      code, loadedWorkingCopy, [](void* d) { static_cast<IPAddrDialog*>(d)->CopyChanges(); }, this);
-  return FieldDialog::ButtonPress(code);
-}
-
-int IPAddrDialog::Accept() {
-  Printf("IPAddrDialog::Accept() Discard data.\n");
-  M_ResetNetInterface();
-  return Dialog::Accept();
-}
-
-int IPAddrDialog::CheckIPAddr() const {
-  for (NumericField* f : octetFields)
-    if (f == nullptr || f->Value() < 0 || f->Value() > 255) return -1;
-  return 0;
-}
-
-int IPAddrDialog::Changed() {
-  int changed = 0;
-  for (int i = 0; i < 4; i++) {
-    int const v = octetFields[i] != nullptr ? static_cast<int>(octetFields[i]->Value()) : 0;
-    if (octets[3 - i] != v) changed = 1;
-    octets[3 - i] = v;
-  }
-  return changed;
-}
-
-void NetworkNameDialog::AddNameFields(char const* title) {
-  AddField(new StaticField(0, 0, 0, title));
-  nameField = new TextField(1, 0, 1, 16, lastText);
-  AddField(nameField);
-}
-
-void NetworkNameDialog::Load(char const* from) {
-  std::snprintf(lastText, sizeof lastText, "%s", from != nullptr ? from : "");
-}
-
-char const* NetworkNameDialog::Text() const {
-  return nameField != nullptr ? nameField->Text() : "";
-}
-
-int NetworkNameDialog::ButtonPress(unsigned code) {
-  code = CopyRule(
-      code, loadedWorkingCopy, [](void* d) { static_cast<NetworkNameDialog*>(d)->CopyChanges(); },
-      this);
-  return FieldDialog::ButtonPress(code);
-}
-
-int NetworkNameDialog::Accept() {
-  M_ResetNetInterface();
-  return Dialog::Accept();
-}
-
-void NetworkNameDialog::TrimName() {
-  if (nameField != nullptr) nameField->Text(Trimmed(nameField->Text()).c_str());
-}
-
-int NetworkNameDialog::Changed() {
-  std::string const now = Trimmed(Text());
-  int const changed = now != lastText ? 1 : 0;
-  std::snprintf(lastText, sizeof lastText, "%s", now.c_str());
-  return changed;
-}
-
-void NetworkPasswordDialog::AddPasswordFields(char const* title) {
-  AddField(new StaticField(0, 0, 0, title));
-  nameField = new PasswordTextField(1, 0, 1, 16, lastText);
-  AddField(nameField);
-}
-
-char const* NetworkPasswordDialog::Text() const {
-  return nameField != nullptr ? nameField->Text() : "";
-}
-
-int NetworkPasswordDialog::ButtonPress(unsigned code) {
-  code = CopyRule(
-      code, loadedWorkingCopy,
-      [](void* d) { static_cast<NetworkPasswordDialog*>(d)->CopyChanges(); }, this);
-  return FieldDialog::ButtonPress(code);
-}
-
-int NetworkPasswordDialog::Accept() {
-  M_ResetNetInterface();
-  return Dialog::Accept();
-}
-
-// An empty password always counts as a change.
-int NetworkPasswordDialog::Changed() {
-  std::string const now = Text();
-  int const changed = now != lastText || now.empty() ? 1 : 0;
-  std::snprintf(lastText, sizeof lastText, "%s", now.c_str());
-  return changed;
-}
-
-int NetworkSelectionDialog::ButtonPress(unsigned code) {
-  code = CopyRule(
-      code, loadedWorkingCopy,
-      [](void* d) { static_cast<NetworkSelectionDialog*>(d)->CopyChanges(); }, this);
-  return SelectionDialog::ButtonPress(code);
-}
-
-int NetworkSelectionDialog::Accept() {
-  M_ResetNetInterface();
-  return Dialog::Accept();
-}
 
 int SaveInterfaceChangesDialog::Accept() {
   bool const yes = Value() == 1;
@@ -339,22 +97,22 @@ int SaveServerChangesDialog::Accept() {
 
 // ---- the interface chain ------------------------------------------------------------------
 
-#define MORVU_NAME_STEP(Name, Title, Field, Next)  \
-  void Name::Initialize() {                        \
-    M_GetNetInterface(&loadedWorkingCopy);         \
-    Load(M_NetInterfaceCopy().Field());            \
-    FieldDialog::Initialize();                     \
-  }                                                \
-  void Name::AddFields() { AddNameFields(Title); } \
-  void Name::CopyChanges() {                       \
-    M_NetInterfaceCopy().OrChangedFlag(Changed()); \
-    Store(M_NetInterfaceCopy().Field(), lastText); \
-  }                                                \
-  int Name::Accept() {                             \
-    TrimName();                                    \
-    CopyChanges();                                 \
-    Push(new Next(PopLevels() + 1));               \
-    return Continue();                             \
+#define MORVU_NAME_STEP(Name, Title, Field, Next)           \
+  void Name::Initialize() {                                 \
+    M_GetNetInterface(&loadedWorkingCopy);                  \
+    Load(M_NetInterfaceCopy().Field());                     \
+    FieldDialog::Initialize();                              \
+  }                                                         \
+  void Name::AddFields() { AddNameFields(Title); }          \
+  void Name::CopyChanges() {                                \
+    M_NetInterfaceCopy().OrChangedFlag(Changed());          \
+    M_StoreNetText(M_NetInterfaceCopy().Field(), lastText); \
+  }                                                         \
+  int Name::Accept() {                                      \
+    TrimName();                                             \
+    CopyChanges();                                          \
+    Push(new Next(PopLevels() + 1));                        \
+    return Continue();                                      \
   }
 
 MORVU_NAME_STEP(NetworkMachineNameDialog, "MACHINE NAME:", MachineName, NetworkHostNameDialog)
@@ -370,7 +128,7 @@ void NetworkHostNameDialog::Initialize() {
 void NetworkHostNameDialog::AddFields() { AddNameFields("HOST NAME:"); }
 void NetworkHostNameDialog::CopyChanges() {
   M_NetInterfaceCopy().OrChangedFlag(Changed());
-  Store(M_NetInterfaceCopy().HostName(), lastText);
+  M_StoreNetText(M_NetInterfaceCopy().HostName(), lastText);
 }
 int NetworkHostNameDialog::ButtonPress(unsigned code) {
   if ((code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) && loadedWorkingCopy == 0)
@@ -566,98 +324,6 @@ int NetworkClientWorkgroupDialog::Accept() {
   return FinishChain(this, false);
 }
 
-// ---- the server login -------------------------------------------------------------------------
-
-void NetworkServerUserNameBaseDialog::Initialize() {
-  M_GetNetServer(&loadedWorkingCopy);
-  Load(M_NetServerCopy().TempServerUserName());
-  FieldDialog::Initialize();
-}
-void NetworkServerUserNameBaseDialog::AddFields() { AddNameFields("USER NAME:"); }
-void NetworkServerUserNameBaseDialog::CopyChanges() {
-  if (Changed() == 0) return;
-  NetServer& copy = M_NetServerCopy();
-  copy.OrChangedFlag(1);
-  copy.TempServerUserName(lastText);
-  copy.ServerUserName(lastText);
-}
-int NetworkServerUserNameBaseDialog::Accept() {
-  TrimName();
-  CopyChanges();
-  return Complete();
-}
-
-void NetworkServerUserPasswordBaseDialog::Initialize() {
-  M_GetNetServer(&loadedWorkingCopy);
-  std::snprintf(lastText, sizeof lastText, "%s", M_NetServerCopy().TempServerUserPassword());
-  FieldDialog::Initialize();
-}
-void NetworkServerUserPasswordBaseDialog::AddFields() { AddPasswordFields("USER PASSWORD:"); }
-void NetworkServerUserPasswordBaseDialog::CopyChanges() {
-  if (Changed() == 0) return;
-  NetServer& copy = M_NetServerCopy();
-  copy.OrChangedFlag(1);
-  copy.TempServerUserPassword(lastText);
-  copy.ServerUserPassword(lastText);
-  copy.ServerUserName(Writable(copy.TempServerUserName()));
-}
-int NetworkServerUserPasswordBaseDialog::Accept() {
-  CopyChanges();
-  std::memset(lastText, 0, sizeof lastText);
-  mountResult = 0;
-  if (M_NetServerCopy().ChangedFlag() != 0) {
-    M_SetNetServerLogin();
-    BlinkOpBlock busy(this, "    MOUNTING    ");
-    mountResult = theFileSystem != nullptr ? theFileSystem->MountNetVolume(0) : -1;
-  }
-  M_ResetNetInterface();
-  // The typed password does not stay in the copy once the live record has it.
-  M_NetServerCopy().TempServerUserPassword(Writable(""));
-  M_NetServerCopy().ServerUserPassword(Writable(""));
-  return NetworkPasswordDialog::Accept();
-}
-int NetworkServerUserPasswordBaseDialog::MessageMountErr() {
-  switch (mountResult) {
-    case kNetServerUnreachable: return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    case kNetServerNotConfigured: return Message("  ENTER SERVER", "  PREFS FIRST", 1);
-    case kNetNoValidLogin: return Message("USER NAME/PASSWD", "   IS INVALID", 1);
-    default: return Message(" NETWORK DRIVE", "  NOT MOUNTED  ", 1);
-  }
-}
-
-int NetworkServerUserPasswordBaseDialog::EndOfChain(NextScreen next) {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(next(theFileSystem->NetExplr(serverIndex), PopLevels() + 1));
-  return Continue();
-}
-
-// The pairs that end in a picker: the user name opens the password step,
-// whose login and mount open the operation's next screen.
-#define MORVU_SERVER_LOGIN_PAIR_STEPS(Prefix, next)                               \
-  int Prefix##UserNameDialog::Accept() {                                          \
-    NetworkServerUserNameBaseDialog::Accept();                                    \
-    Push(new Prefix##UserPasswordDialog(serverIndex, PopLevels() + 1));           \
-    return Continue();                                                            \
-  }                                                                               \
-  int Prefix##UserPasswordDialog::Accept() {                                      \
-    return EndOfChain([](MoDirExplorer* explorer, int pop) -> Dialog* { next; }); \
-  }
-
-MORVU_SERVER_LOGIN_PAIR_STEPS(ServerExport,
-                              return new ExportExploreDirDialog(explorer, pop, true, true))
-MORVU_SERVER_LOGIN_PAIR_STEPS(ServerImport, return new ImportExploreDirDialog(explorer, pop))
-MORVU_SERVER_LOGIN_PAIR_STEPS(ServerBrowseFile, explorer->DeviceID(FileSystem::kNetworkID);
-                              explorer->DeviceName("N");
-                              return new BrowseFileDialog(explorer, pop, true, true))
-MORVU_SERVER_LOGIN_PAIR_STEPS(ServerMakeImage, return new MakeImageExploreDirDialog(explorer, pop))
-MORVU_SERVER_LOGIN_PAIR_STEPS(ServerBurn, return new BurnExploreDirDialog(explorer, pop))
-MORVU_SERVER_LOGIN_PAIR_STEPS(ServerSaveCFTRecoveryFiles,
-                              return new SaveCFTExploreDirDialog(explorer, pop))
-
 int NetworkServerUserNameDialog::Accept() {
   NetworkServerUserNameBaseDialog::Accept();
   Push(new NetworkServerUserPasswordDialog(serverIndex, PopLevels() + 1));
@@ -690,150 +356,6 @@ int ServerUpdateSoftwareUserPasswordDialog::Accept() {
   BlinkOpBlock busy(this, "    READING     ");
   if (FieldDialog* picker = MORVU_UpdateFilePicker(FileSystem::kNetworkID, PopLevels() + 1))
     Push(picker);
-  return Continue();
-}
-
-int ServerExportTemplatesUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerExportTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerExportTemplatesUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new ExportTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerBackupUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerBackupUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerBackupUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new BackupExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerRestoreUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerRestoreUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerRestoreUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new RestoreExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerDiscardFileUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerDiscardFileUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerDiscardFileUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new DiscardFileExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerSalvageFileUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerSalvageFileUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerSalvageFileUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new SalvageFileExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerSaveDebugUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerSaveDebugUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerSaveDebugUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new SaveDebugExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerProjNotesUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerProjNotesUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerProjNotesUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new ProjNotesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerImportProjectTemplatesUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerImportProjectTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerImportProjectTemplatesUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new ImportProjectTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
-int ServerImportFileNameTemplatesUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  Push(new ServerImportFileNameTemplatesUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerImportFileNameTemplatesUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (mountResult < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new ImportFileNameTemplatesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
   return Continue();
 }
 

@@ -6,11 +6,11 @@
 #include "ContCommand.h"
 #include "Controller.h"
 #include "RTXDebug.h"
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
-#include "dialog/settings/LinkDialogs.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/system/HelpDialogs.h"
 #include "dialog/system/SystemDialogs.h"
 #include "MorvuSwitches.h"
@@ -139,7 +139,7 @@ int SystemCheckDialog::Accept() {
   }
   // Set up as the link's master the last time: wait for the link (or CANCEL).
   if (theController->Prefs()->StartUpLinkMode() != 0) {
-    theDialogManager->PushDialog(new MorvuLinkStartUpDialog(0));
+    MAINDIAL_PushScreen(MainScreen::kMorvuLinkStartUp, {});
     theDialogManager->ProcessDialog();
   }
   return result;

@@ -10,7 +10,6 @@
 #include "dialog/system/HelpDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SystemInfo.h"
-#include "dialog/settings/SyncDialogs.h"
 
 class ValueField;
 

@@ -3,6 +3,7 @@
 
 #include "RTXDebug.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/system/SystemMenuEntries.h"
 #include "dialog/frame/HiddenMenuItems.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MainScreens.h"
@@ -80,6 +81,11 @@ void SystemDialogs_Register() {
       {kExpert, 17, "CUSTOM KEY MAP", MakeMenuItem<CustomKeymapMenuItem>},
       {kStationMain, 17, "UPDATE SOFTWARE", MakeMenuItem<UpdateSoftwareMenuItem>},
       {kStationMain, 18, "INSTALL PREV VER", MakeMenuItem<InstallPreviousMenuItem>},
+      {kMain, 11, "HELP MENU", MakeMenuItem<HelpMenuItem>},
+      {kMain, 12, "SHUTDOWN MORVU", MakeMenuItem<ShutdownMenuItem>},
+      {kSys, 1, "SYSTEM INFO", MakeMenuItem<SystemVersionMenuItem>},
+      {kStationMain, 16, "SYSTEM INFO", MakeMenuItem<SystemVersionMenuItem>},
+      {kStationMain, 19, "SHUTDOWN", MakeMenuItem<ShutdownMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
 }

@@ -16,6 +16,7 @@
 #include "dialog/frame/MenuItem.h"
 #include "dialog/frame/MenuList.h"
 #include "dialog/settings/SettingsDialogs.h"
+#include "dialog/system/SystemMenuEntries.h"
 #include "tests/support/ProcessState.h"
 
 namespace main_menu_test {

@@ -18,7 +18,7 @@
 #include "control/inc/ControllerBusy.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/BurnDialogs.h"
-#include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/archive/ArchiveMenuEntries.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/tests/WizardFixture.h"
 #include "file/filelib/records/CFileManagementData.h"

@@ -19,6 +19,7 @@
 #include "dialog/disk/DebugDialogs.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
+#include "dialog/disk/DiskServerLogins.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TaskSteps.h"

@@ -26,6 +26,7 @@
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/disk/DiskServerLogins.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/tests/OpenerDialog.h"
 #include "file/filelib/audio/FAT.h"

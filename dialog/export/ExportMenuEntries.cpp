@@ -1,94 +1,28 @@
-// The menu entries that look at the machine before they open their screen.
-#include <cstdio>
+// The export family's menu entries that look at the machine before they open their screen.
+#include "dialog/export/ExportMenuEntries.h"
+
 #include <cstring>
 #include <string>
 
 #include "CDList.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "iface/BackgroundTaskManager.h"
 #include "control/inc/Controller.h"
-#include "dialog/frame/DialogManager.h"
-#include "dialog/frame/DialogSwitches.h"
-#include "dialog/disk/DiskDialogs.h"
-#include "dialog/disk/SpaceDialogs.h"
-#include "dialog/edit/EditLocateDialogs.h"
-#include "dialog/frame/MenuList.h"
-#include "dialog/frame/MessageDialogs.h"
-#include "dialog/settings/SettingsDialogs.h"
-#include "dialog/settings/SyncDialogs.h"
+#include "dialog/edit/ProjectDialogs.h"
 #include "dialog/export/ExportDialogs.h"
-#include "dialog/export/TemplateDialogs.h"
-#include "dialog/edit/VariSpeedDialog.h"
+#include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/SystemFolders.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
-#include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "iface/Grafix.h"
 #include "model/Prefs.h"
-#include "model/Project.h"
-#include "model/System.h"
 
 namespace {
 
-char const kDiskImages[] = "Disk Images";
 char const kTemplates[] = "Project Templates";
 
 ::Prefs* CurrentPrefs() { return theController != nullptr ? theController->Prefs() : nullptr; }
-
-// A folder below the program's system folder on the system volume.
-struct SystemFolder {
-  char letter[8] = {};
-  char root[FileSystem::kPathSize] = {};
-  std::string dir;   // its system path
-  std::string path;  // with the drive letter
-  FileVolume* volume = nullptr;
-};
-
-bool FindSystemFolder(char const* folder, SystemFolder* f) {
-  if (theFileSystem == nullptr) return false;
-  char system[FileSystem::kPathSize] = {};
-  if (theFileSystem->GetSystemPath(f->letter, f->root, system, folder) != 0) return false;
-  f->dir = std::string(system) + "/" + folder;
-  f->path = std::string(f->letter) + ":" + f->dir;
-  f->volume = theFileSystem->GetVolume(f->path.c_str(), nullptr, true);
-  return f->volume != nullptr;
-}
-
-// The folder's entries in the volume's file list.
-CDList<CFileManagementData>* LoadList(SystemFolder const& f) {
-  f.volume->ClearFileListEntries();
-  f.volume->LoadFileListEntries((f.path + "/*.*").c_str(), 0, 0);
-  f.volume->SetFileListIter();
-  return theFileSystem->FileList(f.volume->VolumeID());
-}
-
-CDList<CFileManagementData>* LoadSystemFolder(char const* folder) {
-  SystemFolder f;
-  return FindSystemFolder(folder, &f) ? LoadList(f) : nullptr;
-}
-
-// The system disk's host explorer pointed at the folder; null without one.
-MoDirExplorer* SystemFolderExplorer(char const* folder) {
-  SystemFolder f;
-  if (!FindSystemFolder(folder, &f)) return nullptr;
-  MoDirExplorer* explorer = theFileSystem->BootExplr(theFileSystem->GetSystemDeviceBeID());
-  if (explorer == nullptr) return nullptr;
-  char* mount = nullptr;
-  if (explorer->GetMountDirPath(mount) != 0 || mount == nullptr) return nullptr;
-  std::string const mountPath = mount;
-  if (explorer->InitCurrentDir(f.dir.c_str(), mountPath.c_str()) != 0) return nullptr;
-  explorer->DeviceID(theFileSystem->GetSystemDeviceID());
-  explorer->DeviceName(f.letter);
-  return explorer;
-}
-
-// The image screens' list: the folder's, or an empty one without it.
-CDList<CFileManagementData>& ImageList() {
-  static CDList<CFileManagementData> none;
-  CDList<CFileManagementData>* list = LoadSystemFolder(kDiskImages);
-  return list != nullptr ? *list : none;
-}
 
 // Shows the message and waits for it to be closed.
 void Tell(char const* line1) {
@@ -98,16 +32,6 @@ void Tell(char const* line1) {
 }
 
 }  // namespace
-
-Dialog* MORVU_BackgroundTaskBusy(int popLevels) {
-  if (theGrafix == nullptr || theGrafix->BackgroundTaskLCDOnFlag() == 0) return nullptr;
-  if (theBackgroundTaskManager == nullptr ||
-      theBackgroundTaskManager->Status() != BackgroundTaskManager::kFinished)
-    return new MessageDialog(" TASK RUNNING!  ", "   TRY LATER    ", popLevels);
-  theGrafix->BackgroundTaskLCDOnFlag(0);
-  theBackgroundTaskManager->Status(0);
-  return nullptr;
-}
 
 Dialog* ExportMenuItem::NewDialog() const {
   if (theController != nullptr) theController->DriveSelectMode(0);
@@ -134,33 +58,6 @@ Dialog* ImportMenuItem::NewDialog() const {
     theController->DirtyState(4);
   }
   return new ImportFromDialog(PopLevels());
-}
-
-Dialog* MakeImageMenuItem::NewDialog() const {
-  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  return new MakeImageDialog(PopLevels());
-}
-
-Dialog* BurnAudioCDMenuItem::NewDialog() const {
-  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  return new BurnFromDialog(PopLevels());
-}
-
-Dialog* FinalizeCDMenuItem::NewDialog() const {
-  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  return new FinalizeCDDialog(PopLevels());
-}
-
-Dialog* BurnDVDCDMenuItem::NewDialog() const {
-  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  CDList<CFileManagementData>& list = ImageList();
-  return new SelectImgAndBurnDVDCDDialog(list, SystemFolderExplorer(kDiskImages), PopLevels());
-}
-
-Dialog* DeleteImageFileMenuItem::NewDialog() const {
-  if (Dialog* busy = MORVU_BackgroundTaskBusy(PopLevels())) return busy;
-  CDList<CFileManagementData>& list = ImageList();
-  return new ImageFileDeleteDialog(list, SystemFolderExplorer(kDiskImages), PopLevels());
 }
 
 Dialog* DeleteProjectTemplatesMenuItem::NewDialog() const {
@@ -236,10 +133,3 @@ Dialog* M_NewProjectDialog(int popLevels) {
   if (list == nullptr) return new CreateProjectDialog(1, popLevels);
   return new SelectProjectTemplateDialog(*list, explorer, popLevels);
 }
-
-// The entries of the edit family's menus that open another family's screens.
-MORVU_DIALOG_MENU_ITEM_OPENS(ReclaimSpaceMenuItem, ReclaimSpaceDialog)
-MORVU_DIALOG_MENU_ITEM_OPENS(SyncOffsetMenuItem, SyncOffsetDialog)
-MORVU_DIALOG_MENU_ITEM_OPENS(MakeProjectTemplateMenuItem, MakeProjectTemplateDialog)
-MORVU_DIALOG_MENU_ITEM_OPENS(ImportProjectTemplatesMenuItem, ImportProjectTemplatesFromDialog)
-MORVU_DIALOG_MENU_ITEM_OPENS(RecoverAudioMenuItem, RecoverAudioDialog)

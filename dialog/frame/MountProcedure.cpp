@@ -1,7 +1,7 @@
 // The network link's mount, unmount and shut-down commands and the unmount
 // of an unclosed disk, run through the mount procedure of the Dialog class
 // (dialog/frame/Dialog.cpp).
-#include "dialog/disk/MountProcedure.h"
+#include "dialog/frame/MountProcedure.h"
 
 #include <cstdio>
 

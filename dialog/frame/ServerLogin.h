@@ -1,0 +1,158 @@
+// The network records' working copies that the settings' chains edit and
+// that only "SAVE CHANGES?" commits, the bases of their screens, and the
+// server login that a network-drive operation of any family asks for when
+// its mount fails: each family declares its own pair of login steps
+// (MORVU_SERVER_LOGIN_PAIR) and the screen it ends in
+// (MORVU_SERVER_LOGIN_PAIR_STEPS).
+#pragma once
+
+#include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/SelectionDialog.h"
+
+class MoDirExplorer;
+class NetInterface;
+class NetServer;
+class NumericField;
+class TextField;
+class PasswordTextField;
+
+// The working copies; only the dialog task touches them.
+NetInterface& M_NetInterfaceCopy();
+NetServer& M_NetServerCopy();
+void M_GetNetInterface(int* loaded);
+void M_GetNetServer(int* loaded);
+void M_ResetNetInterface();
+int M_SetNetInterface();
+int M_SetNetServer();
+int M_SetNetServerLogin();
+// The text, trailing blanks off, into a field of a working copy.
+void M_StoreNetText(char* field, char const* text);
+
+// ---- the bases ----------------------------------------------------------------------
+
+class IPAddrDialog : public FieldDialog {
+ public:
+  explicit IPAddrDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void AddFields() override;
+  virtual void CopyChanges() {}
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  int CheckIPAddr() const;
+  int Changed();
+
+ protected:
+  // Address dialogs: title, octets from the working copy (element 3 first).
+  void Load(int const* from);
+  int octets[4] = {};
+  NumericField* octetFields[4] = {};
+  int loadedWorkingCopy = 0;
+};
+
+class NetworkNameDialog : public FieldDialog {
+ public:
+  explicit NetworkNameDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void AddFields() override = 0;
+  virtual void CopyChanges() {}
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  void TrimName();
+  int Changed();
+  char const* Text() const;
+
+ protected:
+  void AddNameFields(char const* title);
+  void Load(char const* from);
+  TextField* nameField = nullptr;
+  char lastText[40] = {};
+  int loadedWorkingCopy = 0;
+};
+
+class NetworkPasswordDialog : public FieldDialog {
+ public:
+  explicit NetworkPasswordDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  void AddFields() override = 0;
+  virtual void CopyChanges() {}
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+  int Changed();
+  char const* Text() const;
+
+ protected:
+  void AddPasswordFields(char const* title);
+  PasswordTextField* nameField = nullptr;
+  char lastText[40] = {};
+  int loadedWorkingCopy = 0;
+};
+
+class NetworkSelectionDialog : public SelectionDialog {
+ public:
+  explicit NetworkSelectionDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  virtual void CopyChanges() {}
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+
+ protected:
+  int loadedWorkingCopy = 0;
+};
+
+// ---- the server login ------------------------------------------------------------------
+
+class NetworkServerUserNameBaseDialog : public NetworkNameDialog {
+ public:
+  NetworkServerUserNameBaseDialog(int serverIndex, int popLevels)
+      : NetworkNameDialog(popLevels), serverIndex(serverIndex) {}
+  void Initialize() override;
+  void AddFields() override;
+  void CopyChanges() override;
+  int Accept() override;
+
+ protected:
+  int serverIndex;
+};
+
+class NetworkServerUserPasswordBaseDialog : public NetworkPasswordDialog {
+ public:
+  NetworkServerUserPasswordBaseDialog(int serverIndex, int popLevels)
+      : NetworkPasswordDialog(popLevels), serverIndex(serverIndex) {}
+  void Initialize() override;
+  void AddFields() override;
+  void CopyChanges() override;
+  int Accept() override;
+  int MessageMountErr();
+  int MountResult() const { return mountResult; }
+
+ protected:
+  // The end of an operation's chain: the login and mount, then the failed
+  // mount's message or the operation's next screen on the network drive.
+  typedef Dialog* (*NextScreen)(MoDirExplorer* explorer, int popLevels);
+  int EndOfChain(NextScreen next);
+
+  int serverIndex;
+  int mountResult = 0;
+};
+
+// A pair of the chain whose password step ends in the operation's next
+// screen: the user name's Accept opens the password dialog.
+#define MORVU_SERVER_LOGIN_PAIR(Prefix)                                             \
+  class Prefix##UserNameDialog : public NetworkServerUserNameBaseDialog {           \
+   public:                                                                          \
+    using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;         \
+    int Accept() override;                                                          \
+  };                                                                                \
+  class Prefix##UserPasswordDialog : public NetworkServerUserPasswordBaseDialog {   \
+   public:                                                                          \
+    using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog; \
+    int Accept() override;                                                          \
+  };
+
+// The pairs that end in a picker: the user name opens the password step,
+// whose login and mount open the operation's next screen.
+#define MORVU_SERVER_LOGIN_PAIR_STEPS(Prefix, next)                                             \
+  int Prefix##UserNameDialog::Accept() {                                                        \
+    NetworkServerUserNameBaseDialog::Accept();                                                  \
+    theDialogManager->PushDialog(new Prefix##UserPasswordDialog(serverIndex, PopLevels() + 1)); \
+    return Continue();                                                                          \
+  }                                                                                             \
+  int Prefix##UserPasswordDialog::Accept() {                                                    \
+    return EndOfChain([](MoDirExplorer* explorer, int pop) -> Dialog* { next; });               \
+  }

@@ -1,0 +1,2 @@
+// A test may drive screens of several families: not refused.
+#include "dialog/disk/DiskDialogs.h"
