@@ -112,9 +112,8 @@ int BackingOpen(int deviceFd, std::string const& path, int64_t expectedSize,
   // path in between (after a refresh) may hold only part of the file.
   struct stat st = {}, again = {};
   int id = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == expectedSize &&
-      stillNamed() && ::stat(path.c_str(), &again) == 0 && again.st_ino == st.st_ino &&
-      again.st_dev == st.st_dev) {
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == expectedSize && stillNamed() &&
+      ::stat(path.c_str(), &again) == 0 && again.st_ino == st.st_ino && again.st_dev == st.st_dev) {
     BackingMap map = {fd, 0, 0};
     id = ::ioctl(deviceFd, kBackingOpen, &map);
     // Refused for good (no CAP_SYS_ADMIN, or the kernel's passthrough is
