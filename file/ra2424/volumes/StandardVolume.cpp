@@ -259,7 +259,9 @@ template <class Visit>
 void StandardVolume::Walk(const std::string& folder, Visit& visit) {
   DIR* d = opendir(folder.c_str());
   if (!d) return;
+  // A quit asked in the middle ends the walk: nothing is written by it.
   while (dirent* e = readdir(d)) {
+    if (TrackLibraryLife::Closed()) break;
     std::string const leaf = e->d_name;
     if (leaf == "." || leaf == "..") continue;
     std::string const path = folder + "/" + leaf;
