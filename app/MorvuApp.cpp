@@ -662,9 +662,10 @@ bool MorvuApp::QuitRequested() {
 
   Printf("Quit:\tprepare track manager to unmount everthing");
   {
-    // Waits for a start-up scan that is using the managers.
-    CMutexHold life(TrackLibraryLife::Lock());
+    // Closed first, so that a start-up scan using the managers gives up;
+    // then the lock waits for it to let them go.
     TrackLibraryLife::Close();
+    CMutexHold life(TrackLibraryLife::Lock());
     SimpleThread::TerminateAllThreads();
     DeleteTrackLibrarySingleton<TrackManager>();
     DeleteTrackLibrarySingleton<SoundDataDestructor>();

@@ -629,6 +629,14 @@ int ArchiverTask::RestoreAudioFile(::DataSet* set, char const* path, unsigned lo
       status =
           file->Dir()->CopyAudioEntry(file->Entry(), (kNetMount + remote).c_str(), buffer.data(),
                                       static_cast<int>(buffer.size()), ftp, &reporter);
+    } else if (!FileSystem::IsSCSI(Archiver::Device())) {
+      // A host folder's file by its path from the root, as the walk listed
+      // it: the host drive's volume has no directory of its own to find it in.
+      std::vector<unsigned char> buffer(bytesPerCluster != 0 ? bytesPerCluster : 65536);
+      Printf("COPY %s [%08x]", name.c_str(), static_cast<unsigned>(size));
+      status = file->Dir()->CopyAudioEntry(file->Entry(), std::string(path).substr(2).c_str(),
+                                           buffer.data(), static_cast<int>(buffer.size()), false,
+                                           &reporter);
     } else {
       DirMatch m;
       std::string pattern = std::string(path).substr(2);

@@ -87,9 +87,10 @@ void SystemCheckDialog::ScanForeignVolumes() {
   gVolumeManager = VolumeManager::Creator(kVolumeLoopMs);
   gVolumeManager->DetectVolumes();
   // The scan registers the projects found; each machine then gets its
-  // current project (never made on a Mac disk being scanned).
+  // current project (never made on a Mac disk being scanned). A quit asked
+  // meanwhile has cut the scan short: no project is made from it.
   TrackQueryManager::UpdateQueryList();
-  gVolumeManager->InitProjectManagerOnOwnVolume();
+  if (!TrackLibraryLife::Closed()) gVolumeManager->InitProjectManagerOnOwnVolume();
   trackMan = Global<TrackManager>::GlobalPointer();
   Global<SoundDataDestructor>::GlobalPointer()->Start();
   trackMan->Start();

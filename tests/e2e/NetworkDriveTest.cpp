@@ -25,8 +25,10 @@ TEST_F(NetworkDriveTest, AProjectIsBackedUpToTheServerAndRestored) { BackUpAndRe
 TEST_F(NetworkDriveTest, ABackupIntoAFolderKeepsTheWholeSetThere) { BackUpIntoAFolderAndRestore(); }
 
 // The same into a folder of the host drive D:, the archive volume: the
-// whole set in the folder, nothing of it beside the folder.
+// whole set in the folder, nothing of it beside the folder; restored from
+// there, its takes come back as new files holding the set's samples.
 TEST_F(NetworkDriveTest, ABackupIntoAFolderOfAHostDriveKeepsTheWholeSetThere) {
+  Session& s = S();
   std::string const archive = shared->machine.Path("volumes/ARCHIVE");
   ASSERT_TRUE(fs::create_directories(archive + "/INBOX"));
   ASSERT_NO_FATAL_FAILURE(BackUpIntoInbox("D:"));
@@ -36,6 +38,25 @@ TEST_F(NetworkDriveTest, ABackupIntoAFolderOfAHostDriveKeepsTheWholeSetThere) {
     EXPECT_TRUE(fs::is_regular_file(set + "/" + file)) << file << "\n" << ServedTree(archive);
   EXPECT_FALSE(fs::is_empty(set + "/Audio Files")) << ServedTree(archive);
   EXPECT_FALSE(fs::exists(archive + "/UNTITLED_01-24_BWAV")) << ServedTree(archive);
+
+  std::vector<std::vector<int32_t>> backedUp;
+  for (auto const& e : fs::directory_iterator(set + "/Audio Files"))
+    backedUp.push_back(ReadWav24(e.path()));
+  std::vector<std::vector<int32_t>> const before = Takes();
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToDrive("D:")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(PastLogin("SELECT")) << s.Seen() << s.program.Output();
+  ASSERT_TRUE(FromTheTop("INBOX")) << s.Seen();
+  ASSERT_TRUE(s.program.Type("+"));
+  ASSERT_NO_FATAL_FAILURE(RestoreTheUntitledSet());
+  std::vector<std::vector<int32_t>> restored = Takes();
+  for (auto const& file : before)
+    if (auto at = std::find(restored.begin(), restored.end(), file); at != restored.end())
+      restored.erase(at);
+  EXPECT_EQ(restored.size(), backedUp.size());
+  EXPECT_TRUE(EachHeldByOne(backedUp, restored));
 }
 
 TEST_F(NetworkDriveTest, TracksAreExportedToTheServer) { ExportTracks(); }

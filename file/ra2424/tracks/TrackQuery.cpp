@@ -179,7 +179,8 @@ void TrackQueryManager::UpdateQueryList() {
         // the recorder's own disk is where conversions write, never a source.
         if (type != kNativeVolume && type != kMacVolume && type != kFat32Volume) continue;
         VolumeList* table = gVolumeManager->GetVolTable(static_cast<VolumeType>(type));
-        for (Volume* v = table ? table->GetFirstVolume() : nullptr; v; v = table->GetNextVolume(v))
+        for (Volume* v = table ? table->GetFirstVolume() : nullptr;
+             v && !TrackLibraryLife::Closed(); v = table->GetNextVolume(v))
           v->FillQueryList(7, s.full);
       }
     }

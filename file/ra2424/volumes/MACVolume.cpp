@@ -646,7 +646,7 @@ void MACVolume::FillQueryList(EDLFormat, TrackQueryList* list) { FillTLQueryList
 
 void MACVolume::FillTLQueryList(TrackQueryList* list) {
   std::unique_ptr<MacFileList> files(mFiles->FindFilesWithExtension(".tl"));
-  for (MacFileEntry* e = files->Head(); e; e = files->GetNext(e)) {
+  for (MacFileEntry* e = files->Head(); e && !TrackLibraryLife::Closed(); e = files->GetNext(e)) {
     char name[kDataSetNameSize];
     ConvertDirParmsToStr(e->GetParentId(), e->GetFileName(), name);
     std::string const id = std::string(e->GetFileName()) + ":" +

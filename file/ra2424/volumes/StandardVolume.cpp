@@ -250,7 +250,9 @@ std::string StandardVolume::DataSetNameOf(const std::string& hostPath) const {
 // for every regular file.
 template <class Visit>
 void StandardVolume::Walk(const std::string& folder, Visit& visit) {
+  // A quit asked in the middle ends the walk: nothing is written by it.
   for (files::FolderEntry const& e : files::List(folder)) {
+    if (TrackLibraryLife::Closed()) break;
     std::string const path = folder + "/" + e.name;
     files::PathInfo const info = files::Info(path, false);
     if (!info.exists || info.link) continue;

@@ -245,6 +245,7 @@ unsigned char VolumeManager::MountSCSIVolumes() {
     for (DeviceHandle* h = mDevices.Head(); h; h = mDevices.GetNext(h)) handles.push_back(h);
   }
   for (DeviceHandle* h : handles) {
+    if (TrackLibraryLife::Closed()) break;  // the program is quitting
     if (h->GetBusType() != kBusSCSI) continue;
     if (h->GetState() != cReady) {
       TLConsole("Device State Is NOT ready\n");

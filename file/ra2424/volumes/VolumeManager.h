@@ -118,9 +118,11 @@ extern VolumeManager* gVolumeManager;
 
 // The track library's managers are started on the dialog task and taken
 // down on the application's thread when the program quits: both hold this
-// lock while they do, so a quit during the start-up scan waits for the scan
-// instead of pulling the managers from under it, and a scan that comes after
-// the quit finds the library closed.
+// lock while they do, so a quit never pulls the managers from under the
+// start-up scan, and a scan that comes after the quit finds the library
+// closed. The quit closes the library before it waits for the lock: the
+// scan's walks look at Closed() and give up, so the quit is taken within a
+// moment however large the library is.
 class TrackLibraryLife {
  public:
   static CMutex* Lock();

@@ -154,6 +154,21 @@ TEST_F(StandardProjectsTest, ProjectsInHostFoldersOpenWithTracksTablesAndEventLi
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/TL Projects/MX Project-1/Track Files"));
 }
 
+// The quit closes the library before it waits for the start-up scan: a walk
+// that meets the closed library lists nothing more, so the scan lets go at
+// once; the library opened again is walked whole.
+TEST_F(StandardProjectsTest, AWalkGivesUpOnceTheQuitClosesTheLibrary) {
+  Put("TL Projects/Song/Song.tl", "PJNM(\"Song\")SMRT(1)FRRT(0)SASI(2)SNTY(\"WAV\")TKLS{}#");
+  std::string const key = std::string(volume->GetVolumeName()) + ":TL Projects/Song/Song.tl";
+  TrackLibraryLife::Close();
+  TrackQueryList records;
+  volume->FillQueryList(7, &records);
+  TrackLibraryLife::Reopen();
+  EXPECT_EQ(manager->FindProject(key.c_str()), nullptr);
+  volume->FillQueryList(7, &records);
+  EXPECT_NE(manager->FindProject(key.c_str()), nullptr);
+}
+
 // ---- the recorder's own disk -----------------------------------------------------------
 
 class OwnDiskProjectsTest : public fattest::FatTest {
