@@ -335,15 +335,30 @@ class NetworkDriveFixture : public ::testing::Test {
     }
     return s.panel.Line(1).rfind(letter, 0) == 0;
   }
+  // A row a picker or the browser drew for its selection: not the name
+  // field's "." it opens with nor a busy indicator that holds the row while
+  // the drive is mounted or read. A change to or from one of those is no
+  // arrow's step: an arrow typed on it runs ahead of what is shown, and the
+  // one too many, at the end of the list, brings up END OF DIRECTORY, which
+  // takes the next key (an ENTER) for its own.
+  static bool Drawn() {
+    std::string const row = S().panel.Line(1);
+    size_t const first = row.find_first_not_of(' ');
+    size_t const last = row.find_last_not_of(' ');
+    return first != std::string::npos && !(first == last && row[first] == '.') &&
+           row.find("READING") == std::string::npos && row.find("MOUNTING") == std::string::npos;
+  }
   // A picker's cursor moved by the arrow (down by default) to the entry
-  // that shows `name`.
+  // that shows `name`. Each arrow is typed on a drawn row and judged by the
+  // row drawn after it.
   static bool Down(std::string const& name, char const* arrow = "\x1b[B") {
     Session& s = S();
     return WaitUntil(
         [&] {
+          if (!Drawn()) return false;
           if (s.panel.Line(1).find(name) != std::string::npos) return true;
           Arrow(s, arrow);
-          return s.panel.Line(1).find(name) != std::string::npos;
+          return false;
         },
         seconds(20));
   }
@@ -354,6 +369,7 @@ class NetworkDriveFixture : public ::testing::Test {
     Session& s = S();
     bool const top = WaitUntil(
         [&] {
+          if (!Drawn()) return false;
           std::string const row = s.panel.Line(1);
           return row.find("<root directory>") != std::string::npos ||
                  row.find("<new folder>") != std::string::npos || !Arrow(s, "\x1b[A");
@@ -445,25 +461,16 @@ class NetworkDriveFixture : public ::testing::Test {
 
     ASSERT_NO_FATAL_FAILURE(OntoTheDrive("FILE MANAGEMENT", "BROWSE", "BROWSE N:"));
     EXPECT_EQ(shared->loginsAsked, 1);
-    // A row the browser drew for its selection: not the name field's "."
-    // it opens with nor the busy indicator that holds the row while the
-    // drive is read. Read before then, a row is taken for the first entry
-    // and the next arrow's change is the opening draw: the arrows run ahead
-    // of what is read and entries go unseen.
-    auto drawn = [&] {
-      std::string const row = s.panel.Line(1);
-      size_t const first = row.find_first_not_of(' ');
-      size_t const last = row.find_last_not_of(' ');
-      return first != std::string::npos && !(first == last && row[first] == '.') &&
-             row.find("READING") == std::string::npos;
-    };
+    // Read before the browser drew its selection, a row is taken for the
+    // first entry and the next arrow's change is the opening draw: the
+    // arrows run ahead of what is read and entries go unseen.
     auto atEnd = [&] {
       return s.panel.Line(0) == "END OF DIRECTORY" || s.panel.Line(1) == "PRESS ANY BUTTON";
     };
     std::set<std::string> shown;
     std::string rows;
     for (int i = 0; i < 8 && !atEnd(); i++) {
-      ASSERT_TRUE(WaitUntil(drawn, seconds(20))) << s.Seen() << rows;
+      ASSERT_TRUE(WaitUntil(Drawn, seconds(20))) << s.Seen() << rows;
       if (atEnd()) break;
       std::string const line = s.panel.Line(1);
       rows += " [" + line + "]";
@@ -613,7 +620,8 @@ class NetworkDriveFixture : public ::testing::Test {
     // come back as new files that begin with the takes' samples.
     ASSERT_NO_FATAL_FAILURE(OntoTheDrive("RESTORE", "RESTORE FROM:", "SELECT"));
     ASSERT_TRUE(FromTheTop("INBOX")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("+"));
+    // Into the folder before its entries are stepped through.
+    ASSERT_TRUE(Arrow(s, "+")) << s.Seen();
     ASSERT_NO_FATAL_FAILURE(RestoreTheUntitledSet());
     // What is there now less one of each file there before (a take
     // restored again may equal one restored earlier).
