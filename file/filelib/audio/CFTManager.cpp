@@ -14,6 +14,7 @@
 #include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
+#include "file/filelib/audio/RecoverySync.h"
 
 CFTManager* theRecoveryManager = nullptr;
 int32_t& CFTManager::debugFlag = MORVU_cftDebug;
@@ -296,8 +297,13 @@ void CFTManager::Handle(RTXMessage const& message) {
         return;
       }
       if (volumes == nullptr) return;
-      for (int id = 0; id < kVolumeIds; ++id)
-        if (volumes->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
+      {
+        // Every file of the second written first, then synced: the region
+        // files do not wait behind the table's and folder's syncs.
+        RecoverySyncs syncs;
+        for (int id = 0; id < kVolumeIds; ++id)
+          if (volumes->UpdateRecoveryCopies(id) != 0) SaveRecoveryRegions(id);
+      }
       return;
     case kStopTimer: SuspendTimer(false); return;
     case kStartTimer: ResumeTimer(false); return;

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <string>
@@ -29,6 +30,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/audio/RecoverySync.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "platform/storage/Directory.h"
@@ -222,11 +224,13 @@ class FileSystemCopies : public CFTManager::Volumes {
  public:
   // Each looks up the volume's table and uses it under the file system's
   // lock, which an unmount (the quit's too) holds while it deletes the table.
+  // The files written are synced after the lock is let go.
   void SetNextRecoveryCluster(int volumeId, unsigned long cluster, unsigned long value) override {
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
     if (::FAT* fat = TableOf(volumeId, false)) fat->SetNextRecoveryCluster(cluster, value);
   }
   int UpdateRecoveryCopies(int volumeId) override {
+    RecoverySyncs syncs;
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
     ::FAT* fat = TableOf(volumeId, true);
     if (fat == nullptr) return 0;
@@ -253,6 +257,7 @@ class FileSystemCopies : public CFTManager::Volumes {
       next = *it;
       g_handedIn.erase(it);
     }
+    RecoverySyncs syncs;
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
     if (next.kind == AudioFile::kHeaderNotice && IsCached(next.dir)) {
       // Never the task's to drop: its file's header may not reach the disk
@@ -299,6 +304,7 @@ class FileSystemCopies : public CFTManager::Volumes {
     return AudioDirOf(volumeId) != nullptr;
   }
   int AddRecoveryRegion(int volumeId, int list, unsigned char const* record, int bytes) override {
+    RecoverySyncs syncs;
     RTXSemaphoreBlock lock(FileSystem::SyncSem());
     Directory* dir = AudioDirOf(volumeId);
     if (dir == nullptr) return ERR_FILE_OPEN;
@@ -441,8 +447,7 @@ int FAT::OpenRecoveryFatFile(unsigned int mode) {
 
 void FAT::CloseRecoveryFatFile() {
   if (recoveryFile == nullptr) return;
-  recoveryFile->Sync();
-  delete recoveryFile;
+  RecoverySyncs::Finish(std::unique_ptr<BFile>(recoveryFile));
   recoveryFile = nullptr;
 }
 
@@ -1054,19 +1059,19 @@ int Directory::UpdateRecoveryDir() {
     any = true;
   }
   if (!any) return 0;
-  BFile file(recoveryDirName.c_str(), B_READ_WRITE);
-  if (file.InitCheck() != B_OK) return 0;
+  auto file = std::make_unique<BFile>(recoveryDirName.c_str(), B_READ_WRITE);
+  if (file->InitCheck() != B_OK) return 0;
   bool all = true;
   for (size_t s = 0; s * bps < next.size(); ++s) {
     if (!write[s]) continue;
     size_t const at = s * bps;
     size_t const bytes = std::min<size_t>(bps, next.size() - at);
-    if (file.WriteAt(static_cast<off_t>(at), next.data() + at, bytes) !=
+    if (file->WriteAt(static_cast<off_t>(at), next.data() + at, bytes) !=
         static_cast<ssize_t>(bytes))
       all = false;
   }
-  if (all && recoveryTruncate) all = file.SetSize(static_cast<off_t>(next.size())) == B_OK;
-  file.Sync();
+  if (all && recoveryTruncate) all = file->SetSize(static_cast<off_t>(next.size())) == B_OK;
+  RecoverySyncs::Finish(std::move(file));
   // A failed write stays marked and is tried again next second.
   if (!all) return 0;
   recoveryImage = std::move(next);
@@ -1120,10 +1125,10 @@ int Directory::WriteHeaderRecord(std::vector<unsigned char> const& record) {
   // The count moves on also when the file cannot be opened.
   ++headerCount;
   if (recoveryHdrName.empty()) return ERR_FILE_OPEN;
-  BFile file(recoveryHdrName.c_str(), B_READ_WRITE);
-  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
-  ssize_t const wrote = file.WriteAt(at, record.data(), record.size());
-  file.Sync();
+  auto file = std::make_unique<BFile>(recoveryHdrName.c_str(), B_READ_WRITE);
+  if (file->InitCheck() != B_OK) return ERR_FILE_OPEN;
+  ssize_t const wrote = file->WriteAt(at, record.data(), record.size());
+  RecoverySyncs::Finish(std::move(file));
   return wrote == static_cast<ssize_t>(record.size()) ? 0 : ERR_FILE_WRITE;
 }
 
@@ -1165,11 +1170,11 @@ int Directory::AddRecoveryRegion(int index, char const* record, int bytes) {
   // it would read as part of this one: the file is emptied then.
   uint32 const mode =
       offset == 0 ? (B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE) : (B_WRITE_ONLY | B_CREATE_FILE);
-  BFile file(name.c_str(), mode);
-  if (file.InitCheck() != B_OK) return ERR_FILE_OPEN;
+  auto file = std::make_unique<BFile>(name.c_str(), mode);
+  if (file->InitCheck() != B_OK) return ERR_FILE_OPEN;
   ssize_t const wrote =
-      file.WriteAt(static_cast<off_t>(offset), record, static_cast<size_t>(bytes));
-  file.Sync();
+      file->WriteAt(static_cast<off_t>(offset), record, static_cast<size_t>(bytes));
+  RecoverySyncs::Finish(std::move(file));
   if (wrote > 0) offset += static_cast<long>(wrote);
   return wrote == bytes ? 0 : ERR_FILE_WRITE;
 }

@@ -15,11 +15,13 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
+#include "RTXSemaphore.h"
 #include "file/filelib/audio/CFTManager.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/BootSector.h"
@@ -29,10 +31,13 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/audio/RecoverySync.h"
 #include "file/filelib/records/FileBuffer.h"
+#include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "tests/support/FatTools.h"
 #include "file/filelib/tests/VolumeFixture.h"
+#include "platform/storage/File.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/FsckFat.h"
 #include "tests/support/scsi/ImageTarget.h"
@@ -647,6 +652,87 @@ TEST_F(CrashRecoveryTest, TheSecondsCopiesHoldWhatWasQueuedBeforeThem) {
   ASSERT_NO_FATAL_FAILURE(
       ExpectWaveOnImage(v, image, std::string(begun, 8) + ".WAV", begunAudio, unit, &wav));
   EXPECT_NE(wav.find("Began meanwhile"), std::string::npos);
+}
+
+// A device slow to sync (a loaded host: hundreds of milliseconds each):
+// each sync of the task's files asks, from another task, for the file
+// system's lock, which the controller and the engine need meanwhile.
+struct SyncSeen {
+  node_ref node;
+  bool lockFree;
+};
+std::vector<SyncSeen> g_synced;
+
+void SlowSync(BFile& file) {
+  bool lockFree = false;
+  std::thread other([&lockFree] {
+    RTXSemaphore* const sem = FileSystem::SyncSem();
+    if (sem->Wait(-1) == 0) {
+      lockFree = true;
+      sem->Signal();
+    }
+  });
+  other.join();
+  node_ref node;
+  EXPECT_EQ(file.GetNodeRef(&node), B_OK);
+  g_synced.push_back({node, lockFree});
+  EXPECT_EQ(file.Sync(), B_OK);
+}
+
+// The task's files are synced once it has let the file system's lock go,
+// each before its work is done: the header record of a new take as its
+// notice is handled, the second's table, folder and region files at the
+// end of the second.
+TEST_F(CrashRecoveryTest, TheTasksFilesAreSyncedWithTheFileLockFree) {
+  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
+  std::string const image = temp + "/sync.img";
+  Fat32Volume* v = RecorderDiskOpenForRecording(image);
+  ASSERT_NE(v, nullptr);
+  g_synced.clear();
+  RecoverySyncs::InstallSync(SlowSync);
+  struct Restore {
+    ~Restore() { RecoverySyncs::InstallSync(nullptr); }
+  } restore;
+  DirMatch m;
+  DirEntry* e = nullptr;
+  char name[16];
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+  Directory* const dir = m.Dir();
+  auto nodeOf = [](std::string const& path) {
+    node_ref node;
+    BFile file(path.c_str(), B_READ_ONLY);
+    EXPECT_EQ(file.GetNodeRef(&node), B_OK) << path;
+    return node;
+  };
+  auto syncedFree = [](node_ref const& node) {
+    int count = 0;
+    for (SyncSeen const& seen : g_synced)
+      if (seen.node == node) {
+        EXPECT_TRUE(seen.lockFree) << "synced under the file system's lock";
+        ++count;
+      }
+    return count;
+  };
+  {
+    AudioFile file(v, dir, e);
+    char description[] = "PROJ001 Synced aside       TRK001";
+    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    manager->ProcessPending();
+    EXPECT_EQ(syncedFree(nodeOf(dir->RecoveryWavHeaderName())), 1);
+    RecordClusters(v, file, 3);
+  }
+  std::vector<unsigned char> const region(CFTManager::kRegionBytes, 0x5A);
+  ASSERT_TRUE(CFTManager::PostPartialRegion(region.data(), 0, kId));
+  ASSERT_TRUE(CFTManager::PostPartialRegion(region.data(), 0, kId));
+  g_synced.clear();
+  manager->Handle(RTXMessage{{static_cast<uint32_t>(CFTManager::kFlush) << 16, 0, 0, 0}});
+  EXPECT_EQ(syncedFree(nodeOf(v->FAT()->RecoveryFatName())), 1);
+  EXPECT_EQ(syncedFree(nodeOf(dir->RecoveryDirName())), 1);
+  // Two records of the track's list, one sync.
+  EXPECT_EQ(syncedFree(nodeOf(dir->RecoveryRegionName(0))), 1);
+  EXPECT_EQ(std::filesystem::file_size(platform::HostPaths::Map(dir->RecoveryRegionName(0))),
+            2u * CFTManager::kRegionBytes);
+  v->DeInitFindFirst(&m);
 }
 
 // A take that filled the disk: its clusters and its entry reached the disk,
