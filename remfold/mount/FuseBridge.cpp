@@ -45,6 +45,9 @@ enum : long {
   kStatSize = 0x08,
   kStatAtime = 0x10,
   kStatMtime = 0x20,
+  // With a size of 0: no open reads the file's local copy itself, so the
+  // volume may give it a new one rather than truncate the old.
+  kStatSizeAnew = 0x1000,
 };
 
 int Errno(status_t status) {
@@ -255,7 +258,7 @@ class Bridge {
         ++k.opens;
         return k.backing;
       }
-      if (!readOnly || k.cachedOpens > 0) return 0;
+      if (!readOnly || k.cachedOpens > 0 || k.emptying > 0) return 0;
     }
     int const made = make();
     if (made <= 0) return 0;
@@ -264,12 +267,28 @@ class Bridge {
     int backing = 0;
     if (at != fNodes.end() && at->second.passthroughOpens > 0) {
       backing = at->second.backing;  // another open got there first
-    } else if (at != fNodes.end() && at->second.cachedOpens == 0) {
+    } else if (at != fNodes.end() && at->second.cachedOpens == 0 && at->second.emptying == 0) {
       at->second.backing = backing = made;
     }
     if (backing != made) platform::fusewire::BackingClose(fuse_session_fd(session), made);
     if (backing > 0) ++at->second.passthroughOpens, ++at->second.opens;
     return backing;
+  }
+
+  // A truncation to 0 may have the volume replace the local copy when no
+  // open reads that copy itself: the kernel would go on reading the old one.
+  // True when none does; until EndEmptying no open gets passthrough.
+  bool BeginEmptying(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at == fNodes.end() || at->second.passthroughOpens > 0) return false;
+    ++at->second.emptying;
+    return true;
+  }
+  void EndEmptying(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at != fNodes.end() && at->second.emptying > 0) --at->second.emptying;
   }
 
   // A write or a change of size: the next open drops the pages. A refresh:
@@ -352,6 +371,7 @@ class Bridge {
     int32 cachedOpens = 0;   // of those, through the page cache
     int32 passthroughOpens = 0;
     int backing = 0;  // the local copy's id on the device while they last
+    int32 emptying = 0;  // truncations to 0 that may replace the local copy
   };
   usfs_handle fNs;
   vnode_id fRootID;
@@ -435,9 +455,13 @@ void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_
   if (toSet & FUSE_SET_ATTR_MTIME)
     mask |= kStatMtime, s.mtime = (toSet & FUSE_SET_ATTR_MTIME_NOW) ? now : int32(attr->st_mtime);
   if (mask & kStatSize) b->DropPages(ino);
+  bool const anew = (mask & kStatSize) && s.size == 0 && b->BeginEmptying(ino);
   vnode_id id = 0;
   int result = 0;
-  int error = Outcome(usfs_wstat(b->Ns(), node, &s, mask, &id, &result), &result);
+  int error =
+      Outcome(usfs_wstat(b->Ns(), node, &s, anew ? mask | kStatSizeAnew : mask, &id, &result),
+              &result);
+  if (anew) b->EndEmptying(ino);
   struct stat st;
   if (error == 0) error = b->Stat(ino, node, &st);
   if (error != 0) return ReplyError(req, error);
@@ -458,11 +482,15 @@ void ReadLink(fuse_req_t req, fuse_ino_t ino) {
 
 // Opening with truncation: the volume's copy is emptied and the file marked
 // written, so that it goes back to the server when it is let go.
-int Truncate(Bridge* b, OpenFile* f) {
+int Truncate(Bridge* b, fuse_ino_t ino, OpenFile* f) {
   usfs_stat s = {};
   vnode_id id = 0;
   int result = 0;
-  int error = Outcome(usfs_wstat(b->Ns(), f->node, &s, kStatSize, &id, &result), &result);
+  bool const anew = b->BeginEmptying(ino);
+  int error = Outcome(
+      usfs_wstat(b->Ns(), f->node, &s, anew ? kStatSize | kStatSizeAnew : kStatSize, &id, &result),
+      &result);
+  if (anew) b->EndEmptying(ino);
   size_t written = 0;
   if (error == 0)
     error = Outcome(usfs_write(b->Ns(), f->node, f->cookie, 0, "", 0, &written, &result), &result);
@@ -558,7 +586,7 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   if (error != 0) return ReplyError(req, error);
   auto* f = new OpenFile{node, cookie, fi->flags};
   bool const truncated = (fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY;
-  if (truncated) error = Truncate(b, f);
+  if (truncated) error = Truncate(b, ino, f);
   if (error != 0) {
     Release(b, f);
     delete f;
