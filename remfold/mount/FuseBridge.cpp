@@ -370,7 +370,7 @@ class Bridge {
     bool refreshed = false;  // opens drop the pages until none is left
     int32 cachedOpens = 0;   // of those, through the page cache
     int32 passthroughOpens = 0;
-    int backing = 0;  // the local copy's id on the device while they last
+    int backing = 0;     // the local copy's id on the device while they last
     int32 emptying = 0;  // truncations to 0 that may replace the local copy
   };
   usfs_handle fNs;
@@ -458,9 +458,8 @@ void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_
   bool const anew = (mask & kStatSize) && s.size == 0 && b->BeginEmptying(ino);
   vnode_id id = 0;
   int result = 0;
-  int error =
-      Outcome(usfs_wstat(b->Ns(), node, &s, anew ? mask | kStatSizeAnew : mask, &id, &result),
-              &result);
+  int error = Outcome(
+      usfs_wstat(b->Ns(), node, &s, anew ? mask | kStatSizeAnew : mask, &id, &result), &result);
   if (anew) b->EndEmptying(ino);
   struct stat st;
   if (error == 0) error = b->Stat(ino, node, &st);
