@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -88,10 +89,24 @@ struct OpenFile {
   // sent. failedAt: the first byte a failed write left unwritten.
   struct Pending {
     std::vector<char> bytes;
-    std::thread thread;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    void Wait() {
+      std::unique_lock<std::mutex> guard(lock);
+      finished.wait(guard, [this] { return done; });
+    }
+    void Finish() {
+      std::lock_guard<std::mutex> guard(lock);
+      done = true;
+      finished.notify_all();
+    }
   };
   std::mutex writeLock;
   std::deque<std::unique_ptr<Pending>> writing;
+  // One done, kept for the next write: a megabyte's new pages cost more
+  // than the copy into them.
+  std::unique_ptr<Pending> spare;
   std::mutex failLock;
   int writeError = 0;
   off_t failedAt = -1;
@@ -102,6 +117,55 @@ struct OpenDirectory {
   std::vector<std::pair<std::string, vnode_id>> entries;
   bool fresh = true;  // read at the open, not yet handed out
 };
+
+// The threads that send the writes answered before the server has them.
+// They last as long as the program: a thread's request buffers are kept
+// between its calls, and a thread made for each write would fault a new
+// megabyte or two of them in every time.
+class Writers {
+ public:
+  // False when no thread can be had to run it.
+  bool Post(std::function<void()> work) {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fIdle == 0) {
+      try {
+        std::thread([this] { Serve(); }).detach();
+        ++fThreads;
+      } catch (const std::system_error&) {
+        if (fThreads == 0) return false;
+      }
+    }
+    fWork.push_back(std::move(work));
+    fWake.notify_one();
+    return true;
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> guard(fLock);
+    for (;;) {
+      ++fIdle;
+      fWake.wait(guard, [this] { return !fWork.empty(); });
+      --fIdle;
+      std::function<void()> work = std::move(fWork.front());
+      fWork.pop_front();
+      guard.unlock();
+      work();
+      guard.lock();
+    }
+  }
+
+  std::mutex fLock;
+  std::condition_variable fWake;
+  std::deque<std::function<void()>> fWork;
+  int fIdle = 0;
+  int fThreads = 0;
+};
+
+Writers& TheWriters() {
+  static Writers* writers = new Writers;  // never ended: its threads outlive main
+  return *writers;
+}
 
 class Bridge {
  public:
@@ -500,7 +564,7 @@ int Truncate(Bridge* b, fuse_ino_t ino, OpenFile* f) {
 // answered, 0 if none. Told once when taken: later writes are sent again.
 int WritesDone(OpenFile* f, bool take = false, off_t* failedAt = nullptr) {
   std::lock_guard<std::mutex> guard(f->writeLock);
-  for (auto& p : f->writing) p->thread.join();
+  for (auto& p : f->writing) p->Wait();
   f->writing.clear();
   std::lock_guard<std::mutex> failed(f->failLock);
   int const error = f->writeError;
@@ -697,7 +761,8 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   std::lock_guard<std::mutex> guard(f->writeLock);
   while (f->writing.size() >= kWritesUnderWay) {
-    f->writing.front()->thread.join();
+    f->writing.front()->Wait();
+    f->spare = std::move(f->writing.front());
     f->writing.pop_front();
   }
   {
@@ -713,24 +778,26 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
     if (error != 0 && done == 0) return ReplyError(req, error);
     return void(fuse_reply_write(req, done));
   }
-  auto p = std::make_unique<OpenFile::Pending>();
+  auto p = f->spare != nullptr ? std::move(f->spare) : std::make_unique<OpenFile::Pending>();
   p->bytes.assign(data, data + size);
+  p->done = false;
   b->WriteStarted(ino);
   OpenFile::Pending* pp = p.get();
-  try {
-    pp->thread = std::thread([b, f, pp, ino, cookie, size, off] {
-      int error = 0;
-      size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
-      if (error != 0) {
-        std::lock_guard<std::mutex> failed(f->failLock);
-        if (f->writeError == 0) f->writeError = error;
-        off_t const at = off + off_t(done);
-        f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
-      }
-      b->WriteEnded(ino);
-      b->Leave();
-    });
-  } catch (const std::system_error&) {
+  // The pending write is the last thing its work touches: the release
+  // lets the file go once it is done.
+  if (!TheWriters().Post([b, f, pp, ino, cookie, size, off] {
+        int error = 0;
+        size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
+        if (error != 0) {
+          std::lock_guard<std::mutex> failed(f->failLock);
+          if (f->writeError == 0) f->writeError = error;
+          off_t const at = off + off_t(done);
+          f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
+        }
+        b->WriteEnded(ino);
+        b->Leave();
+        pp->Finish();
+      })) {
     // No thread to be had: this write goes as one that is waited for.
     b->WriteEnded(ino);
     b->Leave();
