@@ -314,7 +314,13 @@ FileManagementDialog::Step FileManagementDialog::StepDown(int* place, int kind, 
       step = kAtEnd;
     }
   }
-  if (step == kAtEnd && tell) Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
+  // A folder that could not be read is not shown as one that ended.
+  if (step == kAtEnd && tell) {
+    if (explorer->ReadFailed())
+      Tell(" CAN'T OPEN DIR ", nullptr);
+    else
+      Tell("END OF DIRECTORY", "PRESS ANY BUTTON");
+  }
   return step;
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ enum : long {
   kStatSize = 0x08,
   kStatAtime = 0x10,
   kStatMtime = 0x20,
+  // With a size of 0: no open reads the file's local copy itself, so the
+  // volume may give it a new one rather than truncate the old.
+  kStatSizeAnew = 0x1000,
 };
 
 int Errno(status_t status) {
@@ -85,10 +89,24 @@ struct OpenFile {
   // sent. failedAt: the first byte a failed write left unwritten.
   struct Pending {
     std::vector<char> bytes;
-    std::thread thread;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    void Wait() {
+      std::unique_lock<std::mutex> guard(lock);
+      finished.wait(guard, [this] { return done; });
+    }
+    void Finish() {
+      std::lock_guard<std::mutex> guard(lock);
+      done = true;
+      finished.notify_all();
+    }
   };
   std::mutex writeLock;
   std::deque<std::unique_ptr<Pending>> writing;
+  // One done, kept for the next write: a megabyte's new pages cost more
+  // than the copy into them.
+  std::unique_ptr<Pending> spare;
   std::mutex failLock;
   int writeError = 0;
   off_t failedAt = -1;
@@ -99,6 +117,55 @@ struct OpenDirectory {
   std::vector<std::pair<std::string, vnode_id>> entries;
   bool fresh = true;  // read at the open, not yet handed out
 };
+
+// The threads that send the writes answered before the server has them.
+// They last as long as the program: a thread's request buffers are kept
+// between its calls, and a thread made for each write would fault a new
+// megabyte or two of them in every time.
+class Writers {
+ public:
+  // False when no thread can be had to run it.
+  bool Post(std::function<void()> work) {
+    std::lock_guard<std::mutex> guard(fLock);
+    if (fIdle == 0) {
+      try {
+        std::thread([this] { Serve(); }).detach();
+        ++fThreads;
+      } catch (const std::system_error&) {
+        if (fThreads == 0) return false;
+      }
+    }
+    fWork.push_back(std::move(work));
+    fWake.notify_one();
+    return true;
+  }
+
+ private:
+  void Serve() {
+    std::unique_lock<std::mutex> guard(fLock);
+    for (;;) {
+      ++fIdle;
+      fWake.wait(guard, [this] { return !fWork.empty(); });
+      --fIdle;
+      std::function<void()> work = std::move(fWork.front());
+      fWork.pop_front();
+      guard.unlock();
+      work();
+      guard.lock();
+    }
+  }
+
+  std::mutex fLock;
+  std::condition_variable fWake;
+  std::deque<std::function<void()>> fWork;
+  int fIdle = 0;
+  int fThreads = 0;
+};
+
+Writers& TheWriters() {
+  static Writers* writers = new Writers;  // never ended: its threads outlive main
+  return *writers;
+}
 
 class Bridge {
  public:
@@ -255,7 +322,7 @@ class Bridge {
         ++k.opens;
         return k.backing;
       }
-      if (!readOnly || k.cachedOpens > 0) return 0;
+      if (!readOnly || k.cachedOpens > 0 || k.emptying > 0) return 0;
     }
     int const made = make();
     if (made <= 0) return 0;
@@ -264,12 +331,28 @@ class Bridge {
     int backing = 0;
     if (at != fNodes.end() && at->second.passthroughOpens > 0) {
       backing = at->second.backing;  // another open got there first
-    } else if (at != fNodes.end() && at->second.cachedOpens == 0) {
+    } else if (at != fNodes.end() && at->second.cachedOpens == 0 && at->second.emptying == 0) {
       at->second.backing = backing = made;
     }
     if (backing != made) platform::fusewire::BackingClose(fuse_session_fd(session), made);
     if (backing > 0) ++at->second.passthroughOpens, ++at->second.opens;
     return backing;
+  }
+
+  // A truncation to 0 may have the volume replace the local copy when no
+  // open reads that copy itself: the kernel would go on reading the old one.
+  // True when none does; until EndEmptying no open gets passthrough.
+  bool BeginEmptying(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at == fNodes.end() || at->second.passthroughOpens > 0) return false;
+    ++at->second.emptying;
+    return true;
+  }
+  void EndEmptying(fuse_ino_t ino) {
+    std::lock_guard<std::mutex> guard(fLock);
+    auto at = fNodes.find(ino);
+    if (at != fNodes.end() && at->second.emptying > 0) --at->second.emptying;
   }
 
   // A write or a change of size: the next open drops the pages. A refresh:
@@ -351,7 +434,8 @@ class Bridge {
     bool refreshed = false;  // opens drop the pages until none is left
     int32 cachedOpens = 0;   // of those, through the page cache
     int32 passthroughOpens = 0;
-    int backing = 0;  // the local copy's id on the device while they last
+    int backing = 0;     // the local copy's id on the device while they last
+    int32 emptying = 0;  // truncations to 0 that may replace the local copy
   };
   usfs_handle fNs;
   vnode_id fRootID;
@@ -435,9 +519,12 @@ void SetAttr(fuse_req_t req, fuse_ino_t ino, struct stat* attr, int toSet, fuse_
   if (toSet & FUSE_SET_ATTR_MTIME)
     mask |= kStatMtime, s.mtime = (toSet & FUSE_SET_ATTR_MTIME_NOW) ? now : int32(attr->st_mtime);
   if (mask & kStatSize) b->DropPages(ino);
+  bool const anew = (mask & kStatSize) && s.size == 0 && b->BeginEmptying(ino);
   vnode_id id = 0;
   int result = 0;
-  int error = Outcome(usfs_wstat(b->Ns(), node, &s, mask, &id, &result), &result);
+  int error = Outcome(
+      usfs_wstat(b->Ns(), node, &s, anew ? mask | kStatSizeAnew : mask, &id, &result), &result);
+  if (anew) b->EndEmptying(ino);
   struct stat st;
   if (error == 0) error = b->Stat(ino, node, &st);
   if (error != 0) return ReplyError(req, error);
@@ -458,11 +545,15 @@ void ReadLink(fuse_req_t req, fuse_ino_t ino) {
 
 // Opening with truncation: the volume's copy is emptied and the file marked
 // written, so that it goes back to the server when it is let go.
-int Truncate(Bridge* b, OpenFile* f) {
+int Truncate(Bridge* b, fuse_ino_t ino, OpenFile* f) {
   usfs_stat s = {};
   vnode_id id = 0;
   int result = 0;
-  int error = Outcome(usfs_wstat(b->Ns(), f->node, &s, kStatSize, &id, &result), &result);
+  bool const anew = b->BeginEmptying(ino);
+  int error = Outcome(
+      usfs_wstat(b->Ns(), f->node, &s, anew ? kStatSize | kStatSizeAnew : kStatSize, &id, &result),
+      &result);
+  if (anew) b->EndEmptying(ino);
   size_t written = 0;
   if (error == 0)
     error = Outcome(usfs_write(b->Ns(), f->node, f->cookie, 0, "", 0, &written, &result), &result);
@@ -473,7 +564,7 @@ int Truncate(Bridge* b, OpenFile* f) {
 // answered, 0 if none. Told once when taken: later writes are sent again.
 int WritesDone(OpenFile* f, bool take = false, off_t* failedAt = nullptr) {
   std::lock_guard<std::mutex> guard(f->writeLock);
-  for (auto& p : f->writing) p->thread.join();
+  for (auto& p : f->writing) p->Wait();
   f->writing.clear();
   std::lock_guard<std::mutex> failed(f->failLock);
   int const error = f->writeError;
@@ -558,7 +649,7 @@ void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   if (error != 0) return ReplyError(req, error);
   auto* f = new OpenFile{node, cookie, fi->flags};
   bool const truncated = (fi->flags & O_TRUNC) && (fi->flags & O_ACCMODE) != O_RDONLY;
-  if (truncated) error = Truncate(b, f);
+  if (truncated) error = Truncate(b, ino, f);
   if (error != 0) {
     Release(b, f);
     delete f;
@@ -670,7 +761,8 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);
   std::lock_guard<std::mutex> guard(f->writeLock);
   while (f->writing.size() >= kWritesUnderWay) {
-    f->writing.front()->thread.join();
+    f->writing.front()->Wait();
+    f->spare = std::move(f->writing.front());
     f->writing.pop_front();
   }
   {
@@ -686,24 +778,26 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
     if (error != 0 && done == 0) return ReplyError(req, error);
     return void(fuse_reply_write(req, done));
   }
-  auto p = std::make_unique<OpenFile::Pending>();
+  auto p = f->spare != nullptr ? std::move(f->spare) : std::make_unique<OpenFile::Pending>();
   p->bytes.assign(data, data + size);
+  p->done = false;
   b->WriteStarted(ino);
   OpenFile::Pending* pp = p.get();
-  try {
-    pp->thread = std::thread([b, f, pp, ino, cookie, size, off] {
-      int error = 0;
-      size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
-      if (error != 0) {
-        std::lock_guard<std::mutex> failed(f->failLock);
-        if (f->writeError == 0) f->writeError = error;
-        off_t const at = off + off_t(done);
-        f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
-      }
-      b->WriteEnded(ino);
-      b->Leave();
-    });
-  } catch (const std::system_error&) {
+  // The pending write is the last thing its work touches: the release
+  // lets the file go once it is done.
+  if (!TheWriters().Post([b, f, pp, ino, cookie, size, off] {
+        int error = 0;
+        size_t const done = WriteThrough(b, f, cookie, pp->bytes.data(), size, off, &error);
+        if (error != 0) {
+          std::lock_guard<std::mutex> failed(f->failLock);
+          if (f->writeError == 0) f->writeError = error;
+          off_t const at = off + off_t(done);
+          f->failedAt = f->failedAt < 0 ? at : std::min(f->failedAt, at);
+        }
+        b->WriteEnded(ino);
+        b->Leave();
+        pp->Finish();
+      })) {
     // No thread to be had: this write goes as one that is waited for.
     b->WriteEnded(ino);
     b->Leave();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/app/AppDefs.h"
 #include "platform/storage/Entry.h"
@@ -56,8 +58,13 @@ ssize_t CachedFile::WriteAt(off_t pos, const void* buf, size_t len) {
   return fFile != nullptr ? fFile->WriteAt(pos, buf, len) : -1;
 }
 
+// A size it has already is left alone: ext4 flushes a file truncated to 0
+// and written again at its close, and the next truncation waits for that.
 status_t CachedFile::SetSize(off_t size) {
-  return fFile != nullptr ? fFile->SetSize(size) : B_NO_INIT;
+  if (fFile == nullptr) return B_NO_INIT;
+  off_t current = -1;
+  if (fFile->GetSize(&current) == B_OK && current == size) return B_OK;
+  return fFile->SetSize(size);
 }
 
 int32 CachedFile::UpdateSize() {
@@ -279,6 +286,20 @@ void FileCache::Remove(CachedFile* copy) {
   if (at != fCopies.end()) fCopies.erase(at);
   if (copy->fInRecency) fRecency.erase(copy->fRecency);
   delete copy;
+}
+
+void FileCache::Discard(CachedFile* copy) {
+  auto* held = new BFile(&fFolder, copy->fFileName.c_str(), B_READ_ONLY);
+  Remove(copy);
+  if (held->InitCheck() == B_OK) {
+    try {
+      std::thread([held] { delete held; }).detach();
+      return;
+    } catch (const std::system_error&) {
+      // No thread to be had: let go of it here.
+    }
+  }
+  delete held;
 }
 
 bool FileCache::Rename(CachedFile* copy, const char* newRemotePath) {

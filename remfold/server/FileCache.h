@@ -90,6 +90,10 @@ class FileCache {
   CachedFile* Peek(const char* remotePath);
   bool Put(CachedFile* copy);
   void Remove(CachedFile* copy);
+  // Remove for a copy nobody uses, its storage let go in the background:
+  // the kernel frees a large file's pages and blocks at its last close,
+  // tens of milliseconds that the caller need not wait for.
+  void Discard(CachedFile* copy);
   bool Rename(CachedFile* copy, const char* newRemotePath);
   void Flush();
 

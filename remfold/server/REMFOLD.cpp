@@ -12,6 +12,8 @@ namespace {
 constexpr int kStatChanged = 4;
 constexpr long kWStatMode = 0x01, kWStatUID = 0x02, kWStatGID = 0x04, kWStatSize = 0x08,
                kWStatATime = 0x10, kWStatMTime = 0x20, kWStatCRTime = 0x40;
+// With a size of 0: no open of the mount reads the local copy itself.
+constexpr long kWStatSizeAnew = 0x1000;
 constexpr long kWFSStatName = 0x01;
 
 const char* MimeTypeFor(const char* name) {
@@ -240,18 +242,28 @@ status_t REMFOLD::ReadStat(Node* node, usfs_stat* st) {
   return 0;
 }
 
-// Emptied before its download: nothing of the server's bytes is needed, so
-// the copy is made empty and complete now. Left to download, the old bytes
-// would land under what is written next.
-void REMFOLD::TruncateRemote(FTPFile* file) {
+// Emptied while nothing holds its local copy: neither the server's bytes
+// nor the old copy's are needed, so the copy is made empty and complete
+// now. Left to download, the old bytes would land under what is written
+// next. When no open of the mount reads the old copy itself (anew), a new
+// file takes its place: truncating a copy that was emptied and written
+// before waits for the write-back its last close began, tens of
+// milliseconds for a large file.
+void REMFOLD::TruncateRemote(FTPFile* file, bool anew) {
+  int32 const status = file->fStatus;
   if (file->fState != FTPNodeState::kIdle ||
-      (file->fStatus != kFileRemote && file->fStatus != kFileDownloadFailed))
+      (status != kFileRemote && status != kFileDownloadFailed && status != kFileMirrored &&
+       status != kFileLocal))
     return;
   FileCache& cache = fManager.Cache();
+  if (anew) {
+    CachedFile* old = cache.Peek(file->fRemotePath.c_str());
+    if (old != nullptr && old->fUseCount == 0) cache.Discard(old);
+  }
   if (!file->Register(&cache)) return;
   if (file->fCachedFile->SetSize(0) == B_OK) {
     file->fCachedFile->fComplete = true;
-    file->fStatus = kFileMirrored;
+    if (status != kFileLocal) file->fStatus = kFileMirrored;
     file->fAvailable = 0;
   }
   file->Unregister(&cache);
@@ -270,7 +282,7 @@ status_t REMFOLD::WriteStat(Node* node, usfs_stat* st, long mask, vnode_id* id) 
     if (file != nullptr && file->fCachedFile != nullptr && file->fCachedFile->fUseCount > 0)
       result = file->fCachedFile->SetSize(st->size);
     else if (file != nullptr && st->size == 0)
-      TruncateRemote(file);
+      TruncateRemote(file, (mask & kWStatSizeAnew) != 0);
   }
   if ((mask & kWStatATime) != 0) node->fAccessTime = st->atime;
   if ((mask & kWStatMTime) != 0) node->fModificationTime = st->mtime;

@@ -102,7 +102,7 @@ class REMFOLD : public SharedLocker, public FileSystem {
  private:
   // Under the lock: the node's id, registering it first.
   vnode_id Register(Node* node);
-  void TruncateRemote(FTPFile* file);
+  void TruncateRemote(FTPFile* file, bool anew);
 
   BLocker fVolumeLock;
   FTPManager fManager;

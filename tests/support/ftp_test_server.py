@@ -11,7 +11,8 @@ test that starts it ends it; it ends by itself after 120 seconds. With
 PASVADDRESS its passive replies name that address instead of its own.
 A retrieval of a file whose name holds "held" sends the file's bytes and
 then keeps the data connection, and the final reply, while a file named
-ROOT.hold (beside ROOT) is there.
+ROOT.hold (beside ROOT) is there. A LIST while a file named ROOT.nolist is
+there is refused with 425, once: the file is removed.
 """
 import os
 import sys
@@ -48,6 +49,7 @@ class TestDTPHandler(DTPHandler):
 
 
 HOLD = ""
+NOLIST = ""
 
 
 class TestHandler(FTPHandler):
@@ -60,11 +62,19 @@ class TestHandler(FTPHandler):
             return
         return super().ftp_STOR(file, mode)
 
+    def ftp_LIST(self, path):
+        if os.path.exists(NOLIST):
+            os.remove(NOLIST)
+            self.respond("425 Can't open data connection.")
+            return
+        return super().ftp_LIST(path)
+
 
 def main():
-    global HOLD
+    global HOLD, NOLIST
     root, port_file, user, password = sys.argv[1:5]
     HOLD = os.path.normpath(root) + ".hold"
+    NOLIST = os.path.normpath(root) + ".nolist"
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     with warnings.catch_warnings():

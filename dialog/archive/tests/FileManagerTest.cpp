@@ -4,6 +4,7 @@
 // hand and the two LCD lines read back; what the copies, moves, deletes
 // and new folders leave is read from the host folders themselves.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "tests/support/scsi/ImageTarget.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/tests/GrafixRecorder.h"
+#include "platform/storage/SystemPaths.h"
 #include "tests/support/MountDaemons.h"
 #include "tests/support/FtpTestServer.h"
 
@@ -1212,6 +1214,42 @@ TEST_F(FtpFileManagerTest, TheBrowserAsksForTheLoginOnceAfterAStart) {
 }
 
 // Each operation's login pair ends in its own picker on the mounted server.
+// A listing of the drive that fails is said to have failed, never shown
+// as an empty folder; the next look lists it again: at once after a
+// listing the server refused once, and with the server back after it was
+// away.
+TEST_F(FtpFileManagerTest, AListingThatFailsIsNoEmptyFolder) {
+  OpenChooser();
+  ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+  Key(Buttons::ENTER);
+  ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
+  int32_t const one = 1;
+  std::string const top = platform::SystemPaths::ToHost("/boot/mnt");
+  auto const onTheTop = [&] {
+    for (int i = 0; i < 6 && Row1() != "<root directory>"; i++) Key(Buttons::UP);
+    ASSERT_EQ(Row1(), "<root directory>") << Screen();
+    // The top's listing dropped: the next look at it lists it again.
+    ASSERT_EQ(setxattr(top.c_str(), "user.REMFOLD:REFRESH", &one, 4, 0), 0) << strerror(errno);
+  };
+  // Refused once by the server.
+  ASSERT_NO_FATAL_FAILURE(onTheTop());
+  std::ofstream(served + ".nolist") << "";
+  Key(Buttons::DOWN);
+  EXPECT_NE(Row1().find("NOTES.TXT"), std::string::npos) << Screen() << log->Text();
+  EXPECT_FALSE(fsys::exists(served + ".nolist"));
+  // With the server away.
+  ASSERT_NO_FATAL_FAILURE(onTheTop());
+  int const port = server.Port();
+  server.Kill();
+  Key(Buttons::DOWN);
+  EXPECT_EQ(Screen(), " CAN'T OPEN DIR |PRESS ANY BUTTON") << log->Text();
+  Key(Buttons::ENTER);
+  server.samePort = port;
+  ASSERT_TRUE(server.Start(served, "engineer", kPassword));
+  Key(Buttons::DOWN);
+  EXPECT_NE(Row1().find("NOTES.TXT"), std::string::npos) << Screen() << log->Text();
+}
+
 TEST_F(FtpFileManagerTest, EveryLoginPairEndsInItsPickerOnTheServer) {
   struct Case {
     char const* what;

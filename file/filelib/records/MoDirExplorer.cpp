@@ -69,6 +69,9 @@ int EntryName(BEntry const& entry, char* buffer) {
   return CopyIn(buffer, name) ? 0 : static_cast<int>(B_NAME_TOO_LONG);
 }
 
+// Neither an entry nor the folder's end: the folder could not be read.
+bool IsReadError(int status) { return status != 0 && status != B_ENTRY_NOT_FOUND; }
+
 }  // namespace
 
 // ---- construction and set-up
@@ -536,10 +539,12 @@ CFileManagementData* MoDirExplorer::GetCurrentFileListEntry() {
 // ------------------------------------------------------------------------------------------
 
 int MoDirExplorer::SelectFirstFile(int kind) {
+  readFailed = false;
   if (VolumeWalk()) return volume->SelectFirstFile(selectionName, kind, &selectionFlags);
   if (IsVolumeID()) return B_ENTRY_NOT_FOUND;
   BEntry entry;
   int const status = GetFirstFile(&currentDir, &entry, kind);
+  readFailed = IsReadError(status);
   if (status == 0)
     SelectEntry(entry);
   else
@@ -562,6 +567,7 @@ int MoDirExplorer::SelectLastFile(int kind) {
 
 int MoDirExplorer::SelectNextFile(int kind, bool wrap) {
   if (NothingSelected()) return SelectFirstFile(kind);
+  readFailed = false;
   if (VolumeWalk()) return volume->SelectNextFile(selectionName, kind, &selectionFlags, wrap);
   if (IsVolumeID()) return B_ENTRY_NOT_FOUND;
   // The queries between two steps (paths, data sets) may move the folder's
@@ -569,6 +575,7 @@ int MoDirExplorer::SelectNextFile(int kind, bool wrap) {
   PlaceAfter(selectionName);
   BEntry entry;
   int const status = GetNextFile(&currentDir, selectionName, &entry, kind, wrap);
+  readFailed = IsReadError(status);
   if (status == 0) SelectEntry(entry);
   return status;
 }

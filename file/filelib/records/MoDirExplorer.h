@@ -110,6 +110,10 @@ class MoDirExplorer {
   // ---- moving -------------------------------------------------------------
   // Each answers 0 when it selected an entry.
   int SelectFirstFile(int kind);
+  // The last first or next step of a host walk stopped because the folder
+  // could not be read (a network drive's listing that failed), not at its
+  // end.
+  bool ReadFailed() const { return readFailed; }
   int SelectLastFile(int kind);
   int SelectNextFile(int kind, bool wrap);
   // The next entry (wrapping) whose name begins with the letter, either case.
@@ -181,6 +185,7 @@ class MoDirExplorer {
   char convertedName[kTextSize] = {};
   char longSelectionName[kTextSize] = {};
   unsigned long selectionFlags = 0;
+  bool readFailed = false;
   BDirectory mountDir;
   BEntry workingEntry;
   char currentDirName[kTextSize] = {};

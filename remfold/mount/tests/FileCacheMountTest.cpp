@@ -5,9 +5,11 @@
 // volume says so.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 
 #include "remfold/mount/tests/MountFixture.h"
@@ -186,6 +188,54 @@ TEST_F(FileCacheMountTest, EachWriteShowsInTheNextStatAndRead) {
   ASSERT_EQ(ftruncate(fd, 1000), 0);
   EXPECT_EQ(close(fd), 0);
   EXPECT_TRUE(ReadAll(served / "take.wav") == data.substr(0, 1000));
+}
+
+// A file rewritten from nothing (an open that truncates) holds only what
+// was written, on the server and in every read: with its copy evicted, and
+// with a reader holding the copy; a copy nobody holds is started anew.
+TEST_F(FileCacheMountTest, ATruncatingRewriteHoldsOnlyTheNewBytes) {
+  std::string const mnt = Mount(" cachesize=1");
+  for (const char* name : {"a.wav", "b.wav", "c.wav"})
+    Shell("cat '" + mnt + "/" + name + "' >/dev/null");
+  for (int i = 0; i < 3000 && !CopyOf("/a.wav").empty(); ++i) snooze(10000);
+  ASSERT_TRUE(CopyOf("/a.wav").empty());  // the eviction of the oldest
+  Shell("printf 'short' >'" + mnt + "/a.wav'");
+  EXPECT_EQ(ReadAll(served / "a.wav"), "short");
+  EXPECT_EQ(ReadAll(mnt + "/a.wav"), "short");
+
+  // A reader holding the whole copy (read by the kernel itself where it
+  // can) sees the rewrite.
+  std::string const c = mnt + "/c.wav";
+  int const reader = open(c.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << strerror(errno);
+  char head[8] = {};
+  ASSERT_EQ(pread(reader, head, sizeof head, 0), ssize_t(sizeof head));
+  std::string const next = Pattern(300 * 1024, 91);
+  {
+    std::ofstream out(c, std::ios::binary | std::ios::trunc);
+    out << next;
+  }
+  EXPECT_TRUE(ReadAll(served / "c.wav") == next);
+  ASSERT_EQ(pread(reader, head, sizeof head, 0), ssize_t(sizeof head));
+  EXPECT_EQ(std::string(head, sizeof head), next.substr(0, sizeof head));
+  close(reader);
+
+  // Nobody holding it, the copy is a new file.
+  fs::path const copy = CopyOf("/c.wav");
+  ASSERT_FALSE(copy.empty());
+  struct stat before = {};
+  ASSERT_EQ(stat(copy.c_str(), &before), 0);
+  std::string const last = Pattern(200 * 1024, 37);
+  {
+    std::ofstream out(c, std::ios::binary | std::ios::trunc);
+    out << last;
+  }
+  EXPECT_TRUE(ReadAll(served / "c.wav") == last);
+  EXPECT_TRUE(ReadAll(c) == last);
+  struct stat after = {};
+  ASSERT_EQ(stat(CopyOf("/c.wav").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, off_t(last.size()));
 }
 
 TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
