@@ -25,18 +25,13 @@ set(untangled_later
   "dialog/disk/UnclosedDiskDialogs.cpp -> dialog/archive/ExploreDialogs.h"
   "dialog/edit/ProjNotesDialogs.cpp -> dialog/system/HelpDialogs.h"
   "dialog/edit/ProjNotesDialogs.h -> dialog/archive/ExploreDialogs.h"
-  "dialog/edit/ProjectDialogs.cpp -> dialog/archive/BackupDialogs.h"
   "dialog/export/ExportDialogs.h -> dialog/archive/TapeDialog.h"
   "dialog/export/ExportDialogs.h -> dialog/edit/EditDialogs.h"
   "dialog/export/ExportDialogs.h -> dialog/edit/FormatDialogs.h"
-  "dialog/export/ExportMenuEntries.cpp -> dialog/edit/ProjectDialogs.h"
   "dialog/export/ExportServerLogins.cpp -> dialog/archive/ExploreDialogs.h"
-  "dialog/export/TemplateDialogs.cpp -> dialog/edit/ProjectDialogs.h"
   "dialog/export/TemplateDialogs.h -> dialog/archive/BrowseDialogs.h"
-  "dialog/settings/MacroVolumeDialogs.cpp -> dialog/edit/MacroFileDialogs.h"
   "dialog/settings/PrefsDialogs.cpp -> dialog/export/TemplateDialogs.h"
   "dialog/system/SoftwareUpdate.cpp -> dialog/archive/ExploreDialogs.h"
-  "dialog/system/SystemDialogs.cpp -> dialog/settings/PrefsDialogs.h"
 )
 file(GLOB_RECURSE sources RELATIVE ${TREE} ${TREE}/dialog/*.h ${TREE}/dialog/*.cpp)
 set(found "")

@@ -73,6 +73,8 @@ enum class MainScreen {
   kDiskNotClosed,
   kRecordRecoverLowSpace,
   kCheckPlaylists,
+  kLoadTemplate,
+  kCreateProject,
   kCount
 };
 
