@@ -75,6 +75,7 @@ enum class MainScreen {
   kCheckPlaylists,
   kLoadTemplate,
   kCreateProject,
+  kShowPdf,
   kCount
 };
 
@@ -90,6 +91,8 @@ struct ScreenCall {
   SampleNumber at{0};
   // A title the screen shows.
   char const* title = nullptr;
+  // A file the screen shows.
+  char const* path = nullptr;
 };
 
 using ScreenMaker = Dialog* (*)(ScreenCall const& call);
