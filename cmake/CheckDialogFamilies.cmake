@@ -25,7 +25,6 @@ set(untangled_later
   "dialog/edit/ProjNotesDialogs.h -> dialog/archive/ExploreDialogs.h"
   "dialog/export/ExportDialogs.h -> dialog/archive/TapeDialog.h"
   "dialog/export/ExportDialogs.h -> dialog/edit/EditDialogs.h"
-  "dialog/export/ExportDialogs.h -> dialog/edit/FormatDialogs.h"
   "dialog/export/ExportServerLogins.cpp -> dialog/archive/ExploreDialogs.h"
   "dialog/export/TemplateDialogs.h -> dialog/archive/BrowseDialogs.h"
   "dialog/settings/PrefsDialogs.cpp -> dialog/export/TemplateDialogs.h"
