@@ -674,17 +674,24 @@ void SetClock(int id, unsigned long value) {
   RTXTime::SetCurrentTime(&t);
 }
 
+// What a parameter sets: the controller, its song, settings and edit data.
+struct Targets {
+  Controller* c;
+  Song* song;
+  Prefs* prefs;
+  NPEData* npe;
+};
+
+Targets ParameterTargets() { return {theController, CurrentSong(), CurrentPrefs(), EditData()}; }
+
 }  // namespace
 
 // Parameters 0 to 30: the transport's and the project's settings, solo,
 // locate points and the display.
 int MorvuLinkTask::ApplyControlParameter(int id, unsigned long value, int extra, char const* name,
                                          SampleNumber position) {
-  Controller* c = theController;
+  auto const [c, song, prefs, npe] = ParameterTargets();
   int const v = static_cast<int>(value);
-  Song* song = CurrentSong();
-  Prefs* prefs = CurrentPrefs();
-  NPEData* npe = EditData();
   switch (id) {
     case 0:
       if (song != nullptr && v != song->SampleRate()) {
@@ -792,11 +799,8 @@ int MorvuLinkTask::ApplyControlParameter(int id, unsigned long value, int extra,
 // Parameters 31 to 59: the preferences, the defaults of new projects, the
 // clock and the audio format.
 int MorvuLinkTask::ApplySystemParameter(int id, unsigned long value, MorvuLinkPacket& p) {
-  Controller* c = theController;
+  auto const [c, song, prefs, npe] = ParameterTargets();
   int const v = static_cast<int>(value);
-  Song* song = CurrentSong();
-  Prefs* prefs = CurrentPrefs();
-  NPEData* npe = EditData();
   switch (id) {
     case 45:
       if (prefs != nullptr) prefs->DefaultSampleRate(v);
