@@ -8,10 +8,7 @@
 # Tests are not checked: they may drive screens of several families.
 cmake_minimum_required(VERSION 3.20)
 set(untangled_later
-  "dialog/archive/ArchiveDialogs.cpp -> dialog/export/ExportDialogs.h"
-  "dialog/archive/BackupWizard.cpp -> dialog/export/ExportDialogs.h"
   "dialog/archive/BrowseDialogs.cpp -> dialog/export/ExportDialogs.h"
-  "dialog/archive/BurnDialogs.cpp -> dialog/export/ExportDialogs.h"
   "dialog/archive/ExploreDialogs.cpp -> dialog/disk/DebugDialogs.h"
   "dialog/archive/ExploreDialogs.cpp -> dialog/export/ExportDialogs.h"
   "dialog/archive/ExploreDialogs.cpp -> dialog/export/TemplateDialogs.h"

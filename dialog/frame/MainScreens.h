@@ -76,6 +76,7 @@ enum class MainScreen {
   kLoadTemplate,
   kCreateProject,
   kShowPdf,
+  kExportProgress,
   kCount
 };
 
