@@ -283,55 +283,7 @@ int ArchiverTask::ReadTapeCatalog() {
     Eject(0);
     return status;
   };
-  if (travanFlag != 0) {
-    unsigned long end = 0;
-    int status = SelectPartition(1, 0);
-    if (status == 0) status = SpaceEOD(&end);
-    if (status == 0) status = SelectPartition(0, end >= 4 ? end - 4 : 0);
-    if (status != 0) return fail(status, nullptr);
-    status = ReadTarHeader();
-    if (status == ERR_END_OF_FILE) {
-      Eject(0);
-      return status;
-    }
-    if (status != 0) {
-      Printf("Can't read tar header [%s] %04xH", ErrorText(status), static_cast<unsigned>(status));
-      return fail(status, "CAN'T READ TAPE");
-    }
-    bool recovered = false;
-    if (tarHeader.IsBlank() || !tarHeader.IsValid()) {
-      status = RecoverTravanCatalog();
-      if (status != 0) return status;
-      recovered = true;
-    }
-    ZString name = tarHeader.Name();
-    if (!BeginsWith(name, ContFooter()) && !BeginsWith(name, EndFooter())) {
-      if (recovered) {
-        Printf("Can't find end of catalog, even after recovery");
-        return fail(ERR_FILE_NOT_FOUND, "NO CATALOG");
-      }
-      status = RecoverTravanCatalog();
-      if (status != 0) return status;
-      name = tarHeader.Name();
-    }
-    if (BeginsWith(name, ContFooter())) continuedFlag = 1;
-    status = SelectPartition(0, tarHeader.Mtime());
-    if (status != 0) return fail(status, nullptr);
-  } else {
-    if (SCSI::IsTapePartitionable(id) == 0) {
-      Printf("No tape partition support!");
-      return fail(ERR_NO_VOLUME, "UNSUPPORTED TAPE\nDRIVE. HIT A KEY");
-    }
-    if (SCSI::IsTapePartitioned(id) != 0) {
-      int const status = SelectPartition(1, 0);
-      if (status != 0) {
-        Eject(0);
-        return status;
-      }
-    } else {
-      Printf("No partition. Skipping catalog read...");
-    }
-  }
+  if (int const found = FindTapeCatalog(id); found != 0) return found;
 
   FileVolume* const save = SaveVolume();
   if (save != nullptr) save->RemoveFile("\\RESTORE\\*.*");
@@ -447,6 +399,67 @@ int ArchiverTask::ReadTapeCatalog() {
       return status;
     }
     catalogStart = static_cast<uint32_t>(end);
+  }
+  return 0;
+}
+
+// The tape positioned at its catalogue: on a Travan tape the end of the data
+// says where it starts, on a partitioned tape it is the second partition.
+int ArchiverTask::FindTapeCatalog(unsigned id) {
+  auto fail = [&](int status, char const* message) {
+    if (message != nullptr) Message("%s", message);
+    ErrorCode(status);
+    Eject(0);
+    return status;
+  };
+  if (travanFlag != 0) {
+    unsigned long end = 0;
+    int status = SelectPartition(1, 0);
+    if (status == 0) status = SpaceEOD(&end);
+    if (status == 0) status = SelectPartition(0, end >= 4 ? end - 4 : 0);
+    if (status != 0) return fail(status, nullptr);
+    status = ReadTarHeader();
+    if (status == ERR_END_OF_FILE) {
+      Eject(0);
+      return status;
+    }
+    if (status != 0) {
+      Printf("Can't read tar header [%s] %04xH", ErrorText(status), static_cast<unsigned>(status));
+      return fail(status, "CAN'T READ TAPE");
+    }
+    bool recovered = false;
+    if (tarHeader.IsBlank() || !tarHeader.IsValid()) {
+      status = RecoverTravanCatalog();
+      if (status != 0) return status;
+      recovered = true;
+    }
+    ZString name = tarHeader.Name();
+    if (!BeginsWith(name, ContFooter()) && !BeginsWith(name, EndFooter())) {
+      if (recovered) {
+        Printf("Can't find end of catalog, even after recovery");
+        return fail(ERR_FILE_NOT_FOUND, "NO CATALOG");
+      }
+      status = RecoverTravanCatalog();
+      if (status != 0) return status;
+      name = tarHeader.Name();
+    }
+    if (BeginsWith(name, ContFooter())) continuedFlag = 1;
+    status = SelectPartition(0, tarHeader.Mtime());
+    if (status != 0) return fail(status, nullptr);
+  } else {
+    if (SCSI::IsTapePartitionable(id) == 0) {
+      Printf("No tape partition support!");
+      return fail(ERR_NO_VOLUME, "UNSUPPORTED TAPE\nDRIVE. HIT A KEY");
+    }
+    if (SCSI::IsTapePartitioned(id) != 0) {
+      int const status = SelectPartition(1, 0);
+      if (status != 0) {
+        Eject(0);
+        return status;
+      }
+    } else {
+      Printf("No partition. Skipping catalog read...");
+    }
   }
   return 0;
 }

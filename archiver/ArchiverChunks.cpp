@@ -290,7 +290,49 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
     return status != 0 ? status : ERR_FILE_OPEN;
   }
 
-  bool riff = false, fmt = false, data = false;
+  bool fmt = false, data = false;
+  status = ReadRiffChunks(name, info, targetRate, targetBits, messageLevel, fmt, data);
+  if (status != 0) return status;
+  if (!fmt) {
+    Printf("no fmt header");
+    if (messageLevel >= 2) Message("NOT A WAVE FILE:\n%-16.16s", name);
+    return ERR_NOT_WAVE_FILE;
+  }
+  if (!data) {
+    Printf("no data header");
+    if (messageLevel >= 2) Message("NO AUDIO DATA:\n%-16.16s", name);
+    return ERR_NO_AUDIO_DATA;
+  }
+  if (waveFormat == 0) {
+    Printf("no broadcast wave header");
+  } else if (interleave != 0 && !wave.timeReference.IsInvalid()) {
+    wave.timeReference.ConvertToInterleaved(interleave);
+    Printf(MORVU_ioDebugFlag, "firstSample is %09llx for track ratio %d",
+           static_cast<unsigned long long>(wave.timeReference.Sample()), interleave);
+  }
+  info->StartSample(wave.timeReference);
+  unsigned char lb[4];
+  int got = 0;
+  status = openFile->Read(lb, 4, &got);
+  if (status != 0) {
+    Printf("can't read dataLength");
+    return ERR_FILE_READ;
+  }
+  dataByteCount = got == 4 ? static_cast<uint32_t>(Le32(lb)) : 0;
+  Printf("dataLength %x", static_cast<unsigned>(dataByteCount));
+  if (got != 4 || dataByteCount == 0) {
+    Printf("no data");
+    return ERR_END_OF_FILE;
+  }
+  return 0;
+}
+
+// The file's chunks up to its audio data: fmt, bext and LIST read, any other
+// skipped. fmt and data say whether the format and the data were found.
+int ArchiverTask::ReadRiffChunks(char const* name, CImportFileData* info, int targetRate,
+                                 int targetBits, int messageLevel, bool& fmt, bool& data) {
+  int status = 0;
+  bool riff = false;
   for (int n = 0; n < kMaxChunks && !Stopping(); n++) {
     unsigned char id4[4];
     status = ReadOpen(id4, 4);
@@ -370,37 +412,6 @@ int ArchiverTask::ReadChunks(char const* name, CImportFileData* info, int target
       }
     }
   }
-  if (!fmt) {
-    Printf("no fmt header");
-    if (messageLevel >= 2) Message("NOT A WAVE FILE:\n%-16.16s", name);
-    return ERR_NOT_WAVE_FILE;
-  }
-  if (!data) {
-    Printf("no data header");
-    if (messageLevel >= 2) Message("NO AUDIO DATA:\n%-16.16s", name);
-    return ERR_NO_AUDIO_DATA;
-  }
-  if (waveFormat == 0) {
-    Printf("no broadcast wave header");
-  } else if (interleave != 0 && !wave.timeReference.IsInvalid()) {
-    wave.timeReference.ConvertToInterleaved(interleave);
-    Printf(MORVU_ioDebugFlag, "firstSample is %09llx for track ratio %d",
-           static_cast<unsigned long long>(wave.timeReference.Sample()), interleave);
-  }
-  info->StartSample(wave.timeReference);
-  unsigned char lb[4];
-  int got = 0;
-  status = openFile->Read(lb, 4, &got);
-  if (status != 0) {
-    Printf("can't read dataLength");
-    return ERR_FILE_READ;
-  }
-  dataByteCount = got == 4 ? static_cast<uint32_t>(Le32(lb)) : 0;
-  Printf("dataLength %x", static_cast<unsigned>(dataByteCount));
-  if (got != 4 || dataByteCount == 0) {
-    Printf("no data");
-    return ERR_END_OF_FILE;
-  }
   return 0;
 }
 
@@ -436,44 +447,9 @@ int ArchiverTask::AddFile(char* name, int* track, int targetRate, int targetBits
   if (targetBits == 0) targetBits = fileBits;
   bool const reformat = targetRate != fileRate || targetBits != fileBits;
   int const channels = wave.channels;
-  SampleNumber stamp = wave.timeReference;
-  if (waveFormat == 0) {
-    // A plain WAV file starts at the default start of the preferences.
-    int value[8] = {};
-    SampleNumber start(0);
-    if (theController != nullptr && theController->SmpteCounter() != nullptr && ThePrefs()) {
-      theController->SmpteCounter()->IntToValue(static_cast<int>(ThePrefs()->DefaultStartMask()),
-                                                value);
-      start = theController->SmpteCounter()->GetSample(value, fileRate);
-    }
-    stamp = start;
-  }
   unsigned long length = dataByteCount;
-  if (reformat) {
-    float const rateRatio = static_cast<float>(targetRate) / static_cast<float>(fileRate);
-    float const bitsRatio = static_cast<float>(targetBits) / static_cast<float>(fileBits);
-    // Scaled values beyond what the fields hold are cut to their limits;
-    // the 24-hour checks below refuse them.
-    auto clamp = [](double v, double low, double high) {
-      return v < low ? low : v > high ? high : v;
-    };
-    if (!stamp.IsInvalid()) {
-      stamp = SampleNumber(static_cast<long long>(
-          clamp(static_cast<double>(stamp.Sample()) * rateRatio, -4e18, 4e18)));
-      Printf(MORVU_ioDebugFlag, "Resample firstSample by %f ratio to %llx", rateRatio,
-             static_cast<unsigned long long>(stamp.Sample()));
-    }
-    length = static_cast<unsigned long>(
-        clamp(static_cast<double>(length) * rateRatio * bitsRatio, 0, 4294967295.0));
-    Printf(MORVU_ioDebugFlag, "Resample dataLength by %f ratio to %lx", rateRatio * bitsRatio,
-           length);
-    unsigned long const frame = static_cast<unsigned long>(targetBits / 8) * channels;
-    if (frame != 0 && length % frame != 0) {
-      Printf(MORVU_ioDebugFlag, "Adjust datalength by %lx", length % frame);
-      length -= length % frame;
-    }
-    dataByteCount = static_cast<uint32_t>(length);
-  }
+  SampleNumber stamp =
+      ImportStamp(fileRate, fileBits, targetRate, targetBits, reformat, channels, length);
   wave.timeReference = stamp;
   bool const clip = ClipboardDestination();
   SampleNumber start = stamp;
@@ -595,6 +571,72 @@ int ArchiverTask::AddFile(char* name, int* track, int targetRate, int targetBits
   }
   // Made whole before any is listed: a refusal leaves the lists as they were.
   CImportFileData* made[kMaxChannels] = {};
+  status = MakeImportRecords(made, name, taken, channels, start, end, fileRate, fileBits,
+                             targetRate, targetBits);
+  if (status != 0) return status;
+  LogMask tracks = ArchiveTracks();
+  for (int i = 0; i < channels; i++) {
+    importLists[taken + i].addToTail(made[i]);
+    Printf("Import: add %s to track %d at %09llx", name, taken + i + 1 + link,
+           static_cast<unsigned long long>(start.Sample()));
+    tracks.SetTrack(taken + i);
+  }
+  lists.unlock();
+  ArchiveTracks(tracks);
+  if (theController != nullptr) theController->SetEditMask(&tracks, 0);
+  *track = taken + link;
+  return 0;
+}
+
+// The file's time stamp at the import's rate: a plain WAV file's is the
+// preferences' default start. length, the file's data bytes, becomes that of
+// the converted audio when the rate or size changes.
+SampleNumber ArchiverTask::ImportStamp(int fileRate, int fileBits, int targetRate, int targetBits,
+                                       bool reformat, int channels, unsigned long& length) {
+  SampleNumber stamp = wave.timeReference;
+  if (waveFormat == 0) {
+    // A plain WAV file starts at the default start of the preferences.
+    int value[8] = {};
+    SampleNumber start(0);
+    if (theController != nullptr && theController->SmpteCounter() != nullptr && ThePrefs()) {
+      theController->SmpteCounter()->IntToValue(static_cast<int>(ThePrefs()->DefaultStartMask()),
+                                                value);
+      start = theController->SmpteCounter()->GetSample(value, fileRate);
+    }
+    stamp = start;
+  }
+  if (reformat) {
+    float const rateRatio = static_cast<float>(targetRate) / static_cast<float>(fileRate);
+    float const bitsRatio = static_cast<float>(targetBits) / static_cast<float>(fileBits);
+    // Scaled values beyond what the fields hold are cut to their limits;
+    // the 24-hour checks below refuse them.
+    auto clamp = [](double v, double low, double high) {
+      return v < low ? low : v > high ? high : v;
+    };
+    if (!stamp.IsInvalid()) {
+      stamp = SampleNumber(static_cast<long long>(
+          clamp(static_cast<double>(stamp.Sample()) * rateRatio, -4e18, 4e18)));
+      Printf(MORVU_ioDebugFlag, "Resample firstSample by %f ratio to %llx", rateRatio,
+             static_cast<unsigned long long>(stamp.Sample()));
+    }
+    length = static_cast<unsigned long>(
+        clamp(static_cast<double>(length) * rateRatio * bitsRatio, 0, 4294967295.0));
+    Printf(MORVU_ioDebugFlag, "Resample dataLength by %f ratio to %lx", rateRatio * bitsRatio,
+           length);
+    unsigned long const frame = static_cast<unsigned long>(targetBits / 8) * channels;
+    if (frame != 0 && length % frame != 0) {
+      Printf(MORVU_ioDebugFlag, "Adjust datalength by %lx", length % frame);
+      length -= length % frame;
+    }
+    dataByteCount = static_cast<uint32_t>(length);
+  }
+  return stamp;
+}
+
+// The file's record for each of its channels, all or none.
+int ArchiverTask::MakeImportRecords(CImportFileData** made, char const* name, int taken,
+                                    int channels, SampleNumber start, SampleNumber end,
+                                    int fileRate, int fileBits, int targetRate, int targetBits) {
   for (int i = 0; i < channels; i++) {
     size_t const size = std::strlen(name) + 1;
     char* copy = new (std::nothrow) char[size];
@@ -614,17 +656,6 @@ int ArchiverTask::AddFile(char* name, int* track, int targetRate, int targetBits
       return ERR_NO_MEMORY;
     }
   }
-  LogMask tracks = ArchiveTracks();
-  for (int i = 0; i < channels; i++) {
-    importLists[taken + i].addToTail(made[i]);
-    Printf("Import: add %s to track %d at %09llx", name, taken + i + 1 + link,
-           static_cast<unsigned long long>(start.Sample()));
-    tracks.SetTrack(taken + i);
-  }
-  lists.unlock();
-  ArchiveTracks(tracks);
-  if (theController != nullptr) theController->SetEditMask(&tracks, 0);
-  *track = taken + link;
   return 0;
 }
 

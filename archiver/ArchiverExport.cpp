@@ -762,67 +762,14 @@ int ArchiverTask::StartProjectExport() {
     finish();
     return status;
   }
-  int const bits = exportSong->AudioFormat() == 2 ? 24 : 16;
-  bytesPerSample = static_cast<uint16_t>(bits / 8);
-  exportSpc = FileSystem::SamplesPerCluster(bytesPerSample);
-  channels = static_cast<uint16_t>(ExportType() == 1 || ExportType() == 2 ? 2 : 1);
-  interleave =
-      theController != nullptr
-          ? theController->PhysicalTracksPerLogicalTrack(static_cast<int>(exportSong->SampleRate()))
-          : 1;
-  interleave = std::clamp(interleave, 1, kSubTracks);
-  FreeExportBuffers();
-  unsigned long const cluster = SourceCluster();
-  for (int c = 0; c < channels && status == 0; c++)
-    for (int k = 0; k < interleave && status == 0; k++) {
-      readBufs[c][k] = new (std::nothrow) unsigned char[cluster]();
-      if (readBufs[c][k] == nullptr) {
-        Printf("Export:  no memory for read buffer");
-        status = ERR_NO_MEMORY;
-      }
-    }
-  if (status == 0) {
-    exportBuf =
-        new (std::nothrow) unsigned char[static_cast<size_t>(channels) * interleave * cluster]();
-    if (exportBuf == nullptr) {
-      Printf("Export:  no memory for archive buffer");
-      status = ERR_NO_MEMORY;
-    }
-  }
+  status = AllocateExportBuffers();
   if (status != 0) {
     ErrorCode(status);
     Message(" OUT OF MEMORY");
     finish();
     return status;
   }
-  bool const marks = TimeRange() == kMarkRange;
-  LocatePoint const* in = exportSong->Point(-1);
-  LocatePoint const* out = exportSong->Point(-2);
-  markIn = in != nullptr ? in->SongOffset() : SampleNumber::ZeroBias();
-  markOut = out != nullptr ? out->SongOffset() : SampleNumber::BeyondEndOfTime();
-  if (in == nullptr && marks) Printf("Proj %d:  no MARK IN - use 00:00:00", project);
-  if (out == nullptr && marks) Printf("Proj %d:  no MARK OUT - use 23:59:59", project);
-  if (currentPosition.IsInvalid() && currentTrack == 0) {
-    if (marks) {
-      exportStart = markIn;
-      exportEnd = markOut;
-    } else {
-      exportStart = SampleNumber::BeyondEndOfTime();
-      exportEnd = SampleNumber(0);
-      for (int t = 0; t < BaseChannelMask::kTracks; t++) {
-        if (ArchiveTracks().Track(t) == 0 || t * interleave >= BaseChannelMask::kTracks) continue;
-        RegionList const* list = exportSong->RegionList(t * interleave);
-        if (list == nullptr || list->Length().Sample() == 0) continue;
-        SampleNumber const start(
-            std::max(list->StartSample().Sample(), SampleNumber::ZeroBias().Sample()));
-        if (start.Sample() < exportStart.Sample()) exportStart = start;
-        if (long long const end = TrackEnd(list); end >= exportEnd.Sample())
-          exportEnd = SampleNumber(end);
-      }
-      if (TimeRange() == kFromPosition && theController != nullptr)
-        exportStart = theController->CurSample();
-    }
-  }
+  SetExportRange(project);
   if (archiveExplorer != nullptr) archiveExplorer->InitSave();
   if (Stopping()) {
     finish();
@@ -913,4 +860,71 @@ int ArchiverTask::StartProjectExport() {
   }
   finish();
   return status;
+}
+
+// The export's sample size, channels and interleave, and the buffers of its
+// tracks' clusters.
+int ArchiverTask::AllocateExportBuffers() {
+  int status = 0;
+  int const bits = exportSong->AudioFormat() == 2 ? 24 : 16;
+  bytesPerSample = static_cast<uint16_t>(bits / 8);
+  exportSpc = FileSystem::SamplesPerCluster(bytesPerSample);
+  channels = static_cast<uint16_t>(ExportType() == 1 || ExportType() == 2 ? 2 : 1);
+  interleave =
+      theController != nullptr
+          ? theController->PhysicalTracksPerLogicalTrack(static_cast<int>(exportSong->SampleRate()))
+          : 1;
+  interleave = std::clamp(interleave, 1, kSubTracks);
+  FreeExportBuffers();
+  unsigned long const cluster = SourceCluster();
+  for (int c = 0; c < channels && status == 0; c++)
+    for (int k = 0; k < interleave && status == 0; k++) {
+      readBufs[c][k] = new (std::nothrow) unsigned char[cluster]();
+      if (readBufs[c][k] == nullptr) {
+        Printf("Export:  no memory for read buffer");
+        status = ERR_NO_MEMORY;
+      }
+    }
+  if (status == 0) {
+    exportBuf =
+        new (std::nothrow) unsigned char[static_cast<size_t>(channels) * interleave * cluster]();
+    if (exportBuf == nullptr) {
+      Printf("Export:  no memory for archive buffer");
+      status = ERR_NO_MEMORY;
+    }
+  }
+  return status;
+}
+
+// The export's marks, and on a fresh start its range: between the marks, or
+// the armed tracks' audio (from the current position when so chosen).
+void ArchiverTask::SetExportRange(int project) {
+  bool const marks = TimeRange() == kMarkRange;
+  LocatePoint const* in = exportSong->Point(-1);
+  LocatePoint const* out = exportSong->Point(-2);
+  markIn = in != nullptr ? in->SongOffset() : SampleNumber::ZeroBias();
+  markOut = out != nullptr ? out->SongOffset() : SampleNumber::BeyondEndOfTime();
+  if (in == nullptr && marks) Printf("Proj %d:  no MARK IN - use 00:00:00", project);
+  if (out == nullptr && marks) Printf("Proj %d:  no MARK OUT - use 23:59:59", project);
+  if (currentPosition.IsInvalid() && currentTrack == 0) {
+    if (marks) {
+      exportStart = markIn;
+      exportEnd = markOut;
+    } else {
+      exportStart = SampleNumber::BeyondEndOfTime();
+      exportEnd = SampleNumber(0);
+      for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+        if (ArchiveTracks().Track(t) == 0 || t * interleave >= BaseChannelMask::kTracks) continue;
+        RegionList const* list = exportSong->RegionList(t * interleave);
+        if (list == nullptr || list->Length().Sample() == 0) continue;
+        SampleNumber const start(
+            std::max(list->StartSample().Sample(), SampleNumber::ZeroBias().Sample()));
+        if (start.Sample() < exportStart.Sample()) exportStart = start;
+        if (long long const end = TrackEnd(list); end >= exportEnd.Sample())
+          exportEnd = SampleNumber(end);
+      }
+      if (TimeRange() == kFromPosition && theController != nullptr)
+        exportStart = theController->CurSample();
+    }
+  }
 }

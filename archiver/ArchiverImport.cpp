@@ -210,64 +210,7 @@ int ArchiverTask::StartImport() {
         }
       }
     } else if (c != nullptr && ThePrefs() != nullptr && TheSystem() != nullptr) {
-      ProjectArray* const projects = TheSystem()->Projects();
-      int n = ThePrefs()->CurProject();
-      SaveProjectNumber(n);
-      Project const* current = projects->GetProject(n);
-      if (current != nullptr && current->IsDefined()) {
-        n = projects->NextFreeProject(-1);
-        if (n <= 0) {
-          status = ERR_PROJECT_LOAD;
-          Message("NO MORE PROJECTS");
-        } else {
-          status = c->GotoProject(n, nullptr);
-        }
-      } else {
-        c->DeleteProject(n, 0);
-        Printf("Import: reuse empty project %d", n);
-      }
-      if (status == 0) {
-        ProjectNumber(n);
-        char name[Project::kNameSize] = {};
-        char* folder = nullptr;
-        if (archiveExplorer != nullptr) archiveExplorer->GetCurrentDirName(folder);
-        std::string text = folder != nullptr ? folder : "";
-        if (text == "Audio Files" && archiveExplorer != nullptr) {
-          char* parent = nullptr;
-          archiveExplorer->GetParentDirName(parent);
-          text = parent != nullptr ? parent : "";
-          // "Mix (T1-24)": the name before the track range.
-          for (size_t at = text.find('('); at != std::string::npos; at = text.find('(', at + 1)) {
-            int first = 0, last = 0;
-            if (std::sscanf(text.c_str() + at, "(T%d-%d)", &first, &last) == 2 && first != 0 &&
-                last != 0) {
-              text.resize(at);
-              break;
-            }
-          }
-        }
-        std::snprintf(name, sizeof name, "%.16s", text.c_str());
-        int const version = projects->MaxGroupVersion(name) + 1;
-        if (Project* entry = projects->GetProject(n)) {
-          entry->Name(name);
-          if (version > 1) entry->Version(version);
-        }
-        char versionText[16] = {};
-        if (version > 1) std::snprintf(versionText, sizeof versionText, "%d", version);
-        c->NameProject(n, name, nullptr, version > 1 ? versionText : nullptr);
-        Printf("Importing audio to PROJ=%03d '%s'", n, name);
-        if (Song* song = TheSong()) {
-          song->SampleRate(targetRate);
-          if (format >= 0) song->AudioFormat(format);
-          c->AudioFormat(song->AudioFormat());
-          c->SampleRate(song->SampleRate(), 0);
-          song->InitStartTime();
-        }
-        if (theQD6 != nullptr) {
-          theQD6->ClearMarks();
-          theQD6->UpdateVolumes();
-        }
-      }
+      status = OpenImportProject(targetRate, format);
     }
     if (c != nullptr) {
       c->DirtyState(2);
@@ -282,6 +225,72 @@ int ArchiverTask::StartImport() {
     State(kIdle);
   }
   if (archiveExplorer != nullptr) archiveExplorer->InitRestore(nullptr);
+  return status;
+}
+
+// The project an import goes to: the current one when it is empty, else the
+// next free one, named after the folder the files come from.
+int ArchiverTask::OpenImportProject(int targetRate, int format) {
+  Controller* const c = theController;
+  int status = 0;
+  ProjectArray* const projects = TheSystem()->Projects();
+  int n = ThePrefs()->CurProject();
+  SaveProjectNumber(n);
+  Project const* current = projects->GetProject(n);
+  if (current != nullptr && current->IsDefined()) {
+    n = projects->NextFreeProject(-1);
+    if (n <= 0) {
+      status = ERR_PROJECT_LOAD;
+      Message("NO MORE PROJECTS");
+    } else {
+      status = c->GotoProject(n, nullptr);
+    }
+  } else {
+    c->DeleteProject(n, 0);
+    Printf("Import: reuse empty project %d", n);
+  }
+  if (status == 0) {
+    ProjectNumber(n);
+    char name[Project::kNameSize] = {};
+    char* folder = nullptr;
+    if (archiveExplorer != nullptr) archiveExplorer->GetCurrentDirName(folder);
+    std::string text = folder != nullptr ? folder : "";
+    if (text == "Audio Files" && archiveExplorer != nullptr) {
+      char* parent = nullptr;
+      archiveExplorer->GetParentDirName(parent);
+      text = parent != nullptr ? parent : "";
+      // "Mix (T1-24)": the name before the track range.
+      for (size_t at = text.find('('); at != std::string::npos; at = text.find('(', at + 1)) {
+        int first = 0, last = 0;
+        if (std::sscanf(text.c_str() + at, "(T%d-%d)", &first, &last) == 2 && first != 0 &&
+            last != 0) {
+          text.resize(at);
+          break;
+        }
+      }
+    }
+    std::snprintf(name, sizeof name, "%.16s", text.c_str());
+    int const version = projects->MaxGroupVersion(name) + 1;
+    if (Project* entry = projects->GetProject(n)) {
+      entry->Name(name);
+      if (version > 1) entry->Version(version);
+    }
+    char versionText[16] = {};
+    if (version > 1) std::snprintf(versionText, sizeof versionText, "%d", version);
+    c->NameProject(n, name, nullptr, version > 1 ? versionText : nullptr);
+    Printf("Importing audio to PROJ=%03d '%s'", n, name);
+    if (Song* song = TheSong()) {
+      song->SampleRate(targetRate);
+      if (format >= 0) song->AudioFormat(format);
+      c->AudioFormat(song->AudioFormat());
+      c->SampleRate(song->SampleRate(), 0);
+      song->InitStartTime();
+    }
+    if (theQD6 != nullptr) {
+      theQD6->ClearMarks();
+      theQD6->UpdateVolumes();
+    }
+  }
   return status;
 }
 
@@ -583,63 +592,9 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
     dataByteCount = static_cast<uint32_t>(dataLength);
     if (conversion == nullptr) status = ERR_NO_MEMORY;
   }
-  if (conversion != nullptr) {
-    Conversion& c = *conversion;
-    int const type = ConverterType(ThePrefs() != nullptr ? ThePrefs()->RateConvertMode() : 0);
-    openFile->SeekToBeginning();
-    c.source.buffer = openFile;
-    c.input = sf_open_virtual(&BufferStreamIO(), SFM_READ, &c.inInfo, &c.source);
-    if (c.input == nullptr) {
-      Printf("Import Error : Not able to open input file '%s'\n", name);
-      status = ERR_FILE_OPEN;
-    } else {
-      Printf("Input Frames  : %ld", static_cast<long>(c.inInfo.frames));
-      c.channels = c.inInfo.channels > 0 ? c.inInfo.channels : 1;
-      c.targetBits = targetBits;
-      c.outInfo = c.inInfo;
-      int const subtype = targetBits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
-      // The encoder writes bare samples into the area; its format code is
-      // that of the WAV file they would make.
-      int const waveCode = SF_FORMAT_WAV | subtype;
-      c.outInfo.format = SF_FORMAT_RAW | subtype;
-      c.outInfo.samplerate = targetRate;
-      c.data.src_ratio = static_cast<double>(targetRate) / c.inInfo.samplerate;
-      LogConverter(c.data.src_ratio, type);
-      c.output = sf_open_virtual(&EncoderAreaIO(), SFM_RDWR, &c.outInfo, &c.area);
-      if (c.output == nullptr) {
-        Printf("Import Error : Not able to open output buffer");
-        status = ERR_FILE_OPEN;
-      } else {
-        sf_seek(c.input, 0, SEEK_SET);
-        int error = 0;
-        c.converter = src_new(type, c.channels, &error);
-        if (c.converter == nullptr) Printf("Error : src_new() failed : %s.", src_strerror(error));
-        c.dither = waveCode < c.inInfo.format;
-      }
-    }
-  }
+  if (conversion != nullptr) status = StartConversion(*conversion, name, targetRate, targetBits);
   firstPhysicalTrack = track * interleave;
-  Song* const song = TheSong();
-  for (int u = 0; status == 0 && u < channels; u++) {
-    if (!ToClipboard() && song != nullptr && track + u < kImportTracks) {
-      char text[Song::kTrackNameSize] = {};
-      std::snprintf(text, sizeof text, "%.16s", FromUTF8(name).c_str());
-      FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
-      FileSystem::StripFileExt(text, static_cast<int>(std::strlen(text)));
-      // Under the song lock: the renderer draws the names while holding it.
-      RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
-      char const* existing = song->TrackName(track + u);
-      if (existing == nullptr || existing[0] == 0) song->TrackName(track + u, text);
-    }
-    for (int v = 0; v < interleave; v++) {
-      int const physical = (track + u) * interleave + v;
-      if (!PhysicalTrackValid(physical)) {
-        Printf("Import: physical track %d is not valid", physical + 1);
-        status = ERR_NO_VOLUME;
-        break;
-      }
-    }
-  }
+  if (status == 0) status = NameImportTracks(name, track, channels);
   FileVolume* volume = nullptr;
   int vid = -1;
   if (status == 0) {
@@ -751,24 +706,8 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
     }
     remaining -= obtained;
   }
-  int trailing = 0;
-  if (loop == 0 && openFile != nullptr && conversion == nullptr) {
-    unsigned char id4[4];
-    int got = 0;
-    trailing = openFile->Read(id4, 4, &got);
-    if (trailing == 0 && got == 4 && std::memcmp(id4, "LIST", 4) == 0) {
-      Printf(MORVU_ioDebugFlag, "found [%s] chunk", "LIST");
-      unsigned char lb[4];
-      trailing = ReadOpen(lb, 4);
-      if (trailing == 0) {
-        unsigned long const length =
-            lb[0] | (lb[1] << 8) | (lb[2] << 16) | (static_cast<unsigned long>(lb[3]) << 24);
-        Printf(MORVU_ioDebugFlag, "chunk length is %lx", length);
-        trailing = ReadListChunk(length);
-        if (trailing != 0) Printf("LIST chunk read error %d [%s]", trailing, ErrorText(trailing));
-      }
-    }
-  }
+  int const trailing =
+      loop == 0 && openFile != nullptr && conversion == nullptr ? ReadTrailingList() : 0;
   CloseOpenFile();
   delete conversion;
   int const result = loop != 0 ? loop : trailing != 0 ? trailing : closeStatus;
@@ -779,6 +718,94 @@ int ArchiverTask::ImportFile(char const* name, int track, int targetRate, int ta
     ErrorCode(result);
   }
   return result;
+}
+
+// The converter of an import at another rate or size: the source read as a
+// sound file, the encoder's area written, the rate converter made.
+int ArchiverTask::StartConversion(Conversion& c, char const* name, int targetRate, int targetBits) {
+  int status = 0;
+  int const type = ConverterType(ThePrefs() != nullptr ? ThePrefs()->RateConvertMode() : 0);
+  openFile->SeekToBeginning();
+  c.source.buffer = openFile;
+  c.input = sf_open_virtual(&BufferStreamIO(), SFM_READ, &c.inInfo, &c.source);
+  if (c.input == nullptr) {
+    Printf("Import Error : Not able to open input file '%s'\n", name);
+    status = ERR_FILE_OPEN;
+  } else {
+    Printf("Input Frames  : %ld", static_cast<long>(c.inInfo.frames));
+    c.channels = c.inInfo.channels > 0 ? c.inInfo.channels : 1;
+    c.targetBits = targetBits;
+    c.outInfo = c.inInfo;
+    int const subtype = targetBits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24;
+    // The encoder writes bare samples into the area; its format code is
+    // that of the WAV file they would make.
+    int const waveCode = SF_FORMAT_WAV | subtype;
+    c.outInfo.format = SF_FORMAT_RAW | subtype;
+    c.outInfo.samplerate = targetRate;
+    c.data.src_ratio = static_cast<double>(targetRate) / c.inInfo.samplerate;
+    LogConverter(c.data.src_ratio, type);
+    c.output = sf_open_virtual(&EncoderAreaIO(), SFM_RDWR, &c.outInfo, &c.area);
+    if (c.output == nullptr) {
+      Printf("Import Error : Not able to open output buffer");
+      status = ERR_FILE_OPEN;
+    } else {
+      sf_seek(c.input, 0, SEEK_SET);
+      int error = 0;
+      c.converter = src_new(type, c.channels, &error);
+      if (c.converter == nullptr) Printf("Error : src_new() failed : %s.", src_strerror(error));
+      c.dither = waveCode < c.inInfo.format;
+    }
+  }
+  return status;
+}
+
+// Each track of the import named after the file where it has no name, and
+// every physical track checked.
+int ArchiverTask::NameImportTracks(char const* name, int track, int channels) {
+  int status = 0;
+  Song* const song = TheSong();
+  for (int u = 0; status == 0 && u < channels; u++) {
+    if (!ToClipboard() && song != nullptr && track + u < kImportTracks) {
+      char text[Song::kTrackNameSize] = {};
+      std::snprintf(text, sizeof text, "%.16s", FromUTF8(name).c_str());
+      FileSystem::StripBlanks(text, static_cast<int>(std::strlen(text)));
+      FileSystem::StripFileExt(text, static_cast<int>(std::strlen(text)));
+      // Under the song lock: the renderer draws the names while holding it.
+      RTXSemaphoreBlock const lock(theGrafix != nullptr ? theGrafix->SongSem() : nullptr);
+      char const* existing = song->TrackName(track + u);
+      if (existing == nullptr || existing[0] == 0) song->TrackName(track + u, text);
+    }
+    for (int v = 0; v < interleave; v++) {
+      int const physical = (track + u) * interleave + v;
+      if (!PhysicalTrackValid(physical)) {
+        Printf("Import: physical track %d is not valid", physical + 1);
+        status = ERR_NO_VOLUME;
+        break;
+      }
+    }
+  }
+  return status;
+}
+
+// A LIST chunk after the audio: its texts read.
+int ArchiverTask::ReadTrailingList() {
+  int trailing = 0;
+  unsigned char id4[4];
+  int got = 0;
+  trailing = openFile->Read(id4, 4, &got);
+  if (trailing == 0 && got == 4 && std::memcmp(id4, "LIST", 4) == 0) {
+    Printf(MORVU_ioDebugFlag, "found [%s] chunk", "LIST");
+    unsigned char lb[4];
+    trailing = ReadOpen(lb, 4);
+    if (trailing == 0) {
+      unsigned long const length =
+          lb[0] | (lb[1] << 8) | (lb[2] << 16) | (static_cast<unsigned long>(lb[3]) << 24);
+      Printf(MORVU_ioDebugFlag, "chunk length is %lx", length);
+      trailing = ReadListChunk(length);
+      if (trailing != 0) Printf("LIST chunk read error %d [%s]", trailing, ErrorText(trailing));
+    }
+  }
+  return trailing;
 }
 
 // The header went to the disk with the size written by then (the first

@@ -244,12 +244,19 @@ void ArchiverTask::CheckTape() {
   int const backupMode = BackupMode();
   int const format = ArchiveFormat();
   bool const layoutFormat = format >= 3 && format <= 6;
-  // A medium refused for the operation: said so, ejected, the next awaited.
-  auto reject = [&](char const* why, char const* message) {
-    Printf("%s", why);
-    if (message != nullptr) Message("%s", TranslateText(message));
-    Eject(2);
-  };
+  switch (m) {
+    case kBackup:
+    case kExport: return CheckMediumForWriting(id, backupMode, format, layoutFormat);
+    case kRestore: return CheckMediumForRestore(id);
+    case kImport: State(kConfirming); return;
+    case kDelete:
+    case kRecover: return CheckMediumForDiscard(m);
+    default: return;
+  }
+}
+
+// Backup and export: a medium to write on, or one to format first.
+void ArchiverTask::CheckMediumForWriting(int id, int backupMode, int format, bool layoutFormat) {
   auto confirm = [&](int formatFirst, int prompt) {
     formatFirstFlag = formatFirst;
     overwritePrompt = prompt;
@@ -261,213 +268,221 @@ void ArchiverTask::CheckTape() {
     if (status != 0) catalog.Reset();
     return status;
   };
-  switch (m) {
-    case kBackup:
-    case kExport:
-      if (FileSystem::IsSCSI(id)) {
-        if (mediaFormat == kBlank) return confirm(1, 0);
-        bool reformat = false;
-        if (mediaFormat != kArchiveMedium && mediaFormat != kAudioDisk && mediaFormat != kHFSDisk &&
-            mediaFormat != kFAT32Disk) {
-          Printf("Backing up/exporting to format %x not supported",
-                 static_cast<unsigned>(mediaFormat));
+  if (FileSystem::IsSCSI(id)) {
+    if (mediaFormat == kBlank) return confirm(1, 0);
+    bool reformat = false;
+    if (mediaFormat != kArchiveMedium && mediaFormat != kAudioDisk && mediaFormat != kHFSDisk &&
+        mediaFormat != kFAT32Disk) {
+      Printf("Backing up/exporting to format %x not supported", static_cast<unsigned>(mediaFormat));
+      reformat = true;
+    }
+    if (!reformat && diskBackupFlag != 0 && layoutFormat) {
+      if (mediaFormat == kHFSDisk) {
+        Printf("Backing up to HFS on our bus not supported");
+        reformat = true;
+      } else if (archiveVolume != nullptr && SaveVolume() != nullptr &&
+                 archiveVolume->BytesPerCluster() != SaveVolume()->BytesPerCluster()) {
+        unsigned long const a = archiveVolume->BytesPerCluster(),
+                            s = SaveVolume()->BytesPerCluster();
+        if (format == 3) {
+          Printf("backup disk cluster size %dK differs from audio disk cluster size %dK",
+                 static_cast<int>(a / 1024), static_cast<int>(s / 1024));
+          reformat = true;
+        } else if (a == 0 || s % a != 0) {
+          Printf("archive disk cluster size %dK differs from audio disk cluster size %dK",
+                 static_cast<int>(a / 1024), static_cast<int>(s / 1024));
           reformat = true;
         }
-        if (!reformat && diskBackupFlag != 0 && layoutFormat) {
-          if (mediaFormat == kHFSDisk) {
-            Printf("Backing up to HFS on our bus not supported");
-            reformat = true;
-          } else if (archiveVolume != nullptr && SaveVolume() != nullptr &&
-                     archiveVolume->BytesPerCluster() != SaveVolume()->BytesPerCluster()) {
-            unsigned long const a = archiveVolume->BytesPerCluster(),
-                                s = SaveVolume()->BytesPerCluster();
-            if (format == 3) {
-              Printf("backup disk cluster size %dK differs from audio disk cluster size %dK",
-                     static_cast<int>(a / 1024), static_cast<int>(s / 1024));
-              reformat = true;
-            } else if (a == 0 || s % a != 0) {
-              Printf("archive disk cluster size %dK differs from audio disk cluster size %dK",
-                     static_cast<int>(a / 1024), static_cast<int>(s / 1024));
-              reformat = true;
-            }
-          }
-        }
-        if (reformat) return confirm(1, 1);
-        SetArchiveDir();
-        if (WriteMode() == 0 && layoutFormat && (tapeChangeCount > 0 || backupMode == 0)) {
-          catalog.Reset();
-          int const status = ReadCatalog();
-          if (status == ERR_DUPLICATE_FILENAME && tapeChangeCount > 0) {
-            char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
-            if (tapeNumber == tapeChangeCount - 1) {
-              Printf("Rejecting same %s #%03d", kind, tapeNumber);
-              Message("CAN'T OVERWRITE\nTHE SAME TAPE!");
-            } else {
-              Printf("Rejecting earlier %s #%03d", kind, tapeNumber);
-              Message("CAN'T OVERWRITE\nEARLIER TAPE!");
-            }
-            Eject(2);
-            catalog.Reset();
-            return;
-          }
-          if (status != 0) {
-            catalog.Reset();
-            return;
-          }
-        }
-        if (backupMode == 1 || tapeChangeCount > 0) {
-          catalog.Reset();
-          return confirm(1, 1);
-        }
-        dataSetNumber = nextSetNumber;
-        return confirm(0, 0);
       }
-      if (mediaFormat != kHostDisk) {
-        Printf("invalid format %d detectod on OS drive %X:", mediaFormat,
-               static_cast<unsigned>(id));
-        DoAbort();
-        Message("INVALID DISK FMT");
+    }
+    if (reformat) return confirm(1, 1);
+    SetArchiveDir();
+    if (WriteMode() == 0 && layoutFormat && (tapeChangeCount > 0 || backupMode == 0)) {
+      catalog.Reset();
+      int const status = ReadCatalog();
+      if (status == ERR_DUPLICATE_FILENAME && tapeChangeCount > 0) {
+        char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
+        if (tapeNumber == tapeChangeCount - 1) {
+          Printf("Rejecting same %s #%03d", kind, tapeNumber);
+          Message("CAN'T OVERWRITE\nTHE SAME TAPE!");
+        } else {
+          Printf("Rejecting earlier %s #%03d", kind, tapeNumber);
+          Message("CAN'T OVERWRITE\nEARLIER TAPE!");
+        }
+        Eject(2);
+        catalog.Reset();
         return;
       }
-      if (WriteMode() == 0 && layoutFormat) {
-        if (readOrClear() != 0) return;
-        dataSetNumber = nextSetNumber;
+      if (status != 0) {
+        catalog.Reset();
+        return;
       }
-      return confirm(0, 0);
-    case kRestore: {
-      if (FileSystem::IsSCSI(id) && diskBackupFlag != 0) {
-        if (mediaFormat == kHFSDisk || mediaFormat == kUDFDisk) {
-          return reject("Restoring from HFS or UDF on our bus not supported",
-                        " CAN'T RESTORE\n INVALID FORMAT");
-        }
-        if (mediaFormat == kBlank) {
-          return reject("Can't restore from blank disk", " CAN'T RESTORE\nFROM BLANK DISK");
-        }
-        if (archiveVolume != nullptr && SaveVolume() != nullptr &&
-            archiveVolume->BytesPerCluster() != SaveVolume()->BytesPerCluster()) {
-          unsigned long const a = archiveVolume->BytesPerCluster(),
-                              s = SaveVolume()->BytesPerCluster();
-          bool reject = false;
-          if (SaveVolume()->IsNativeBWAV()) {
-            if (a == 0 || s % a != 0) {
-              Printf("archive disk cluster size %dK differs from audio disk cluster size %dK",
-                     static_cast<int>(a / 1024), static_cast<int>(s / 1024));
-              Message(" CAN'T RESTORE:\nNON BWAV AUDIO");
-              reject = true;
-            }
-          } else {
-            Printf("backup disk cluster size %dK differs from audio disk cluster size %dK",
-                   static_cast<int>(a / 1024), static_cast<int>(s / 1024));
-            if (a == 98304)
-              Message(" CAN'T RESTORE:\n  BWAV AUDIO");
-            else
-              Message(" CAN'T RESTORE\n FROM %dK DISK", static_cast<int>(a / 1024));
-            reject = true;
-          }
-          if (reject) {
-            Eject(2);
-            return;
-          }
-        }
-      }
-      switch (mediaFormat) {
-        case kBlank: return reject("Rejecting blank media", " TAPE IS BLANK");
-        case kOldTape:
-          if (wantedTape != -1) return reject("Rejecting OLD format restore", nullptr);
-          catalog.Reset();
-          ReadOldCatalog();
-          return;
-        case kUDFDisk: return reject("Rejecting UDF format restore", "INVALID TAPE FMT");
-        case kArchiveMedium:
-        case kHostDisk:
-        case kAudioDisk:
-        case kHFSDisk:
-        case kFAT32Disk: break;
-        default: return reject("Rejecting unknown format restore", "INVALID TAPE FMT");
-      }
+    }
+    if (backupMode == 1 || tapeChangeCount > 0) {
       catalog.Reset();
-      if (rescueFlag != 0) {
-        backupTime = setBackupTime;
-        if (!FillRescueCatalog()) {
-          Printf("Can't create hack data set");
-          Eject(0);
-          return;
+      return confirm(1, 1);
+    }
+    dataSetNumber = nextSetNumber;
+    return confirm(0, 0);
+  }
+  if (mediaFormat != kHostDisk) {
+    Printf("invalid format %d detectod on OS drive %X:", mediaFormat, static_cast<unsigned>(id));
+    DoAbort();
+    Message("INVALID DISK FMT");
+    return;
+  }
+  if (WriteMode() == 0 && layoutFormat) {
+    if (readOrClear() != 0) return;
+    dataSetNumber = nextSetNumber;
+  }
+  return confirm(0, 0);
+}
+
+// Restore: a medium whose catalogue holds the sets, on a disk of the right
+// cluster size.
+void ArchiverTask::CheckMediumForRestore(int id) {
+  // A medium refused for the operation: said so, ejected, the next awaited.
+  auto reject = [&](char const* why, char const* message) {
+    Printf("%s", why);
+    if (message != nullptr) Message("%s", TranslateText(message));
+    Eject(2);
+  };
+  if (FileSystem::IsSCSI(id) && diskBackupFlag != 0) {
+    if (mediaFormat == kHFSDisk || mediaFormat == kUDFDisk) {
+      return reject("Restoring from HFS or UDF on our bus not supported",
+                    " CAN'T RESTORE\n INVALID FORMAT");
+    }
+    if (mediaFormat == kBlank) {
+      return reject("Can't restore from blank disk", " CAN'T RESTORE\nFROM BLANK DISK");
+    }
+    if (archiveVolume != nullptr && SaveVolume() != nullptr &&
+        archiveVolume->BytesPerCluster() != SaveVolume()->BytesPerCluster()) {
+      unsigned long const a = archiveVolume->BytesPerCluster(), s = SaveVolume()->BytesPerCluster();
+      bool reject = false;
+      if (SaveVolume()->IsNativeBWAV()) {
+        if (a == 0 || s % a != 0) {
+          Printf("archive disk cluster size %dK differs from audio disk cluster size %dK",
+                 static_cast<int>(a / 1024), static_cast<int>(s / 1024));
+          Message(" CAN'T RESTORE:\nNON BWAV AUDIO");
+          reject = true;
         }
       } else {
-        int const status = ReadCatalog();
-        if (status != 0 || catalog.SetCount() == 0) {
-          catalog.Reset();
-          Unload(1);
-          ErrorCode(ERR_END_OF_FILE);
-          Message("NO BACKUPS FOUND");
-          State(kConfirming);
-          return;
-        }
-        if (wantedTape != -1 && tapeNumber != wantedTape) {
-          char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
-          Printf("Expecting %s #%03d, but found #%03d", kind, wantedTape, tapeNumber);
-          if (MORVU_expertFlag == 0) {
-            catalog.Reset();
-            Eject(2);
-            return;
-          }
-        }
-        if (restoreSelection == 0 && !RoomForEverySet()) {
-          Printf("Not enough space");
-          catalog.Reset();
-          Unload(1);
-          Message("NOT ENOUGH SPACE");
-          return;
-        }
+        Printf("backup disk cluster size %dK differs from audio disk cluster size %dK",
+               static_cast<int>(a / 1024), static_cast<int>(s / 1024));
+        if (a == 98304)
+          Message(" CAN'T RESTORE:\n  BWAV AUDIO");
+        else
+          Message(" CAN'T RESTORE\n FROM %dK DISK", static_cast<int>(a / 1024));
+        reject = true;
       }
-      if (wantedTape == -1) {
-        State(kConfirming);
+      if (reject) {
+        Eject(2);
         return;
       }
-      if (rescueFlag != 0) {
-        tapeNumber = wantedTape;
-        setBackupTime = backupTime;
-        DoSet();
-        return;
-      }
-      Printf("Detected %s #%03d", diskBackupFlag != 0 ? "DISK" : "TAPE", tapeNumber);
-      if (ProjectNumber() == 0)
-        State(kSet);
-      else
-        DoSet();
+    }
+  }
+  switch (mediaFormat) {
+    case kBlank: return reject("Rejecting blank media", " TAPE IS BLANK");
+    case kOldTape:
+      if (wantedTape != -1) return reject("Rejecting OLD format restore", nullptr);
+      catalog.Reset();
+      ReadOldCatalog();
+      return;
+    case kUDFDisk: return reject("Rejecting UDF format restore", "INVALID TAPE FMT");
+    case kArchiveMedium:
+    case kHostDisk:
+    case kAudioDisk:
+    case kHFSDisk:
+    case kFAT32Disk: break;
+    default: return reject("Rejecting unknown format restore", "INVALID TAPE FMT");
+  }
+  catalog.Reset();
+  if (rescueFlag != 0) {
+    backupTime = setBackupTime;
+    if (!FillRescueCatalog()) {
+      Printf("Can't create hack data set");
+      Eject(0);
       return;
     }
-    case kImport: State(kConfirming); return;
-    case kDelete:
-    case kRecover:
-      switch (mediaFormat) {
-        case kBlank: return reject("Rejecting blank media", " TAPE IS BLANK");
-        case kArchiveMedium:
-        case kHostDisk:
-        case kHFSDisk:
-        case kFAT32Disk: {
-          backupTime = setBackupTime;
-          catalog.Reset();
-          int const status = ReadCatalog();
-          if (status != 0 || catalog.SetCount() == 0) {
-            catalog.Reset();
-            ErrorCode(ERR_END_OF_FILE);
-            if (m == kDelete) {
-              Unload(1);
-              Message("NO BACKUPS FOUND");
-            } else {
-              Message("NONE TO RECOVER");
-              return;
-            }
-          }
-          State(kConfirming);
+  } else {
+    int const status = ReadCatalog();
+    if (status != 0 || catalog.SetCount() == 0) {
+      catalog.Reset();
+      Unload(1);
+      ErrorCode(ERR_END_OF_FILE);
+      Message("NO BACKUPS FOUND");
+      State(kConfirming);
+      return;
+    }
+    if (wantedTape != -1 && tapeNumber != wantedTape) {
+      char const* kind = diskBackupFlag != 0 ? "DISK" : "TAPE";
+      Printf("Expecting %s #%03d, but found #%03d", kind, wantedTape, tapeNumber);
+      if (MORVU_expertFlag == 0) {
+        catalog.Reset();
+        Eject(2);
+        return;
+      }
+    }
+    if (restoreSelection == 0 && !RoomForEverySet()) {
+      Printf("Not enough space");
+      catalog.Reset();
+      Unload(1);
+      Message("NOT ENOUGH SPACE");
+      return;
+    }
+  }
+  if (wantedTape == -1) {
+    State(kConfirming);
+    return;
+  }
+  if (rescueFlag != 0) {
+    tapeNumber = wantedTape;
+    setBackupTime = backupTime;
+    DoSet();
+    return;
+  }
+  Printf("Detected %s #%03d", diskBackupFlag != 0 ? "DISK" : "TAPE", tapeNumber);
+  if (ProjectNumber() == 0)
+    State(kSet);
+  else
+    DoSet();
+  return;
+}
+
+// Discard and salvage: a medium with a catalogue.
+void ArchiverTask::CheckMediumForDiscard(int m) {
+  // A medium refused for the operation: said so, ejected, the next awaited.
+  auto reject = [&](char const* why, char const* message) {
+    Printf("%s", why);
+    if (message != nullptr) Message("%s", TranslateText(message));
+    Eject(2);
+  };
+  switch (mediaFormat) {
+    case kBlank: return reject("Rejecting blank media", " TAPE IS BLANK");
+    case kArchiveMedium:
+    case kHostDisk:
+    case kHFSDisk:
+    case kFAT32Disk: {
+      backupTime = setBackupTime;
+      catalog.Reset();
+      int const status = ReadCatalog();
+      if (status != 0 || catalog.SetCount() == 0) {
+        catalog.Reset();
+        ErrorCode(ERR_END_OF_FILE);
+        if (m == kDelete) {
+          Unload(1);
+          Message("NO BACKUPS FOUND");
+        } else {
+          Message("NONE TO RECOVER");
           return;
         }
-        case kUDFDisk: return reject("UDF disk is not valid", "INVALID TAPE FMT");
-        case kAudioDisk: return reject("Audio disk is not valid", "AUDIO DISK FOUND");
-        default: return reject("Rejecting unknown format disk", "INVALID TAPE FMT");
       }
-    default: return;
+      State(kConfirming);
+      return;
+    }
+    case kUDFDisk: return reject("UDF disk is not valid", "INVALID TAPE FMT");
+    case kAudioDisk: return reject("Audio disk is not valid", "AUDIO DISK FOUND");
+    default: return reject("Rejecting unknown format disk", "INVALID TAPE FMT");
   }
 }
 

@@ -169,185 +169,201 @@ int ArchiverTask::RestoreSet() {
   tapePosition = static_cast<uint32_t>(position);
   continuationStatus = static_cast<uint32_t>(set->TapeStatus());
   State(kRestoringFiles);
+  return IsTape() ? RestoreSetFromTape(set) : RestoreSetFromFolder(set);
+}
 
-  auto fail = [&](int s, char const* name) {
-    ErrorCode(s);
-    CheckSense(s);
-    Printf("Can't restore %s [%s] %04xH", name, ErrorText(s), static_cast<unsigned>(s));
-    if (s == ERR_USER_CANCELLED) {
-      Unload(1);
-    } else {
-      Message("CANT RESTOR FILE\n%.16s", name);
-      Eject(0);
-    }
-    return s;
-  };
-
-  if (!IsTape()) {
-    if (archiveVolume == nullptr || theFileSystem == nullptr) return fail(ERR_NO_VOLUME, "");
-    char const letter = FileSystem::VolumeToLetter(archiveVolume->VolumeID());
-    // The sets lie in the chosen folder, as the catalogue was read from it.
-    bool const inFolder = archiveFolderName[0] != 0 && std::strcmp(archiveFolderName, ".") != 0;
-    std::string const holder = inFolder ? Format("%s/%s", archiveFolderPath, archiveFolderName)
-                                        : std::string(archiveFolderPath);
-    std::string const base = Format("%s/%s", holder.c_str(), catalog.SetDirName(dataSetNumber));
-    std::string const system = set->BackupFormat() != 3 ? base + "/" + kSystemFiles : base;
-    std::string const audio = set->BackupFormat() != 3 ? base + "/" + kAudioFiles : base;
-    // The folder's files by their names, each through `handle`.
-    auto walk = [&](std::string const& folder, bool audioPass) {
-      std::vector<std::pair<std::string, unsigned long>> names;
-      int const device = Archiver::Device();
-      if (!FileSystem::IsSCSI(device)) {
-        // A host folder is read through the platform: its paths start at
-        // the root, as the backup wrote them. The network drive's are the
-        // server's, listed in its mount folder.
-        std::string const listed =
-            FileSystem::IsNetworkDrive(device)
-                ? kNetMount +
-                      FTPFileBuffer::RemotePath((std::string(1, letter) + ":" + folder).c_str())
-                : folder;
-        BDirectory dir(listed.c_str());
-        if (dir.InitCheck() != B_OK) return audioPass ? 0 : -1;
-        BEntry entry;
-        while (dir.GetNextEntry(&entry) == B_OK) {
-          char leaf[B_FILE_NAME_LENGTH] = {};
-          off_t size = 0;
-          if (!entry.IsFile() || entry.GetName(leaf) != B_OK || entry.GetSize(&size) != B_OK)
-            continue;
-          names.emplace_back(leaf, static_cast<unsigned long>(size));
-        }
-        std::sort(names.begin(), names.end());
-      } else {
-        DirMatch m;
-        std::string pattern = folder + "/*.*";
-        for (char& c : pattern)
-          if (c == '/') c = '\\';
-        if (archiveVolume->InitFindFirst(&m, pattern.c_str(), 0) != 0) return audioPass ? 0 : -1;
-        for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
-          if (e->IsSubdir() || e->IsEmpty() || e->IsLongFilename()) continue;
-          char shortName[16] = {};
-          char longName[DirMatch::kLongNameSize + 1] = {};
-          m.GetFileName(shortName, longName);
-          names.emplace_back(longName[0] != 0 ? longName : shortName, e->Size());
-        }
-      }
-      for (auto const& [name, size] : names) {
-        if (Stopping()) break;
-        std::string const path = Format("%c:%s/%s", letter, folder.c_str(), name.c_str());
-        int s = 0;
-        if (audioPass) {
-          if (!HasAny(name, {".SND", ".snd", ".WAV", ".wav"})) continue;
-          s = RestoreAudioFile(set, path.c_str(), size, 1, FtpMedium());
-        } else if (StartsWith(name, "!CONT")) {
-          continuationStatus = 1;
-          continue;
-        } else {
-          s = RestoreFile(path.c_str(), FtpMedium());
-        }
-        if (s != 0) {
-          if (s == kWaitingForMedia) return s;
-          if (s == ERR_END_OF_FILE) {
-            Printf("Unexpected EOD");
-            return s;
-          }
-          fail(s, name.c_str());
-          return -2;
-        }
-      }
-      return 0;
-    };
-    status = walk(system, false);
-    if (status == -1) {
-      Printf("Can't find dir %s", base.c_str());
-      Message("CANT FIND DIR\n%.16s", catalog.SetDirName(dataSetNumber));
-      ErrorCode(ERR_DIR_NOT_FOUND);
-      Eject(2);
-      return ERR_DIR_NOT_FOUND;
-    }
-    if (status == 0 && !Stopping()) status = walk(audio, true);
-    if (status == -2) return ErrorCode();
-    if (status == kWaitingForMedia) return status;
-    if (status == 0 && !Stopping()) {
-      if (continuationStatus == 1) return RestoreFromNextTape(set);
-      Printf("-- END OF ARCHIVE --");
-      if (rescueFlag != 0 && RestoredPartialFlag() == 0) StopRequest(1);
-      if (restoreErrorFlag == 0) RestoredPartialFlag(0);
-    }
+// A file of the set that cannot be restored: said so, and the medium let go.
+int ArchiverTask::RestoreFailed(int s, char const* name) {
+  ErrorCode(s);
+  CheckSense(s);
+  Printf("Can't restore %s [%s] %04xH", name, ErrorText(s), static_cast<unsigned>(s));
+  if (s == ERR_USER_CANCELLED) {
+    Unload(1);
   } else {
-    int blanks = 0;
-    bool skipping = false;
-    unsigned long previous = 0;
-    unsigned const id = static_cast<unsigned>(Archiver::Device());
-    while (!Stopping() && status == 0) {
-      int const read = tarHeader.Read(Archiver::Device());
-      if (read == ERR_END_OF_FILE) {
-        if (rescueFlag == 0 || RestoredPartialFlag() != 0) return RestoreFromNextTape(set);
-        StopRequest(1);
-        Printf("End of Data");
-        break;
-      }
-      if (read != 0) {
-        Printf("Can't read tar header [%s] %04xH", ErrorText(read), static_cast<unsigned>(read));
-        Message("CAN'T READ TAPE");
-        ErrorCode(read);
-        CheckSense(read);
-        Eject(0);
-        return read;
-      }
-      tapePosition++;
-      if (tarHeader.IsBlank()) {
-        if (!skipping && ++blanks >= 2) {
-          Printf("-- END OF ARCHIVE --");
-          if (restoreErrorFlag == 0) RestoredPartialFlag(0);
-          break;
-        }
-        continue;
-      }
-      blanks = 0;
-      if (!tarHeader.IsValid()) {
-        if (tarHeader.CheckSum() == tarHeader.ComputeCheckSum() + 4) {
-          unsigned long const was = tarHeader.Size();
-          unsigned long const now = was - bytesPerCluster + 512;
-          Printf("Damaged tar header: Adjusting %s size from %08xH to %08xH bytes\n",
-                 static_cast<char const*>(tarHeader.Name()), static_cast<unsigned>(was),
-                 static_cast<unsigned>(now));
-          tarHeader.Size(now);
-          tarHeader.CheckSum(tarHeader.ComputeCheckSum());
-        } else {
-          if (skipping) continue;
-          Printf("Skipping invalid tar header...");
-          skipping = true;
-          Status("SKIP XTRA DATA");
-          if (previous != 0) {
-            Printf("Rewinding back by %08xH blocks...", static_cast<unsigned>(previous));
-            SkipBlocks(nullptr, -static_cast<int>(previous));
-            if (ErrorCode() != 0) return ErrorCode();
-            Printf("Searching block by block for a valid tar header...");
-            previous = 0;
-          }
-          continue;
-        }
-      }
-      std::string const name = static_cast<char const*>(tarHeader.Name());
-      if (name.empty() || static_cast<unsigned char>(name[0]) == 0xE5) {
-        Printf("Skipping deleted file header [%s] ...", name.c_str());
-        skipping = true;
-        Status("SKIP XTRA FILE");
-        continue;
-      }
-      skipping = false;
-      previous = tarHeader.BlockCount();
-      status = RestoreTapeFile();
-      if (status == kWaitingForMedia) return status;
-      if (status == ERR_END_OF_FILE) {
-        Printf("Unexpected EOD");
-        break;
-      }
-      if (status != 0) return fail(status, name.c_str());
-    }
-    (void)id;
+    Message("CANT RESTOR FILE\n%.16s", name);
+    Eject(0);
   }
-  // The end of the set.
+  return s;
+}
+
+// The set's files from its folder on a disk: the system files first, then
+// the audio.
+int ArchiverTask::RestoreSetFromFolder(::DataSet* set) {
+  auto fail = [&](int s, char const* name) { return RestoreFailed(s, name); };
+  int status = 0;
+  if (archiveVolume == nullptr || theFileSystem == nullptr) return fail(ERR_NO_VOLUME, "");
+  char const letter = FileSystem::VolumeToLetter(archiveVolume->VolumeID());
+  // The sets lie in the chosen folder, as the catalogue was read from it.
+  bool const inFolder = archiveFolderName[0] != 0 && std::strcmp(archiveFolderName, ".") != 0;
+  std::string const holder = inFolder ? Format("%s/%s", archiveFolderPath, archiveFolderName)
+                                      : std::string(archiveFolderPath);
+  std::string const base = Format("%s/%s", holder.c_str(), catalog.SetDirName(dataSetNumber));
+  std::string const system = set->BackupFormat() != 3 ? base + "/" + kSystemFiles : base;
+  std::string const audio = set->BackupFormat() != 3 ? base + "/" + kAudioFiles : base;
+  // The folder's files by their names, each through `handle`.
+  auto walk = [&](std::string const& folder, bool audioPass) {
+    std::vector<std::pair<std::string, unsigned long>> names;
+    int const device = Archiver::Device();
+    if (!FileSystem::IsSCSI(device)) {
+      // A host folder is read through the platform: its paths start at
+      // the root, as the backup wrote them. The network drive's are the
+      // server's, listed in its mount folder.
+      std::string const listed =
+          FileSystem::IsNetworkDrive(device)
+              ? kNetMount +
+                    FTPFileBuffer::RemotePath((std::string(1, letter) + ":" + folder).c_str())
+              : folder;
+      BDirectory dir(listed.c_str());
+      if (dir.InitCheck() != B_OK) return audioPass ? 0 : -1;
+      BEntry entry;
+      while (dir.GetNextEntry(&entry) == B_OK) {
+        char leaf[B_FILE_NAME_LENGTH] = {};
+        off_t size = 0;
+        if (!entry.IsFile() || entry.GetName(leaf) != B_OK || entry.GetSize(&size) != B_OK)
+          continue;
+        names.emplace_back(leaf, static_cast<unsigned long>(size));
+      }
+      std::sort(names.begin(), names.end());
+    } else {
+      DirMatch m;
+      std::string pattern = folder + "/*.*";
+      for (char& c : pattern)
+        if (c == '/') c = '\\';
+      if (archiveVolume->InitFindFirst(&m, pattern.c_str(), 0) != 0) return audioPass ? 0 : -1;
+      for (DirEntry* e = m.FindFirst(0); e != nullptr; e = m.FindNext(0)) {
+        if (e->IsSubdir() || e->IsEmpty() || e->IsLongFilename()) continue;
+        char shortName[16] = {};
+        char longName[DirMatch::kLongNameSize + 1] = {};
+        m.GetFileName(shortName, longName);
+        names.emplace_back(longName[0] != 0 ? longName : shortName, e->Size());
+      }
+    }
+    for (auto const& [name, size] : names) {
+      if (Stopping()) break;
+      std::string const path = Format("%c:%s/%s", letter, folder.c_str(), name.c_str());
+      int s = 0;
+      if (audioPass) {
+        if (!HasAny(name, {".SND", ".snd", ".WAV", ".wav"})) continue;
+        s = RestoreAudioFile(set, path.c_str(), size, 1, FtpMedium());
+      } else if (StartsWith(name, "!CONT")) {
+        continuationStatus = 1;
+        continue;
+      } else {
+        s = RestoreFile(path.c_str(), FtpMedium());
+      }
+      if (s != 0) {
+        if (s == kWaitingForMedia) return s;
+        if (s == ERR_END_OF_FILE) {
+          Printf("Unexpected EOD");
+          return s;
+        }
+        fail(s, name.c_str());
+        return -2;
+      }
+    }
+    return 0;
+  };
+  status = walk(system, false);
+  if (status == -1) {
+    Printf("Can't find dir %s", base.c_str());
+    Message("CANT FIND DIR\n%.16s", catalog.SetDirName(dataSetNumber));
+    ErrorCode(ERR_DIR_NOT_FOUND);
+    Eject(2);
+    return ERR_DIR_NOT_FOUND;
+  }
+  if (status == 0 && !Stopping()) status = walk(audio, true);
+  if (status == -2) return ErrorCode();
+  if (status == kWaitingForMedia) return status;
+  if (status == 0 && !Stopping()) {
+    if (continuationStatus == 1) return RestoreFromNextTape(set);
+    Printf("-- END OF ARCHIVE --");
+    if (rescueFlag != 0 && RestoredPartialFlag() == 0) StopRequest(1);
+    if (restoreErrorFlag == 0) RestoredPartialFlag(0);
+  }
+  return FinishSet(set, status);
+}
+
+// The set's files from the tape, a tar header at a time.
+int ArchiverTask::RestoreSetFromTape(::DataSet* set) {
+  auto fail = [&](int s, char const* name) { return RestoreFailed(s, name); };
+  int status = 0;
+  int blanks = 0;
+  bool skipping = false;
+  unsigned long previous = 0;
+  unsigned const id = static_cast<unsigned>(Archiver::Device());
+  while (!Stopping() && status == 0) {
+    int const read = tarHeader.Read(Archiver::Device());
+    if (read == ERR_END_OF_FILE) {
+      if (rescueFlag == 0 || RestoredPartialFlag() != 0) return RestoreFromNextTape(set);
+      StopRequest(1);
+      Printf("End of Data");
+      break;
+    }
+    if (read != 0) {
+      Printf("Can't read tar header [%s] %04xH", ErrorText(read), static_cast<unsigned>(read));
+      Message("CAN'T READ TAPE");
+      ErrorCode(read);
+      CheckSense(read);
+      Eject(0);
+      return read;
+    }
+    tapePosition++;
+    if (tarHeader.IsBlank()) {
+      if (!skipping && ++blanks >= 2) {
+        Printf("-- END OF ARCHIVE --");
+        if (restoreErrorFlag == 0) RestoredPartialFlag(0);
+        break;
+      }
+      continue;
+    }
+    blanks = 0;
+    if (!tarHeader.IsValid()) {
+      if (tarHeader.CheckSum() == tarHeader.ComputeCheckSum() + 4) {
+        unsigned long const was = tarHeader.Size();
+        unsigned long const now = was - bytesPerCluster + 512;
+        Printf("Damaged tar header: Adjusting %s size from %08xH to %08xH bytes\n",
+               static_cast<char const*>(tarHeader.Name()), static_cast<unsigned>(was),
+               static_cast<unsigned>(now));
+        tarHeader.Size(now);
+        tarHeader.CheckSum(tarHeader.ComputeCheckSum());
+      } else {
+        if (skipping) continue;
+        Printf("Skipping invalid tar header...");
+        skipping = true;
+        Status("SKIP XTRA DATA");
+        if (previous != 0) {
+          Printf("Rewinding back by %08xH blocks...", static_cast<unsigned>(previous));
+          SkipBlocks(nullptr, -static_cast<int>(previous));
+          if (ErrorCode() != 0) return ErrorCode();
+          Printf("Searching block by block for a valid tar header...");
+          previous = 0;
+        }
+        continue;
+      }
+    }
+    std::string const name = static_cast<char const*>(tarHeader.Name());
+    if (name.empty() || static_cast<unsigned char>(name[0]) == 0xE5) {
+      Printf("Skipping deleted file header [%s] ...", name.c_str());
+      skipping = true;
+      Status("SKIP XTRA FILE");
+      continue;
+    }
+    skipping = false;
+    previous = tarHeader.BlockCount();
+    status = RestoreTapeFile();
+    if (status == kWaitingForMedia) return status;
+    if (status == ERR_END_OF_FILE) {
+      Printf("Unexpected EOD");
+      break;
+    }
+    if (status != 0) return fail(status, name.c_str());
+  }
+  (void)id;
+  return FinishSet(set, status);
+}
+
+// The end of the set.
+int ArchiverTask::FinishSet(::DataSet* set, int status) {
   set->SelectedFlag(0);
   Sleep(RTXTask::kTicksPerSecond);
   if (!IsAborting()) {

@@ -195,6 +195,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   // SetArchiveDir found it; null otherwise.
   Directory* ArchiveDirectory() const { return archiveDirectory; }
   void CheckTape();
+  void CheckMediumForWriting(int id, int backupMode, int format, bool layoutFormat);
+  void CheckMediumForRestore(int id);
+  void CheckMediumForDiscard(int m);
   int Unload(int immediate);
   void Eject(int how);
   int CheckSize(unsigned long blocks);
@@ -251,6 +254,8 @@ class ArchiverTask : public Archiver, public RTXTask {
   static constexpr int kImportTracks = 24;
   int ReadChunks(char const* name, CImportFileData* info, int targetRate, int targetBits,
                  int messageLevel, bool openOnly, bool networkTransfer);
+  int ReadRiffChunks(char const* name, CImportFileData* info, int targetRate, int targetBits,
+                     int messageLevel, bool& fmt, bool& data);
   int ReadFmtChunk(unsigned long length, CImportFileData* info, int targetRate, int targetBits,
                    int messageLevel);
   int ReadBextChunk(unsigned long length);
@@ -259,6 +264,11 @@ class ArchiverTask : public Archiver, public RTXTask {
   int CheckFile(char* name, CImportFileData* info, int targetRate, int targetBits, int messageLevel,
                 bool networkTransfer);
   int AddFile(char* name, int* track, int targetRate, int targetBits, int messageLevel);
+  SampleNumber ImportStamp(int fileRate, int fileBits, int targetRate, int targetBits,
+                           bool reformat, int channels, unsigned long& length);
+  int MakeImportRecords(CImportFileData** made, char const* name, int taken, int channels,
+                        SampleNumber start, SampleNumber end, int fileRate, int fileBits,
+                        int targetRate, int targetBits);
   int DelFile(char* name, int all);
   CImportFileData* LookupFile(char* name, int* track, SampleNumber* start);
   int CountFiles(int track);
@@ -297,6 +307,7 @@ class ArchiverTask : public Archiver, public RTXTask {
 
   // ---- import into tracks, data-set discard and salvage ----
   int StartImport();
+  int OpenImportProject(int targetRate, int format);
   int StartFileImport();
   int ImportFile(char const* name, int track, int targetRate, int targetBits,
                  unsigned long dataLength, int reformat);
@@ -359,6 +370,8 @@ class ArchiverTask : public Archiver, public RTXTask {
   int WriteWAVHeader(int track, SampleNumber start, int targetBits, int targetRate);
   // ---- project export ----
   int StartProjectExport();
+  int AllocateExportBuffers();
+  void SetExportRange(int project);
   int ExportProject();
   int ExportAudio(int track, Region* region);
   int ExportZeros(int track, SampleNumber until);
@@ -384,6 +397,10 @@ class ArchiverTask : public Archiver, public RTXTask {
   // ---- restore ----
   void RestoreSelectedSets();
   int RestoreSet();
+  int RestoreFailed(int s, char const* name);
+  int RestoreSetFromFolder(::DataSet* set);
+  int RestoreSetFromTape(::DataSet* set);
+  int FinishSet(::DataSet* set, int status);
   int RestoreTapeFile();
   int RestoreFile(char const* path, bool ftp);
   int RestoreAudioFile(::DataSet* set, char const* path, unsigned long size, int padded, bool ftp);
@@ -467,6 +484,7 @@ class ArchiverTask : public Archiver, public RTXTask {
                           char* suffix, bool* numbered);
   // Tapes.
   int ReadTapeCatalog();
+  int FindTapeCatalog(unsigned id);
   int UpdateTapeCatalog(::DataSet* set, int setStatus);
   int ReadTarHeader();
   // Stages a data set's file on the save volume and reads it back.
@@ -622,6 +640,9 @@ class ArchiverTask : public Archiver, public RTXTask {
   void Deinterleave(int channels, int bps, unsigned long samples);
   int WriteClusters(int channels, int targetBits, int overviewBytes);
   int ConversionPass(Conversion* c, unsigned long passSize, unsigned long* obtained);
+  int StartConversion(Conversion& c, char const* name, int targetRate, int targetBits);
+  int NameImportTracks(char const* name, int track, int channels);
+  int ReadTrailingList();
   // The set of dataSetNumber for a discard or salvage step, logged; null
   // when there is none.
   ::DataSet* StepSet(char const* verb);

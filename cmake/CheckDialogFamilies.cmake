@@ -8,10 +8,7 @@
 # Tests are not checked: they may drive screens of several families.
 cmake_minimum_required(VERSION 3.20)
 set(untangled_later
-  "dialog/archive/ArchiveDialogs.cpp -> dialog/export/ExportDialogs.h"
-  "dialog/archive/BackupWizard.cpp -> dialog/export/ExportDialogs.h"
   "dialog/archive/BrowseDialogs.cpp -> dialog/export/ExportDialogs.h"
-  "dialog/archive/BurnDialogs.cpp -> dialog/export/ExportDialogs.h"
   "dialog/archive/ExploreDialogs.cpp -> dialog/disk/DebugDialogs.h"
   "dialog/archive/ExploreDialogs.cpp -> dialog/export/ExportDialogs.h"
   "dialog/archive/ExploreDialogs.cpp -> dialog/export/TemplateDialogs.h"
@@ -19,24 +16,16 @@ set(untangled_later
   "dialog/disk/DebugDialogs.cpp -> dialog/archive/ExploreDialogs.h"
   "dialog/disk/DebugDialogs.cpp -> dialog/system/EmailDialogs.h"
   "dialog/disk/DebugDialogs.h -> dialog/archive/BrowseDialogs.h"
-  "dialog/disk/DiskNotesDialogs.cpp -> dialog/system/HelpDialogs.h"
   "dialog/disk/DiskNotesDialogs.h -> dialog/archive/ExploreDialogs.h"
   "dialog/disk/DiskServerLogins.cpp -> dialog/archive/ExploreDialogs.h"
   "dialog/disk/UnclosedDiskDialogs.cpp -> dialog/archive/ExploreDialogs.h"
-  "dialog/edit/ProjNotesDialogs.cpp -> dialog/system/HelpDialogs.h"
   "dialog/edit/ProjNotesDialogs.h -> dialog/archive/ExploreDialogs.h"
-  "dialog/edit/ProjectDialogs.cpp -> dialog/archive/BackupDialogs.h"
   "dialog/export/ExportDialogs.h -> dialog/archive/TapeDialog.h"
   "dialog/export/ExportDialogs.h -> dialog/edit/EditDialogs.h"
-  "dialog/export/ExportDialogs.h -> dialog/edit/FormatDialogs.h"
-  "dialog/export/ExportMenuEntries.cpp -> dialog/edit/ProjectDialogs.h"
   "dialog/export/ExportServerLogins.cpp -> dialog/archive/ExploreDialogs.h"
-  "dialog/export/TemplateDialogs.cpp -> dialog/edit/ProjectDialogs.h"
   "dialog/export/TemplateDialogs.h -> dialog/archive/BrowseDialogs.h"
-  "dialog/settings/MacroVolumeDialogs.cpp -> dialog/edit/MacroFileDialogs.h"
   "dialog/settings/PrefsDialogs.cpp -> dialog/export/TemplateDialogs.h"
   "dialog/system/SoftwareUpdate.cpp -> dialog/archive/ExploreDialogs.h"
-  "dialog/system/SystemDialogs.cpp -> dialog/settings/PrefsDialogs.h"
 )
 file(GLOB_RECURSE sources RELATIVE ${TREE} ${TREE}/dialog/*.h ${TREE}/dialog/*.cpp)
 set(found "")

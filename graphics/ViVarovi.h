@@ -22,7 +22,10 @@
 #include "platform/gui/IndexedScreen.h"
 #include "platform/kernel/OS.h"
 
+class Controller;
+class Prefs;
 class RTXQueue;
+class Song;
 struct cpu_info;
 class DirectScreen;
 class BMessage;
@@ -172,6 +175,7 @@ class ViVarovi : public GrafixView {
   // ---- one pass, and the drawing it calls (rendering thread) ----
   // One pass; false once the screen has closed (the thread ends).
   bool RunPass();
+  void RedrawOwed();
   void CalcScreenLimits();
   void UpdateTracks(LogicalMask tracks);
   void UpdateTrack(int row);
@@ -203,6 +207,9 @@ class ViVarovi : public GrafixView {
   Rect const& PointsPanel() const { return pointsPanel; }
   // The status panel.
   void UpdateStatus();
+  bool UpdateStatusRates(Controller* c, ::Song* song);
+  void UpdateStatusSync(Controller* c, ::Prefs* prefs);
+  void UpdateStatusSong(::Song* song, ::Prefs* prefs);
   void DrawStatus();
   void RedrawCounters();
   void InitDiskConfig();

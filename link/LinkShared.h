@@ -1,5 +1,6 @@
-// What the link task's sources share: the error codes of a slave's answer
-// and whether the link is on; and what the master's sending and a slave's
+// What the link task's sources share: the error codes of a slave's answer,
+// whether the link is on, the mode byte of broadcast mode and a few helpers
+// of the task's own files; and what the master's sending and a slave's
 // carrying out of the link commands share: the track masks, the parameters
 // that carry more than their value, and the controller's song, settings and
 // edit data. Internal to the link library.
@@ -48,3 +49,21 @@ Prefs* CurrentPrefs();
 NPEData* EditData();
 
 }  // namespace link_commands
+
+// What the link task's files share.
+namespace link_task {
+
+// The mode byte that puts the slaves in broadcast mode; any other is the
+// number of the unit soloed.
+constexpr int kBroadcastMode = 0xFF;
+
+// A random number from low to high, both included.
+int Random(int low, int high);
+// The controller's settings; null without a controller.
+Prefs* LinkPrefs();
+// The unit number this recorder asks for.
+int WantedID();
+// The audio hardware that moves a 192 kHz track as one physical track.
+bool InterleaveOneAt192k();
+
+}  // namespace link_task

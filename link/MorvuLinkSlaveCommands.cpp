@@ -88,6 +88,109 @@ int MorvuLinkTask::Execute(MorvuLinkPacket& p) {
       c->Nothing();
       return 0;
     case mvlink::kWaitForSlaves: Printf(1, "MVLNK: Received a Wait For Slaves"); return 0;
+    case mvlink::kSynchronousStop:
+    case mvlink::kSynchronousPlay:
+    case mvlink::kSynchronousRecord:
+    case mvlink::kSynchronousWind:
+    case mvlink::kPauseQD6:
+    case mvlink::kStartQD6:
+    case mvlink::kCueQD6:
+    case mvlink::kCueSlaves:
+    case mvlink::kScrubState:
+    case mvlink::kScrubSpeed:
+    case mvlink::kSyncJog:
+    case mvlink::kSlipDelta:
+    case mvlink::kAbortSyncJog: return TransportCommand(p);
+    case mvlink::kMoveAudio: {
+      Printf(1, "MVLNK: Received a Move Audio");
+      SampleNumber offset(static_cast<long long>(static_cast<int32_t>(p.GetData32())) * 16);
+      c->MoveAudio(&offset);
+      return 0;
+    }
+    case mvlink::kSaveState: Printf(1, "MVLNK: Received a Save State"); return c->SaveState(0);
+    case mvlink::kClearLocates: {
+      Printf(1, "MVLNK: Received a Clear Locates");
+      if (Song* song = CurrentSong()) song->RemoveAllPoints();
+      c->DirtyState(1);
+      if (theGrafix != nullptr) theGrafix->ChangePoints();
+      return 0;
+    }
+    case mvlink::kShowPllLock:
+      Printf(1, "MVLNK: Received a Show PLL Lock");
+      c->ShowPllLock(static_cast<int>(p.GetData8()));
+      return 0;
+    case mvlink::kAlignmentCheck:
+      Printf(1, "MVLNK: Received an Alignment Check");
+      if (ClaimTrigger() == 0) {
+        Printf("Failed to claim trigger for slave alignment check");
+        return -1;
+      }
+      c->AlignmentCheck();
+      return 0;
+    case mvlink::kAlignmentData: {
+      Printf(1, "MVLNK: Received an Alignment Data");
+      RTXTaskPriorityBlock raised(priority, c);
+      unsigned long const low = p.GetData32();
+      unsigned long const count = p.GetData32();
+      SampleNumber at = p.DataLeft() > 0 ? Rebuild(low, static_cast<int>(p.GetData8()))
+                                         : SampleNumber(static_cast<long long>(low));
+      localLocked.store(1);
+      c->AlignmentData(&at, count);
+      return 0;
+    }
+    case mvlink::kMount: return MountCommand(p);
+    case mvlink::kShowDebugStatus: c->ShowDebugStatus(); return 0;
+    case mvlink::kDigitalRouting: {
+      int const enable = static_cast<int>(p.GetData8());
+      digitalEnable.store(enable);
+      Printf(1, "MVLNK: Received a Digital Enable = %d", enable);
+      c->DigitalAssign();
+      return 0;
+    }
+    case mvlink::kSynkenBlinken: c->SynkenBlinken(p.GetData32()); return 0;
+    case mvlink::kScreenSaverLock: {
+      int const lock = static_cast<int>(p.GetData8());
+      Printf(1, lock == 1 ? "MVLNK: Received a screen saver lock"
+                          : "MVLNK: Received a screen saver unlock");
+      c->ScreenSaverLock(lock);
+      return 0;
+    }
+    case mvlink::kResetPeaks:
+      Printf(1, "MVLNK: Received a reset peaks (%02x)", p.DataLeft() > 0 ? p.GetData8() : 0u);
+      c->ResetPeaks();
+      return 0;
+    case mvlink::kTrackArm:
+    case mvlink::kMultiTrackArm:
+    case mvlink::kTrackSolo:
+    case mvlink::kZoomTrackSolo:
+    case mvlink::kEditMask:
+    case mvlink::kMuteAudio:
+    case mvlink::kDigitalInTracks:
+    case mvlink::kNameTrack:
+    case mvlink::kTrackNameRequest:
+    case mvlink::kTrackEditLights:
+    case mvlink::kTrackEditLightOn:
+    case mvlink::kTrackNotes: return TrackCommand(p);
+    case mvlink::kEditSlaves: return EditCommand(p);
+    case mvlink::kUndoSlave: return UndoCommand(p);
+    case mvlink::kResetUndo: c->ResetUndo(static_cast<int>(p.GetData16())); return 0;
+    case mvlink::kNextLinkedProj:
+    case mvlink::kNameProject:
+    case mvlink::kCopyProject:
+    case mvlink::kDeleteProject:
+    case mvlink::kSwapProjects:
+    case mvlink::kCanSlavesFlatten:
+    case mvlink::kFlattenProjectFiles: return ProjectCommand(p);
+    default: Printf(1, "MVLNK: Received an Unknown Command"); return kErrUnknownCommand;
+  }
+}
+
+// The transport commands every slave follows at once: stop, play, record,
+// wind, the QD6 and cue positions, scrub, jog and slip.
+int MorvuLinkTask::TransportCommand(MorvuLinkPacket& p) {
+  Controller* c = theController;
+  unsigned char const priority = static_cast<unsigned char>(kPriority - 1);
+  switch (p.Command()) {
     case mvlink::kSynchronousStop: {
       Printf(1, "MVLNK: Received a Synchronous Stop");
       unsigned long const low = p.GetData32();
@@ -195,87 +298,7 @@ int MorvuLinkTask::Execute(MorvuLinkPacket& p) {
     case mvlink::kAbortSyncJog:
       Printf(1, "MVLNK: Received an Abort Sync Jog");
       return c->AbortSyncJog();
-    case mvlink::kMoveAudio: {
-      Printf(1, "MVLNK: Received a Move Audio");
-      SampleNumber offset(static_cast<long long>(static_cast<int32_t>(p.GetData32())) * 16);
-      c->MoveAudio(&offset);
-      return 0;
-    }
-    case mvlink::kSaveState: Printf(1, "MVLNK: Received a Save State"); return c->SaveState(0);
-    case mvlink::kClearLocates: {
-      Printf(1, "MVLNK: Received a Clear Locates");
-      if (Song* song = CurrentSong()) song->RemoveAllPoints();
-      c->DirtyState(1);
-      if (theGrafix != nullptr) theGrafix->ChangePoints();
-      return 0;
-    }
-    case mvlink::kShowPllLock:
-      Printf(1, "MVLNK: Received a Show PLL Lock");
-      c->ShowPllLock(static_cast<int>(p.GetData8()));
-      return 0;
-    case mvlink::kAlignmentCheck:
-      Printf(1, "MVLNK: Received an Alignment Check");
-      if (ClaimTrigger() == 0) {
-        Printf("Failed to claim trigger for slave alignment check");
-        return -1;
-      }
-      c->AlignmentCheck();
-      return 0;
-    case mvlink::kAlignmentData: {
-      Printf(1, "MVLNK: Received an Alignment Data");
-      RTXTaskPriorityBlock raised(priority, c);
-      unsigned long const low = p.GetData32();
-      unsigned long const count = p.GetData32();
-      SampleNumber at = p.DataLeft() > 0 ? Rebuild(low, static_cast<int>(p.GetData8()))
-                                         : SampleNumber(static_cast<long long>(low));
-      localLocked.store(1);
-      c->AlignmentData(&at, count);
-      return 0;
-    }
-    case mvlink::kMount: return MountCommand(p);
-    case mvlink::kShowDebugStatus: c->ShowDebugStatus(); return 0;
-    case mvlink::kDigitalRouting: {
-      int const enable = static_cast<int>(p.GetData8());
-      digitalEnable.store(enable);
-      Printf(1, "MVLNK: Received a Digital Enable = %d", enable);
-      c->DigitalAssign();
-      return 0;
-    }
-    case mvlink::kSynkenBlinken: c->SynkenBlinken(p.GetData32()); return 0;
-    case mvlink::kScreenSaverLock: {
-      int const lock = static_cast<int>(p.GetData8());
-      Printf(1, lock == 1 ? "MVLNK: Received a screen saver lock"
-                          : "MVLNK: Received a screen saver unlock");
-      c->ScreenSaverLock(lock);
-      return 0;
-    }
-    case mvlink::kResetPeaks:
-      Printf(1, "MVLNK: Received a reset peaks (%02x)", p.DataLeft() > 0 ? p.GetData8() : 0u);
-      c->ResetPeaks();
-      return 0;
-    case mvlink::kTrackArm:
-    case mvlink::kMultiTrackArm:
-    case mvlink::kTrackSolo:
-    case mvlink::kZoomTrackSolo:
-    case mvlink::kEditMask:
-    case mvlink::kMuteAudio:
-    case mvlink::kDigitalInTracks:
-    case mvlink::kNameTrack:
-    case mvlink::kTrackNameRequest:
-    case mvlink::kTrackEditLights:
-    case mvlink::kTrackEditLightOn:
-    case mvlink::kTrackNotes: return TrackCommand(p);
-    case mvlink::kEditSlaves: return EditCommand(p);
-    case mvlink::kUndoSlave: return UndoCommand(p);
-    case mvlink::kResetUndo: c->ResetUndo(static_cast<int>(p.GetData16())); return 0;
-    case mvlink::kNextLinkedProj:
-    case mvlink::kNameProject:
-    case mvlink::kCopyProject:
-    case mvlink::kDeleteProject:
-    case mvlink::kSwapProjects:
-    case mvlink::kCanSlavesFlatten:
-    case mvlink::kFlattenProjectFiles: return ProjectCommand(p);
-    default: Printf(1, "MVLNK: Received an Unknown Command"); return kErrUnknownCommand;
+    default: return kErrUnknownCommand;
   }
 }
 
@@ -651,24 +674,24 @@ void SetClock(int id, unsigned long value) {
   RTXTime::SetCurrentTime(&t);
 }
 
+// What a parameter sets: the controller, its song, settings and edit data.
+struct Targets {
+  Controller* c;
+  Song* song;
+  Prefs* prefs;
+  NPEData* npe;
+};
+
+Targets ParameterTargets() { return {theController, CurrentSong(), CurrentPrefs(), EditData()}; }
+
 }  // namespace
 
-int MorvuLinkTask::ApplyParameter(int id, MorvuLinkPacket& p) {
-  Controller* c = theController;
-  if (c == nullptr) return 0;
-  unsigned long const value = p.GetData32();
-  int extra = 0;
-  char name[11] = {};
-  if (ExtraParameter(id) || id == 22) extra = static_cast<int8_t>(p.GetData8());
-  if (id == 22) {
-    p.GetData(name, 10);
-    name[9] = '\0';
-  }
-  SampleNumber position = SampleParameter(id) ? Position(value, p) : SampleNumber(0);
+// Parameters 0 to 30: the transport's and the project's settings, solo,
+// locate points and the display.
+int MorvuLinkTask::ApplyControlParameter(int id, unsigned long value, int extra, char const* name,
+                                         SampleNumber position) {
+  auto const [c, song, prefs, npe] = ParameterTargets();
   int const v = static_cast<int>(value);
-  Song* song = CurrentSong();
-  Prefs* prefs = CurrentPrefs();
-  NPEData* npe = EditData();
   switch (id) {
     case 0:
       if (song != nullptr && v != song->SampleRate()) {
@@ -768,6 +791,17 @@ int MorvuLinkTask::ApplyParameter(int id, MorvuLinkPacket& p) {
       break;
     }
     case 30: c->SetEditFlag(v); break;
+    default: break;
+  }
+  return 0;
+}
+
+// Parameters 31 to 59: the preferences, the defaults of new projects, the
+// clock and the audio format.
+int MorvuLinkTask::ApplySystemParameter(int id, unsigned long value, MorvuLinkPacket& p) {
+  auto const [c, song, prefs, npe] = ParameterTargets();
+  int const v = static_cast<int>(value);
+  switch (id) {
     case 45:
       if (prefs != nullptr) prefs->DefaultSampleRate(v);
       Song::DefaultSampleRate(v);
@@ -843,4 +877,20 @@ int MorvuLinkTask::ApplyParameter(int id, MorvuLinkPacket& p) {
       break;
   }
   return 0;
+}
+
+int MorvuLinkTask::ApplyParameter(int id, MorvuLinkPacket& p) {
+  Controller* c = theController;
+  if (c == nullptr) return 0;
+  unsigned long const value = p.GetData32();
+  int extra = 0;
+  char name[11] = {};
+  if (ExtraParameter(id) || id == 22) extra = static_cast<int8_t>(p.GetData8());
+  if (id == 22) {
+    p.GetData(name, 10);
+    name[9] = '\0';
+  }
+  SampleNumber position = SampleParameter(id) ? Position(value, p) : SampleNumber(0);
+  if (id >= 0 && id <= 30) return ApplyControlParameter(id, value, extra, name, position);
+  return ApplySystemParameter(id, value, p);
 }

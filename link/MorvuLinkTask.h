@@ -339,12 +339,17 @@ class MorvuLinkTask : public RTXTask, public ControllerLink {
   bool LowestSlaveTakes() const;
   void MaskCommand(int command, PhysMask const& mask, int last, bool withLast);
   int Execute(MorvuLinkPacket& p);
+  int TransportCommand(MorvuLinkPacket& p);
   int MountCommand(MorvuLinkPacket& p);
   int TrackCommand(MorvuLinkPacket& p);
   int EditCommand(MorvuLinkPacket& p);
   int UndoCommand(MorvuLinkPacket& p);
   int ProjectCommand(MorvuLinkPacket& p);
   int ApplyParameter(int id, MorvuLinkPacket& p);
+  // Parameters 0 to 30, and 31 to 59, of ApplyParameter.
+  int ApplyControlParameter(int id, unsigned long value, int extra, char const* name,
+                            SampleNumber position);
+  int ApplySystemParameter(int id, unsigned long value, MorvuLinkPacket& p);
   void PublishDisplayState();
   void DisplayArrived(MorvuLinkPacket& p);
   void ButtonsArrived(MorvuLinkPacket& p);

@@ -219,6 +219,7 @@ class RegionList {
   Position Link(CNode* prev, CNode* next, Region* region, int delType);
   // Gives away a covered region: to removed, or deleted.
   static void GiveAway(Region* region, RegionList* removed, int delType);
+  void TailWalk(CNode* after, Region* r, long long re, RegionList* removed, int d);
   static Region* Copy(Region const* region, char const* failure);
   void Shift(long long delta);
   int ReadRegions(FileStream* stream, bool text, int version, int group);

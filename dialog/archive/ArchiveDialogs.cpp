@@ -7,8 +7,8 @@
 
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
-#include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "file/filelib/records/FileSystem.h"
@@ -65,6 +65,7 @@ int NameExportFileDialog::Accept() {
   if (::Prefs* prefs = theController->Prefs()) prefs->BackupMode(0);
   if (theMorvuLink != nullptr) theMorvuLink->SetParameter(44, 0, 0, nullptr);
   theController->DirtyState(4);
-  theDialogManager->PushDialog(new ExportDialog("EXPORT:", PopLevels() + 1));
+  MAINDIAL_PushScreen(MainScreen::kExportProgress,
+                      {.popLevels = PopLevels() + 1, .title = "EXPORT:"});
   return Continue();
 }

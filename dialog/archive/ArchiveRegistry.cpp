@@ -1,6 +1,7 @@
 // Registers the archive screens and menu entries with the dialog framework.
 #include "dialog/archive/ArchiveRegistry.h"
 
+#include "dialog/archive/BackupDialogs.h"
 #include "dialog/archive/BackupWizard.h"
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/RestoreDialogs.h"
@@ -18,6 +19,10 @@ void ArchiveDialogs_Register() {
   });
   MAINDIAL_RegisterScreen(MainScreen::kRestoreFrom, [](ScreenCall const& c) -> Dialog* {
     return new RestoreFromDialog(c.popLevels);
+  });
+  // A new project made from a template restores the template's backup.
+  MAINDIAL_RegisterScreen(MainScreen::kLoadTemplate, [](ScreenCall const& c) -> Dialog* {
+    return new RestoreDialog("LOADING TEMPLATE", 0, c.popLevels);
   });
   using enum MenuListId;
   static MenuEntry const entries[] = {

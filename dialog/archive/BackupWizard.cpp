@@ -13,10 +13,10 @@
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/StatusDialogs.h"
 #include "dialog/frame/MountProcedure.h"
-#include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SpecialFields.h"
 #include "dialog/frame/StaticField.h"
@@ -76,7 +76,9 @@ int Start(Dialog* step) {
   theArchiver->ArchiveTracks(theController->ValidTracks());
   if (theController->ArchiveFormat() == 5) {
     theArchiver->IncludeUndoLevels(0);
-    return PushNextStep(step, new ExportDialog("BACKUP:", step->PopLevels() + 1));
+    return PushNextStep(
+        step, MAINDIAL_NewScreen(MainScreen::kExportProgress,
+                                 {.popLevels = step->PopLevels() + 1, .title = "BACKUP:"}));
   }
   theArchiver->IncludeUndoLevels(99);
   return PushNextStep(step, new BackupDialog("BACKUP:", step->PopLevels() + 1));

@@ -12,10 +12,10 @@
 #include "archiver/ArchiverTask.h"
 #include "archiver/ImportFileData.h"
 #include "control/inc/Controller.h"
-#include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
@@ -313,7 +313,8 @@ int FinalizeOptionDialog::Accept() {
   if (theController != nullptr) theController->ArchiveFinalizeCD(Value());
   ResetBackupMode();
   if (callerButton == kExportButton) {
-    Push(new ExportDialog("EXPORT:", PopLevels() + 1));
+    Push(MAINDIAL_NewScreen(MainScreen::kExportProgress,
+                            {.popLevels = PopLevels() + 1, .title = "EXPORT:"}));
     return Continue();
   }
   Queue(Manager::kBurnAudioCD, 0);

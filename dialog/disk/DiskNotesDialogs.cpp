@@ -12,10 +12,10 @@
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/HelpDialogs.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
@@ -93,7 +93,10 @@ int DiskNotesMenuDialog::View() {
       FileSystem::PDFWriter(pdf, Document().c_str());
     }
   }
-  theDialogManager->PushDialog(new ShowPDFDialog(pdf, 1, 0, PopLevels() + 1));
+  ScreenCall call;
+  call.popLevels = PopLevels() + 1;
+  call.path = pdf;
+  MAINDIAL_PushScreen(MainScreen::kShowPdf, call);
   return Continue();
 }
 

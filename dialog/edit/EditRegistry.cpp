@@ -3,6 +3,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "dialog/edit/EditLocateDialogs.h"
+#include "dialog/edit/ProjectDialogs.h"
 #include "dialog/edit/RecallLocDialog.h"
 #include "dialog/edit/TimeEntryDialogs.h"
 #include "dialog/frame/HiddenMenuItems.h"
@@ -94,6 +95,9 @@ void EditDialogs_Register() {
   });
   MAINDIAL_RegisterScreen(MainScreen::kGotoProject, [](ScreenCall const& c) -> Dialog* {
     return new GotoProjectDialog(c.mode, c.popLevels);
+  });
+  MAINDIAL_RegisterScreen(MainScreen::kCreateProject, [](ScreenCall const& c) -> Dialog* {
+    return new CreateProjectDialog(1, c.popLevels);
   });
   MAINDIAL_RegisterScreen(MainScreen::kCopyLocalProject, [](ScreenCall const& c) -> Dialog* {
     return new CopyLocalProjectDialog(c.popLevels);

@@ -35,12 +35,6 @@ constexpr int kRateCodeOfEntry[] = {6, 0, 1, 2, 3, 5, 4};
 
 }  // namespace
 
-char* M_ValueSelection(ValueField const* field, char** kept) {
-  delete[] * kept;
-  *kept = field != nullptr ? field->Selection() : nullptr;
-  return *kept;
-}
-
 // ---- sample rate ---------------------------------------------------------------
 
 long const SampleRateDialog::kRates[] = {32000, 44056, 44100,  47952,  48000,  64000,  88112, 88200,
@@ -101,21 +95,6 @@ void DefaultSampleRateDialog::SampleRate(long rate) {
 }
 
 // ---- bit resolution ------------------------------------------------------------
-
-AudioFormatDialog::~AudioFormatDialog() { delete[] selection; }
-
-void AudioFormatDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, title));
-  value = new ValueField(1, 3, 1, 10, "&16-BIT PCM&24-BIT PCM", AudioFormat() == 2 ? 1 : 0, 1);
-  AddField(value);
-}
-
-char* AudioFormatDialog::Selection() { return M_ValueSelection(value, &selection); }
-
-int AudioFormatDialog::Accept() {
-  AudioFormat(value->Value() == 1 ? 2 : 0);
-  return FieldDialog::Accept();
-}
 
 int ProjectAudioFormatDialog::Accept() {
   if (Running()) return Message("CAN'T CHANGE FMT", "WHILE PLAYING", 1);

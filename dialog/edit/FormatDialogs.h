@@ -5,16 +5,13 @@
 #pragma once
 
 #include "SampleNumber.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class ValueField;
-
-// A value field's current name for Selection: a copy kept in *kept (the
-// one before it freed), which the dialog frees at its end.
-char* M_ValueSelection(ValueField const* field, char** kept);
 
 class SampleRateDialog : public FieldDialog {
  public:
@@ -51,23 +48,6 @@ class DefaultSampleRateDialog : public SampleRateDialog {
       : SampleRateDialog("DEF SAMPLE RATE:", popLevels) {}
   long SampleRate() const override;
   void SampleRate(long rate) override;
-};
-
-class AudioFormatDialog : public FieldDialog {
- public:
-  AudioFormatDialog(char const* title, int popLevels)
-      : FieldDialog(popLevels, 0, 0), title(title) {}
-  ~AudioFormatDialog() override;
-  char* Selection() override;
-  int Accept() override;
-  void AddFields() override;
-  virtual int AudioFormat() const = 0;
-  virtual void AudioFormat(int code) = 0;
-
- private:
-  char const* title;
-  ValueField* value = nullptr;
-  char* selection = nullptr;
 };
 
 class ProjectAudioFormatDialog : public AudioFormatDialog {

@@ -14,7 +14,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
-#include "dialog/system/HelpDialogs.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
@@ -101,7 +101,10 @@ int ProjNotesMenuDialog::View() {
       FileSystem::PDFWriter(pdf, text);
     }
   }
-  theDialogManager->PushDialog(new ShowPDFDialog(pdf, 1, 0, PopLevels() + 1));
+  ScreenCall call;
+  call.popLevels = PopLevels() + 1;
+  call.path = pdf;
+  MAINDIAL_PushScreen(MainScreen::kShowPdf, call);
   return Continue();
 }
 

@@ -10,7 +10,6 @@
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectErrors.h"
-#include "dialog/archive/BackupDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -219,7 +218,7 @@ int CreateProjectDialog::Accept() {
       theArchiver->Device(systemDevice);
     }
     theController->ArchiveWriteMode(1);
-    theDialogManager->PushDialog(new RestoreDialog("LOADING TEMPLATE", 0, 0));
+    MAINDIAL_PushScreen(MainScreen::kLoadTemplate, {});
     theDialogManager->ProcessDialog();
     Project const* made = ProjectEntry(newProject);
     if (made != nullptr && made->IsDefined()) {

@@ -13,8 +13,8 @@ class CDList;
 #include "ChannelMask.h"
 #include "dialog/archive/TapeDialog.h"
 #include "dialog/edit/EditDialogs.h"
-#include "dialog/edit/FormatDialogs.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class CRA2424ProjectData;

@@ -8,9 +8,9 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
-#include "dialog/edit/ProjectDialogs.h"
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SystemFolders.h"
 #include "file/filelib/records/CFileManagementData.h"
@@ -86,16 +86,17 @@ Dialog* CreateProjectMenuItem::NewDialog() const { return M_NewProjectDialog(Pop
 
 Dialog* M_NewProjectDialog(int popLevels) {
   ::Prefs* prefs = CurrentPrefs();
-  if (prefs == nullptr) return new CreateProjectDialog(1, popLevels);
+  if (prefs == nullptr) return MAINDIAL_NewScreen(MainScreen::kCreateProject, {popLevels});
   char const* name = prefs->NewProjectTemplate();
   bool const ask = prefs->SettingsAsk() != 0;
   if (!ask && (std::strcmp(name, ::Prefs::kDefaultSettings) == 0 ||
                std::strcmp(name, ::Prefs::kCurrentSettings) == 0)) {
     theController->NewProjectTemplate(name);
-    return new CreateProjectDialog(1, popLevels);
+    return MAINDIAL_NewScreen(MainScreen::kCreateProject, {popLevels});
   }
   SystemFolder templates;
-  if (!FindSystemFolder(kTemplates, &templates)) return new CreateProjectDialog(1, popLevels);
+  if (!FindSystemFolder(kTemplates, &templates))
+    return MAINDIAL_NewScreen(MainScreen::kCreateProject, {popLevels});
   int const device = theFileSystem->GetSystemDeviceID();
   int const host = theFileSystem->GetSystemDeviceBeID();
   MoDirExplorer* explorer = host > 0 ? theFileSystem->BootExplr(host) : nullptr;
@@ -126,10 +127,10 @@ Dialog* M_NewProjectDialog(int popLevels) {
       explorer->SelectFile(name, MoDirExplorer::kAnyKind);
       explorer->InitSave();
     }
-    return new CreateProjectDialog(1, popLevels);
+    return MAINDIAL_NewScreen(MainScreen::kCreateProject, {popLevels});
   }
   // The user chooses: the folder's templates and the two settings.
   CDList<CFileManagementData>* list = Template_ProjectList(explorer);
-  if (list == nullptr) return new CreateProjectDialog(1, popLevels);
+  if (list == nullptr) return MAINDIAL_NewScreen(MainScreen::kCreateProject, {popLevels});
   return new SelectProjectTemplateDialog(*list, explorer, popLevels);
 }

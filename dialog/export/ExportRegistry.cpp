@@ -17,6 +17,10 @@ void ExportDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kNewProject, [](ScreenCall const& c) -> Dialog* {
     return M_NewProjectDialog(c.popLevels);
   });
+  // The export's run under its title ("EXPORT:", "BACKUP:").
+  MAINDIAL_RegisterScreen(MainScreen::kExportProgress, [](ScreenCall const& c) -> Dialog* {
+    return new ExportDialog(c.title, c.popLevels);
+  });
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kFile, 3, "EXPORT", MakeMenuItem<ExportMenuItem>},

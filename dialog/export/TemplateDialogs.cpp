@@ -10,11 +10,11 @@
 #include "RTXDebug.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
-#include "dialog/edit/ProjectDialogs.h"
 #include "dialog/export/TemplateSteps.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
@@ -258,7 +258,7 @@ int SelectProjectTemplateDialog::Accept() {
   if (theController != nullptr && theController->IsValidProjectTemplate(path)) {
     theController->NewProjectTemplate(chosen.c_str());
     Explorer()->InitSave();
-    return PushStep(new CreateProjectDialog(1, PopLevels() + 1));
+    return PushStep(MAINDIAL_NewScreen(MainScreen::kCreateProject, {PopLevels() + 1}));
   }
   Template_ProjectList(Explorer());
   Modal("INVALID TEMPLATE", "PRESS ANY BUTTON");

@@ -319,12 +319,33 @@ void MainDialog::TrackSolo(int kp4Manly) {
 }
 
 int MainDialog::Keys(unsigned code) {
-  ::Prefs* prefs = Preferences();
   switch (code) {
     // The menu opens on the release, unless the key was a modifier.
     case Buttons::MENUESC_FP: menuPending = 1; break;
+    case kMount: return Mount();
+    case kUnmount: return Unmount();
 
-    // Screens.
+    // Procedures.
+    case Buttons::LEFT:
+    case Buttons::RIGHT: Arrow(code); break;
+    case kChase: Chase(); break;
+    case Buttons::CANCEL: Cancel102(); break;
+    case kLetterC:
+    case kLetterD: CDKeys(code); break;
+    case kCapture: Capture(); break;
+    case kTracks49To96: Tracks49To96(); break;
+    default:
+      if (ScreenKey(code) || ActionKey(code)) break;
+      if (Buttons::IsNumeric(code)) DigitLocate(code);
+      break;
+  }
+  return Continue();
+}
+
+// The keys that open a screen; false for any other.
+bool MainDialog::ScreenKey(unsigned code) {
+  ::Prefs* prefs = Preferences();
+  switch (code) {
     case kMarkLoc: OpenScreen(MainScreen::kMarkLoc, kMarkLoc, 0); break;
     case kRecallLoc:
       if (!Chasing()) OpenScreen(MainScreen::kRecallLoc, 0, 1);
@@ -419,8 +440,6 @@ int MainDialog::Keys(unsigned code) {
         OpenScreen(MainScreen::kDiskNotesMenu);
       break;
     case kDisplay: OpenScreen(MainScreen::kDisplayMode); break;
-    case kMount: return Mount();
-    case kUnmount: return Unmount();
     case kRedo: OpenScreen(MainScreen::kRedo); break;
     case kCalc: OpenScreen(MainScreen::kTimeCalc); break;
     case kMvLinkSolo: OpenScreen(MainScreen::kMorvuLinkSolo); break;
@@ -444,8 +463,15 @@ int MainDialog::Keys(unsigned code) {
       break;
     case kTimecodeFormat: OpenScreen(MainScreen::kTimecodeFormat); break;
     case kMachineControl: OpenScreen(MainScreen::kMachineControl); break;
+    default: return false;
+  }
+  return true;
+}
 
-    // Direct actions.
+// The keys that act at once, without a screen; false for any other.
+bool MainDialog::ActionKey(unsigned code) {
+  ::Prefs* prefs = Preferences();
+  switch (code) {
     case Buttons::UP:
       // The graphics display's vertical scroll has no display yet.
       if (!Held(kLetterV) && !Chasing()) {
@@ -516,21 +542,9 @@ int MainDialog::Keys(unsigned code) {
       if (theController->ZoomTrackSoloFlag() != 0 && theController->ZoomSoloMask().IsZero())
         OpenScreen(MainScreen::kTrackSolo);
       break;
-
-    // Procedures.
-    case Buttons::LEFT:
-    case Buttons::RIGHT: Arrow(code); break;
-    case kChase: Chase(); break;
-    case Buttons::CANCEL: Cancel102(); break;
-    case kLetterC:
-    case kLetterD: CDKeys(code); break;
-    case kCapture: Capture(); break;
-    case kTracks49To96: Tracks49To96(); break;
-    default:
-      if (Buttons::IsNumeric(code)) DigitLocate(code);
-      break;
+    default: return false;
   }
-  return Continue();
+  return true;
 }
 
 void MainDialog::Arrow(unsigned code) {

@@ -40,6 +40,8 @@ class MainDialog : public Dialog {
   void InitMenu();
   void TrackPress(unsigned code);
   int Keys(unsigned code);
+  bool ScreenKey(unsigned code);
+  bool ActionKey(unsigned code);
   void Arrow(unsigned code);
   void ArrowAction();
   void TrackSolo(int kp4Manly);

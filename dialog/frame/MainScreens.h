@@ -73,6 +73,10 @@ enum class MainScreen {
   kDiskNotClosed,
   kRecordRecoverLowSpace,
   kCheckPlaylists,
+  kLoadTemplate,
+  kCreateProject,
+  kShowPdf,
+  kExportProgress,
   kCount
 };
 
@@ -88,6 +92,8 @@ struct ScreenCall {
   SampleNumber at{0};
   // A title the screen shows.
   char const* title = nullptr;
+  // A file the screen shows.
+  char const* path = nullptr;
 };
 
 using ScreenMaker = Dialog* (*)(ScreenCall const& call);

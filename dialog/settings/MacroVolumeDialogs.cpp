@@ -2,7 +2,7 @@
 #include "dialog/settings/MacroVolumeDialogs.h"
 
 #include "control/inc/Controller.h"
-#include "dialog/edit/MacroFileDialogs.h"
+#include "dialog/settings/MacroFileDialogs.h"
 #include "dialog/frame/DialogManager.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"

@@ -25,6 +25,7 @@
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
+#include "dialog/frame/StartupSettings.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/settings/MacroVolumeDialogs.h"
@@ -796,18 +797,6 @@ int StartupSetting(char const* key) {
 }
 
 }  // namespace
-
-void MORVU_StoreStartupSetting(char const* key, int32_t value) {
-  TPreferences prefs(MORVU_PREFS_FILE);
-  if (prefs.InitCheck() != B_OK) {
-    prefs.SetInt64("last_used", int64(real_time_clock()));
-    prefs.SetInt32("use_count", 1);
-    prefs.SetString("user_string", "Morvu24");
-    prefs.SetInt32("graphics_resolution", 1);
-    prefs.SetInt32("remote_port_mode", 1);
-  }
-  prefs.SetInt32(key, value);
-}
 
 char* GraphicsResModeDialog::FormatString() {
   static char text[] = "SELECT RES:\n&800x600 &1024x768";

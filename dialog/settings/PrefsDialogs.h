@@ -311,10 +311,6 @@ class MMCLocateAssignDialog : public KeyAssignDialog {
 
 // ---- settings read at start-up ---------------------------------------------------
 
-// Writes one key of "Morvu24_prefs"; a new or unreadable file first gets
-// the keys a new file starts with.
-void MORVU_StoreStartupSetting(char const* key, int32_t value);
-
 class GraphicsResModeDialog : public SelectionDialog {
  public:
   explicit GraphicsResModeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}

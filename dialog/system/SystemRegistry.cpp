@@ -41,6 +41,10 @@ void SystemDialogs_Register() {
     return new ShutdownDialog(c.popLevels);
   });
   MAINDIAL_RegisterScreen(MainScreen::kHelp, HelpScreen);
+  // A notes document written as a PDF, in the viewer already open.
+  MAINDIAL_RegisterScreen(MainScreen::kShowPdf, [](ScreenCall const& c) -> Dialog* {
+    return new ShowPDFDialog(c.path, 1, 0, c.popLevels);
+  });
   MAINDIAL_RegisterScreen(MainScreen::kNetworkUpdated, NetworkUpdatedScreen);
   using enum MenuListId;
   static MenuEntry const entries[] = {

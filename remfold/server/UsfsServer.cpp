@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -414,461 +415,549 @@ status_t run_usfs_server(int32 max_threads) {
   return run_usfs_server_etc("usfs_server", max_threads);
 }
 
-status_t dispatch_usfs_server(int32 id, uint8* block, size_t length) {
-  if (id < kUsfsStopServer || id > kUsfsRequestNotification || length < 4) return -1;
-  port_id const reply = iapc_get_int32(block);
-  Reader in(block + 4, length - 4);
+namespace {
+
+// One request: its fields, its reply and its handles. Each operation has a
+// handler of its own, found by the request's id in kHandlers; those with
+// parts of variable length are the stubs.
+struct Request {
+  Request(int32 call, const uint8* block, size_t length) : id(call), in(block, length) {}
+
+  int32 const id;
+  Reader in;
   Writer out;
   Handles h;
   status_t result = B_BAD_VALUE;
-  // Runs the call only when the request was whole and its handles good.
-  auto ready = [&] { return in.Ok() && h.ok; };
 
-  switch (id) {
-    case kUsfsStopServer:
-      result = usfs_stop_server();
-      out.I32(result);
-      break;
-    case kUsfsMount: {
-      nspace_id const nsid = in.I32();
-      const char* device = in.Str();
-      ulong const flags = ulong(uint32(in.I32()));
-      size_t len = 0;
-      const uint8* parms = in.Array(&len);
-      FileSystem* fs = nullptr;
-      vnode_id vnid = 0;
-      Node* root = nullptr;
-      if (in.Ok()) {
-        std::vector<uint8> copy(parms, parms + len);
-        result = usfs_mount(nsid, device, flags, copy.data(), len, &fs, &vnid, &root);
-      }
-      out.I32(int32(HandleFor(HandleKind::FileSystem, fs)));
-      out.I64(vnid);
-      out.I32(int32(NodeHandle(root)));
-      out.I32(result);
-      break;
-    }
-    case kUsfsUnmount: {
-      uint32 const handle = in.Handle();
-      // Taken, not looked up: a second unmount of the volume finds nothing.
-      auto* fs = in.Ok()
-                     ? static_cast<FileSystem*>(remfold::TakeHandle(HandleKind::FileSystem, handle))
+  // Runs the call only when the request was whole and its handles good.
+  bool ready() const { return in.Ok() && h.ok; }
+
+  void StopServer();
+  void usfs_mount_stub();
+  void Unmount();
+  void usfs_walk_stub();
+  void ReadLink();
+  void ReadVNode();
+  void WriteOrRemoveVNode();
+  void RStat();
+  void WStat();
+  void Access();
+  void usfs_create_stub();
+  void Open();
+  void usfs_read_stub();
+  void Write();
+  void FreeCookieOrClose();
+  void MkDir();
+  void SymlinkOrLink();
+  void usfs_rename_stub();
+  void UnlinkOrRmDir();
+  void OpenDirOrAttrDir();
+  void usfs_readdir_stub();
+  void EndDirCookie();
+  void RFSStat();
+  void WFSStat();
+  void EndAttrCookie();
+  void StatAttr();
+  void usfs_read_attr_stub();
+  void usfs_write_attr_stub();
+  void RemoveAttr();
+  void usfs_request_notification_stub();
+};
+
+void Request::StopServer() {
+  result = usfs_stop_server();
+  out.I32(result);
+}
+
+void Request::usfs_mount_stub() {
+  nspace_id const nsid = in.I32();
+  const char* device = in.Str();
+  ulong const flags = ulong(uint32(in.I32()));
+  size_t len = 0;
+  const uint8* parms = in.Array(&len);
+  FileSystem* fs = nullptr;
+  vnode_id vnid = 0;
+  Node* root = nullptr;
+  if (in.Ok()) {
+    std::vector<uint8> copy(parms, parms + len);
+    result = usfs_mount(nsid, device, flags, copy.data(), len, &fs, &vnid, &root);
+  }
+  out.I32(int32(HandleFor(HandleKind::FileSystem, fs)));
+  out.I64(vnid);
+  out.I32(int32(NodeHandle(root)));
+  out.I32(result);
+}
+
+void Request::Unmount() {
+  uint32 const handle = in.Handle();
+  // Taken, not looked up: a second unmount of the volume finds nothing.
+  auto* fs = in.Ok() ? static_cast<FileSystem*>(remfold::TakeHandle(HandleKind::FileSystem, handle))
                      : nullptr;
-      if (fs != nullptr) result = usfs_unmount(fs);
-      out.I32(result);
-      break;
-    }
-    case kUsfsWalk: {
-      h.Volume(in.Handle());
-      Directory* dir = h.DirectoryOf(in.Handle());
-      const char* file = in.Str();
-      if (file[0] == '\0' || strchr(file, '/') != nullptr) h.ok = false;
-      bool traverse = in.U8() != 0;
-      size_t const capacity = in.Capacity();
-      std::string target;
-      vnode_id vnid = 0;
-      nspace_id nsid = 0;
-      std::vector<char> path;
-      if (ready()) {
-        result = h.fs->Walk(dir, file, &traverse, &target, &vnid);
-        if (result == 0) {
-          nsid = h.fs->fID;
-          if (traverse) CopyCut(target, &path, capacity);
-        }
-      }
-      out.Array(path.data(), path.size());
-      out.I64(vnid);
-      out.I32(nsid);
-      out.I32(result);
-      break;
-    }
-    case kUsfsReadLink: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      size_t const capacity = in.Capacity();
-      std::vector<char> text;
-      if (ready()) {
-        std::string target;
-        result = h.fs->ReadLink(node, &target);
-        if (result == 0) CopyCut(target, &text, capacity);
-      }
-      out.Array(text.data(), text.size());
-      out.I32(result);
-      break;
-    }
-    case kUsfsReadVNode: {
-      h.Volume(in.Handle());
-      vnode_id const vnid = in.I64();
-      bool const r = in.U8() != 0;
-      Node* node = nullptr;
-      if (ready()) result = h.fs->ReadNode(vnid, r, &node);
-      out.I32(int32(result == 0 ? NodeHandle(node) : 0));
-      out.I32(result);
-      break;
-    }
-    case kUsfsWriteVNode:
-    case kUsfsRemoveVNode: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      bool const r = in.U8() != 0;
-      if (ready())
-        result = id == kUsfsWriteVNode ? h.fs->WriteNode(node, r) : h.fs->RemoveNode(node, r);
-      out.I32(result);
-      break;
-    }
-    case kUsfsRStat: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      usfs_stat st{};
-      if (ready()) result = h.fs->ReadStat(node, &st);
-      uint8 bytes[kUsfsStatSize];
-      usfs_encode_stat(st, bytes);
-      out.Bytes(bytes, sizeof bytes);
-      out.I32(result);
-      break;
-    }
-    case kUsfsWStat: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      const uint8* bytes = in.Take(kUsfsStatSize);
-      long const mask = in.I32();
-      vnode_id vnid = 0;
-      if (ready()) {
-        usfs_stat st{};
-        usfs_decode_stat(bytes, &st);
-        result = h.fs->WriteStat(node, &st, mask, &vnid);
-      }
-      out.I64(vnid);
-      out.I32(result);
-      break;
-    }
-    case kUsfsAccess: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      int const mode = in.I32();
-      if (ready()) result = h.fs->Access(node, mode);
-      out.I32(result);
-      break;
-    }
-    case kUsfsCreate: {
-      h.Volume(in.Handle());
-      Node* dir = h.NodeOf(in.Handle());
-      const char* name = in.Str();
-      if (!EntryName(name)) h.ok = false;
-      int const omode = in.I32();
-      int const perms = in.I32();
-      vnode_id vnid = 0, dirID = 0;
-      FileCookie* cookie = nullptr;
-      void* node = nullptr;
-      if (ready()) result = h.fs->Create(dir, name, omode, perms, &vnid, &cookie, &node, &dirID);
-      bool const made = result == 0;
-      out.I64(vnid);
-      out.I32(int32(made ? HandleFor(HandleKind::FileCookie, cookie) : 0));
-      out.I32(int32(made ? NodeHandle(node) : 0));
-      out.I64(dirID);
-      out.I32(result);
-      break;
-    }
-    case kUsfsOpen: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      int const omode = in.I32();
-      FileCookie* cookie = nullptr;
-      if (ready()) result = h.fs->Open(node, omode, &cookie);
-      out.I32(int32(result == 0 ? HandleFor(HandleKind::FileCookie, cookie) : 0));
-      out.I32(result);
-      break;
-    }
-    case kUsfsRead: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      auto* cookie = h.Cookie<FileCookie>(HandleKind::FileCookie, in.Handle());
-      off_t const pos = in.I64();
-      size_t const capacity = in.Capacity();
-      uint8* const room = out.BeginArray(capacity);
-      ulong len = 0;
-      if (ready()) result = h.fs->Read(node, cookie, pos, room, capacity, &len);
-      out.EndArray(std::min<size_t>(len, capacity));
-      out.I32(result);
-      break;
-    }
-    case kUsfsWrite: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      auto* cookie = h.Cookie<FileCookie>(HandleKind::FileCookie, in.Handle());
-      off_t const pos = in.I64();
-      size_t len = 0;
-      const uint8* bytes = in.Array(&len);
-      ulong written = 0;
-      if (ready()) {
-        written = len;
-        result = h.fs->Write(node, cookie, pos, bytes, &written);
-      }
-      out.I32(int32(std::min<ulong>(written, len)));
-      out.I32(result);
-      break;
-    }
-    case kUsfsFreeCookie:
-    case kUsfsClose: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      auto* cookie = h.Cookie<FileCookie>(HandleKind::FileCookie, in.Handle());
-      if (ready()) {
-        if (id == kUsfsClose) {
-          result = h.fs->Close(node, cookie);
-        } else {
-          remfold::ForgetHandle(cookie);
-          result = h.fs->FreeCookie(node, cookie);
-        }
-      }
-      out.I32(result);
-      break;
-    }
-    case kUsfsMkDir: {
-      h.Volume(in.Handle());
-      Directory* dir = h.DirectoryOf(in.Handle());
-      const char* name = in.Str();
-      if (!EntryName(name)) h.ok = false;
-      int const perms = in.I32();
-      vnode_id dirID = 0, newDirID = 0;
-      if (ready()) result = h.fs->MkDir(dir, name, perms, &dirID, &newDirID);
-      out.I64(dirID);
-      out.I64(newDirID);
-      out.I32(result);
-      break;
-    }
-    case kUsfsSymlink:
-    case kUsfsLink: {
-      h.Volume(in.Handle());
-      Directory* dir = h.DirectoryOf(in.Handle());
-      const char* name = in.Str();
-      if (!EntryName(name)) h.ok = false;
-      vnode_id dirID = 0, vnid = 0;
-      if (id == kUsfsSymlink) {
-        const char* path = in.Str();
-        if (ready()) result = h.fs->Symlink(dir, name, path, &dirID, &vnid);
-      } else {
-        Node* node = h.NodeOf(in.Handle());
-        if (ready()) result = h.fs->Link(dir, name, node, &dirID, &vnid);
-      }
-      out.I64(dirID);
-      out.I64(vnid);
-      out.I32(result);
-      break;
-    }
-    case kUsfsRename: {
-      h.Volume(in.Handle());
-      Directory* oldDir = h.DirectoryOf(in.Handle());
-      const char* oldName = in.Str();
-      Directory* newDir = h.DirectoryOf(in.Handle());
-      const char* newName = in.Str();
-      if (!EntryName(oldName) || !EntryName(newName)) h.ok = false;
-      vnode_id oldID = 0, newID = 0, vnid = 0;
-      if (ready()) result = h.fs->Rename(oldDir, oldName, newDir, newName, &oldID, &newID, &vnid);
-      out.I64(oldID);
-      out.I64(newID);
-      out.I64(vnid);
-      out.I32(result);
-      break;
-    }
-    case kUsfsUnlink:
-    case kUsfsRmDir: {
-      h.Volume(in.Handle());
-      Directory* dir = h.DirectoryOf(in.Handle());
-      const char* name = in.Str();
-      if (!EntryName(name)) h.ok = false;
-      vnode_id dirID = 0, vnid = 0;
-      if (ready())
-        result = id == kUsfsUnlink ? h.fs->Unlink(dir, name, &dirID, &vnid)
-                                   : h.fs->RmDir(dir, name, &dirID, &vnid);
-      out.I64(dirID);
-      out.I64(vnid);
-      out.I32(result);
-      break;
-    }
-    case kUsfsOpenDir:
-    case kUsfsOpenAttrDir: {
-      h.Volume(in.Handle());
-      uint32 const nodeHandle = in.Handle();
-      uint32 cookieHandle = 0;
-      if (id == kUsfsOpenDir) {
-        Directory* dir = h.DirectoryOf(nodeHandle);
-        DirectoryCookie* cookie = nullptr;
-        if (ready()) result = h.fs->OpenDir(dir, &cookie);
-        if (result == 0) cookieHandle = HandleFor(HandleKind::DirCookie, cookie);
-      } else {
-        Node* node = h.NodeOf(nodeHandle);
-        AttrCookie* cookie = nullptr;
-        if (ready()) result = h.fs->OpenAttrDir(node, &cookie);
-        if (result == 0) cookieHandle = HandleFor(HandleKind::AttrCookie, cookie);
-      }
-      out.I32(int32(cookieHandle));
-      out.I32(result);
-      break;
-    }
-    case kUsfsReadDir:
-    case kUsfsReadAttrDir: {
-      h.Volume(in.Handle());
-      uint32 const nodeHandle = in.Handle();
-      uint32 const cookieHandle = in.Handle();
-      size_t const capacity = in.Capacity();
-      std::vector<uint8> buffer(capacity);
-      long num = 0;
-      ulong len = 0;
-      if (id == kUsfsReadDir) {
-        Directory* dir = h.DirectoryOf(nodeHandle);
-        auto* cookie = h.Cookie<DirectoryCookie>(HandleKind::DirCookie, cookieHandle);
-        if (ready()) result = h.fs->ReadDir(dir, cookie, &num, buffer.data(), capacity, &len);
-      } else {
-        Node* node = h.NodeOf(nodeHandle);
-        auto* cookie = h.Cookie<AttrCookie>(HandleKind::AttrCookie, cookieHandle);
-        if (ready()) result = h.fs->ReadAttrDir(node, cookie, &num, buffer.data(), capacity, &len);
-      }
-      out.I32(int32(num));
-      out.Array(buffer.data(), std::min<size_t>(len, capacity));
-      out.I32(result);
-      break;
-    }
-    case kUsfsRewindDir:
-    case kUsfsCloseDir:
-    case kUsfsFreeDirCookie: {
-      h.Volume(in.Handle());
-      Directory* dir = h.DirectoryOf(in.Handle());
-      auto* cookie = h.Cookie<DirectoryCookie>(HandleKind::DirCookie, in.Handle());
-      if (ready()) {
-        if (id == kUsfsRewindDir) {
-          result = h.fs->RewindDir(dir, cookie);
-        } else if (id == kUsfsCloseDir) {
-          result = h.fs->CloseDir(dir, cookie);
-        } else {
-          remfold::ForgetHandle(cookie);
-          result = h.fs->FreeDirCookie(dir, cookie);
-        }
-      }
-      out.I32(result);
-      break;
-    }
-    case kUsfsRFSStat: {
-      h.Volume(in.Handle());
-      usfs_fs_info info{};
-      if (ready()) result = h.fs->ReadFSStat(&info);
-      uint8 bytes[kUsfsFsInfoSize];
-      usfs_encode_fs_info(info, bytes);
-      out.Bytes(bytes, sizeof bytes);
-      out.I32(result);
-      break;
-    }
-    case kUsfsWFSStat: {
-      h.Volume(in.Handle());
-      const uint8* bytes = in.Take(kUsfsFsInfoSize);
-      long const mask = in.I32();
-      if (ready()) {
-        usfs_fs_info info{};
-        usfs_decode_fs_info(bytes, &info);
-        result = h.fs->WriteFSStat(&info, mask);
-      }
-      out.I32(result);
-      break;
-    }
-    case kUsfsCloseAttrDir:
-    case kUsfsFreeAttrCookie:
-    case kUsfsRewindAttrDir: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      auto* cookie = h.Cookie<AttrCookie>(HandleKind::AttrCookie, in.Handle());
-      if (ready()) {
-        if (id == kUsfsCloseAttrDir) {
-          result = h.fs->CloseAttrDir(node, cookie);
-        } else if (id == kUsfsRewindAttrDir) {
-          result = h.fs->RewindAttrDir(node, cookie);
-        } else {
-          remfold::ForgetHandle(cookie);
-          result = h.fs->FreeAttrCookie(node, cookie);
-        }
-      }
-      out.I32(result);
-      break;
-    }
-    case kUsfsStatAttr: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      const char* name = in.Str();
-      usfs_attr_info info{};
-      if (ready()) result = h.fs->StatAttr(node, name, &info);
-      uint8 bytes[kUsfsAttrInfoSize];
-      usfs_encode_attr_info(info, bytes);
-      out.Bytes(bytes, sizeof bytes);
-      out.I32(result);
-      break;
-    }
-    case kUsfsReadAttr: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      const char* name = in.Str();
-      int const type = in.I32();
-      size_t const capacity = in.Capacity();
-      off_t const pos = in.I64();
-      std::vector<uint8> buffer(capacity);
-      ulong len = 0;
-      if (ready()) result = h.fs->ReadAttr(node, name, type, buffer.data(), capacity, &len, pos);
-      out.Array(buffer.data(), std::min<size_t>(len, capacity));
-      out.I32(result);
-      break;
-    }
-    case kUsfsWriteAttr: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      const char* name = in.Str();
-      int const type = in.I32();
-      size_t len = 0;
-      const uint8* bytes = in.Array(&len);
-      off_t const pos = in.I64();
-      ulong written = 0;
-      vnode_id vnid = 0;
-      if (ready()) {
-        written = len;
-        result = h.fs->WriteAttr(node, name, type, bytes, &written, pos);
-        vnid = node->fID;
-      }
-      out.I32(int32(std::min<ulong>(written, len)));
-      out.I64(vnid);
-      out.I32(result);
-      break;
-    }
-    case kUsfsRemoveAttr: {
-      h.Volume(in.Handle());
-      Node* node = h.NodeOf(in.Handle());
-      const char* name = in.Str();
-      if (ready()) result = h.fs->RemoveAttr(node, name);
-      out.I32(result);
-      break;
-    }
-    case kUsfsRequestNotification: {
-      size_t const capacity = in.Capacity();
-      int32 op = 0, len = 0;
-      nspace_id nsid = 0;
-      vnode_id a = 0, b = 0, c = 0;
-      std::vector<char> name(capacity);
-      bool event = false;
-      if (in.Ok()) {
-        event = FileSystem::RequestNotification(&op, &nsid, &a, &b, &c, name.data(),
-                                                int32(capacity), &len);
-        if (!event) {
-          op = -1;
-          nsid = 0;
-          a = b = c = 0;
-          len = 0;
-        }
-      }
-      out.I32(op);
-      out.I32(nsid);
-      out.I64(a);
-      out.I64(b);
-      out.I64(c);
-      out.Array(name.data(), size_t(std::clamp<int32>(len, 0, int32(capacity))));
-      out.U8(event ? 1 : 0);
-      break;
+  if (fs != nullptr) result = usfs_unmount(fs);
+  out.I32(result);
+}
+
+void Request::usfs_walk_stub() {
+  h.Volume(in.Handle());
+  Directory* dir = h.DirectoryOf(in.Handle());
+  const char* file = in.Str();
+  if (file[0] == '\0' || strchr(file, '/') != nullptr) h.ok = false;
+  bool traverse = in.U8() != 0;
+  size_t const capacity = in.Capacity();
+  std::string target;
+  vnode_id vnid = 0;
+  nspace_id nsid = 0;
+  std::vector<char> path;
+  if (ready()) {
+    result = h.fs->Walk(dir, file, &traverse, &target, &vnid);
+    if (result == 0) {
+      nsid = h.fs->fID;
+      if (traverse) CopyCut(target, &path, capacity);
     }
   }
-  return out.Send(reply);
+  out.Array(path.data(), path.size());
+  out.I64(vnid);
+  out.I32(nsid);
+  out.I32(result);
+}
+
+void Request::ReadLink() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  size_t const capacity = in.Capacity();
+  std::vector<char> text;
+  if (ready()) {
+    std::string target;
+    result = h.fs->ReadLink(node, &target);
+    if (result == 0) CopyCut(target, &text, capacity);
+  }
+  out.Array(text.data(), text.size());
+  out.I32(result);
+}
+
+void Request::ReadVNode() {
+  h.Volume(in.Handle());
+  vnode_id const vnid = in.I64();
+  bool const r = in.U8() != 0;
+  Node* node = nullptr;
+  if (ready()) result = h.fs->ReadNode(vnid, r, &node);
+  out.I32(int32(result == 0 ? NodeHandle(node) : 0));
+  out.I32(result);
+}
+
+// Writes or removes a node, as the id says.
+void Request::WriteOrRemoveVNode() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  bool const r = in.U8() != 0;
+  if (ready())
+    result = id == kUsfsWriteVNode ? h.fs->WriteNode(node, r) : h.fs->RemoveNode(node, r);
+  out.I32(result);
+}
+
+void Request::RStat() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  usfs_stat st{};
+  if (ready()) result = h.fs->ReadStat(node, &st);
+  uint8 bytes[kUsfsStatSize];
+  usfs_encode_stat(st, bytes);
+  out.Bytes(bytes, sizeof bytes);
+  out.I32(result);
+}
+
+void Request::WStat() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  const uint8* bytes = in.Take(kUsfsStatSize);
+  long const mask = in.I32();
+  vnode_id vnid = 0;
+  if (ready()) {
+    usfs_stat st{};
+    usfs_decode_stat(bytes, &st);
+    result = h.fs->WriteStat(node, &st, mask, &vnid);
+  }
+  out.I64(vnid);
+  out.I32(result);
+}
+
+void Request::Access() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  int const mode = in.I32();
+  if (ready()) result = h.fs->Access(node, mode);
+  out.I32(result);
+}
+
+void Request::usfs_create_stub() {
+  h.Volume(in.Handle());
+  Node* dir = h.NodeOf(in.Handle());
+  const char* name = in.Str();
+  if (!EntryName(name)) h.ok = false;
+  int const omode = in.I32();
+  int const perms = in.I32();
+  vnode_id vnid = 0, dirID = 0;
+  FileCookie* cookie = nullptr;
+  void* node = nullptr;
+  if (ready()) result = h.fs->Create(dir, name, omode, perms, &vnid, &cookie, &node, &dirID);
+  bool const made = result == 0;
+  out.I64(vnid);
+  out.I32(int32(made ? HandleFor(HandleKind::FileCookie, cookie) : 0));
+  out.I32(int32(made ? NodeHandle(node) : 0));
+  out.I64(dirID);
+  out.I32(result);
+}
+
+void Request::Open() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  int const omode = in.I32();
+  FileCookie* cookie = nullptr;
+  if (ready()) result = h.fs->Open(node, omode, &cookie);
+  out.I32(int32(result == 0 ? HandleFor(HandleKind::FileCookie, cookie) : 0));
+  out.I32(result);
+}
+
+void Request::usfs_read_stub() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  auto* cookie = h.Cookie<FileCookie>(HandleKind::FileCookie, in.Handle());
+  off_t const pos = in.I64();
+  size_t const capacity = in.Capacity();
+  uint8* const room = out.BeginArray(capacity);
+  ulong len = 0;
+  if (ready()) result = h.fs->Read(node, cookie, pos, room, capacity, &len);
+  out.EndArray(std::min<size_t>(len, capacity));
+  out.I32(result);
+}
+
+void Request::Write() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  auto* cookie = h.Cookie<FileCookie>(HandleKind::FileCookie, in.Handle());
+  off_t const pos = in.I64();
+  size_t len = 0;
+  const uint8* bytes = in.Array(&len);
+  ulong written = 0;
+  if (ready()) {
+    written = len;
+    result = h.fs->Write(node, cookie, pos, bytes, &written);
+  }
+  out.I32(int32(std::min<ulong>(written, len)));
+  out.I32(result);
+}
+
+// Closes a file, or frees its cookie.
+void Request::FreeCookieOrClose() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  auto* cookie = h.Cookie<FileCookie>(HandleKind::FileCookie, in.Handle());
+  if (ready()) {
+    if (id == kUsfsClose) {
+      result = h.fs->Close(node, cookie);
+    } else {
+      remfold::ForgetHandle(cookie);
+      result = h.fs->FreeCookie(node, cookie);
+    }
+  }
+  out.I32(result);
+}
+
+void Request::MkDir() {
+  h.Volume(in.Handle());
+  Directory* dir = h.DirectoryOf(in.Handle());
+  const char* name = in.Str();
+  if (!EntryName(name)) h.ok = false;
+  int const perms = in.I32();
+  vnode_id dirID = 0, newDirID = 0;
+  if (ready()) result = h.fs->MkDir(dir, name, perms, &dirID, &newDirID);
+  out.I64(dirID);
+  out.I64(newDirID);
+  out.I32(result);
+}
+
+// Makes a symbolic or a hard link.
+void Request::SymlinkOrLink() {
+  h.Volume(in.Handle());
+  Directory* dir = h.DirectoryOf(in.Handle());
+  const char* name = in.Str();
+  if (!EntryName(name)) h.ok = false;
+  vnode_id dirID = 0, vnid = 0;
+  if (id == kUsfsSymlink) {
+    const char* path = in.Str();
+    if (ready()) result = h.fs->Symlink(dir, name, path, &dirID, &vnid);
+  } else {
+    Node* node = h.NodeOf(in.Handle());
+    if (ready()) result = h.fs->Link(dir, name, node, &dirID, &vnid);
+  }
+  out.I64(dirID);
+  out.I64(vnid);
+  out.I32(result);
+}
+
+void Request::usfs_rename_stub() {
+  h.Volume(in.Handle());
+  Directory* oldDir = h.DirectoryOf(in.Handle());
+  const char* oldName = in.Str();
+  Directory* newDir = h.DirectoryOf(in.Handle());
+  const char* newName = in.Str();
+  if (!EntryName(oldName) || !EntryName(newName)) h.ok = false;
+  vnode_id oldID = 0, newID = 0, vnid = 0;
+  if (ready()) result = h.fs->Rename(oldDir, oldName, newDir, newName, &oldID, &newID, &vnid);
+  out.I64(oldID);
+  out.I64(newID);
+  out.I64(vnid);
+  out.I32(result);
+}
+
+// Removes a file or a directory.
+void Request::UnlinkOrRmDir() {
+  h.Volume(in.Handle());
+  Directory* dir = h.DirectoryOf(in.Handle());
+  const char* name = in.Str();
+  if (!EntryName(name)) h.ok = false;
+  vnode_id dirID = 0, vnid = 0;
+  if (ready())
+    result = id == kUsfsUnlink ? h.fs->Unlink(dir, name, &dirID, &vnid)
+                               : h.fs->RmDir(dir, name, &dirID, &vnid);
+  out.I64(dirID);
+  out.I64(vnid);
+  out.I32(result);
+}
+
+// Opens a directory or a node's attributes for reading.
+void Request::OpenDirOrAttrDir() {
+  h.Volume(in.Handle());
+  uint32 const nodeHandle = in.Handle();
+  uint32 cookieHandle = 0;
+  if (id == kUsfsOpenDir) {
+    Directory* dir = h.DirectoryOf(nodeHandle);
+    DirectoryCookie* cookie = nullptr;
+    if (ready()) result = h.fs->OpenDir(dir, &cookie);
+    if (result == 0) cookieHandle = HandleFor(HandleKind::DirCookie, cookie);
+  } else {
+    Node* node = h.NodeOf(nodeHandle);
+    AttrCookie* cookie = nullptr;
+    if (ready()) result = h.fs->OpenAttrDir(node, &cookie);
+    if (result == 0) cookieHandle = HandleFor(HandleKind::AttrCookie, cookie);
+  }
+  out.I32(int32(cookieHandle));
+  out.I32(result);
+}
+
+// Reads entries of a directory or names of attributes: the decoding of both is one.
+void Request::usfs_readdir_stub() {
+  h.Volume(in.Handle());
+  uint32 const nodeHandle = in.Handle();
+  uint32 const cookieHandle = in.Handle();
+  size_t const capacity = in.Capacity();
+  std::vector<uint8> buffer(capacity);
+  long num = 0;
+  ulong len = 0;
+  if (id == kUsfsReadDir) {
+    Directory* dir = h.DirectoryOf(nodeHandle);
+    auto* cookie = h.Cookie<DirectoryCookie>(HandleKind::DirCookie, cookieHandle);
+    if (ready()) result = h.fs->ReadDir(dir, cookie, &num, buffer.data(), capacity, &len);
+  } else {
+    Node* node = h.NodeOf(nodeHandle);
+    auto* cookie = h.Cookie<AttrCookie>(HandleKind::AttrCookie, cookieHandle);
+    if (ready()) result = h.fs->ReadAttrDir(node, cookie, &num, buffer.data(), capacity, &len);
+  }
+  out.I32(int32(num));
+  out.Array(buffer.data(), std::min<size_t>(len, capacity));
+  out.I32(result);
+}
+
+// Rewinds, closes or frees a directory cookie.
+void Request::EndDirCookie() {
+  h.Volume(in.Handle());
+  Directory* dir = h.DirectoryOf(in.Handle());
+  auto* cookie = h.Cookie<DirectoryCookie>(HandleKind::DirCookie, in.Handle());
+  if (ready()) {
+    if (id == kUsfsRewindDir) {
+      result = h.fs->RewindDir(dir, cookie);
+    } else if (id == kUsfsCloseDir) {
+      result = h.fs->CloseDir(dir, cookie);
+    } else {
+      remfold::ForgetHandle(cookie);
+      result = h.fs->FreeDirCookie(dir, cookie);
+    }
+  }
+  out.I32(result);
+}
+
+void Request::RFSStat() {
+  h.Volume(in.Handle());
+  usfs_fs_info info{};
+  if (ready()) result = h.fs->ReadFSStat(&info);
+  uint8 bytes[kUsfsFsInfoSize];
+  usfs_encode_fs_info(info, bytes);
+  out.Bytes(bytes, sizeof bytes);
+  out.I32(result);
+}
+
+void Request::WFSStat() {
+  h.Volume(in.Handle());
+  const uint8* bytes = in.Take(kUsfsFsInfoSize);
+  long const mask = in.I32();
+  if (ready()) {
+    usfs_fs_info info{};
+    usfs_decode_fs_info(bytes, &info);
+    result = h.fs->WriteFSStat(&info, mask);
+  }
+  out.I32(result);
+}
+
+// Closes, rewinds or frees an attribute cookie.
+void Request::EndAttrCookie() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  auto* cookie = h.Cookie<AttrCookie>(HandleKind::AttrCookie, in.Handle());
+  if (ready()) {
+    if (id == kUsfsCloseAttrDir) {
+      result = h.fs->CloseAttrDir(node, cookie);
+    } else if (id == kUsfsRewindAttrDir) {
+      result = h.fs->RewindAttrDir(node, cookie);
+    } else {
+      remfold::ForgetHandle(cookie);
+      result = h.fs->FreeAttrCookie(node, cookie);
+    }
+  }
+  out.I32(result);
+}
+
+void Request::StatAttr() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  const char* name = in.Str();
+  usfs_attr_info info{};
+  if (ready()) result = h.fs->StatAttr(node, name, &info);
+  uint8 bytes[kUsfsAttrInfoSize];
+  usfs_encode_attr_info(info, bytes);
+  out.Bytes(bytes, sizeof bytes);
+  out.I32(result);
+}
+
+void Request::usfs_read_attr_stub() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  const char* name = in.Str();
+  int const type = in.I32();
+  size_t const capacity = in.Capacity();
+  off_t const pos = in.I64();
+  std::vector<uint8> buffer(capacity);
+  ulong len = 0;
+  if (ready()) result = h.fs->ReadAttr(node, name, type, buffer.data(), capacity, &len, pos);
+  out.Array(buffer.data(), std::min<size_t>(len, capacity));
+  out.I32(result);
+}
+
+void Request::usfs_write_attr_stub() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  const char* name = in.Str();
+  int const type = in.I32();
+  size_t len = 0;
+  const uint8* bytes = in.Array(&len);
+  off_t const pos = in.I64();
+  ulong written = 0;
+  vnode_id vnid = 0;
+  if (ready()) {
+    written = len;
+    result = h.fs->WriteAttr(node, name, type, bytes, &written, pos);
+    vnid = node->fID;
+  }
+  out.I32(int32(std::min<ulong>(written, len)));
+  out.I64(vnid);
+  out.I32(result);
+}
+
+void Request::RemoveAttr() {
+  h.Volume(in.Handle());
+  Node* node = h.NodeOf(in.Handle());
+  const char* name = in.Str();
+  if (ready()) result = h.fs->RemoveAttr(node, name);
+  out.I32(result);
+}
+
+void Request::usfs_request_notification_stub() {
+  size_t const capacity = in.Capacity();
+  int32 op = 0, len = 0;
+  nspace_id nsid = 0;
+  vnode_id a = 0, b = 0, c = 0;
+  std::vector<char> name(capacity);
+  bool event = false;
+  if (in.Ok()) {
+    event =
+        FileSystem::RequestNotification(&op, &nsid, &a, &b, &c, name.data(), int32(capacity), &len);
+    if (!event) {
+      op = -1;
+      nsid = 0;
+      a = b = c = 0;
+      len = 0;
+    }
+  }
+  out.I32(op);
+  out.I32(nsid);
+  out.I64(a);
+  out.I64(b);
+  out.I64(c);
+  out.Array(name.data(), size_t(std::clamp<int32>(len, 0, int32(capacity))));
+  out.U8(event ? 1 : 0);
+}
+
+// In the order of the ids, from kUsfsStopServer.
+using Handler = void (Request::*)();
+constexpr Handler kHandlers[] = {
+    &Request::StopServer,
+    &Request::usfs_mount_stub,
+    &Request::Unmount,
+    &Request::usfs_walk_stub,
+    &Request::ReadLink,
+    &Request::ReadVNode,
+    &Request::WriteOrRemoveVNode,
+    &Request::WriteOrRemoveVNode,
+    &Request::RStat,
+    &Request::WStat,
+    &Request::Access,
+    &Request::usfs_create_stub,
+    &Request::Open,
+    &Request::usfs_read_stub,
+    &Request::Write,
+    &Request::FreeCookieOrClose,
+    &Request::FreeCookieOrClose,
+    &Request::MkDir,
+    &Request::SymlinkOrLink,
+    &Request::SymlinkOrLink,
+    &Request::usfs_rename_stub,
+    &Request::UnlinkOrRmDir,
+    &Request::UnlinkOrRmDir,
+    &Request::OpenDirOrAttrDir,
+    &Request::usfs_readdir_stub,
+    &Request::EndDirCookie,
+    &Request::EndDirCookie,
+    &Request::EndDirCookie,
+    &Request::RFSStat,
+    &Request::WFSStat,
+    &Request::OpenDirOrAttrDir,
+    &Request::EndAttrCookie,
+    &Request::EndAttrCookie,
+    &Request::EndAttrCookie,
+    &Request::usfs_readdir_stub,
+    &Request::StatAttr,
+    &Request::usfs_read_attr_stub,
+    &Request::usfs_write_attr_stub,
+    &Request::RemoveAttr,
+    &Request::usfs_request_notification_stub,
+};
+static_assert(std::size(kHandlers) == size_t(kUsfsFunctionCount));
+
+}  // namespace
+
+status_t dispatch_usfs_server(int32 id, uint8* block, size_t length) {
+  if (id < kUsfsStopServer || id > kUsfsRequestNotification || length < 4) return -1;
+  port_id const reply = iapc_get_int32(block);
+  Request request(id, block + 4, length - 4);
+  (request.*kHandlers[id - kUsfsStopServer])();
+  return request.out.Send(reply);
 }

@@ -9,6 +9,11 @@ inline unsigned long Get32(unsigned char const* p) {
          (static_cast<unsigned long>(p[2]) << 8) | p[3];
 }
 
+inline void Put16(unsigned char* p, unsigned v) {
+  p[0] = static_cast<unsigned char>(v >> 8);
+  p[1] = static_cast<unsigned char>(v);
+}
+
 inline void Put32(unsigned char* p, unsigned long v) {
   p[0] = static_cast<unsigned char>(v >> 24);
   p[1] = static_cast<unsigned char>(v >> 16);

@@ -275,6 +275,11 @@ class Board : public platform::DeviceHandler {
   bool Commit(int t);
   void Post(std::initializer_list<uint32_t> words);
   bool Execute(uint32_t const* cmd, uint32_t n, uint32_t* result);
+  bool Query(uint32_t const* cmd, uint32_t n, uint32_t* result);
+  bool SetParameter(uint32_t const* cmd, uint32_t n);
+  bool CueTrack(uint32_t const* cmd, uint32_t n);
+  bool MorePlayLists(uint32_t const* cmd, uint32_t n);
+  bool MoreClusters(uint32_t const* cmd, uint32_t n);
   uint32_t Kelchip(uint32_t const* cmd, uint32_t n);
   bool DebugMemory(uint32_t code, uint32_t address, uint32_t value, uint32_t* result);
   int ReadChip(int reg) const;

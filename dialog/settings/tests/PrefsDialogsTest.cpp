@@ -16,7 +16,7 @@
 #include "dialog/tests/ScriptFixture.h"
 #include "TPreferences.h"
 #include "dialog/frame/MainDialog.h"
-#include "dialog/edit/MacroFileDialogs.h"
+#include "dialog/settings/MacroFileDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "file/scsi/SCSI.h"

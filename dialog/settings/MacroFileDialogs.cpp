@@ -1,5 +1,5 @@
 // The macro keys as files "*.MAC" on a drive: a name typed and the set saved.
-#include "dialog/edit/MacroFileDialogs.h"
+#include "dialog/settings/MacroFileDialogs.h"
 
 #include <cstdio>
 #include <cstring>

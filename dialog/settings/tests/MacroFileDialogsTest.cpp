@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "dialog/edit/MacroFileDialogs.h"
+#include "dialog/settings/MacroFileDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/edit/tests/FloppyFixture.h"
 #include "dialog/frame/EventRecorders.h"
