@@ -178,6 +178,44 @@ TEST_F(Screens, LampTestOnTheKp4) {
   Key(Buttons::CANCEL);
 }
 
+TEST_F(Screens, LampSweepRunsEachRowUpAndDownThenEachLampOfARow) {
+  MORVU_kp4ManlyFlag = 0;
+  auto* test = Show(new LedTestDialog(0));
+  int const rows = test->Rows();
+  ASSERT_GT(rows, 1);
+  struct At {
+    int mode, row, column;
+    bool operator==(At const&) const = default;
+  };
+  std::vector<At> seen{{test->Mode(), test->Row(), test->Column()}};
+  auto Steps = [&](int n) {
+    for (int i = 0; i < n; i++) {
+      DialogTicks(5);  // a step every fifth tick
+      seen.push_back({test->Mode(), test->Row(), test->Column()});
+    }
+    return seen.back();
+  };
+  // The first three modes: the rows up, a step at the top, down, and a step
+  // to the next mode.
+  for (int mode = 0; mode < 3; mode++) {
+    EXPECT_EQ(Steps(rows - 1), (At{mode, rows - 1, 0})) << mode;
+    EXPECT_EQ(Steps(1), (At{mode, rows - 1, 0})) << "the turn, " << mode;
+    EXPECT_EQ(Steps(rows - 1), (At{mode, 0, 0})) << mode;
+    EXPECT_EQ(Steps(1), (At{mode + 1, 0, 0})) << mode;
+  }
+  // 1 ROW and 1 LED: along each row's lamps and back, then the next row.
+  for (int mode = 3; mode < 5; mode++)
+    for (int r = 0; r < rows; r++) {
+      int const last = static_cast<int>(test->TableRow(r).size()) - 1;
+      EXPECT_EQ(Steps(last), (At{mode, r, last})) << mode << " row " << r;
+      EXPECT_EQ(Steps(1), (At{mode, r, last})) << "the turn, " << mode << " row " << r;
+      EXPECT_EQ(Steps(last), (At{mode, r, 0})) << mode << " row " << r;
+      At const next = r + 1 < rows ? At{mode, r + 1, 0} : At{(mode + 1) % 5, 0, 0};
+      EXPECT_EQ(Steps(1), next) << mode << " row " << r;
+    }
+  Key(Buttons::CANCEL);
+}
+
 TEST_F(Screens, KeyTestCountsEachKeyOnce) {
   MORVU_kp4ManlyFlag = 0;
   auto* test = Show(new KeyTestDialog(0));
