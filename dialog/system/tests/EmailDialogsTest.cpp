@@ -9,6 +9,7 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
+#include "dialog/system/tests/PanelTyping.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/LoopbackServer.h"
 #include "dialog/tests/ScriptFixture.h"
@@ -20,9 +21,6 @@
 namespace email_dialogs_test {
 
 namespace {
-
-using dialogtest::Digit;
-using dialogtest::Letter;
 
 using dialogtest::Pad;
 
@@ -36,20 +34,8 @@ class EmailTest : public dialogtest::ScriptTest {
     theController->Prefs()->SupportEmail("support@maker.test");
   }
 
-  // Letters, digits and blanks as keys; "@" and "." as the mail keys.
   void Type(std::string const& text) {
-    for (char c : text) {
-      if (c >= 'a' && c <= 'z')
-        Key(Letter(static_cast<char>(c - 'a' + 'A')));
-      else if (c >= '0' && c <= '9')
-        Key(Digit(c - '0'));
-      else if (c == ' ')
-        Key(Buttons::SPACE);
-      else if (c == '@')
-        Key(145);  // "#": the at sign in a mail field
-      else if (c == '.')
-        Key(146);  // "&": a full stop in a mail field
-    }
+    for (unsigned code : systemtest::PanelKeys(text)) Key(code);
   }
 
   bool StartSmtp(char const* mode) {
