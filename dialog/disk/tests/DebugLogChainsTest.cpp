@@ -20,6 +20,7 @@
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
 #include "dialog/disk/DiskServerLogins.h"
+#include "dialog/disk/tests/StudioServer.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TaskSteps.h"
@@ -322,17 +323,7 @@ TEST_F(DebugLogsTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
        "mkdir -p \"$MORVU_BOOT/mnt/SHARED\"\n"
        "printf 'fs=ftp\\nshared=1\\nlabel=studio\\n' > \"$MORVU_BOOT/mnt/.morvu-volume\"\n"
        "ln -sfn \"$MORVU_BOOT/mnt\" \"$MORVU_BOOT/volumes/studio\"\n");
-  ::Prefs* prefs = controller->Prefs();
-  prefs->NetworkServerConfiguredFlag(1);
-  prefs->NetworkTransferProtocolFlag(1);
-  prefs->NetworkServerName("studio");
-  NetServer* server = theFileSystem->NetVolume(0)->Server();
-  std::string address = "127.0.0.1", name = "studio";
-  server->ValidDataFlag(1);
-  server->ValidUserLoginFlag(0);
-  server->Protocol(1);
-  ASSERT_EQ(server->ServerIP(address.data()), 0);
-  server->ServerName(name.data());
+  ASSERT_NO_FATAL_FAILURE(disktest::StudioServerWithoutLogin(controller->Prefs()));
 
   Choose(new SaveDebugChoiceDialog(0), debuglogs::kCurrent);
   Key(Buttons::ENTER);
