@@ -446,6 +446,16 @@ bool ArchiveDeviceDialog::RefuseMountedAudioDisk(int device, int* result) {
   return true;
 }
 
+int ArchiveDeviceDialog::PickWriteFolder(std::function<Dialog*()> const& login,
+                                         std::function<Dialog*(MoDirExplorer*)> const& picker) {
+  int result = Continue();
+  MoDirExplorer* const cursor = OpenWriteCursor(login, &result);
+  if (cursor == nullptr) return result;
+  BlinkOpBlock busy(this, "    READING     ");
+  theDialogManager->PushDialog(picker(cursor));
+  return Continue();
+}
+
 MoDirExplorer* ArchiveDeviceDialog::OpenWriteCursor(std::function<Dialog*()> const& login,
                                                     int* result) {
   FileSystem* const fs = theFileSystem;

@@ -51,6 +51,10 @@ class ArchiveDeviceDialog : public FieldDialog {
   // mounted audio disk refused, a disk not mounted mounted. Null with
   // `*result` the screen's answer (a message, or the log-in pushed).
   MoDirExplorer* OpenWriteCursor(std::function<Dialog*()> const& login, int* result);
+  // The write cursor opened as above and the folder picker `picker` makes of
+  // it pushed while READING blinks; the screen's answer.
+  int PickWriteFolder(std::function<Dialog*()> const& login,
+                      std::function<Dialog*(MoDirExplorer*)> const& picker);
   // Mounts the server; false with `*result` the screen's answer (the address
   // refused, or the log-in pushed).
   bool MountServer(std::function<Dialog*()> const& login, int* result);
