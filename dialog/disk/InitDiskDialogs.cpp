@@ -169,11 +169,7 @@ int InitDiskDialog::Tick() {
       blinkCountdown = 5;
       blinkFlag = blinkFlag != 0 ? 0 : 1;
     }
-    char const* const what = DVD_status == kNotReady   ? "   LOADING    "
-                             : DVD_status == kDoorOpen ? "  UNLOADING   "
-                                                       : "   WORKING    ";
-    char const mark = blinkFlag != 0 ? '+' : ' ';
-    std::snprintf(line, sizeof line, "%c%-14.14s%c", mark, what, mark);
+    DVD_BusyRow(line, blinkFlag != 0);
   } else if (dvd && CursorFlag() == 0) {
     CursorOn();
     ShowCursor();

@@ -201,12 +201,8 @@ int ArchiveDeviceDialog::Tick() {
     if (--blinkCount <= 0) {
       blinkCount = 5;
       blinkState ^= 1;
-      char const* text = "   WORKING    ";
-      if (DVD_status == B_DEV_NOT_READY) text = "   LOADING    ";
-      if (DVD_status == B_DEV_DOOR_OPEN) text = "  UNLOADING   ";
-      char const frame = blinkState != 0 ? '+' : ' ';
       char line[20];
-      std::snprintf(line, sizeof line, "%c%-14.14s%c", frame, text, frame);
+      DVD_BusyRow(line, blinkState != 0);
       WriteAt(0, 1, line);
     }
     lastDvdStatus = DVD_status;
