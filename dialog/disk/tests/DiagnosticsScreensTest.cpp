@@ -16,7 +16,7 @@
 #include "dialog/disk/KeylogDialogs.h"
 #include "dialog/disk/PanelTestDialogs.h"
 #include "dialog/frame/Buttons.h"
-#include "dialog/tests/ScriptFixture.h"
+#include "dialog/disk/tests/MeterBridgeFixture.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 
@@ -25,21 +25,18 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr unsigned long kDark = 0x1FFFFF;
+using disktest::kDark;
 
-class Screens : public ScriptTest {
+class Screens : public disktest::MeterBridgeTest {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
+    MeterBridgeTest::SetUp();
     manly = MORVU_kp4ManlyFlag;
-    big = MORVU_48Flag;
-    MORVU_48Flag = 0;
   }
   void TearDown() override {
     MORVU_kp4ManlyFlag = manly;
-    MORVU_48Flag = big;
     for (auto& level : QD6_PeakLevel) level.store(0);
-    ScriptTest::TearDown();
+    MeterBridgeTest::TearDown();
   }
   TrackMeters* Meters() { return display->Meters(); }
   // Columns other than c show nothing.
@@ -54,7 +51,6 @@ class Screens : public ScriptTest {
   }
 
   int manly = 0;
-  int big = 0;
 };
 
 }  // namespace
