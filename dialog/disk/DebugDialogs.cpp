@@ -427,13 +427,10 @@ void SaveDebugToDialog::AddFields() {
 
 int SaveDebugToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  int result = Continue();
-  MoDirExplorer* const cursor = OpenWriteCursor(
-      [this] { return new ServerSaveDebugUserNameDialog(0, PopLevels() + 1); }, &result);
-  if (cursor == nullptr) return result;
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(new SaveDebugExploreDirDialog(cursor, PopLevels() + 1));
-  return Continue();
+  return PickWriteFolder([this] { return new ServerSaveDebugUserNameDialog(0, PopLevels() + 1); },
+                         [this](MoDirExplorer* cursor) {
+                           return new SaveDebugExploreDirDialog(cursor, PopLevels() + 1);
+                         });
 }
 
 // ---- the description, and following the task -------------------------------------------

@@ -42,6 +42,30 @@ Mode const M_Morvu2Modes[] = {
     {"CUSTOM", kCustom}, {"SPAN ALL", kSpanAll}, {"DUAL DISK", kDualDisk}, {"SINGLE DISK", 132}};
 Mode const M_Morvu48Modes[] = {{"SPAN ALL", kMorvu48}, {"CUSTOM", kCustom}};
 
+// The bus scanned for the disk choices under the SCANNING blink, the
+// transport stopped first.
+void ScanForChoice(Dialog* dialog, DiskEntryList& list, bool listDisabled, bool reset) {
+  BlinkOpBlock block(dialog, "    SCANNING    ");
+  theController->Stop();
+  list.Scan(listDisabled, reset);
+}
+
+// The entry of a stored id, the first when it is not listed.
+long EntryOf(DiskEntryList const& list, int id) {
+  int const at = list.IndexOf(id);
+  return at >= 0 ? at : 0;
+}
+
+// The stored single (or master) disk and mirror slave, -1 without preferences.
+int StoredSingleDisk() {
+  Prefs const* const prefs = ThePrefs();
+  return prefs != nullptr ? prefs->SingleDiskConfigID() : -1;
+}
+int StoredSlaveDisk() {
+  Prefs const* const prefs = ThePrefs();
+  return prefs != nullptr ? prefs->DualDiskMirrorID() & kIdMask : -1;
+}
+
 int newCustomTracksPerDisk = 24;
 int newCustomGroupMasks[8] = {};
 
@@ -257,15 +281,9 @@ void SelectDiskDialog::AddFields() {
 
 void SelectDiskDialog::Initialize() {
   FieldDialog::Initialize();
-  {
-    BlinkOpBlock block(this, "    SCANNING    ");
-    theController->Stop();
-    list.Scan(false, false);
-  }
+  ScanForChoice(this, list, false, false);
   Refresh();
-  Prefs* const prefs = ThePrefs();
-  int const at = list.IndexOf(prefs != nullptr ? prefs->SingleDiskConfigID() : -1);
-  if (field != nullptr) field->SetValue(at >= 0 ? at : 0);
+  if (field != nullptr) field->SetValue(EntryOf(list, StoredSingleDisk()));
 }
 
 void SelectDiskDialog::Refresh() {
@@ -357,17 +375,10 @@ void DiskMirrorDialog::AddFields() {
 
 void DiskMirrorDialog::Initialize() {
   FieldDialog::Initialize();
-  {
-    BlinkOpBlock block(this, "    SCANNING    ");
-    theController->Stop();
-    list.Scan(true, true);
-  }
+  ScanForChoice(this, list, true, true);
   Refresh();
-  Prefs* const prefs = ThePrefs();
-  int const m = list.IndexOf(prefs != nullptr ? prefs->SingleDiskConfigID() : -1);
-  int const s = list.IndexOf(prefs != nullptr ? prefs->DualDiskMirrorID() & kIdMask : -1);
-  if (master != nullptr) master->SetValue(m >= 0 ? m : 0);
-  if (slave != nullptr) slave->SetValue(s >= 0 ? s : 0);
+  if (master != nullptr) master->SetValue(EntryOf(list, StoredSingleDisk()));
+  if (slave != nullptr) slave->SetValue(EntryOf(list, StoredSlaveDisk()));
 }
 
 void DiskMirrorDialog::Refresh() {

@@ -1,6 +1,7 @@
 // The disk choice every disk screen starts from, and the wizard that writes a new.
 #include "dialog/disk/InitDiskDialogs.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,17 @@ constexpr int kWriteProtected = ERR_WRITE_PROTECTED;
 
 unsigned long MachineMemory() { return RTXMemory::InstalledMemory(); }
 unsigned long (*M_MemoryProbe)() = MachineMemory;
+
+// The field's choice copied into text (the field's own copy freed); null
+// without a choice.
+char* ChoiceText(ValueField const* field, char* text, size_t size) {
+  if (field == nullptr) return nullptr;
+  char* const copy = field->Selection();
+  if (copy == nullptr) return nullptr;
+  std::snprintf(text, size, "%s", copy);
+  delete[] copy;
+  return text;
+}
 
 bool IsRewritableOptical(int id) {
   return theFileSystem != nullptr && (theFileSystem->IsDVD_RAM(id) || theFileSystem->IsBD_RE(id));
@@ -141,14 +153,7 @@ int DiskDialog::SelectedVolumeID() {
   return index == 7 ? kHostDVD : index;
 }
 
-char* DiskDialog::Selection() {
-  if (choice == nullptr) return nullptr;
-  char* const copy = choice->Selection();
-  if (copy == nullptr) return nullptr;
-  std::snprintf(text, sizeof text, "%s", copy);
-  delete[] copy;
-  return text;
-}
+char* DiskDialog::Selection() { return ChoiceText(choice, text, sizeof text); }
 
 // ---- INIT DISK ----------------------------------------------------------------------------
 
@@ -169,11 +174,7 @@ int InitDiskDialog::Tick() {
       blinkCountdown = 5;
       blinkFlag = blinkFlag != 0 ? 0 : 1;
     }
-    char const* const what = DVD_status == kNotReady   ? "   LOADING    "
-                             : DVD_status == kDoorOpen ? "  UNLOADING   "
-                                                       : "   WORKING    ";
-    char const mark = blinkFlag != 0 ? '+' : ' ';
-    std::snprintf(line, sizeof line, "%c%-14.14s%c", mark, what, mark);
+    DVD_BusyRow(line, blinkFlag != 0);
   } else if (dvd && CursorFlag() == 0) {
     CursorOn();
     ShowCursor();
@@ -347,14 +348,7 @@ int InitVolumeTypeDialog::Accept() {
   return Complete();
 }
 
-char* InitVolumeTypeDialog::Selection() {
-  if (field == nullptr) return nullptr;
-  char* const copy = field->Selection();
-  if (copy == nullptr) return nullptr;
-  std::snprintf(text, sizeof text, "%s", copy);
-  delete[] copy;
-  return text;
-}
+char* InitVolumeTypeDialog::Selection() { return ChoiceText(field, text, sizeof text); }
 
 // ---- the cluster size ---------------------------------------------------------------------
 

@@ -172,10 +172,69 @@ unsigned DIAG_ButtonCode(char const* name) {
   return 0;
 }
 
+// ---- SWEEP --------------------------------------------------------------------------
+
+PanelSweepDialog::PanelSweepDialog(int popLevels, int firstMode)
+    : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
+      firstMode(firstMode),
+      mode(firstMode) {}
+
+bool PanelSweepDialog::Bounce(int& pos, int last) {
+  if (up) {
+    if (pos < last)
+      pos++;
+    else
+      up = false;
+    return false;
+  }
+  if (pos > 0) {
+    pos--;
+    return false;
+  }
+  up = true;
+  return true;
+}
+
+int PanelSweepDialog::Tick() {
+  Draw();
+  if (automatic && ++counter >= kSweepTicks) {
+    counter = 0;
+    Sweep();
+  }
+  return Dialog::Tick();
+}
+
+int PanelSweepDialog::ButtonPress(unsigned code) {
+  switch (code) {
+    case Buttons::PLAY:
+    case Buttons::PLAY_FP:
+      automatic = true;
+      counter = 0;
+      up = true;
+      row = 0;
+      column = 0;
+      SetMode(static_cast<unsigned>(firstMode));
+      break;
+    case Buttons::STOP:
+    case Buttons::STOP_FP:
+      if (automatic)
+        automatic = false;
+      else
+        SetMode(static_cast<unsigned>(mode + 1));
+      break;
+    case Buttons::REWIND_FP:
+    case Buttons::LEFT: column = column > 0 ? column - 1 : LastColumn(); break;
+    case Buttons::FASTFWD_FP:
+    case Buttons::RIGHT: column = column < LastColumn() ? column + 1 : 0; break;
+    default: break;
+  }
+  return Dialog::ButtonPress(code);
+}
+
 // ---- METER TEST ------------------------------------------------------------------
 
 MeterTestDialog::MeterTestDialog(int popLevels)
-    : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
+    : PanelSweepDialog(popLevels, 1),
       columns(MORVU_48Flag != 0 ? BaseChannelMask::kTracks : 24),
       savedBitmask(theDisplay != nullptr ? theDisplay->BitmaskFlag() : 1) {}
 
@@ -242,15 +301,6 @@ void MeterTestDialog::DrawColumn(int c, int shownRow, bool lit) const {
   for (int r = 0; r < 4; r++) Lamps(c, r, lit && (shownRow >= 4 || r <= shownRow) ? 1 : 0);
 }
 
-int MeterTestDialog::Tick() {
-  Draw();
-  if (automatic && ++counter >= kSweepTicks) {
-    counter = 0;
-    Sweep();
-  }
-  return Dialog::Tick();
-}
-
 void MeterTestDialog::Draw() {
   TrackMeters* meters = Meters();
   for (int c = 0; c < columns; c++) {
@@ -285,15 +335,7 @@ void MeterTestDialog::Sweep() {
   switch (mode) {
     case 1:
     case 3:
-      if (up) {
-        if (row < kRows - 1)
-          row++;
-        else
-          up = false;
-      } else if (row > 0) {
-        row--;
-      } else {
-        up = true;
+      if (Bounce(row, kRows - 1)) {
         column = 0;
         int const from = mode;
         SetMode(from == 1 ? 2 : 1);
@@ -301,15 +343,7 @@ void MeterTestDialog::Sweep() {
       }
       break;
     case 2:
-      if (up) {
-        if (column < columns - 1)
-          column++;
-        else
-          up = false;
-      } else if (column > 0) {
-        column--;
-      } else {
-        up = true;
+      if (Bounce(column, columns - 1)) {
         column = 0;
         row = 0;
         SetMode(3);
@@ -321,38 +355,17 @@ void MeterTestDialog::Sweep() {
 
 int MeterTestDialog::ButtonPress(unsigned code) {
   switch (code) {
-    case Buttons::PLAY:
-    case Buttons::PLAY_FP:
-      automatic = true;
-      counter = 0;
-      up = true;
-      row = 0;
-      column = 0;
-      SetMode(1);
-      break;
-    case Buttons::STOP:
-    case Buttons::STOP_FP:
-      if (automatic)
-        automatic = false;
-      else
-        SetMode(static_cast<unsigned>(mode + 1));
-      break;
-    case Buttons::REWIND_FP:
-    case Buttons::LEFT: column = column > 0 ? column - 1 : columns - 1; break;
-    case Buttons::FASTFWD_FP:
-    case Buttons::RIGHT: column = column < columns - 1 ? column + 1 : 0; break;
     case Buttons::UP: row = row < kRows - 1 ? row + 1 : 0; break;
     case Buttons::DOWN: row = row > 0 ? row - 1 : kRows - 1; break;
     default: break;
   }
-  return Dialog::ButtonPress(code);
+  return PanelSweepDialog::ButtonPress(code);
 }
 
 // ---- LED TEST -------------------------------------------------------------------------
 
 LedTestDialog::LedTestDialog(int popLevels)
-    : TwoLineDialog(popLevels, Buttons::MENUESC_FP, Buttons::CANCEL),
-      table(LedTable(MORVU_kp4ManlyFlag != 0)) {}
+    : PanelSweepDialog(popLevels, 0), table(LedTable(MORVU_kp4ManlyFlag != 0)) {}
 
 void LedTestDialog::Initialize() {
   TwoLineDialog::Initialize();
@@ -369,15 +382,6 @@ void LedTestDialog::SetRow(unsigned r) {
 }
 
 void LedTestDialog::SetMode(unsigned m) { mode = static_cast<int>(m % 5); }
-
-int LedTestDialog::Tick() {
-  Draw();
-  if (automatic && ++counter >= kSweepTicks) {
-    counter = 0;
-    Sweep();
-  }
-  return Dialog::Tick();
-}
 
 void LedTestDialog::Draw() {
   if (LED* led = Led()) {
@@ -410,15 +414,7 @@ void LedTestDialog::Draw() {
 
 void LedTestDialog::Sweep() {
   if (mode >= 3) {
-    if (up) {
-      if (column < Last())
-        column++;
-      else
-        up = false;
-    } else if (column > 0) {
-      column--;
-    } else {
-      up = true;
+    if (Bounce(column, Last())) {
       column = 0;
       if (row < Rows() - 1) {
         SetRow(static_cast<unsigned>(row + 1));
@@ -429,48 +425,23 @@ void LedTestDialog::Sweep() {
     }
     return;
   }
-  if (up) {
-    if (row < Rows() - 1)
-      SetRow(static_cast<unsigned>(row + 1));
-    else
-      up = false;
-  } else if (row > 0) {
-    SetRow(static_cast<unsigned>(row - 1));
-  } else {
-    up = true;
+  int next = row;
+  if (Bounce(next, Rows() - 1)) {
     column = 0;
     SetRow(0);
     SetMode(static_cast<unsigned>(mode + 1));
+  } else if (next != row) {
+    SetRow(static_cast<unsigned>(next));
   }
 }
 
 int LedTestDialog::ButtonPress(unsigned code) {
   switch (code) {
-    case Buttons::PLAY:
-    case Buttons::PLAY_FP:
-      automatic = true;
-      counter = 0;
-      up = true;
-      column = 0;
-      SetMode(0);
-      SetRow(0);
-      break;
-    case Buttons::STOP:
-    case Buttons::STOP_FP:
-      if (automatic)
-        automatic = false;
-      else
-        SetMode(static_cast<unsigned>(mode + 1));
-      break;
-    case Buttons::REWIND_FP:
-    case Buttons::LEFT: column = column > 0 ? column - 1 : Last(); break;
-    case Buttons::FASTFWD_FP:
-    case Buttons::RIGHT: column = column < Last() ? column + 1 : 0; break;
     case Buttons::UP: SetRow(static_cast<unsigned>(row > 0 ? row - 1 : Rows() - 1)); break;
     case Buttons::DOWN: SetRow(static_cast<unsigned>(row < Rows() - 1 ? row + 1 : 0)); break;
     default: break;
   }
-  return Dialog::ButtonPress(code);
+  return PanelSweepDialog::ButtonPress(code);
 }
 
 // ---- KEY TEST ------------------------------------------------------------------------

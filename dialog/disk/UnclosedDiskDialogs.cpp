@@ -111,13 +111,11 @@ int SaveCFTRecoveryFilesDialog::ButtonPress(unsigned code) {
 
 int SaveCFTRecoveryFilesDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  int result = Continue();
-  MoDirExplorer* const cursor = OpenWriteCursor(
-      [this] { return new ServerSaveCFTRecoveryFilesUserNameDialog(0, PopLevels() + 1); }, &result);
-  if (cursor == nullptr) return result;
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(new SaveCFTExploreDirDialog(cursor, PopLevels() + 1));
-  return Continue();
+  return PickWriteFolder(
+      [this] { return new ServerSaveCFTRecoveryFilesUserNameDialog(0, PopLevels() + 1); },
+      [this](MoDirExplorer* cursor) {
+        return new SaveCFTExploreDirDialog(cursor, PopLevels() + 1);
+      });
 }
 
 int RecordRecoverLowSpaceDialog::ButtonPress(unsigned code) {

@@ -72,12 +72,8 @@ int VerifyDisksDialog::Tick() {
     if (--blinkCountdown <= 0) {
       blinkCountdown = 6;
       blinkFlag = blinkFlag != 0 ? 0 : 1;
-      char const* const what = DVD_status == B_DEV_NOT_READY   ? "   LOADING    "
-                               : DVD_status == B_DEV_DOOR_OPEN ? "  UNLOADING   "
-                                                               : "   WORKING    ";
-      char const mark = blinkFlag != 0 ? '+' : ' ';
       char line[20];
-      std::snprintf(line, sizeof line, "%c%-14.14s%c", mark, what, mark);
+      DVD_BusyRow(line, blinkFlag != 0);
       Row(1, line);
     }
     lastStatus = DVD_status;

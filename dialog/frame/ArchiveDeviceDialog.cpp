@@ -201,12 +201,8 @@ int ArchiveDeviceDialog::Tick() {
     if (--blinkCount <= 0) {
       blinkCount = 5;
       blinkState ^= 1;
-      char const* text = "   WORKING    ";
-      if (DVD_status == B_DEV_NOT_READY) text = "   LOADING    ";
-      if (DVD_status == B_DEV_DOOR_OPEN) text = "  UNLOADING   ";
-      char const frame = blinkState != 0 ? '+' : ' ';
       char line[20];
-      std::snprintf(line, sizeof line, "%c%-14.14s%c", frame, text, frame);
+      DVD_BusyRow(line, blinkState != 0);
       WriteAt(0, 1, line);
     }
     lastDvdStatus = DVD_status;
@@ -328,12 +324,7 @@ int ArchiveDeviceDialog::Accept() {
     }
     if ((accessMode == 2 || accessMode == 3) &&
         (theFileSystem->IsReadOnlyDisk(id) || !FileSystem::IsSCSI(id))) {
-      if (theDialogManager != nullptr) {
-        theDialogManager->PushDialog(
-            new MessageTimeoutDialog("INSERT WRITEABLE", "      DISK      ", 0, 20));
-        OpenTray(id);
-        theDialogManager->ProcessDialog();
-      }
+      AskForDisk("INSERT WRITEABLE", id);
       return -1;
     }
   }
@@ -364,12 +355,7 @@ int ArchiveDeviceDialog::Accept() {
         return -1;
       }
       if (theFileSystem->IsEmpty(id)) {
-        if (theDialogManager != nullptr) {
-          theDialogManager->PushDialog(
-              new MessageTimeoutDialog("     INSERT     ", "      DISK      ", 0, 20));
-          OpenTray(id);
-          theDialogManager->ProcessDialog();
-        }
+        AskForDisk("     INSERT     ", id);
         return -1;
       }
     }
@@ -425,6 +411,47 @@ int ArchiveDeviceDialog::IsListed(int id) const {
   return list != nullptr && theFileSystem->IsListed(*list, id) != 0 ? 1 : 0;
 }
 
+void ArchiveDeviceDialog::AskForDisk(char const* line0, int scsiId) {
+  if (theDialogManager == nullptr) return;
+  theDialogManager->PushDialog(new MessageTimeoutDialog(line0, "      DISK      ", 0, 20));
+  OpenTray(scsiId);
+  theDialogManager->ProcessDialog();
+}
+
+bool ArchiveDeviceDialog::MountServer(std::function<Dialog*()> const& login, int* result) {
+  int rc;
+  {
+    BlinkOpBlock busy(this, "    MOUNTING    ");
+    rc = theFileSystem->MountNetVolume(0);
+  }
+  if (rc == -10000) {
+    *result = Message(" SERVER IP ADDR", "   IS INVALID", 1);
+    return false;
+  }
+  if (rc != 0) {
+    theDialogManager->PushDialog(login());
+    *result = Continue();
+    return false;
+  }
+  return true;
+}
+
+bool ArchiveDeviceDialog::RefuseMountedAudioDisk(int device, int* result) {
+  if (theQD6 == nullptr || theQD6->IsMountedAudioVolume(device) == 0) return false;
+  *result = Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
+  return true;
+}
+
+int ArchiveDeviceDialog::PickWriteFolder(std::function<Dialog*()> const& login,
+                                         std::function<Dialog*(MoDirExplorer*)> const& picker) {
+  int result = Continue();
+  MoDirExplorer* const cursor = OpenWriteCursor(login, &result);
+  if (cursor == nullptr) return result;
+  BlinkOpBlock busy(this, "    READING     ");
+  theDialogManager->PushDialog(picker(cursor));
+  return Continue();
+}
+
 MoDirExplorer* ArchiveDeviceDialog::OpenWriteCursor(std::function<Dialog*()> const& login,
                                                     int* result) {
   FileSystem* const fs = theFileSystem;
@@ -438,27 +465,12 @@ MoDirExplorer* ArchiveDeviceDialog::OpenWriteCursor(std::function<Dialog*()> con
   int const hostId = prefs->BeOSDevice();
   MoDirExplorer* cursor = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = fs->MountNetVolume(0);
-    }
-    if (rc == -10000) {
-      *result = Message(" SERVER IP ADDR", "   IS INVALID", 1);
-      return nullptr;
-    }
-    if (rc != 0) {
-      theDialogManager->PushDialog(login());
-      return nullptr;
-    }
+    if (!MountServer(login, result)) return nullptr;
     cursor = fs->NetExplr(0);
     if (cursor != nullptr)
       cursor->InitExplorer("", "", cursor->BeOSdeviceID(), fs->Volume(device), 1);
   } else if (FileSystem::IsSCSI(device)) {
-    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0) {
-      *result = Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
-      return nullptr;
-    }
+    if (RefuseMountedAudioDisk(device, result)) return nullptr;
     FileVolume* const volume = fs->Volume(device);
     if (volume != nullptr && !volume->IsMounted()) volume->Mount(1);
     cursor = fs->SCSIExplr(device);
@@ -504,28 +516,12 @@ MoDirExplorer* SaveToDialog::OpenSaveCursor(char const* userFolder, int* result)
   int const platformId = prefs->BeOSDevice();
   MoDirExplorer* cursor = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) {
-      *result = Message(" SERVER IP ADDR", "   IS INVALID", 1);
-      return nullptr;
-    }
-    if (rc != 0) {
-      theDialogManager->PushDialog(NewServerLogin());
-      *result = Continue();
-      return nullptr;
-    }
+    if (!MountServer([this] { return NewServerLogin(); }, result)) return nullptr;
     cursor = theFileSystem->NetExplr(0);
     if (cursor != nullptr)
       cursor->InitExplorer("", "", cursor->BeOSdeviceID(), theFileSystem->Volume(device), 1);
   } else if (FileSystem::IsSCSI(device)) {
-    if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0) {
-      *result = Message(" CAN'T SAVE TO ", " A MOUNTED DISK ", 1);
-      return nullptr;
-    }
+    if (RefuseMountedAudioDisk(device, result)) return nullptr;
     FileVolume* volume = theFileSystem->Volume(device);
     if (volume == nullptr) {
       *result = Message("NO VOLUME FOUND", nullptr, 1);

@@ -51,10 +51,21 @@ class ArchiveDeviceDialog : public FieldDialog {
   // mounted audio disk refused, a disk not mounted mounted. Null with
   // `*result` the screen's answer (a message, or the log-in pushed).
   MoDirExplorer* OpenWriteCursor(std::function<Dialog*()> const& login, int* result);
+  // The write cursor opened as above and the folder picker `picker` makes of
+  // it pushed while READING blinks; the screen's answer.
+  int PickWriteFolder(std::function<Dialog*()> const& login,
+                      std::function<Dialog*(MoDirExplorer*)> const& picker);
+  // Mounts the server; false with `*result` the screen's answer (the address
+  // refused, or the log-in pushed).
+  bool MountServer(std::function<Dialog*()> const& login, int* result);
+  // True with `*result` the refusal when the drive is a mounted audio disk.
+  bool RefuseMountedAudioDisk(int device, int* result);
 
  private:
   // Opens the multi drive's tray (a MODE SENSE first, as the drive wants).
   void OpenTray(int scsiId);
+  // line0 over "DISK" while the tray opens, run to its end before going on.
+  void AskForDisk(char const* line0, int scsiId);
   // A message that runs out by itself, run to its end before going on.
   void TimedMessage(char const* line0, char const* line1, int ticks);
 

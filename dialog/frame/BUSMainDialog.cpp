@@ -76,17 +76,7 @@ void BUSMainDialog::InitMenu() {
 
 void BUSMainDialog::AddFields() {
   if (menu == nullptr) return;
-  int idx = menu->LastMenuIndex();
-  MenuItem* last = menu->Item(idx);
-  if (last == nullptr || last->ActiveFlag() == 0) {
-    menu->LastMenuIndex(0);
-    idx = 0;
-  }
-  AddField(new StaticField(0, 0, 0, menu->Name()));
-  value = new ValueField(1, 0, 1, 16, nullptr, menu->Raw2Active(idx), 1);
-  AddField(value);
-  for (int i = 0; i < menu->NumItems(); i++)
-    if (menu->Item(i)->ActiveFlag() != 0) value->AddValue(menu->Item(i)->Name());
+  value = AddMenuFields(*this, *menu);
   value->FuncPtr(static_cast<FieldCallback>(&BUSMainDialog::AdjustName));
 }
 

@@ -38,14 +38,29 @@ unsigned GroupButtonFilter::ButtonRelease(unsigned code) {
   return code - first + target;
 }
 
-void ModifierButtonFilter::AddTranslate(unsigned source, unsigned result) {
-  if (count >= kPairs) {
+void TranslatingButtonFilter::AddTranslate(unsigned source, unsigned result) {
+  if (static_cast<int>(pairs.size()) >= capacity) {
     Printf("NO MORE BUTTON SPACE!");
     return;
   }
-  from[count] = source;
-  to[count] = result;
-  ++count;
+  pairs.emplace_back(source, result);
+}
+
+unsigned TranslatingButtonFilter::TranslatePress(unsigned code) {
+  for (auto const& [source, result] : pairs)
+    if (source == code) {
+      lastSource = code;
+      lastResult = result;
+      return result;
+    }
+  return code;
+}
+
+unsigned TranslatingButtonFilter::TranslateRelease(unsigned code) {
+  if (lastSource == 0 || code != lastSource) return code;
+  unsigned const result = lastResult;
+  lastSource = lastResult = 0;
+  return result;
 }
 
 void ModifierButtonFilter::ShowModifier() {
@@ -60,13 +75,7 @@ unsigned ModifierButtonFilter::ButtonPress(unsigned code) {
     return code;
   }
   if (!active) return code;
-  for (int i = 0; i < count; ++i)
-    if (from[i] == code) {
-      lastSource = code;
-      lastResult = to[i];
-      return to[i];
-    }
-  return code;
+  return TranslatePress(code);
 }
 
 unsigned ModifierButtonFilter::ButtonRelease(unsigned code) {
@@ -75,22 +84,7 @@ unsigned ModifierButtonFilter::ButtonRelease(unsigned code) {
     ShowModifier();
     return code;
   }
-  if (lastSource != 0 && code == lastSource) {
-    unsigned const result = lastResult;
-    lastSource = lastResult = 0;
-    return result;
-  }
-  return code;
-}
-
-void LatchedButtonFilter::AddTranslate(unsigned source, unsigned result) {
-  if (count >= kPairs) {
-    Printf("NO MORE BUTTON SPACE!");
-    return;
-  }
-  from[count] = source;
-  to[count] = result;
-  ++count;
+  return TranslateRelease(code);
 }
 
 void LatchedButtonFilter::ShowLatch() { Light(latch, latched); }
@@ -106,21 +100,11 @@ unsigned LatchedButtonFilter::ButtonPress(unsigned code) {
     return code;
   }
   if (!latched) return code;
-  for (int i = 0; i < count; ++i)
-    if (from[i] == code) {
-      lastSource = code;
-      lastResult = to[i];
-      return to[i];
-    }
-  return code;
+  return TranslatePress(code);
 }
 
 unsigned LatchedButtonFilter::ButtonRelease(unsigned code) {
-  unsigned result = code;
-  if (lastSource != 0 && code == lastSource) {
-    result = lastResult;
-    lastSource = lastResult = 0;
-  }
+  unsigned const result = TranslateRelease(code);
   if ((code == latch && keySinceLatch) || !Held(latch)) {
     latched = 0;
     ShowLatch();

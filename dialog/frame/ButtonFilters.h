@@ -2,7 +2,27 @@
 // a modifier is held or latched.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "dialog/frame/ButtonFilter.h"
+
+// Keys with a second meaning, up to a capacity. The release of the key last
+// given its second meaning gets that meaning too, whatever happened meanwhile.
+class TranslatingButtonFilter : public ButtonFilter {
+ public:
+  void AddTranslate(unsigned from, unsigned to);
+
+ protected:
+  explicit TranslatingButtonFilter(int capacity) : capacity(capacity) {}
+  unsigned TranslatePress(unsigned code);
+  unsigned TranslateRelease(unsigned code);
+
+ private:
+  int capacity;
+  std::vector<std::pair<unsigned, unsigned>> pairs;
+  unsigned lastSource = 0, lastResult = 0;
+};
 
 // While the modifier is held, first..last become target.. ; a release
 // follows its press whatever the modifier does meanwhile.
@@ -19,11 +39,11 @@ class GroupButtonFilter : public ButtonFilter {
 };
 
 // While the modifier is held, each source key gives its result.
-class ModifierButtonFilter : public ButtonFilter {
+class ModifierButtonFilter : public TranslatingButtonFilter {
  public:
   static constexpr int kPairs = 10;
-  explicit ModifierButtonFilter(unsigned modifier) : modifier(modifier) {}
-  void AddTranslate(unsigned from, unsigned to);
+  explicit ModifierButtonFilter(unsigned modifier)
+      : TranslatingButtonFilter(kPairs), modifier(modifier) {}
   unsigned ButtonPress(unsigned code) override;
   unsigned ButtonRelease(unsigned code) override;
   void ShowModifier();
@@ -31,18 +51,14 @@ class ModifierButtonFilter : public ButtonFilter {
  private:
   unsigned modifier;
   int active = 0;
-  unsigned lastSource = 0, lastResult = 0;
-  int count = 0;
-  unsigned from[kPairs] = {}, to[kPairs] = {};
 };
 
 // Tapping the latch shifts the next key; holding it shifts every key
 // pressed meanwhile.
-class LatchedButtonFilter : public ButtonFilter {
+class LatchedButtonFilter : public TranslatingButtonFilter {
  public:
   static constexpr int kPairs = 32;
-  explicit LatchedButtonFilter(unsigned latch) : latch(latch) {}
-  void AddTranslate(unsigned from, unsigned to);
+  explicit LatchedButtonFilter(unsigned latch) : TranslatingButtonFilter(kPairs), latch(latch) {}
   unsigned ButtonPress(unsigned code) override;
   unsigned ButtonRelease(unsigned code) override;
   void ShowLatch();
@@ -52,9 +68,6 @@ class LatchedButtonFilter : public ButtonFilter {
   unsigned latch;
   int latched = 0;
   int keySinceLatch = 0;
-  unsigned lastSource = 0, lastResult = 0;
-  int count = 0;
-  unsigned from[kPairs] = {}, to[kPairs] = {};
 };
 
 // Watches for a typed sequence of characters and acts when it is complete;

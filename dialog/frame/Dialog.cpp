@@ -754,6 +754,14 @@ void Dialog::ShowDVDStatus() {
   }
 }
 
+void DVD_BusyRow(char (&line)[20], bool marks) {
+  char const* const what = DVD_status == kNotReady   ? "   LOADING    "
+                           : DVD_status == kDoorOpen ? "  UNLOADING   "
+                                                     : "   WORKING    ";
+  char const mark = marks ? '+' : ' ';
+  std::snprintf(line, sizeof line, "%c%-14.14s%c", mark, what, mark);
+}
+
 // ---- helpers of the follow-up dialogs -----------------------------------------------------
 
 bool MountProcedure_IsThisUnitsMark(char const* mark) {

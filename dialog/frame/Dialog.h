@@ -140,6 +140,10 @@ bool MountProcedure_RefuseWhileRunning(char const* operation);
 // Whether a volume's open mark is the one this unit writes while it records.
 bool MountProcedure_IsThisUnitsMark(char const* mark);
 
+// The second row while the multi drive works on a disc: what it does (from
+// its status) between two marks, shown when `marks` is set, for a blink.
+void DVD_BusyRow(char (&line)[20], bool marks);
+
 // Draws both LCD rows itself.
 class TwoLineDialog : public Dialog {
  public:

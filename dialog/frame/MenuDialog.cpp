@@ -7,19 +7,22 @@
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
 
-void MenuDialog::AddFields() {
-  int idx = list->LastMenuIndex();
-  MenuItem* last = list->Item(idx);
+ValueField* AddMenuFields(FieldDialog& dialog, MenuList& list) {
+  int idx = list.LastMenuIndex();
+  MenuItem* last = list.Item(idx);
   if (last == nullptr || last->ActiveFlag() == 0) {
-    list->LastMenuIndex(0);
+    list.LastMenuIndex(0);
     idx = 0;
   }
-  AddField(new StaticField(0, 0, 0, list->Name()));
-  value = new ValueField(1, 0, 1, 16, nullptr, list->Raw2Active(idx), 1);
-  AddField(value);
-  for (int i = 0; i < list->NumItems(); i++)
-    if (list->Item(i)->ActiveFlag() != 0) value->AddValue(list->Item(i)->Name());
+  dialog.AddField(new StaticField(0, 0, 0, list.Name()));
+  auto* value = new ValueField(1, 0, 1, 16, nullptr, list.Raw2Active(idx), 1);
+  dialog.AddField(value);
+  for (int i = 0; i < list.NumItems(); i++)
+    if (list.Item(i)->ActiveFlag() != 0) value->AddValue(list.Item(i)->Name());
+  return value;
 }
+
+void MenuDialog::AddFields() { value = AddMenuFields(*this, *list); }
 
 char* MenuDialog::Selection() {
   MenuItem* item = value != nullptr ? list->Item(list->Active2Raw(value->Value())) : nullptr;

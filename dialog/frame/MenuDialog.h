@@ -9,6 +9,11 @@
 class MenuList;
 class ValueField;
 
+// A menu's fields: its name on the first row and its active items on the
+// second, opening on the item last chosen (the first when that one is no
+// longer active). The items' field.
+ValueField* AddMenuFields(FieldDialog& dialog, MenuList& list);
+
 class MenuDialog : public FieldDialog {
  public:
   MenuDialog(MenuList* list, int popLevels, unsigned cancelCode)

@@ -24,6 +24,26 @@ void Show(char const* line0, char const* line1) {
 
 }  // namespace
 
+MessageLines::MessageLines(char const* l0, char const* l1)
+    : line0(CopyText(l0)), line1(CopyText(l1)) {}
+
+MessageLines::~MessageLines() {
+  delete[] line0;
+  delete[] line1;
+}
+
+void MessageLines::Line0(char const* text) {
+  delete[] line0;
+  line0 = CopyText(text);
+}
+
+void MessageLines::Line1(char const* text) {
+  delete[] line1;
+  line1 = CopyText(text);
+}
+
+void MessageLines::Show() const { ::Show(line0, line1); }
+
 void TimeoutDialog::Initialize() {
   TwoLineDialog::Initialize();
   CursorOff();
@@ -36,12 +56,7 @@ int TimeoutDialog::Tick() {
 }
 
 MessageTimeoutDialog::MessageTimeoutDialog(char const* l0, char const* l1, int popLevels, int ticks)
-    : TimeoutDialog(popLevels, ticks), line0(CopyText(l0)), line1(CopyText(l1)) {}
-
-MessageTimeoutDialog::~MessageTimeoutDialog() {
-  delete[] line0;
-  delete[] line1;
-}
+    : TimeoutDialog(popLevels, ticks), lines(l0, l1) {}
 
 void MessageTimeoutDialog::Initialize() {
   TimeoutDialog::Initialize();
@@ -50,21 +65,11 @@ void MessageTimeoutDialog::Initialize() {
 
 void MessageTimeoutDialog::Refresh() {
   Dialog::Refresh();
-  Show(line0, line1);
-}
-
-void MessageTimeoutDialog::Line1(char const* text) {
-  delete[] line1;
-  line1 = CopyText(text);
+  lines.Show();
 }
 
 MessageDialog::MessageDialog(char const* l0, char const* l1, int popLevels)
-    : TwoLineDialog(popLevels, 0, 0), line0(CopyText(l0)), line1(CopyText(l1)) {}
-
-MessageDialog::~MessageDialog() {
-  delete[] line0;
-  delete[] line1;
-}
+    : TwoLineDialog(popLevels, 0, 0), lines(l0, l1) {}
 
 void MessageDialog::Initialize() {
   TwoLineDialog::Initialize();
@@ -82,26 +87,11 @@ int MessageDialog::Tick() {
 void MessageDialog::Refresh() {
   Dialog::Refresh();
   CursorOff();
-  Show(line0, line1);
-}
-
-void MessageDialog::Line0(char const* text) {
-  delete[] line0;
-  line0 = CopyText(text);
-}
-
-void MessageDialog::Line1(char const* text) {
-  delete[] line1;
-  line1 = CopyText(text);
+  lines.Show();
 }
 
 WarningDialog::WarningDialog(char const* l0, char const* l1, int* answer, int popLevels)
-    : TwoLineDialog(popLevels, 0, 0), answer(answer), line0(CopyText(l0)), line1(CopyText(l1)) {}
-
-WarningDialog::~WarningDialog() {
-  delete[] line0;
-  delete[] line1;
-}
+    : TwoLineDialog(popLevels, 0, 0), answer(answer), lines(l0, l1) {}
 
 void WarningDialog::Initialize() {
   TwoLineDialog::Initialize();
@@ -125,17 +115,7 @@ int WarningDialog::ButtonPress(unsigned code) {
 void WarningDialog::Refresh() {
   Dialog::Refresh();
   CursorOff();
-  Show(line0, line1);
-}
-
-void WarningDialog::Line0(char const* text) {
-  delete[] line0;
-  line0 = CopyText(text);
-}
-
-void WarningDialog::Line1(char const* text) {
-  delete[] line1;
-  line1 = CopyText(text);
+  lines.Show();
 }
 
 TextDialog::TextDialog(char const** lines, int) : TwoLineDialog(0, 0, 0), lines(lines) {

@@ -3,6 +3,23 @@
 
 #include "dialog/frame/Dialog.h"
 
+// The two lines of a message, copies owned (a null line as an empty one).
+class MessageLines {
+ public:
+  MessageLines(char const* line0, char const* line1);
+  ~MessageLines();
+  MessageLines(MessageLines const&) = delete;
+  MessageLines& operator=(MessageLines const&) = delete;
+  void Line0(char const* text);
+  void Line1(char const* text);
+  // Both LCD rows, cleared first.
+  void Show() const;
+
+ private:
+  char* line0;
+  char* line1;
+};
+
 // Closes itself on the (ticks + 1)-th tick after it was pushed.
 class TimeoutDialog : public TwoLineDialog {
  public:
@@ -18,16 +35,14 @@ class TimeoutDialog : public TwoLineDialog {
 class MessageTimeoutDialog : public TimeoutDialog {
  public:
   MessageTimeoutDialog(char const* line0, char const* line1, int popLevels, int ticks);
-  ~MessageTimeoutDialog() override;
   void Initialize() override;
   int ButtonPress(unsigned) override { return Complete(); }
   void Refresh() override;
   // Before the dialog is shown, or followed by Refresh.
-  void Line1(char const* text);
+  void Line1(char const* text) { lines.Line1(text); }
 
  private:
-  char* line0;
-  char* line1;
+  MessageLines lines;
 };
 
 // A message that any key closes; another task closes it through the dialog
@@ -35,17 +50,15 @@ class MessageTimeoutDialog : public TimeoutDialog {
 class MessageDialog : public TwoLineDialog {
  public:
   MessageDialog(char const* line0, char const* line1, int popLevels);
-  ~MessageDialog() override;
   void Initialize() override;
   int ButtonPress(unsigned) override { return Complete(); }
   int Tick() override;
   void Refresh() override;
-  void Line0(char const* text);
-  void Line1(char const* text);
+  void Line0(char const* text) { lines.Line0(text); }
+  void Line1(char const* text) { lines.Line1(text); }
 
  private:
-  char* line0;
-  char* line1;
+  MessageLines lines;
 };
 
 // A warning answered with ENTER (answer 1) or CANCEL (answer -1); the
@@ -53,17 +66,15 @@ class MessageDialog : public TwoLineDialog {
 class WarningDialog : public TwoLineDialog {
  public:
   WarningDialog(char const* line0, char const* line1, int* answer, int popLevels);
-  ~WarningDialog() override;
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   void Refresh() override;
-  void Line0(char const* text);
-  void Line1(char const* text);
+  void Line0(char const* text) { lines.Line0(text); }
+  void Line1(char const* text) { lines.Line1(text); }
 
  private:
   int* answer;
-  char* line0;
-  char* line1;
+  MessageLines lines;
 };
 
 // Lines (ended by a null pointer, not copied) scrolled two at a time.

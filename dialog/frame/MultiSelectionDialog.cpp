@@ -120,13 +120,8 @@ void MultiSelectionDialog::Choose(int option) {
 int MultiSelectionDialog::ButtonPress(unsigned code) {
   int const ascii = Buttons::ToAscii(code);
   if (ascii != 0) {
-    for (int i = 1; i < count; i++) {
-      int const option = (current + i) % count;
-      if (hotKey[option] == static_cast<char>(ascii)) {
-        Choose(option);
-        break;
-      }
-    }
+    int const option = ChoiceHotKeyOption(hotKey, count, current, ascii);
+    if (option >= 0) Choose(option);
     return Continue();
   }
   switch (code) {

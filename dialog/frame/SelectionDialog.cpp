@@ -28,6 +28,14 @@ char* ChoiceOptionText(char const* format, int index, char* out, size_t size) {
   return n != 0 ? out : nullptr;
 }
 
+int ChoiceHotKeyOption(char const* hotKeys, int count, int current, int ascii) {
+  for (int i = 1; i < count; i++) {
+    int const option = (current + i) % count;
+    if (hotKeys[option] == static_cast<char>(ascii)) return option;
+  }
+  return -1;
+}
+
 SelectionDialog::SelectionDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2)
     : CursorDialog(popLevels, cancelCode1, cancelCode2), wheel(new WheelCounter(0, 1, 4)) {}
 
@@ -120,13 +128,10 @@ int SelectionDialog::ButtonPress(unsigned code) {
   int const ascii = Buttons::ToAscii(code);
   if (ascii != 0) {
     // No options, nothing to search.
-    for (int i = 1; i < count; i++) {
-      int const option = (current + i) % count;
-      if (hotKey[option] == static_cast<char>(ascii)) {
-        SetValue(option);
-        ShowCursor();
-        break;
-      }
+    int const option = ChoiceHotKeyOption(hotKey, count, current, ascii);
+    if (option >= 0) {
+      SetValue(option);
+      ShowCursor();
     }
     return Continue();
   }

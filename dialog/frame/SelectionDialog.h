@@ -14,6 +14,10 @@ class WheelCounter;
 // is empty.
 char* ChoiceOptionText(char const* format, int index, char* out, size_t size);
 
+// The option a typed letter chooses: the next one after current, round the
+// end, whose hot key it is; -1 when no other option has it.
+int ChoiceHotKeyOption(char const* hotKeys, int count, int current, int ascii);
+
 class SelectionDialog : public CursorDialog {
  public:
   static constexpr int kOptions = 10;

@@ -56,9 +56,10 @@ char* Writable(std::string const& s) {
 
 // The working-copy key rule of the four bases: MENU keys copy the edits
 // first; in the dialog that loaded the copy they leave the chain as CANCEL.
-unsigned CopyRule(unsigned code, int loaded, void (*copy)(void*), void* self) {
+template <class D>
+unsigned CopyRule(unsigned code, int loaded, D* dialog) {
   if (code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) {
-    copy(self);
+    dialog->CopyChanges();
     if (loaded == 1) code = Buttons::CANCEL;
   }
   if (code == Buttons::CANCEL) M_ResetNetInterface();
@@ -162,8 +163,7 @@ int IPAddrDialog::ButtonPress(unsigned code) {
   if ((code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) && loadedWorkingCopy == 0)
     Printf("IPAddrDialog::ButtonPress() MenuPrev. Keep data.");
   if (code == Buttons::CANCEL) Printf("IPAddrDialog::ButtonPress() Cancel. Discard data.\n");
-  code = CopyRule(
-      code, loadedWorkingCopy, [](void* d) { static_cast<IPAddrDialog*>(d)->CopyChanges(); }, this);
+  code = CopyRule(code, loadedWorkingCopy, this);
   return FieldDialog::ButtonPress(code);
 }
 
@@ -204,9 +204,7 @@ char const* NetworkNameDialog::Text() const {
 }
 
 int NetworkNameDialog::ButtonPress(unsigned code) {
-  code = CopyRule(
-      code, loadedWorkingCopy, [](void* d) { static_cast<NetworkNameDialog*>(d)->CopyChanges(); },
-      this);
+  code = CopyRule(code, loadedWorkingCopy, this);
   return FieldDialog::ButtonPress(code);
 }
 
@@ -237,9 +235,7 @@ char const* NetworkPasswordDialog::Text() const {
 }
 
 int NetworkPasswordDialog::ButtonPress(unsigned code) {
-  code = CopyRule(
-      code, loadedWorkingCopy,
-      [](void* d) { static_cast<NetworkPasswordDialog*>(d)->CopyChanges(); }, this);
+  code = CopyRule(code, loadedWorkingCopy, this);
   return FieldDialog::ButtonPress(code);
 }
 
@@ -257,9 +253,7 @@ int NetworkPasswordDialog::Changed() {
 }
 
 int NetworkSelectionDialog::ButtonPress(unsigned code) {
-  code = CopyRule(
-      code, loadedWorkingCopy,
-      [](void* d) { static_cast<NetworkSelectionDialog*>(d)->CopyChanges(); }, this);
+  code = CopyRule(code, loadedWorkingCopy, this);
   return SelectionDialog::ButtonPress(code);
 }
 

@@ -49,20 +49,11 @@ void ShowScanDetail(Dialog* owner) {
 
 }  // namespace
 
-ScanSCSIIDField::ScanSCSIIDField(int id, int column, int row, int width, long value, long minimum,
+ScanRedrawField::ScanRedrawField(int id, int column, int row, int width, long value, long minimum,
                                  long maximum)
     : NumericField(id, column, row, width, value, minimum, maximum, 2, 0) {}
 
-void ScanSCSIIDField::SetValue(long v) {
-  NumericField::SetValue(v);
-  ShowScanDetail(owner);
-}
-
-ScanDetailField::ScanDetailField(int id, int column, int row, int width, long value, long minimum,
-                                 long maximum)
-    : NumericField(id, column, row, width, value, minimum, maximum, 2, 0) {}
-
-void ScanDetailField::SetValue(long v) {
+void ScanRedrawField::SetValue(long v) {
   NumericField::SetValue(v);
   ShowScanDetail(owner);
 }

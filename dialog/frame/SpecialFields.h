@@ -29,18 +29,22 @@ class VariSpeedFactorField : public NumericField {
   void SetValue(long value) override;
 };
 
-// The SCSI id and the detail level of a bus scan: each new value redraws
-// the scan's detail lines.
-class ScanSCSIIDField : public NumericField {
+// A field of a bus scan: each new value redraws the scan's detail lines.
+class ScanRedrawField : public NumericField {
  public:
-  ScanSCSIIDField(int id, int column, int row, int width, long value, long minimum, long maximum);
+  ScanRedrawField(int id, int column, int row, int width, long value, long minimum, long maximum);
   void SetValue(long value) override;
 };
 
-class ScanDetailField : public NumericField {
+// The SCSI id and the detail level of a bus scan.
+class ScanSCSIIDField : public ScanRedrawField {
  public:
-  ScanDetailField(int id, int column, int row, int width, long value, long minimum, long maximum);
-  void SetValue(long value) override;
+  using ScanRedrawField::ScanRedrawField;
+};
+
+class ScanDetailField : public ScanRedrawField {
+ public:
+  using ScanRedrawField::ScanRedrawField;
 };
 
 // A track 1-48 (0 none when allowed); while it is the value, its track and

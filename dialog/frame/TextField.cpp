@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
@@ -30,6 +31,54 @@ char Typed(unsigned code) {
   bool const shifted = theDialogManager != nullptr && theDialogManager->IsShifted() != 0;
   if (!shifted) c = std::tolower(c);
   return static_cast<char>(c);
+}
+
+// RIGHT and LEFT (PLAY and REVPLAY on the front panel) move the cursor; no
+// result for other keys.
+template <class F>
+std::optional<int> MoveCursor(F& field, unsigned code) {
+  switch (code) {
+    case Buttons::PLAY_FP:
+    case Buttons::RIGHT: return field.CursorRight();
+    case Buttons::REVPLAY_FP:
+    case Buttons::LEFT: return field.CursorLeft();
+    default: return std::nullopt;
+  }
+}
+
+// A printable key types over the cursor's character and steps right; the
+// cursor keys move.
+template <class F>
+std::optional<int> TypeOrMove(F& field, char* at, unsigned code) {
+  if (char const c = Typed(code); c != 0) {
+    *at = c;
+    field.Show();
+    return field.CursorRight();
+  }
+  return MoveCursor(field, code);
+}
+
+// A character at pos of a text of length characters: over one, or added at
+// the end while there is room for it.
+void PutAt(char* text, int pos, int length, int maximumLength, char c) {
+  if (pos < length) {
+    text[pos] = c;
+  } else if (pos == length && length < maximumLength) {
+    text[pos] = c;
+    text[pos + 1] = '\0';
+  }
+}
+
+// The first w cells of a field: n characters of from, or as many stars when
+// hidden, then blanks.
+void PaintCells(int column, int row, char* cells, int w, char const* from, size_t n, bool hidden) {
+  std::memset(cells, ' ', static_cast<size_t>(w));
+  if (hidden)
+    std::memset(cells, '*', n);
+  else
+    std::memcpy(cells, from, n);
+  cells[w] = '\0';
+  Paint(column, row, cells);
 }
 
 }  // namespace
@@ -68,16 +117,8 @@ char TextField::PreviousChar(char c, int wrap) {
 
 int TextField::ButtonPress(unsigned code) {
   if (cursorX < 0 || cursorX >= capacity) return Field::ButtonPress(code);
-  if (char const c = Typed(code); c != 0) {
-    text[cursorX] = c;
-    Show();
-    return CursorRight();
-  }
+  if (auto const r = TypeOrMove(*this, text + cursorX, code)) return *r;
   switch (code) {
-    case Buttons::PLAY_FP:
-    case Buttons::RIGHT: return CursorRight();
-    case Buttons::REVPLAY_FP:
-    case Buttons::LEFT: return CursorLeft();
     case Buttons::UP:
       text[cursorX] = NextChar(text[cursorX], 1);
       Show();
@@ -171,14 +212,8 @@ void ScrollingTextField::Show() const {
   int const w = width < capacity ? width : capacity;
   int const length = Length();
   int const from = shift < length ? shift : length;
-  std::memset(display, ' ', static_cast<size_t>(w));
   int const n = length - from < w ? length - from : w;
-  if (hidden != 0)
-    std::memset(display, '*', static_cast<size_t>(n));
-  else
-    std::memcpy(display, buffer + from, static_cast<size_t>(n));
-  display[w] = '\0';
-  Paint(column, row, display);
+  PaintCells(column, row, display, w, buffer + from, static_cast<size_t>(n), hidden != 0);
 }
 
 int ScrollingTextField::SetShift(int n, int) {
@@ -239,21 +274,13 @@ int ScrollingTextField::ButtonPress(unsigned code) {
   int const pos = Position();
   int const length = Length();
   if (char const ch = Typed(code); ch != 0) {
-    if (pos < length) {
-      buffer[pos] = ch;
-    } else if (pos == length && pos < maximumLength) {
-      buffer[pos] = ch;
-      buffer[pos + 1] = '\0';
-    }
+    PutAt(buffer, pos, length, maximumLength, ch);
     Show();
     Changed(changed, Length());
     return CursorRight();
   }
+  if (auto const r = MoveCursor(*this, code)) return *r;
   switch (code) {
-    case Buttons::PLAY_FP:
-    case Buttons::RIGHT: return CursorRight();
-    case Buttons::REVPLAY_FP:
-    case Buttons::LEFT: return CursorLeft();
     case Buttons::UP:
     case Buttons::DOWN:
       // A hidden text is not dialled: the stars would not show the change.
@@ -276,15 +303,7 @@ int ScrollingTextField::ButtonPress(unsigned code) {
 
 void ScrollingTextField::Wheel(int ticks) {
   wheel->Add(ticks);
-  char const c = static_cast<char>(wheel->Value());
-  int const pos = Position();
-  int const length = Length();
-  if (pos < length) {
-    buffer[pos] = c;
-  } else if (pos == length && length < maximumLength) {
-    buffer[pos] = c;
-    buffer[pos + 1] = '\0';
-  }
+  PutAt(buffer, Position(), Length(), maximumLength, static_cast<char>(wheel->Value()));
   Show();
 }
 
@@ -322,25 +341,13 @@ int PasswordTextField::CursorRight() {
 
 void PasswordTextField::Show() const {
   int const w = width < capacity ? width : capacity;
-  std::memset(display, ' ', static_cast<size_t>(w));
-  size_t const n = strnlen(password, static_cast<size_t>(w));
-  std::memset(display, '*', n);
-  display[w] = '\0';
-  Paint(column, row, display);
+  PaintCells(column, row, display, w, password, strnlen(password, static_cast<size_t>(w)), true);
 }
 
 int PasswordTextField::ButtonPress(unsigned code) {
   if (cursorX < 0 || cursorX >= capacity) return Field::ButtonPress(code);
-  if (char const c = Typed(code); c != 0) {
-    password[cursorX] = c;
-    Show();
-    return CursorRight();
-  }
+  if (auto const r = TypeOrMove(*this, password + cursorX, code)) return *r;
   switch (code) {
-    case Buttons::PLAY_FP:
-    case Buttons::RIGHT: return CursorRight();
-    case Buttons::REVPLAY_FP:
-    case Buttons::LEFT: return CursorLeft();
     case Buttons::BACKSPACE: {
       if (cursorX > 0) CursorLeft();
       size_t const length = std::strlen(password);

@@ -26,16 +26,21 @@ int MacroVolumeID(int choice) {
   }
 }
 
+int MacroVolumeChoiceDialog::Accept() {
+  int const volume = MacroVolumeID(Value());
+  if (volume < 0) return RefuseNoDisk(this);
+  theDialogManager->PushDialog(FileScreen(volume));
+  Opened();
+  return Continue();
+}
+
 char* SelectMacroSaveDialog::FormatString() {
   static char text[] = "SAVE TO:\n&FLOPPY &HARD &SCSI";
   return text;
 }
 
-int SelectMacroSaveDialog::Accept() {
-  int const volume = MacroVolumeID(Value());
-  if (volume < 0) return RefuseNoDisk(this);
-  theDialogManager->PushDialog(new MacroSaveDialog(volume, PopLevels() + 1));
-  return Continue();
+Dialog* SelectMacroSaveDialog::FileScreen(int volume) {
+  return new MacroSaveDialog(volume, PopLevels() + 1);
 }
 
 char* SelectMacroLoadDialog::FormatString() {
@@ -43,11 +48,8 @@ char* SelectMacroLoadDialog::FormatString() {
   return text;
 }
 
-int SelectMacroLoadDialog::Accept() {
-  int const volume = MacroVolumeID(Value());
-  if (volume < 0) return RefuseNoDisk(this);
-  theDialogManager->PushDialog(new MacroLoadDialog(volume, PopLevels() + 1));
-  return Continue();
+Dialog* SelectMacroLoadDialog::FileScreen(int volume) {
+  return new MacroLoadDialog(volume, PopLevels() + 1);
 }
 
 char* SelectMacroDeleteDialog::FormatString() {
@@ -55,11 +57,9 @@ char* SelectMacroDeleteDialog::FormatString() {
   return text;
 }
 
-int SelectMacroDeleteDialog::Accept() {
-  int const volume = MacroVolumeID(Value());
-  if (volume < 0) return RefuseNoDisk(this);
-  theDialogManager->PushDialog(new MacroDeleteDialog(volume, PopLevels() + 1));
-  // The key set may change whatever is deleted: the system record is saved.
-  theController->DirtyState(2);
-  return Continue();
+Dialog* SelectMacroDeleteDialog::FileScreen(int volume) {
+  return new MacroDeleteDialog(volume, PopLevels() + 1);
 }
+
+// The key set may change whatever is deleted: the system record is saved.
+void SelectMacroDeleteDialog::Opened() { theController->DirtyState(2); }

@@ -8,26 +8,44 @@
 // save volume is mounted).
 int MacroVolumeID(int choice);
 
-class SelectMacroSaveDialog : public SelectionDialog {
+// The drive choice itself: the chosen drive's file screen pushed, SCSI
+// refused while no audio disk is mounted.
+class MacroVolumeChoiceDialog : public SelectionDialog {
  public:
-  explicit SelectMacroSaveDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
   int Accept() override;
-  char* FormatString() override;
   int InitialValue() override { return 0; }
+
+ protected:
+  explicit MacroVolumeChoiceDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  virtual Dialog* FileScreen(int volume) = 0;
+  // After the file screen is pushed.
+  virtual void Opened() {}
 };
 
-class SelectMacroLoadDialog : public SelectionDialog {
+class SelectMacroSaveDialog : public MacroVolumeChoiceDialog {
  public:
-  explicit SelectMacroLoadDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  int Accept() override;
+  explicit SelectMacroSaveDialog(int popLevels) : MacroVolumeChoiceDialog(popLevels) {}
   char* FormatString() override;
-  int InitialValue() override { return 0; }
+
+ private:
+  Dialog* FileScreen(int volume) override;
 };
 
-class SelectMacroDeleteDialog : public SelectionDialog {
+class SelectMacroLoadDialog : public MacroVolumeChoiceDialog {
  public:
-  explicit SelectMacroDeleteDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  int Accept() override;
+  explicit SelectMacroLoadDialog(int popLevels) : MacroVolumeChoiceDialog(popLevels) {}
   char* FormatString() override;
-  int InitialValue() override { return 0; }
+
+ private:
+  Dialog* FileScreen(int volume) override;
+};
+
+class SelectMacroDeleteDialog : public MacroVolumeChoiceDialog {
+ public:
+  explicit SelectMacroDeleteDialog(int popLevels) : MacroVolumeChoiceDialog(popLevels) {}
+  char* FormatString() override;
+
+ private:
+  Dialog* FileScreen(int volume) override;
+  void Opened() override;
 };

@@ -25,6 +25,14 @@ void Lamp(int n, int on) {
   theDisplay->Led()->ButtonLight(kEditLamp0 + static_cast<unsigned>(n), on);
 }
 
+// Blinking lamps change at every second tick; true when they do.
+bool BlinkStep(int32_t& ticks, int32_t& blink) {
+  if (++ticks < 2) return false;
+  ticks = 0;
+  blink = blink != 0 ? 0 : 1;
+  return true;
+}
+
 }  // namespace
 
 // ---- input and output routing -----------------------------------------------------
@@ -84,11 +92,7 @@ void RoutingTableDialog::ShowOutput() const {
 }
 
 int RoutingTableDialog::Tick() {
-  if (++ticks >= 2) {
-    ticks = 0;
-    blink = blink != 0 ? 0 : 1;
-    ShowOutput();
-  }
+  if (BlinkStep(ticks, blink)) ShowOutput();
   return FieldDialog::Tick();
 }
 
@@ -361,11 +365,7 @@ void CustomAdatRoutingDialog::ShowOutput() const {
 }
 
 int CustomAdatRoutingDialog::Tick() {
-  if (++ticks >= 2) {
-    ticks = 0;
-    blink = blink != 0 ? 0 : 1;
-    ShowOutput();
-  }
+  if (BlinkStep(ticks, blink)) ShowOutput();
   return FieldDialog::Tick();
 }
 

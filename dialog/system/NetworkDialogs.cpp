@@ -45,6 +45,15 @@ int FinishChain(Dialog* dialog, bool interface) {
   return dialog->Dialog::Accept();
 }
 
+// A server switch of the working copy, "1" on and "0" off.
+int SwitchOn(char const* stored) { return std::strcmp(stored, "1") == 0 ? 1 : 0; }
+
+// The switch as chosen (1 on), a change noted.
+void StoreSwitch(char* stored, int value) {
+  M_NetInterfaceCopy().OrChangedFlag(value != SwitchOn(stored) ? 1 : 0);
+  std::snprintf(stored, NetInterface::kTextSize, "%s", value == 1 ? "1" : "0");
+}
+
 }  // namespace
 
 Dialog* NewNetworkFtpEnabledDialog(int popLevels) { return new NetworkFtpEnabledDialog(popLevels); }
@@ -199,13 +208,10 @@ char* NetworkDHCPEnabledDialog::FormatString() {
 }
 int NetworkDHCPEnabledDialog::InitialValue() {
   M_GetNetInterface(&loadedWorkingCopy);
-  return std::strcmp(M_NetInterfaceCopy().DHCPEnabled(), "1") == 0 ? 1 : 0;
+  return SwitchOn(M_NetInterfaceCopy().DHCPEnabled());
 }
 void NetworkDHCPEnabledDialog::CopyChanges() {
-  char* stored = M_NetInterfaceCopy().DHCPEnabled();
-  int const was = std::strcmp(stored, "1") == 0 ? 1 : 0;
-  M_NetInterfaceCopy().OrChangedFlag(Value() != was ? 1 : 0);
-  std::snprintf(stored, NetInterface::kTextSize, "%s", Value() == 1 ? "1" : "0");
+  StoreSwitch(M_NetInterfaceCopy().DHCPEnabled(), Value());
 }
 int NetworkDHCPEnabledDialog::Accept() {
   CopyChanges();
@@ -225,13 +231,10 @@ char* NetworkFtpEnabledDialog::FormatString() {
 }
 int NetworkFtpEnabledDialog::InitialValue() {
   M_GetNetInterface(&loadedWorkingCopy);
-  return std::strcmp(M_NetInterfaceCopy().FTPEnabled(), "1") == 0 ? 1 : 0;
+  return SwitchOn(M_NetInterfaceCopy().FTPEnabled());
 }
 void NetworkFtpEnabledDialog::CopyChanges() {
-  char* stored = M_NetInterfaceCopy().FTPEnabled();
-  int const was = std::strcmp(stored, "1") == 0 ? 1 : 0;
-  M_NetInterfaceCopy().OrChangedFlag(Value() != was ? 1 : 0);
-  std::snprintf(stored, NetInterface::kTextSize, "%s", Value() == 1 ? "1" : "0");
+  StoreSwitch(M_NetInterfaceCopy().FTPEnabled(), Value());
 }
 int NetworkFtpEnabledDialog::Accept() {
   CopyChanges();

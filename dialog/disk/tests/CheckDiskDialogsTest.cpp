@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 #include "file/filelib/audio/FAT.h"
 
 namespace check_disk_dialogs_test {
@@ -28,7 +28,7 @@ class MountingEngine : public DiskEngine {
   }
 };
 
-class CheckDiskTest : public AudioDiskTest {
+class CheckDiskTest : public DiskDialogTest {
  protected:
   controltest::CountingEngine* MakeEngine() override {
     disk = new MountingEngine;
@@ -36,22 +36,12 @@ class CheckDiskTest : public AudioDiskTest {
     return disk;
   }
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    DiskDialogTest::SetUp();
     DiskDialog::ForgetLast();
     Current(2, "TAKES");
     Recorded(2, 1, 0x61, 0, 4);
     Recorded(2, 2, 0x62, 0, 4);
     Recorded(2, 3, 0x63, 0, 4);
-  }
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
-  void Then(std::string row0, std::string row1) {
-    Until(row0);
-    Screen(std::move(row0), std::move(row1));
   }
   std::vector<unsigned long> Chain(unsigned long id) {
     std::unique_ptr<AudioFile> f(disk->GetFile(FileID(id)));

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 #include "file/filelib/records/SystemVolume.h"
 #include "tests/support/FsckFat.h"
 
@@ -24,10 +24,10 @@ namespace {
 
 using namespace disktest;
 
-class CopyDisksTest : public AudioDiskTest {
+class CopyDisksTest : public DiskDialogTest {
  protected:
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    DiskDialogTest::SetUp();
     Current(2, "TAKES");
     Recorded(2, 0, 0x81, 0, 3);
     Place(0, 0x81, 0, 0, 3);
@@ -44,12 +44,6 @@ class CopyDisksTest : public AudioDiskTest {
     target->GetCapacity();
     platform::Clock::Get().SetAutoAdvance(false);
   }
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
   // The screen opens with a bus scan on the test's thread: the bus's waits
   // let the clock run on.
   void Open() {
@@ -57,10 +51,6 @@ class CopyDisksTest : public AudioDiskTest {
     platform::Clock::Get().SetAutoAdvance(true);
     manager->PushDialog(new CopyDisksDialog(0));
     platform::Clock::Get().SetAutoAdvance(false);
-  }
-  void Then(std::string row0, std::string row1) {
-    Until(row0);
-    Screen(std::move(row0), std::move(row1));
   }
   std::string copy;
 };
@@ -139,7 +129,7 @@ class CloneDiskTest : public CopyDisksTest {
   virtual long long SpareBytes() const { return 96LL << 20; }
   virtual int TakeUnits() const { return 3; }
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    DiskDialogTest::SetUp();
     platform::CountedScope counted;
     platform::Clock::Get().SetAutoAdvance(true);
     ASSERT_NO_FATAL_FAILURE(Format(0, "MORVU_BWAV"));

@@ -20,7 +20,9 @@
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
 #include "dialog/disk/DiskServerLogins.h"
+#include "dialog/disk/tests/StudioServer.h"
 #include "dialog/system/NetworkDialogs.h"
+#include "dialog/system/tests/MailAttachment.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TaskSteps.h"
 #include "tests/support/LoopbackServer.h"
@@ -287,17 +289,7 @@ TEST_F(DebugLogsTest, TheCurrentLogIsZippedAndMailedToSupport) {
   EXPECT_NE(message.find("Subject: Debug: lost take"), std::string::npos) << message;
   std::string const zip = attachments + "/lost take/lost take.ZIP";
   std::string const out = temp + "/attachment.zip";
-  platform::Command parse("/usr/bin/python3");
-  parse.Arg("-c")
-      .Arg(
-          "import email,sys\n"
-          "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
-          "p=[x for x in m.walk() if x.get_filename()][0]\n"
-          "assert p.get_filename()=='lost take.ZIP', p.get_filename()\n"
-          "open(sys.argv[2],'wb').write(p.get_payload(decode=True))\n")
-      .Arg(mail + "/1.eml")
-      .Arg(out);
-  ASSERT_EQ(platform::CommandRunner::Run(parse).SignedExitCode(), 0) << message;
+  ASSERT_EQ(systemtest::ExtractAttachment(mail + "/1.eml", "lost take.ZIP", out), 0) << message;
   EXPECT_EQ(ReadAll(out), ReadAll(zip));
   EXPECT_TRUE(Unzip({"-t", out}).Succeeded());
   EXPECT_EQ(Unzip({"-Z1", out}).output, std::string(kNewest) + "\n");
@@ -322,17 +314,7 @@ TEST_F(DebugLogsTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
        "mkdir -p \"$MORVU_BOOT/mnt/SHARED\"\n"
        "printf 'fs=ftp\\nshared=1\\nlabel=studio\\n' > \"$MORVU_BOOT/mnt/.morvu-volume\"\n"
        "ln -sfn \"$MORVU_BOOT/mnt\" \"$MORVU_BOOT/volumes/studio\"\n");
-  ::Prefs* prefs = controller->Prefs();
-  prefs->NetworkServerConfiguredFlag(1);
-  prefs->NetworkTransferProtocolFlag(1);
-  prefs->NetworkServerName("studio");
-  NetServer* server = theFileSystem->NetVolume(0)->Server();
-  std::string address = "127.0.0.1", name = "studio";
-  server->ValidDataFlag(1);
-  server->ValidUserLoginFlag(0);
-  server->Protocol(1);
-  ASSERT_EQ(server->ServerIP(address.data()), 0);
-  server->ServerName(name.data());
+  ASSERT_NO_FATAL_FAILURE(disktest::StudioServerWithoutLogin(controller->Prefs()));
 
   Choose(new SaveDebugChoiceDialog(0), debuglogs::kCurrent);
   Key(Buttons::ENTER);

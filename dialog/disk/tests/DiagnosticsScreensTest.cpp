@@ -16,7 +16,7 @@
 #include "dialog/disk/KeylogDialogs.h"
 #include "dialog/disk/PanelTestDialogs.h"
 #include "dialog/frame/Buttons.h"
-#include "dialog/tests/ScriptFixture.h"
+#include "dialog/disk/tests/MeterBridgeFixture.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 
@@ -25,21 +25,18 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr unsigned long kDark = 0x1FFFFF;
+using disktest::kDark;
 
-class Screens : public ScriptTest {
+class Screens : public disktest::MeterBridgeTest {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
+    MeterBridgeTest::SetUp();
     manly = MORVU_kp4ManlyFlag;
-    big = MORVU_48Flag;
-    MORVU_48Flag = 0;
   }
   void TearDown() override {
     MORVU_kp4ManlyFlag = manly;
-    MORVU_48Flag = big;
     for (auto& level : QD6_PeakLevel) level.store(0);
-    ScriptTest::TearDown();
+    MeterBridgeTest::TearDown();
   }
   TrackMeters* Meters() { return display->Meters(); }
   // Columns other than c show nothing.
@@ -54,7 +51,6 @@ class Screens : public ScriptTest {
   }
 
   int manly = 0;
-  int big = 0;
 };
 
 }  // namespace
@@ -175,6 +171,44 @@ TEST_F(Screens, LampTestOnTheKp4) {
   EXPECT_EQ(Row1(), "R06 C01 REWIND  ");
   EXPECT_TRUE(Lit(DIAG_ButtonCode("REWIND")));
   EXPECT_FALSE(Lit(DIAG_ButtonCode("SHUTTLE")));
+  Key(Buttons::CANCEL);
+}
+
+TEST_F(Screens, LampSweepRunsEachRowUpAndDownThenEachLampOfARow) {
+  MORVU_kp4ManlyFlag = 0;
+  auto* test = Show(new LedTestDialog(0));
+  int const rows = test->Rows();
+  ASSERT_GT(rows, 1);
+  struct At {
+    int mode, row, column;
+    bool operator==(At const&) const = default;
+  };
+  std::vector<At> seen{{test->Mode(), test->Row(), test->Column()}};
+  auto Steps = [&](int n) {
+    for (int i = 0; i < n; i++) {
+      DialogTicks(5);  // a step every fifth tick
+      seen.push_back({test->Mode(), test->Row(), test->Column()});
+    }
+    return seen.back();
+  };
+  // The first three modes: the rows up, a step at the top, down, and a step
+  // to the next mode.
+  for (int mode = 0; mode < 3; mode++) {
+    EXPECT_EQ(Steps(rows - 1), (At{mode, rows - 1, 0})) << mode;
+    EXPECT_EQ(Steps(1), (At{mode, rows - 1, 0})) << "the turn, " << mode;
+    EXPECT_EQ(Steps(rows - 1), (At{mode, 0, 0})) << mode;
+    EXPECT_EQ(Steps(1), (At{mode + 1, 0, 0})) << mode;
+  }
+  // 1 ROW and 1 LED: along each row's lamps and back, then the next row.
+  for (int mode = 3; mode < 5; mode++)
+    for (int r = 0; r < rows; r++) {
+      int const last = static_cast<int>(test->TableRow(r).size()) - 1;
+      EXPECT_EQ(Steps(last), (At{mode, r, last})) << mode << " row " << r;
+      EXPECT_EQ(Steps(1), (At{mode, r, last})) << "the turn, " << mode << " row " << r;
+      EXPECT_EQ(Steps(last), (At{mode, r, 0})) << mode << " row " << r;
+      At const next = r + 1 < rows ? At{mode, r + 1, 0} : At{(mode + 1) % 5, 0, 0};
+      EXPECT_EQ(Steps(1), next) << mode << " row " << r;
+    }
   Key(Buttons::CANCEL);
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 #include "file/filelib/records/FileSystem.h"
 #include "tests/support/ProcessState.h"
 
@@ -31,7 +31,7 @@ class ConfiguringEngine : public DiskEngine {
   std::vector<int> configs;
 };
 
-class DiskConfigDialogs : public AudioDiskTest {
+class DiskConfigDialogs : public DiskDialogTest {
  protected:
   controltest::CountingEngine* MakeEngine() override {
     engine = new ConfiguringEngine;
@@ -40,7 +40,7 @@ class DiskConfigDialogs : public AudioDiskTest {
     return engine;
   }
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    DiskDialogTest::SetUp();
     DiskConfig_ForgetCustom();
     for (auto [id, size] : {std::pair{1u, "64M"}, std::pair{2u, "8M"}}) {
       std::string const path = machine.temp + "/disk" + std::to_string(id) + ".img";
@@ -60,7 +60,7 @@ class DiskConfigDialogs : public AudioDiskTest {
   }
   void TearDown() override {
     theFileSystem->MirrorActive(savedMirror);
-    AudioDiskTest::TearDown();
+    DiskDialogTest::TearDown();
   }
   // The configuration in force, set as the controller sets it.
   void InForce(int config) {
@@ -68,10 +68,6 @@ class DiskConfigDialogs : public AudioDiskTest {
     Settle();
     ASSERT_EQ(controller->DiskConfig(), config);
     engine->configs.clear();
-  }
-  void Then(std::string row0, std::string row1) {
-    Until(row0);
-    Screen(std::move(row0), std::move(row1));
   }
   Prefs* P() { return controller->Prefs(); }
   // A screen that opens with a bus scan, on the test's thread: the bus's

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 
 namespace disk_id_dialogs_test {
 namespace {
@@ -19,22 +19,12 @@ class AudioVolumeEngine : public DiskEngine {
   int IsMountedAudioVolume(int id) const override { return id == 0 && MountedFlag() != 0; }
 };
 
-class DiskIdTest : public AudioDiskTest {
+class DiskIdTest : public DiskDialogTest {
  protected:
   controltest::CountingEngine* MakeEngine() override {
     disk = new AudioVolumeEngine;
     recorder = disk;
     return disk;
-  }
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
-  void Home() {
-    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
-    EXPECT_TRUE(OnMain());
   }
   // The field of id n set to Y or n.
   void Set(int n, char value) {

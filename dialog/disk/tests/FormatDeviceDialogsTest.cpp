@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/tests/OpenerDialog.h"
@@ -21,10 +21,10 @@ namespace {
 
 using namespace disktest;
 
-class FormatDeviceDialogs : public AudioDiskTest {
+class FormatDeviceDialogs : public DiskDialogTest {
  protected:
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    DiskDialogTest::SetUp();
     blank = machine.temp + "/blank.img";
     ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "16M", blank}));
     SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
@@ -56,11 +56,7 @@ class FormatDeviceDialogs : public AudioDiskTest {
   // A test that ends inside the drive chooser's scan lets the scan end first.
   void TearDown() override {
     for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
-    AudioDiskTest::TearDown();
-  }
-  void Then(std::string row0, std::string row1) {
-    Until(row0);
-    Screen(std::move(row0), std::move(row1));
+    DiskDialogTest::TearDown();
   }
   std::string blank;
 };

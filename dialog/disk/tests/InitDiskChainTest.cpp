@@ -14,7 +14,7 @@
 #include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "iface/DVDStatus.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 #include "tests/support/ProcessState.h"
 
 namespace init_disk_chain_test {
@@ -49,7 +49,7 @@ class FormattingEngine : public DiskEngine {
 unsigned long M_memory = 0x8000000;
 unsigned long Memory() { return M_memory; }
 
-class InitDiskChain : public AudioDiskTest {
+class InitDiskChain : public DiskDialogTest {
  protected:
   controltest::CountingEngine* MakeEngine() override {
     engine = new FormattingEngine;
@@ -58,7 +58,7 @@ class InitDiskChain : public AudioDiskTest {
     return engine;
   }
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    DiskDialogTest::SetUp();
     DiskDialog::ForgetLast();
     M_memory = 0x8000000;
     InitDisk_MemoryProbe(Memory);
@@ -72,7 +72,7 @@ class InitDiskChain : public AudioDiskTest {
   }
   void TearDown() override {
     InitDisk_MemoryProbe(nullptr);
-    AudioDiskTest::TearDown();
+    DiskDialogTest::TearDown();
   }
   // INIT DISK opened on disk n.
   void Open(int n) {
@@ -82,10 +82,6 @@ class InitDiskChain : public AudioDiskTest {
   // The screen once the dialog's disk work has reached it: the scan, the
   // drive check and the mounts wait on the clock, which runs on a tick at
   // a time meanwhile.
-  void Then(std::string row0, std::string row1) {
-    Until(row0);
-    Screen(std::move(row0), std::move(row1));
-  }
   // INIT DISK on disk n, up to the kind choice.
   void ToKind(int n) {
     Open(n);
@@ -96,12 +92,6 @@ class InitDiskChain : public AudioDiskTest {
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
   int Unmounts() { return Logged("Dismount attempt in progress."); }
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
 
   FormattingEngine* engine = nullptr;
   std::string blank;

@@ -8,7 +8,7 @@
 #include "MorvuSwitches.h"
 #include "dialog/disk/GameDialogs.h"
 #include "dialog/frame/Buttons.h"
-#include "dialog/tests/ScriptFixture.h"
+#include "dialog/disk/tests/MeterBridgeFixture.h"
 
 namespace meter_games_test {
 
@@ -16,19 +16,10 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr unsigned long kDark = 0x1FFFFF;
+using disktest::kDark;
 
-class MeterGames : public ScriptTest {
+class MeterGames : public disktest::MeterBridgeTest {
  protected:
-  void SetUp() override {
-    ScriptTest::SetUp();
-    big = MORVU_48Flag;
-    MORVU_48Flag = 0;
-  }
-  void TearDown() override {
-    MORVU_48Flag = big;
-    ScriptTest::TearDown();
-  }
   // Opened from a key on the dialog task, as a menu opens it (its question
   // runs a nested loop there); it asks about its instructions first: NO.
   template <typename D>
@@ -48,7 +39,6 @@ class MeterGames : public ScriptTest {
   }
   unsigned long Lit(int meter) { return ~display->Meters()->Bitmask(meter) & kDark; }
 
-  int big = 0;
   Probe* menu = nullptr;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dialog/disk/DiskDialogs.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 
 extern int32_t MORVU_majorVer;
 extern int32_t MORVU_minorVer;
@@ -18,18 +18,8 @@ namespace {
 
 using namespace disktest;
 
-class ScanMountTest : public AudioDiskTest {
+class ScanMountTest : public DiskDialogTest {
  protected:
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
-  void Home() {
-    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
-    EXPECT_TRUE(OnMain());
-  }
   // Dialog ticks until the row shows the text.
   void UntilRow(int row, std::string text) {
     text.resize(16, ' ');

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dialog/disk/SpaceDialogs.h"
-#include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 #include "model/Project.h"
 #include "model/System.h"
 
@@ -15,10 +15,10 @@ namespace {
 
 using namespace disktest;
 
-class SpaceTest : public AudioDiskTest {
+class SpaceTest : public DiskDialogTest {
  protected:
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    DiskDialogTest::SetUp();
     // Project 2 uses file 71; files 72 (4 clusters) and 73 (1 cluster) are
     // used by no project.
     Current(2, "TAKES");
@@ -27,20 +27,6 @@ class SpaceTest : public AudioDiskTest {
     Recorded(2, 2, 0x73, 0, 1);
     Place(0, 0x71, 0, 0, 2);
     ASSERT_EQ(controller->SaveProject(2, 1, 0), 0) << log->Text();
-  }
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
-  void Then(std::string row0, std::string row1) {
-    Until(row0);
-    Screen(std::move(row0), std::move(row1));
-  }
-  void Home() {
-    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
-    EXPECT_TRUE(OnMain());
   }
   // The files on a song's tracks, "track:file" in track order.
   static std::string Files(Song* song) {

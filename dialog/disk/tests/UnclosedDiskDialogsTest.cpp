@@ -27,6 +27,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/disk/DiskServerLogins.h"
+#include "dialog/disk/tests/StudioServer.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/tests/OpenerDialog.h"
 #include "file/filelib/audio/FAT.h"
@@ -385,17 +386,7 @@ TEST_F(UnclosedDiskTest, AFailedSaveSaysWhyAndKeepsTheCopies) {
 
 // A server without a log-in held asks for it with the pair of this save.
 TEST_F(UnclosedDiskTest, TheNetworkDriveAsksForItsLogin) {
-  ::Prefs* prefs = controller->Prefs();
-  prefs->NetworkServerConfiguredFlag(1);
-  prefs->NetworkTransferProtocolFlag(1);
-  prefs->NetworkServerName("studio");
-  NetServer* server = theFileSystem->NetVolume(0)->Server();
-  std::string address = "127.0.0.1", name = "studio";
-  server->ValidDataFlag(1);
-  server->ValidUserLoginFlag(0);
-  server->Protocol(1);
-  ASSERT_EQ(server->ServerIP(address.data()), 0);
-  server->ServerName(name.data());
+  ASSERT_NO_FATAL_FAILURE(disktest::StudioServerWithoutLogin(controller->Prefs()));
   ASSERT_EQ(disk->Unmount(0), 0);
   ASSERT_NO_FATAL_FAILURE(OpenSave());
   ASSERT_NO_FATAL_FAILURE(Drive("studio"));

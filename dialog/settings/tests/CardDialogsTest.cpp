@@ -14,6 +14,7 @@
 #include "Drivers/sync/Synchronize.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "dialog/settings/CardDialogs.h"
+#include "dialog/settings/tests/SyncSettingsFixture.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
@@ -51,77 +52,30 @@ class CardAudio : public Audio {
   int tdif = 24;
 };
 
-class CardDialogsTest : public ScriptTest {
+class CardDialogsTest : public synctest::SyncCardTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    std::filesystem::create_directories(Drivers());
-    ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/ruvip.bin", sim::spc::MakeRuvipImage(2048)));
     sim::spc::SyncCardConfig config;
     config.madi = true;
     config.madiVersion = 0x0501020C;  // firmware 12 runs
-    ASSERT_EQ(sim::spc::InstallSyncCard(config), B_OK);
-    spc = SyncProcInterface::Create();
-    {
-      // Booting the card waits on its configuration: time runs meanwhile.
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      int const booted = spc->Initialize();
-      platform::Clock::Get().SetAutoAdvance(false);
-      ASSERT_EQ(booted, 0);
-    }
-    sync = std::make_unique<Synchronize>();
-    savedAudio = theAudio;
-    theAudio = &audio;
+    ASSERT_NO_FATAL_FAILURE(StartCard(config, &audio));
     madi = sim::spc::InstalledMadiCard();
   }
   void TearDown() override {
-    // Back before the controller goes, which leaves the global as it found it.
-    theAudio = savedAudio;
-    ScriptTest::TearDown();
-    sync.reset();
-    {
-      // The card's interrupt thread ends within one of its waits.
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      spc->Shutdown();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
-    delete spc;
+    SyncCardTest::TearDown();
     madi.reset();
-    sim::spc::RemoveSyncCard();
-  }
-  std::string Drivers() const { return machine.root + "/home/morvu/drivers"; }
-  ::Prefs* Prefs() const { return controller->Prefs(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  void Screen(std::string const& row0, std::string const& row1) {
-    std::string const want0 = Pad(row0), want1 = Pad(row1);
-    std::string got0 = Row0(), got1 = Row1();
-    for (size_t i = 0; i < 16; i++) {
-      if (got0[i] == '\x7F') got0[i] = want0[i];
-      if (got1[i] == '\x7F') got1[i] = want1[i];
-    }
-    EXPECT_EQ(got0, want0);
-    EXPECT_EQ(got1, want1);
   }
   // Opened on the dialog task, as a menu entry does: it asks its first
   // question there.
   void OpenFirmware() {
-    Probe* probe = Open("probe");
-    probe->steps[Buttons::ENTER] = [](Probe*, unsigned) {
-      theDialogManager->PushDialog(new MADIUpdateFirmwareDialog(1));
-      return 0;
-    };
-    Key(Buttons::ENTER);
+    OpenOnTask([] { return new MADIUpdateFirmwareDialog(1); });
   }
   void Until(std::string const& row0) {
     for (int i = 0; i < 40 && Row0() != Pad(row0); i++) DialogTicks(1);
   }
 
   CardAudio audio;
-  Audio* savedAudio = nullptr;
-  SyncProcInterface* spc = nullptr;
-  std::unique_ptr<Synchronize> sync;
   std::shared_ptr<sim::spc::MadiCard> madi;
 };
 

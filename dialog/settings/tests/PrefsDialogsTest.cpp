@@ -19,6 +19,7 @@
 #include "dialog/settings/MacroFileDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
+#include "dialog/settings/tests/ScreenRows.h"
 #include "file/scsi/SCSI.h"
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
@@ -85,14 +86,7 @@ class PrefsDialogsTest : public ScriptTest {
   }
   // The rows, the cursor cell read as what it covers.
   void Screen(std::string const& row0, std::string const& row1) {
-    std::string const want0 = Pad(row0), want1 = Pad(row1);
-    std::string got0 = Row0(), got1 = Row1();
-    for (size_t i = 0; i < 16; i++) {
-      if (got0[i] == '\x7F') got0[i] = want0[i];
-      if (got1[i] == '\x7F') got1[i] = want1[i];
-    }
-    EXPECT_EQ(got0, want0);
-    EXPECT_EQ(got1, want1);
+    settingstest::ExpectRows(row0, row1, Row0(), Row1());
   }
   // The LCD cursor's column on a row (it blinks: the block is not always drawn).
   int CursorAt(int row) const {

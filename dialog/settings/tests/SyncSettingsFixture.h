@@ -14,6 +14,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/sync/Synchronize.h"
+#include "dialog/settings/tests/ScreenRows.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -36,14 +37,16 @@ class CardsAudio : public Audio {
   int adat = 0, tdif = 0, madi = 0, aes = 0;
 };
 
-class SyncSettingsTest : public ScriptTest {
+// The simulated sync card booted with its synchroniser, and the board the
+// screens ask about in place of the engine's.
+class SyncCardTest : public ScriptTest {
  protected:
-  void SetUp() override {
-    ScriptTest::SetUp();
-    std::string const drivers = machine.root + "/home/morvu/drivers";
-    std::filesystem::create_directories(drivers);
-    ASSERT_TRUE(sim::spc::WriteFile(drivers + "/ruvip.bin", sim::spc::MakeRuvipImage(2048)));
-    ASSERT_EQ(sim::spc::InstallSyncCard(sim::spc::SyncCardConfig{}), B_OK);
+  // From a derived SetUp, after ScriptTest::SetUp.
+  void StartCard(sim::spc::SyncCardConfig const& config, Audio* board) {
+    savedAudio = theAudio;
+    std::filesystem::create_directories(Drivers());
+    ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/ruvip.bin", sim::spc::MakeRuvipImage(2048)));
+    ASSERT_EQ(sim::spc::InstallSyncCard(config), B_OK);
     spc = SyncProcInterface::Create();
     {
       // Booting the card waits on its configuration: time runs meanwhile.
@@ -54,15 +57,15 @@ class SyncSettingsTest : public ScriptTest {
       ASSERT_EQ(booted, 0);
     }
     sync = std::make_unique<Synchronize>();
-    savedAudio = theAudio;
-    theAudio = &audio;
+    theAudio = board;
   }
   void TearDown() override {
     // Back before the controller goes, which leaves the global as it found it.
     theAudio = savedAudio;
     ScriptTest::TearDown();
     sync.reset();
-    {
+    if (spc != nullptr) {
+      // The card's interrupt thread ends within one of its waits.
       platform::CountedScope counted;
       platform::Clock::Get().SetAutoAdvance(true);
       spc->Shutdown();
@@ -71,20 +74,34 @@ class SyncSettingsTest : public ScriptTest {
     delete spc;
     sim::spc::RemoveSyncCard();
   }
+  std::string Drivers() const { return machine.root + "/home/morvu/drivers"; }
   ::Prefs* Prefs() const { return controller->Prefs(); }
-  ::Song* Song() const { return controller->Song(); }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  // Both rows, the cursor block read as the character it stands on.
   void Screen(std::string const& row0, std::string const& row1) {
-    std::string const want0 = Pad(row0), want1 = Pad(row1);
-    std::string got0 = Row0(), got1 = Row1();
-    for (size_t i = 0; i < 16; i++) {
-      if (got0[i] == '\x7F') got0[i] = want0[i];
-      if (got1[i] == '\x7F') got1[i] = want1[i];
-    }
-    EXPECT_EQ(got0, want0);
-    EXPECT_EQ(got1, want1);
+    settingstest::ExpectRows(row0, row1, Row0(), Row1());
   }
+  // Opened on the dialog task, as a menu entry or key does.
+  void OpenOnTask(std::function<Dialog*()> make) {
+    Probe* probe = Open("probe");
+    probe->steps[Buttons::ENTER] = [make](Probe*, unsigned) {
+      theDialogManager->PushDialog(make());
+      return 0;
+    };
+    Key(Buttons::ENTER);
+  }
+
+  Audio* savedAudio = nullptr;
+  SyncProcInterface* spc = nullptr;
+  std::unique_ptr<Synchronize> sync;
+};
+
+class SyncSettingsTest : public SyncCardTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(StartCard(sim::spc::SyncCardConfig{}, &audio));
+  }
+  ::Song* Song() const { return controller->Song(); }
   // A controller command from a thread of its own while the clock moves (a
   // sync switch waits on the controller's task); its result.
   int Command(std::function<int()> command) {
@@ -102,20 +119,8 @@ class SyncSettingsTest : public ScriptTest {
       StepTicks(1);
     }
   }
-  // Opened on the dialog task, as a menu entry or key does.
-  void OpenOnTask(std::function<Dialog*()> make) {
-    Probe* probe = Open("probe");
-    probe->steps[Buttons::ENTER] = [make](Probe*, unsigned) {
-      theDialogManager->PushDialog(make());
-      return 0;
-    };
-    Key(Buttons::ENTER);
-  }
 
   CardsAudio audio;
-  Audio* savedAudio = nullptr;
-  SyncProcInterface* spc = nullptr;
-  std::unique_ptr<Synchronize> sync;
 };
 
 }  // namespace synctest

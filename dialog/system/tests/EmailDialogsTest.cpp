@@ -9,6 +9,8 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
+#include "dialog/system/tests/MailAttachment.h"
+#include "dialog/system/tests/PanelTyping.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/LoopbackServer.h"
 #include "dialog/tests/ScriptFixture.h"
@@ -20,9 +22,6 @@
 namespace email_dialogs_test {
 
 namespace {
-
-using dialogtest::Digit;
-using dialogtest::Letter;
 
 using dialogtest::Pad;
 
@@ -36,20 +35,8 @@ class EmailTest : public dialogtest::ScriptTest {
     theController->Prefs()->SupportEmail("support@maker.test");
   }
 
-  // Letters, digits and blanks as keys; "@" and "." as the mail keys.
   void Type(std::string const& text) {
-    for (char c : text) {
-      if (c >= 'a' && c <= 'z')
-        Key(Letter(static_cast<char>(c - 'a' + 'A')));
-      else if (c >= '0' && c <= '9')
-        Key(Digit(c - '0'));
-      else if (c == ' ')
-        Key(Buttons::SPACE);
-      else if (c == '@')
-        Key(145);  // "#": the at sign in a mail field
-      else if (c == '.')
-        Key(146);  // "&": a full stop in a mail field
-    }
+    for (unsigned code : systemtest::PanelKeys(text)) Key(code);
   }
 
   bool StartSmtp(char const* mode) {
@@ -160,17 +147,7 @@ TEST_F(EmailTest, SupportReportCarriesItsAttachmentAndNoSalesLines) {
   // Python's own mail parser takes the attachment out again.
   std::string const eml = mail + "/1.eml";
   std::string const out = root.temp + "/attachment";
-  platform::Command parse("/usr/bin/python3");
-  parse.Arg("-c")
-      .Arg(
-          "import email,sys\n"
-          "m=email.message_from_binary_file(open(sys.argv[1],'rb'))\n"
-          "p=[x for x in m.walk() if x.get_filename()][0]\n"
-          "assert p.get_filename()=='logs.zip'\n"
-          "open(sys.argv[2],'wb').write(p.get_payload(decode=True))\n")
-      .Arg(eml)
-      .Arg(out);
-  ASSERT_EQ(platform::CommandRunner::Run(parse).SignedExitCode(), 0) << message;
+  ASSERT_EQ(systemtest::ExtractAttachment(eml, "logs.zip", out), 0) << message;
   EXPECT_EQ(testsupport::ReadAll(out), zip);
 }
 

@@ -11,6 +11,7 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SystemDialogs.h"
+#include "dialog/system/tests/PanelTyping.h"
 #include "tests/support/Bytes.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "file/filelib/host/NetInterface.h"
@@ -25,9 +26,6 @@
 namespace network_dialogs_test {
 
 namespace {
-
-using dialogtest::Digit;
-using dialogtest::Letter;
 
 using dialogtest::Pad;
 
@@ -63,12 +61,7 @@ class NetworkTest : public dialogtest::ScriptTest {
     platform::Clock::Get().SetAutoAdvance(false);
   }
   void Type(std::string const& text) {
-    for (char c : text) {
-      if (c >= 'a' && c <= 'z')
-        Key(Letter(static_cast<char>(c - 'a' + 'A')));
-      else if (c >= '0' && c <= '9')
-        Key(Digit(c - '0'));
-    }
+    for (unsigned code : systemtest::PanelKeys(text)) Key(code);
   }
   // Four octets, three digits each (the third digit moves on).
   void Address(int a, int b, int c, int d) {

@@ -182,6 +182,12 @@ CpuidRegisters Text(char const* sixteen) {
     w[i / 4] |= static_cast<unsigned long>(static_cast<unsigned char>(sixteen[i])) << (8 * (i % 4));
   return {w[0], w[1], w[2], w[3]};
 }
+// The brand string leaves, up to 48 characters.
+void BrandString(std::string text) {
+  text.resize(48, '\0');
+  M_leaves[0x80000000UL] = {0x80000004UL, 0, 0, 0};
+  for (unsigned long i = 0; i < 3; i++) M_leaves[0x80000002UL + i] = Text(text.data() + 16 * i);
+}
 unsigned long Signature(int family, int model, int stepping, int kind) {
   return static_cast<unsigned long>(stepping | model << 4 | family << 8 | kind << 12);
 }
@@ -193,49 +199,38 @@ TEST(ProcessorName, FromTheIdentificationLeaves) {
     unsigned long vendor;
     unsigned long signature;
     unsigned long brand;
-    bool extended;
+    char const* brandString;  // none when null
     char const* name;
   };
   Case const cases[] = {
-      {"brand 3 is a Celeron on 6/11/1", kIntel, Signature(6, 11, 1, 0), 3, false,
+      {"brand 3 is a Celeron on 6/11/1", kIntel, Signature(6, 11, 1, 0), 3, nullptr,
        "Intel Celeron   "},
-      {"brand 3 elsewhere a Xeon", kIntel, Signature(6, 8, 1, 0), 3, false,
+      {"brand 3 elsewhere a Xeon", kIntel, Signature(6, 8, 1, 0), 3, nullptr,
        "Intel PentiumIII Xeon"},
-      {"no brand: family and model, dual", kIntel, Signature(6, 9, 0, 2), 0, false,
+      {"no brand: family and model, dual", kIntel, Signature(6, 9, 0, 2), 0, nullptr,
        "Intel Pentium M Model 9 (Dual)"},
-      {"Pentium 4 model in hex", kIntel, Signature(15, 12, 0, 0), 0, false,
+      {"Pentium 4 model in hex", kIntel, Signature(15, 12, 0, 0), 0, nullptr,
        "Intel Pentium 4 Model C"},
-      {"brand string, leading blanks gone", kIntel, Signature(6, 0, 0, 0), 0, true,
-       "Intel(R) Core(TM) CPU @ 3.00GHz"},
-      {"AMD by family", kAmd, Signature(5, 8, 0, 0), 0, false, "AMD K6-2 Model 8"},
-      {"AMD brand string", kAmd, Signature(6, 0, 0, 0), 0, true,
+      {"brand string, leading blanks gone", kIntel, Signature(6, 0, 0, 0), 0,
+       "  Intel(R) Core(TM) CPU @ 3.00GHz", "Intel(R) Core(TM) CPU @ 3.00GHz"},
+      {"AMD by family", kAmd, Signature(5, 8, 0, 0), 0, nullptr, "AMD K6-2 Model 8"},
+      {"AMD brand string", kAmd, Signature(6, 0, 0, 0), 0, "  Intel(R) Core(TM) CPU @ 3.00GHz",
        "AMD   Intel(R) Core(TM) CPU @ 3.00GHz"},
-      {"another maker", 0x12345678, Signature(6, 0, 0, 0), 0, false, "UnknownProcessor"},
+      {"another maker", 0x12345678, Signature(6, 0, 0, 0), 0, nullptr, "UnknownProcessor"},
+      {"a brand string naming the maker is not prefixed again", kAmd, Signature(6, 0, 0, 0), 0,
+       "AMD EPYC 7B13 64-Core Processor", "AMD EPYC 7B13 64-Core Processor"},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
     M_leaves.clear();
     M_leaves[0] = {1, c.vendor, 0, 0};
     M_leaves[1] = {c.signature, c.brand, 0, 0};
-    if (c.extended) {
-      M_leaves[0x80000000UL] = {0x80000004UL, 0, 0, 0};
-      M_leaves[0x80000002UL] = Text("  Intel(R) Core(");
-      M_leaves[0x80000003UL] = Text("TM) CPU @ 3.00GH");
-      M_leaves[0x80000004UL] = Text("z\0\0\0\0\0\0\0\0\0\0\0\0\0\0");
-    }
+    if (c.brandString != nullptr) BrandString(c.brandString);
     char name[80];
     MORVU_ProcessorName(Leaves, 6, 3, name, sizeof name);
     EXPECT_STREQ(name, c.name);
   }
-  // A string that names the maker itself is not prefixed again.
-  M_leaves[0] = {1, kAmd, 0, 0};
-  M_leaves[0x80000000UL] = {0x80000004UL, 0, 0, 0};
-  M_leaves[0x80000002UL] = Text("AMD EPYC 7B13 64");
-  M_leaves[0x80000003UL] = Text("-Core Processor\0");
-  M_leaves[0x80000004UL] = Text("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0");
   char name[80];
-  MORVU_ProcessorName(Leaves, 6, 3, name, sizeof name);
-  EXPECT_STREQ(name, "AMD EPYC 7B13 64-Core Processor");
   M_leaves.clear();  // leaf 0 reports nothing further
   MORVU_ProcessorName(Leaves, 6, 3, name, sizeof name);
   EXPECT_STREQ(name, "Type 6 Rev 3");
