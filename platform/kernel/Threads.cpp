@@ -156,6 +156,12 @@ thread_id spawn_thread(thread_func func, const char* name, int32 priority, void*
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  // Not the maker's policy: a real-time maker would otherwise pass SCHED_FIFO
+  // on to a normal thread, unrecorded; the thread's own priority decides.
+  sched_param normal{};
+  pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+  pthread_attr_setschedpolicy(&attr, SCHED_OTHER);
+  pthread_attr_setschedparam(&attr, &normal);
   auto* arg = new StartArg{rec};
   // The quit signals are the application's signal watcher's to take: a
   // platform thread, which may wait in a raw futex call, never gets them.

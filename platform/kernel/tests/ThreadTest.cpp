@@ -228,6 +228,30 @@ TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
   delete_sem(told);
 }
 
+TEST(Thread, AThreadMadeByARealTimeThreadRunsAtItsOwnPriority) {
+  // The host hands a new thread its maker's policy unless told otherwise.
+  VirtualClock().SetReal();
+  std::atomic<int> makerPolicy{-1}, madePolicy{-1};
+  thread_id maker = Spawn(
+      [&] {
+        makerPolicy = sched_getscheduler(0);
+        thread_id made = Spawn(
+            [&] {
+              madePolicy = sched_getscheduler(0);
+              return B_OK;
+            },
+            "made", B_NORMAL_PRIORITY);
+        resume_thread(made);
+        return Join(made);
+      },
+      "maker", B_REAL_TIME_PRIORITY);
+  ASSERT_EQ(resume_thread(maker), B_OK);
+  EXPECT_EQ(Join(maker), B_OK);
+  EXPECT_EQ(makerPolicy.load(), HostAllowsRealTime() ? SCHED_FIFO : SCHED_OTHER);
+  EXPECT_EQ(madePolicy.load(), SCHED_OTHER);
+  VirtualClock();
+}
+
 }  // namespace ThreadTest
 
 namespace {
