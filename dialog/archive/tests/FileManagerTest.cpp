@@ -615,6 +615,41 @@ TEST_F(FileManagerTest, AFollowedTaskShowsItsProgressAndItsEnd) {
   }
 }
 
+// MINUS on a top folder of the drive steps onto the root entry on every
+// screen that walks a drive.
+TEST_F(FileManagerTest, MinusOnATopFolderStepsOntoTheRootEntry) {
+  auto push = [this](Dialog* d) {
+    manager->PushDialog(d);
+    Settle();
+  };
+  struct Case {
+    char const* what;
+    std::function<void()> open;
+    std::string top;
+    std::string title;
+  };
+  Case const cases[] = {
+      {"browser", [this] { Browse(); }, "FM/", "BROWSE C: "},
+      {"folder picker", [&] { push(new ExportExploreDirDialog(explorer, 0, true, true)); }, "FM/",
+       "SELECT FOLDER:  "},
+      {"file picker", [&] { push(new UpdateSoftwareExploreFileDialog(explorer, 0)); }, "FM/",
+       "UPDATE S/W FROM:"},
+      {"audio disk browser", [this] { ASSERT_NE(BrowseAudio(), nullptr); }, "AUDIO/", "BROWSE 0:"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    explorer->InitClear();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ASSERT_NO_FATAL_FAILURE(To(c.top));
+    Key(Buttons::MINUS);
+    EXPECT_EQ(Row0().substr(0, c.title.size()), c.title) << Screen();
+    EXPECT_EQ(Row1(), "<root directory>") << Screen();
+    manager->PopDialogs(1 << 20);
+    Settle();
+    ASSERT_TRUE(OnMain()) << Screen();
+  }
+}
+
 // The software-update file picker: folders open with ENTER, a file that is
 // no install package is refused, a package is copied to the install folder.
 TEST_F(FileManagerTest, TheUpdatePickerCopiesAnInstallPackage) {
