@@ -151,15 +151,6 @@ class FileManagerTest : public WizardTest {
     Key(Buttons::CANCEL);
     ASSERT_TRUE(OnMain()) << Screen();
   }
-  // On the delete screen: ENTER and YES to both questions, to the end.
-  void DeleteWithTwoYes() {
-    Key(Buttons::ENTER);
-    Key(Buttons::RIGHT);
-    Key(Buttons::ENTER);
-    Key(Buttons::RIGHT);
-    Key(Buttons::ENTER);
-    ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
-  }
   // An HFS disk made by hformat at the SCSI id; hfs is the prefix that
   // keeps hfsutils' state in the test's folder.
   void InstallHfsDisk(int id, std::string const& disk, std::string const& hfs) {
