@@ -60,6 +60,19 @@ void FolderText(MoDirExplorer* explorer, char const* name, char* out, int size) 
     std::snprintf(out, static_cast<size_t>(size), "%s/", name);
 }
 
+void LogAccept(MoDirExplorer* explorer, char const* who, bool relative) {
+  char* name = nullptr;
+  char* folder = nullptr;
+  explorer->GetConvertedName(name);
+  if (relative)
+    explorer->GetCurrentRelativeDirPath(folder);
+  else
+    explorer->GetCurrentDirPath(folder);
+  Printf(relative ? "%s::Accept()  Selected:%s   CurrentRelativeDir:%s\n"
+                  : "%s::Accept()  Selected:%s   CurrentDir:%s\n",
+         who, name != nullptr ? name : "", folder != nullptr ? folder : "");
+}
+
 DriveBrowsingDialog::DriveBrowsingDialog(MoDirExplorer* explorer, int popLevels,
                                          bool allowNewFolder, bool allowRoot, char const* who)
     : FileManagementDialog(explorer, popLevels),

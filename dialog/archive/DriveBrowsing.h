@@ -18,6 +18,9 @@ int MountExplorerDrive(MoDirExplorer* explorer, FileVolume** volume, int* mode, 
 char const* BlankDiscLine(int id, bool picker);
 // The folder's name, or the description of a backup's data set, and "/".
 void FolderText(MoDirExplorer* explorer, char const* name, char* out, int size);
+// A picker's choice logged as it is taken: the selection, and its folder
+// from the drive's top (relative) or whole.
+void LogAccept(MoDirExplorer* explorer, char const* who, bool relative = true);
 
 class DriveBrowsingDialog : public FileManagementDialog {
  public:

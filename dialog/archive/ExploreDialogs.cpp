@@ -179,6 +179,22 @@ int ExploreDirDialog::Wheel(int movement, unsigned counter) {
 
 int ExploreDirDialog::Tick() { return FollowingTick(false); }
 
+bool ExploreDirDialog::HoldsFiles() {
+  if (mode != kFolder && mode != kRoot) return true;
+  bool const root = mode == kRoot;
+  bool folder = false;
+  bool file = false;
+  LookInside(root, &folder, &file);
+  explorer->InitSave();
+  if (file) return true;
+  if (!folder || root)
+    Tell(" NO FILES FOUND", "PRESS ANY BUTTON");
+  else
+    TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
+  UpdateSelectionName(-1);
+  return false;
+}
+
 int ExploreDirDialog::Accept() {
   if (mode == kNewFolder) Printf("ExploreDirDialog::Accept()  Should never get here!");
   if (explorer != nullptr && (explorer->SelectionFlags() & 1) != 0) {
@@ -190,19 +206,6 @@ int ExploreDirDialog::Accept() {
 }
 
 // ---- the export and import pickers ------------------------------------------------------
-
-namespace {
-
-void LogAccept(MoDirExplorer* explorer, char const* who) {
-  char* name = nullptr;
-  char* relative = nullptr;
-  explorer->GetConvertedName(name);
-  explorer->GetCurrentRelativeDirPath(relative);
-  Printf("%s::Accept()  Selected:%s   CurrentRelativeDir:%s\n", who, name != nullptr ? name : "",
-         relative != nullptr ? relative : "");
-}
-
-}  // namespace
 
 ExportExploreDirDialog::ExportExploreDirDialog(MoDirExplorer* explorer, int popLevels,
                                                bool allowNewFolder, bool allowAudio)
@@ -294,21 +297,7 @@ ImportExploreDirDialog::ImportExploreDirDialog(MoDirExplorer* explorer, int popL
 int ImportExploreDirDialog::Accept() {
   if (ExploreDirDialog::Accept() < 0) return Continue();
   LogAccept(explorer, "ImportExploreDirDialog");
-  if (mode == kFolder || mode == kRoot) {
-    bool const root = mode == kRoot;
-    bool folder = false;
-    bool file = false;
-    LookInside(root, &folder, &file);
-    explorer->InitSave();
-    if (!file) {
-      if (!folder || root)
-        Tell(" NO FILES FOUND", "PRESS ANY BUTTON");
-      else
-        TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
-      UpdateSelectionName(-1);
-      return Continue();
-    }
-  }
+  if (!HoldsFiles()) return Continue();
   if (theController->Prefs()->ImportDestination() == 2)
     theDialogManager->PushDialog(new ImportToDialog(PopLevels() + 1));
   else

@@ -29,6 +29,12 @@ class ExploreDirDialog : public DriveBrowsingDialog {
   int Mode() const { return mode; }
   int DirErr() const { return dirErr; }
 
+ protected:
+  // On a folder or the root entry: whether it holds a file; when not, " NO
+  // FILES FOUND" is told (pointing at PLUS for a folder that holds
+  // folders) and the selection stays.
+  bool HoldsFiles();
+
  private:
   void EnterRoot();
 };
