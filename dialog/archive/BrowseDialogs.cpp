@@ -130,16 +130,8 @@ int BrowserDialog::Accept() {
   int const pop = PopLevels() + 1;
   FileSystem* const fs = theFileSystem;
   if (FileSystem::IsNetworkDrive(id)) {
-    int rc = 0;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = fs->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 0);
-    if (rc != 0) {
-      theDialogManager->PushDialog(new ServerBrowseFileUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerBrowseFileUserNameDialog>(this, &result, 0)) return result;
     MoDirExplorer* explorer = fs->NetExplr(0);
     explorer->DeviceID(id);
     explorer->DeviceName("N");

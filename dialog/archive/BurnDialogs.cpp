@@ -397,16 +397,8 @@ int BurnFromDialog::Accept() {
   int const index = prefs->BeOSDevice();
   int const pop = PopLevels() + 1;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = Fs()->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerBurnUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerBurnUserNameDialog>(this, &result)) return result;
     BlinkOpBlock busy(this, "    READING     ");
     Push(new BurnExploreDirDialog(Fs()->NetExplr(0), pop));
     return Continue();
@@ -703,16 +695,8 @@ int MakeImageDialog::Accept() {
   ArchiveDeviceDialog::Accept();
   int const pop = PopLevels() + 1;
   if (FileSystem::IsNetworkDrive(id)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = Fs()->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerMakeImageUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerMakeImageUserNameDialog>(this, &result)) return result;
     BlinkOpBlock busy(this, "    READING     ");
     Push(new MakeImageExploreDirDialog(Fs()->NetExplr(0), pop));
     return Continue();

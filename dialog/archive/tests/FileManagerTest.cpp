@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
+#include "dialog/archive/BackupWizard.h"
 #include "dialog/archive/BrowseDialogs.h"
+#include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/archive/ArchiveServerLogins.h"
 #include "dialog/disk/DiskServerLogins.h"
@@ -1275,6 +1277,52 @@ TEST_F(FtpFileManagerTest, EveryLoginPairEndsInItsPickerOnTheServer) {
   EXPECT_EQ(Screen(), "USER NAME/PASSWD|   IS INVALID   ") << log->Text();
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
+}
+
+// The choosers that list the server: without a login held its drive asks
+// for one; with a server address that is none it says so, and the message
+// leaves the browser's chooser open and closes the others.
+TEST_F(FtpFileManagerTest, TheChoosersAskForALoginOrRefuseABadServerAddress) {
+  struct Case {
+    char const* what;
+    std::function<Dialog*()> make;
+    bool chooserStays;
+  };
+  std::vector<Case> const cases = {
+      {"browser", [] { return new BrowserDialog(0); }, true},
+      {"backup", [] { return new BackupToDialog(0); }, false},
+      {"restore", [] { return new RestoreFromDialog(0); }, false},
+  };
+  NetServer* s = theFileSystem->NetVolume(0)->Server();
+  std::string none = "0.0.0.0", address = "127.0.0.1";
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unmount();
+    s->ValidUserLoginFlag(0);
+    manager->PushDialog(new dialogtest::Opener(c.make));
+    Settle();
+    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Row0(), "USER NAME:      ") << Screen() << log->Text();
+    manager->PopDialogs(1 << 20);
+    Settle();
+
+    s->ValidUserLoginFlag(1);
+    ASSERT_EQ(s->ServerIP(none.data()), 0);
+    manager->PushDialog(new dialogtest::Opener(c.make));
+    Settle();
+    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Screen(), " SERVER IP ADDR |   IS INVALID   ") << log->Text();
+    Key(Buttons::ENTER);
+    EXPECT_EQ(typeid(*manager->CurDialog()) != typeid(dialogtest::Opener), c.chooserStays)
+        << Screen();
+    ASSERT_EQ(s->ServerIP(address.data()), 0);
+    manager->PopDialogs(1 << 20);
+    Settle();
+  }
 }
 
 TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
