@@ -67,6 +67,17 @@ int StepProject(::DataSet const* set, int n, int step) {
   return 0;
 }
 
+// The screen's answer to the run's question, handed over under the busy
+// block; or the run stopped.
+void Answer(Dialog* screen, ArchiverTask* archiver, int answer) {
+  BlinkOpBlock busy(screen);
+  archiver->Confirm(answer);
+}
+void Abort(Dialog* screen, ArchiverTask* archiver) {
+  BlinkOpBlock busy(screen);
+  if (archiver != nullptr) archiver->Abort();
+}
+
 }  // namespace
 
 bool ProjectMarkKey(unsigned code, Project* project) {
@@ -343,18 +354,12 @@ int DataSetStatusDialog::Accept() {
       }
     }
   }
-  {
-    BlinkOpBlock busy(this);
-    archiver->Confirm(answer);
-  }
+  Answer(this, archiver, answer);
   return FieldDialog::Accept();
 }
 
 int DataSetStatusDialog::Cancel() {
-  {
-    BlinkOpBlock busy(this);
-    if (archiver != nullptr) archiver->Abort();
-  }
+  Abort(this, archiver);
   return FieldDialog::Cancel();
 }
 
@@ -545,17 +550,11 @@ int ProjectStatusDialog::Accept() {
     answer = M_ArchiveSpaceAnswer(this, archiver);
     if (answer < 0) return Continue();
   }
-  {
-    BlinkOpBlock busy(this);
-    archiver->Confirm(answer);
-  }
+  Answer(this, archiver, answer);
   return FieldDialog::Accept();
 }
 
 int ProjectStatusDialog::Cancel() {
-  {
-    BlinkOpBlock busy(this);
-    if (archiver != nullptr) archiver->Abort();
-  }
+  Abort(this, archiver);
   return FieldDialog::Cancel();
 }
