@@ -112,6 +112,20 @@ class ProjectTemplates : public WizardTest {
     EXPECT_EQ(Row0().substr(5, 5), " FLS/") << Screen() << " (line " << line << ")";
     EXPECT_TRUE(Row1Is("PROCEED? NO YES")) << Screen() << " (line " << line << ")";
   }
+  // Each screen shown, once a change, while dialog ticks pass and every
+  // message is dismissed, until the main screen is back (or the ticks run
+  // out).
+  std::vector<std::string> ScreensToMain() {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4000 && !OnMain(); i++) {
+      if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
+      if (Row1() == "PRESS ANY BUTTON")
+        Key(Buttons::ENTER);
+      else
+        DialogTicks(1);
+    }
+    return seen;
+  }
   // The question before a copy answered with ENTER (YES), the task run to
   // its end message, which is dismissed.
   void ProceedTo(std::string const& end, int line = __builtin_LINE()) {
@@ -228,14 +242,7 @@ TEST_F(ProjectTemplates, AProjectSavedAsATemplateStartsANewProject) {
   ASSERT_EQ(before.count(number), 0u);
   Key(Buttons::ENTER);
   // The restore runs under "LOADING TEMPLATE"; its end message is dismissed.
-  std::vector<std::string> seen;
-  for (int i = 0; i < 4000 && !OnMain(); i++) {
-    if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
-    if (Row1() == "PRESS ANY BUTTON")
-      Key(Buttons::ENTER);
-    else
-      DialogTicks(1);
-  }
+  std::vector<std::string> const seen = ScreensToMain();
   ASSERT_TRUE(OnMain()) << Screen() << log->Text();
   EXPECT_NE(std::find_if(seen.begin(), seen.end(),
                          [](std::string const& s) { return s.rfind("LOADING TEMPLATE", 0) == 0; }),
@@ -275,14 +282,7 @@ TEST_F(ProjectTemplates, ATemplateThatRestoresNoProjectMakesNone) {
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 9), "NEW PROJ:") << Screen() << log->Text();
   Key(Buttons::ENTER);
-  std::vector<std::string> seen;
-  for (int i = 0; i < 4000 && !OnMain(); i++) {
-    if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
-    if (Row1() == "PRESS ANY BUTTON")
-      Key(Buttons::ENTER);
-    else
-      DialogTicks(1);
-  }
+  std::vector<std::string> const seen = ScreensToMain();
   ASSERT_TRUE(OnMain()) << Screen() << log->Text();
   EXPECT_NE(std::find(seen.begin(), seen.end(), "CANT CREATE PROJ|PRESS ANY BUTTON"), seen.end())
       << ::testing::PrintToString(seen);
