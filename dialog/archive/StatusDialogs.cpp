@@ -108,17 +108,21 @@ char const* M_ClusterRefusal(::DataSet const* set, ArchiverTask const* archiver)
   return nullptr;
 }
 
+bool AudioDriveFull(int group, unsigned long missing, unsigned long absent, char* line, int size) {
+  if (group < 0 || (absent & (1ul << group)) != 0) return false;
+  char text[16];
+  FileSystem::SizeString(text, static_cast<long long>(missing) * 512);
+  std::snprintf(line, static_cast<size_t>(size), "%s XTRA REQ'D", text);
+  Printf("%s %s", "AUDIO DRIVE FULL", line);
+  return true;
+}
+
 int M_ArchiveSpaceAnswer(Dialog const* dialog, ArchiverTask* archiver) {
   int group = -1;
   unsigned long missing = 0, absent = 0;
   if (archiver == nullptr || archiver->IsSpaceAvailable(&group, &missing, &absent)) return 1;
-  if (group >= 0 && (absent & (1ul << group)) == 0) {
-    char size[16];
-    FileSystem::SizeString(size, static_cast<long long>(missing) * 512);
-    char line[40];
-    std::snprintf(line, sizeof line, "%s XTRA REQ'D", size);
-    Printf("%s %s", "AUDIO DRIVE FULL", line);
-    dialog->Message("AUDIO DRIVE FULL", line, 0);
+  if (char full[40]; AudioDriveFull(group, missing, absent, full, sizeof full)) {
+    dialog->Message("AUDIO DRIVE FULL", full, 0);
     return -1;
   }
   int all = 0, available = 0;

@@ -154,5 +154,16 @@ TEST_F(DataSetFactsTest, TheStatusOfEachSetReadsAsItsTapesSay) {
   EXPECT_NE(typeid(*manager->CurDialog()), typeid(DataSetStatusDialog));
 }
 
+// A failed space check names what the audio drive lacks only for a group
+// whose drive is there: 2048 blocks of 512 bytes are a megabyte.
+TEST(AudioDriveFullTest, TheMissingSizeIsToldOnlyForAGroupWhoseDriveIsThere) {
+  char line[40] = "unchanged";
+  EXPECT_FALSE(AudioDriveFull(-1, 2048, 0, line, sizeof line));
+  EXPECT_FALSE(AudioDriveFull(2, 2048, 1ul << 2, line, sizeof line));
+  EXPECT_STREQ(line, "unchanged");
+  ASSERT_TRUE(AudioDriveFull(2, 2048, 1ul << 1, line, sizeof line));
+  EXPECT_STREQ(line, "1.0MB XTRA REQ'D");
+}
+
 }  // namespace
 }  // namespace archivedialogtest
