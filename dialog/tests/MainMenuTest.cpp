@@ -24,12 +24,7 @@ namespace main_menu_test {
 
 namespace {
 
-testsupport::AtEachTestEnd restoreSwitches([] {
-  MORVU_expertFlag = 0;
-  MORVU_gamesFlag = 0;
-  MORVU_ioDebugFlag = 0;
-  MORVU_clapperFlag = 0;
-});
+testsupport::AtEachTestEnd restoreSwitches([] { dialogtest::HiddenEntrySwitchesOff(); });
 
 class BoardAudio : public Audio {
  public:

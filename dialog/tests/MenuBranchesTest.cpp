@@ -55,10 +55,7 @@ using namespace dialogtest;
 namespace {
 
 testsupport::AtEachTestEnd restoreSwitches([] {
-  MORVU_expertFlag = 0;
-  MORVU_gamesFlag = 0;
-  MORVU_ioDebugFlag = 0;
-  MORVU_clapperFlag = 0;
+  HiddenEntrySwitchesOff();
   MORVU_allowEditsFlag = 1;
 });
 

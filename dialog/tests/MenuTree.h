@@ -10,11 +10,21 @@
 #include <sstream>
 #include <string>
 
+#include "MorvuSwitches.h"
 #include "dialog/frame/Dialog.h"
+#include "dialog/frame/DialogSwitches.h"
 #include "dialog/frame/MenuItem.h"
 #include "dialog/frame/MenuList.h"
 
 namespace dialogtest {
+
+// The switches that show hidden menu entries, off as at a start.
+inline void HiddenEntrySwitchesOff() {
+  MORVU_expertFlag = 0;
+  MORVU_gamesFlag = 0;
+  MORVU_ioDebugFlag = 0;
+  MORVU_clapperFlag = 0;
+}
 
 inline void PrintMenu(MenuList const* list, int depth, std::ostringstream& out,
                       std::function<bool(MenuList const*)> const& descend,
