@@ -188,13 +188,8 @@ int BackupToDialog::Accept() {
   int const index = P()->BeOSDevice();
   MoDirExplorer* explorer = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) return PushNextStep(this, new ServerBackupUserNameDialog(0, PopLevels() + 1));
+    int result = 0;
+    if (!NetworkDriveMounted<ServerBackupUserNameDialog>(this, &result)) return result;
     explorer = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     if (SCSI::IsTape(static_cast<unsigned>(device)) != 0) {

@@ -35,10 +35,6 @@
 
 using namespace filemanager;
 
-int MountExplorerDrive(MoDirExplorer* explorer, FileVolume** volume, int* mode, char const* who);
-char const* BlankDiscLine(int id, bool picker);
-void FolderText(MoDirExplorer* explorer, char const* name, char* out, int size);
-
 namespace {
 
 constexpr int kAny = MoDirExplorer::kAnyKind;
@@ -134,16 +130,8 @@ int BrowserDialog::Accept() {
   int const pop = PopLevels() + 1;
   FileSystem* const fs = theFileSystem;
   if (FileSystem::IsNetworkDrive(id)) {
-    int rc = 0;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = fs->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 0);
-    if (rc != 0) {
-      theDialogManager->PushDialog(new ServerBrowseFileUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerBrowseFileUserNameDialog>(this, &result, 0)) return result;
     MoDirExplorer* explorer = fs->NetExplr(0);
     explorer->DeviceID(id);
     explorer->DeviceName("N");
@@ -170,13 +158,7 @@ int BrowserDialog::Accept() {
 
 BrowseFileDialog::BrowseFileDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder,
                                    bool allowRoot)
-    : FileManagementDialog(explorer, popLevels),
-      allowNewFolder(allowNewFolder),
-      allowRoot(allowRoot) {
-  dirErr = MountExplorerDrive(explorer, &volume, &mode, "BrowseFileDialog");
-}
-
-BrowseFileDialog::~BrowseFileDialog() { UnlockDrive(); }
+    : DriveBrowsingDialog(explorer, popLevels, allowNewFolder, allowRoot, "BrowseFileDialog") {}
 
 void BrowseFileDialog::AddFields() {
   if (AddMountFailure(dirErr)) return;
@@ -210,10 +192,6 @@ void BrowseFileDialog::Refresh() {
   UpdateSelectionName(Shift());
 }
 
-int BrowseFileDialog::Shift() const { return nameField != nullptr ? nameField->ShiftX() : -1; }
-
-bool BrowseFileDialog::AtDriveTop() const { return explorer->IsMountDir(); }
-
 void BrowseFileDialog::UpdateSelectionName(int shift) {
   if (dirErr != 0 || nameField == nullptr) return;
   SelectionRead const read = ReadSelection(selName, fullPath, sizeof fullPath, shownName, false);
@@ -230,27 +208,11 @@ void BrowseFileDialog::UpdateSelectionName(int shift) {
     std::snprintf(line, sizeof line, "%s", BlankDiscLine(DriveID(), false));
     sized = false;
   } else {
-    std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
-    prefix = static_cast<int>(std::strlen(line));
-    char* rest = line + prefix;
-    int const room = static_cast<int>(sizeof line) - prefix;
-    char const* name = longName != nullptr ? longName : selName;
-    switch (mode) {
-      case kEntry:
-        if (explorer->IsDirectory()) {
-          FolderText(explorer, name, rest, room);
-          SizeText(size, entry, true, fullPath);
-        } else {
-          std::snprintf(rest, static_cast<size_t>(room), "%s", name);
-          SizeText(size, entry, false, fullPath);
-        }
-        break;
-      case kNewFolder: std::snprintf(rest, static_cast<size_t>(room), "<new folder>"); break;
-      default:
-        std::snprintf(rest, static_cast<size_t>(room), "<root directory>");
-        SizeText(size, entry, true, fullPath);
-        break;
-    }
+    prefix = PlaceLine(line, static_cast<int>(sizeof line), relative,
+                       longName != nullptr ? longName : selName);
+    // The new-folder slot has no size; the root entry's is the drive's top folder's.
+    if (mode != kNewFolder)
+      SizeText(size, entry, mode == kRoot || explorer->IsDirectory(), fullPath);
   }
   char title[24];
   if (displayMode == 1) {
@@ -278,49 +240,16 @@ int BrowseFileDialog::CommonEnd(unsigned code, int shift) {
 
 int BrowseFileDialog::Open(unsigned code) {
   (void)code;
-  if (mode == kEntry && !explorer->IsDirectory()) {
+  if (mode == kEntry && !explorer->IsDirectory())
     Tell(" NO MORE LEVELS ", nullptr);
-    return Continue();
-  }
-  if (mode == kEntry && (explorer->SelectionFlags() & 1) != 0) {
-    Printf("Directory is damaged");
-    Tell(" CAN'T OPEN DIR ", nullptr);
-    return Continue();
-  }
-  int opened = 0;
-  {
-    BlinkOpBlock busy(this, "    READING     ");
-    opened = mode == kRoot ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
-  }
-  if (opened != 0) {
-    Tell(" NO MORE LEVELS ", nullptr);
-  } else if (explorer->SelectFirstFile(kAny) == 0) {
-    mode = kEntry;
-  } else if (allowNewFolder) {
-    mode = kNewFolder;
-  } else {
-    {
-      BlinkOpBlock busy(this, "    READING     ");
-      if (mode == kRoot)
-        explorer->SelectRootDirectory();
-      else
-        explorer->OpenParentDirectory();
-    }
-    Tell(" NO MORE LEVELS ", nullptr);
-  }
+  else
+    OpenSelected(kAny);
   return Continue();
 }
 
 int BrowseFileDialog::Up(bool menuPrev) {
-  if (explorer->OpenParentDirectory() == 0) {
-    explorer->GetSelectionName(selName);
-    mode = IsTopName(selName) ? kRoot : kEntry;
-  } else if (allowRoot && AtDriveTop()) {
-    mode = kRoot;
-    explorer->SelectRootDirectory();
-  } else if (menuPrev) {
-    return Previous();
-  } else {
+  if (!UpOneLevel()) {
+    if (menuPrev) return Previous();
     Tell(" NO MORE LEVELS ", nullptr);
   }
   displayMode = 0;
@@ -610,12 +539,7 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
     return CommonEnd(code == Buttons::ENTER ? Buttons::LEFT : code, -1);
   }
   if (Buttons::IsAlphaNum(code)) {
-    char const c = static_cast<char>(Buttons::ToAscii(code));
-    if (mode == kEntry) {
-      explorer->SelectNextFile(c, kAny);
-    } else if (mode == kRoot && LetterFromRoot(c, kAny, true)) {
-      mode = kEntry;
-    }
+    LetterKey(code, kAny, true);
     return CommonEnd(code, -1);
   }
   switch (code) {
@@ -628,15 +552,7 @@ int BrowseFileDialog::ButtonPress(unsigned code) {
     }
     case Buttons::ENTER:
       if (mode == kNewFolder) {
-        std::memset(newName, 0, sizeof newName);
-        nameResult = 0;
-        theDialogManager->PushDialog(
-            new CreateDirDialog(explorer, newName, sizeof newName, kAny, &nameResult, 0));
-        theDialogManager->ProcessDialog();
-        if (nameResult != 0) {
-          Printf("Created new folder: %s\n", newName);
-          mode = kEntry;
-        }
+        NameNewFolder(kAny);
         CursorOff();
         displayMode = 0;
         UpdateSelectionName(-1);
@@ -698,11 +614,7 @@ int BrowseFileDialog::Wheel(int movement, unsigned counter) {
   return FieldDialog::Wheel(movement, counter);
 }
 
-int BrowseFileDialog::Tick() {
-  int result = 0;
-  if (FollowTask(&blinkState, &blinkCount, true, &result)) return result;
-  return FieldDialog::Tick();
-}
+int BrowseFileDialog::Tick() { return FollowingTick(true); }
 
 int BrowseFileDialog::Accept() {
   Finish();

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialog/archive/ArchiveDialogs.h"
-#include "dialog/frame/FileManagement.h"
+#include "dialog/archive/DriveBrowsing.h"
 
 class StaticField;
 
@@ -24,7 +24,7 @@ class BrowserDialog : public ArchiveDeviceDialog {
   StaticField* capacityField = nullptr;
 };
 
-class BrowseFileDialog : public FileManagementDialog {
+class BrowseFileDialog : public DriveBrowsingDialog {
  public:
   enum Mode : int {
     kEntry = kOnEntry,
@@ -34,7 +34,6 @@ class BrowseFileDialog : public FileManagementDialog {
   };
 
   BrowseFileDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder, bool allowRoot);
-  ~BrowseFileDialog() override;
   void Initialize() override;
   void AddFields() override;
   void Refresh() override;
@@ -43,14 +42,11 @@ class BrowseFileDialog : public FileManagementDialog {
   int Tick() override;
   // ENTER never closes the browser.
   int Accept() override;
-  void ShowCursor() override {}
   void UpdateSelectionName(int shift);
   int Mode() const { return mode; }
   int DisplayMode() const { return displayMode; }
 
  private:
-  int Shift() const;
-  bool AtDriveTop() const;
   int CommonEnd(unsigned code, int shift);
   int Open(unsigned code);
   int Up(bool menuPrev);
@@ -66,23 +62,12 @@ class BrowseFileDialog : public FileManagementDialog {
   bool AskToCancelRunning();
   void ToBrowsedFolder();
 
-  int nameResult = 0;
   StaticField* titleField = nullptr;
   StaticField* sizeField = nullptr;
-  ScrollingStaticField* nameField = nullptr;
-  char* selName = nullptr;
   char fullPath[1024] = {};
-  int mode = kEntry;
   int displayMode = 0;
-  int dirErr = 0;
-  bool allowNewFolder;
-  bool allowRoot;
-  FileVolume* volume = nullptr;
-  int blinkState = 0;
-  int blinkCount = 0;
   int sampleRate = 0;
   int bitsPerSample = 0;
-  char newName[32] = {};
   char shownName[256] = {};
 };
 

@@ -117,19 +117,6 @@ char* SelectionOf(MoDirExplorer* explorer) {
   return name;
 }
 
-void LogAccept(MoDirExplorer* explorer, char const* who, bool relative) {
-  char* name = nullptr;
-  char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  if (relative)
-    explorer->GetCurrentRelativeDirPath(folder);
-  else
-    explorer->GetCurrentDirPath(folder);
-  Printf(relative ? "%s::Accept()  Selected:%s   CurrentRelativeDir:%s\n"
-                  : "%s::Accept()  Selected:%s   CurrentDir:%s\n",
-         who, name != nullptr ? name : "", folder != nullptr ? folder : "");
-}
-
 }  // namespace
 
 bool BurnImageFolder(char* letter, char* folder, int size) {
@@ -411,16 +398,8 @@ int BurnFromDialog::Accept() {
   int const index = prefs->BeOSDevice();
   int const pop = PopLevels() + 1;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = Fs()->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerBurnUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerBurnUserNameDialog>(this, &result)) return result;
     BlinkOpBlock busy(this, "    READING     ");
     Push(new BurnExploreDirDialog(Fs()->NetExplr(0), pop));
     return Continue();
@@ -447,26 +426,8 @@ BurnExploreDirDialog::~BurnExploreDirDialog() = default;
 int BurnExploreDirDialog::Accept() {
   if (ExploreDirDialog::Accept() < 0) return Continue();
   if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
-  LogAccept(explorer, "BurnExploreDirDialog", true);
-  if (mode == kFolder || mode == kRoot) {
-    bool const root = mode == kRoot;
-    int const opened = root ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
-    bool folder = false, file = false;
-    if (opened == 0) {
-      folder = explorer->SelectFirstFile(MoDirExplorer::kFolderKind) == 0;
-      file = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
-      if (explorer->OpenParentDirectory() != 0) explorer->SelectRootDirectory();
-    }
-    explorer->InitSave();
-    if (!file) {
-      if (!folder || root)
-        Tell(" NO FILES FOUND", "PRESS ANY BUTTON");
-      else
-        TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
-      UpdateSelectionName(-1);
-      return Continue();
-    }
-  }
+  LogAccept(explorer, "BurnExploreDirDialog");
+  if (!HoldsFiles()) return Continue();
   Push(new BurnChoiceDialog(PopLevels() + 1));
   return Continue();
 }
@@ -735,16 +696,8 @@ int MakeImageDialog::Accept() {
   ArchiveDeviceDialog::Accept();
   int const pop = PopLevels() + 1;
   if (FileSystem::IsNetworkDrive(id)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = Fs()->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerMakeImageUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerMakeImageUserNameDialog>(this, &result)) return result;
     BlinkOpBlock busy(this, "    READING     ");
     Push(new MakeImageExploreDirDialog(Fs()->NetExplr(0), pop));
     return Continue();

@@ -38,63 +38,9 @@ constexpr int kFolders = MoDirExplorer::kFolderKind;
 
 }  // namespace
 
-// Mounts the drive the explorer shows; a blank disc in the host burner is a
-// target, not an error. Shared by the pickers and the browser.
-int MountExplorerDrive(MoDirExplorer* explorer, FileVolume** volume, int* mode, char const* who) {
-  int const id = explorer != nullptr ? explorer->DeviceID() : -1;
-  *volume = theFileSystem != nullptr && id >= 0 ? theFileSystem->Volume(id) : nullptr;
-  int error = 0;
-  if (FileSystem::IsSCSI(id)) {
-    if (*volume == nullptr) {
-      error = ERR_NO_VOLUME;
-    } else if (!(*volume)->IsMounted()) {
-      BlinkOpBlock busy(nullptr, "    MOUNTING    ");
-      error = (*volume)->Mount(0);
-    }
-    if (FileSystem::IsHostConnectedDVD(id) && (error == ERR_NO_VOLUME || error == 31)) {
-      *mode = 3;
-      error = 0;
-    }
-  } else {
-    error = explorer != nullptr ? explorer->InitCheck() : -1;
-  }
-  if (error != 0) {
-    Printf("%s dir err %d [%s]", who, error, ErrorText(error));
-    if (explorer != nullptr) explorer->DebugDump(0);
-  }
-  return error;
-}
-
-// The blank-disc line of the host burner.
-char const* BlankDiscLine(int id, bool picker) {
-  FileSystem* fs = theFileSystem;
-  if (!picker && fs->IsOpenCD_DA(id)) return "open CD-R disk";
-  if (fs->IsBlankCD_R(id)) return picker ? "   BURN CD-R    " : "blank CD-R disk";
-  if (fs->IsBlankCD_RW(id)) return picker ? "   BURN CD-RW   " : "blank CD-RW disk";
-  if (fs->IsBlankDVD_R(id)) return picker ? "   BURN DVD-R   " : "blank DVD-R disk";
-  if (fs->IsBlankDVD_RW(id)) return picker ? "   BURN DVD-RW  " : "blank DVD-RW disk";
-  return picker ? "   BURN DISK    " : "unformatted disk";
-}
-
-// The folder's name, or the description of a backup's data set.
-void FolderText(MoDirExplorer* explorer, char const* name, char* out, int size) {
-  char description[MoDirExplorer::kTextSize] = {};
-  char* d = description;
-  if (explorer->IsDSET() && explorer->GetDataSetDesc(d) == 0 && d != nullptr && d[0] != 0)
-    std::snprintf(out, static_cast<size_t>(size), "%s/", d);
-  else
-    std::snprintf(out, static_cast<size_t>(size), "%s/", name);
-}
-
 ExploreDirDialog::ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder,
                                    bool allowRoot)
-    : FileManagementDialog(explorer, popLevels),
-      allowNewFolder(allowNewFolder),
-      allowRoot(allowRoot) {
-  dirErr = MountExplorerDrive(explorer, &volume, &mode, "ExploreDirDialog");
-}
-
-ExploreDirDialog::~ExploreDirDialog() { UnlockDrive(); }
+    : DriveBrowsingDialog(explorer, popLevels, allowNewFolder, allowRoot, "ExploreDirDialog") {}
 
 void ExploreDirDialog::AddFields() {
   if (AddMountFailure(dirErr)) return;
@@ -129,10 +75,6 @@ void ExploreDirDialog::Initialize() {
   UpdateSelectionName(-1);
 }
 
-int ExploreDirDialog::Shift() const { return nameField != nullptr ? nameField->ShiftX() : -1; }
-
-bool ExploreDirDialog::AtDriveTop() const { return explorer->IsMountDir(); }
-
 void ExploreDirDialog::UpdateSelectionName(int shift) {
   if (dirErr != 0 || nameField == nullptr) return;
   if (mode == kBlankDisc) {
@@ -151,23 +93,10 @@ void ExploreDirDialog::UpdateSelectionName(int shift) {
   std::snprintf(relCopy, sizeof relCopy, "%s", relative);
   relative = relCopy;
   explorer->InitSave();
-  char line[1024];
-  std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
-  int const prefix = static_cast<int>(std::strlen(line));
   if (mode == kFolder && IsTopName(selName)) mode = kRoot;
-  char* rest = line + prefix;
-  int const room = static_cast<int>(sizeof line) - prefix;
-  switch (mode) {
-    case kFolder:
-      if (explorer->IsDirectory())
-        FolderText(explorer, longName != nullptr ? longName : selName, rest, room);
-      else
-        std::snprintf(rest, static_cast<size_t>(room), "%s",
-                      longName != nullptr ? longName : selName);
-      break;
-    case kNewFolder: std::snprintf(rest, static_cast<size_t>(room), "<new folder>"); break;
-    default: std::snprintf(rest, static_cast<size_t>(room), "<root directory>"); break;
-  }
+  char line[1024];
+  int const prefix = PlaceLine(line, static_cast<int>(sizeof line), relative,
+                               longName != nullptr ? longName : selName);
   nameField->Label(line, shift == -1 ? prefix : shift);
   nameField->ShowUTF8();
 }
@@ -175,21 +104,6 @@ void ExploreDirDialog::UpdateSelectionName(int shift) {
 void ExploreDirDialog::EnterRoot() {
   BlinkOpBlock busy(this, "    READING     ");
   explorer->OpenRootDirectory();
-}
-
-int ExploreDirDialog::CreateFolder() {
-  std::memset(newName, 0, sizeof newName);
-  nameResult = 0;
-  theDialogManager->PushDialog(
-      new CreateDirDialog(explorer, newName, sizeof newName, kFolders, &nameResult, 0));
-  theDialogManager->ProcessDialog();
-  if (nameResult != 0) {
-    Printf("Created new folder: %s\n", newName);
-    mode = kFolder;
-  }
-  UpdateSelectionName(-1);
-  CursorOff();
-  return Continue();
 }
 
 int ExploreDirDialog::ButtonPress(unsigned code) {
@@ -207,12 +121,7 @@ int ExploreDirDialog::ButtonPress(unsigned code) {
   }
   int const shift = Shift();
   if (Buttons::IsAlphaNum(code)) {
-    char const c = static_cast<char>(Buttons::ToAscii(code));
-    if (mode == kFolder) {
-      explorer->SelectNextFile(c, kFolders);
-    } else if (mode == kRoot && LetterFromRoot(c, kFolders, false)) {
-      mode = kFolder;
-    }
+    LetterKey(code, kFolders, false);
     UpdateSelectionName(-1);
     return Continue();
   }
@@ -227,47 +136,18 @@ int ExploreDirDialog::ButtonPress(unsigned code) {
       return Continue();
     }
     case Buttons::ENTER:
-      if (mode == kNewFolder) return CreateFolder();
-      return FieldDialog::ButtonPress(code);
+      if (mode != kNewFolder) return FieldDialog::ButtonPress(code);
+      NameNewFolder(kFolders);
+      UpdateSelectionName(-1);
+      CursorOff();
+      return Continue();
     case Buttons::MINUS:
-      if (explorer->OpenParentDirectory() != 0) {
-        if (allowRoot && AtDriveTop()) {
-          mode = kRoot;
-          explorer->SelectRootDirectory();
-        } else {
-          Tell(" NO MORE LEVELS ", nullptr);
-        }
-      } else {
-        explorer->GetSelectionName(selName);
-        mode = IsTopName(selName) ? kRoot : kFolder;
-      }
+      if (!UpOneLevel()) Tell(" NO MORE LEVELS ", nullptr);
       UpdateSelectionName(-1);
       return Continue();
     case Buttons::PLUS:
       if (mode == kFolder) {
-        if ((explorer->SelectionFlags() & 1) != 0) {
-          Printf("Directory is damaged");
-          Tell(" CAN'T OPEN DIR ", nullptr);
-        } else {
-          int opened = 0;
-          {
-            BlinkOpBlock busy(this, "    READING     ");
-            opened = explorer->OpenCurrentDirectory();
-          }
-          if (opened != 0) {
-            Tell(" NO MORE LEVELS ", nullptr);
-          } else if (explorer->SelectFirstFile(kFolders) != 0) {
-            if (allowNewFolder) {
-              mode = kNewFolder;
-            } else {
-              {
-                BlinkOpBlock busy(this, "    READING     ");
-                explorer->OpenParentDirectory();
-              }
-              Tell(" NO MORE LEVELS ", nullptr);
-            }
-          }
-        }
+        OpenSelected(kFolders);
       } else if (mode == kRoot) {
         EnterRoot();
         if (explorer->SelectFirstFile(kFolders) == 0) {
@@ -297,10 +177,22 @@ int ExploreDirDialog::Wheel(int movement, unsigned counter) {
   return FieldDialog::Wheel(movement, counter);
 }
 
-int ExploreDirDialog::Tick() {
-  int result = 0;
-  if (FollowTask(&blinkState, &blinkCount, false, &result)) return result;
-  return FieldDialog::Tick();
+int ExploreDirDialog::Tick() { return FollowingTick(false); }
+
+bool ExploreDirDialog::HoldsFiles() {
+  if (mode != kFolder && mode != kRoot) return true;
+  bool const root = mode == kRoot;
+  bool folder = false;
+  bool file = false;
+  LookInside(root, &folder, &file);
+  explorer->InitSave();
+  if (file) return true;
+  if (!folder || root)
+    Tell(" NO FILES FOUND", "PRESS ANY BUTTON");
+  else
+    TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
+  UpdateSelectionName(-1);
+  return false;
 }
 
 int ExploreDirDialog::Accept() {
@@ -314,19 +206,6 @@ int ExploreDirDialog::Accept() {
 }
 
 // ---- the export and import pickers ------------------------------------------------------
-
-namespace {
-
-void LogAccept(MoDirExplorer* explorer, char const* who) {
-  char* name = nullptr;
-  char* relative = nullptr;
-  explorer->GetConvertedName(name);
-  explorer->GetCurrentRelativeDirPath(relative);
-  Printf("%s::Accept()  Selected:%s   CurrentRelativeDir:%s\n", who, name != nullptr ? name : "",
-         relative != nullptr ? relative : "");
-}
-
-}  // namespace
 
 ExportExploreDirDialog::ExportExploreDirDialog(MoDirExplorer* explorer, int popLevels,
                                                bool allowNewFolder, bool allowAudio)
@@ -418,21 +297,7 @@ ImportExploreDirDialog::ImportExploreDirDialog(MoDirExplorer* explorer, int popL
 int ImportExploreDirDialog::Accept() {
   if (ExploreDirDialog::Accept() < 0) return Continue();
   LogAccept(explorer, "ImportExploreDirDialog");
-  if (mode == kFolder || mode == kRoot) {
-    bool const root = mode == kRoot;
-    bool folder = false;
-    bool file = false;
-    LookInside(root, &folder, &file);
-    explorer->InitSave();
-    if (!file) {
-      if (!folder || root)
-        Tell(" NO FILES FOUND", "PRESS ANY BUTTON");
-      else
-        TellFor(" NO FILES FOUND", "USE THE '+' KEY", 20);
-      UpdateSelectionName(-1);
-      return Continue();
-    }
-  }
+  if (!HoldsFiles()) return Continue();
   if (theController->Prefs()->ImportDestination() == 2)
     theDialogManager->PushDialog(new ImportToDialog(PopLevels() + 1));
   else
@@ -556,12 +421,9 @@ namespace {
 constexpr int kEntries = MoDirExplorer::kAnyKind;
 }
 
+// The file picker offers the drive's top and no new folder.
 ExploreFileDialog::ExploreFileDialog(MoDirExplorer* explorer, int popLevels)
-    : FileManagementDialog(explorer, popLevels) {
-  dirErr = MountExplorerDrive(explorer, &volume, &mode, "ExploreFileDialog");
-}
-
-ExploreFileDialog::~ExploreFileDialog() { UnlockDrive(); }
+    : DriveBrowsingDialog(explorer, popLevels, false, true, "ExploreFileDialog") {}
 
 void ExploreFileDialog::Initialize() {
   FileManagementDialog::Initialize();
@@ -579,8 +441,6 @@ void ExploreFileDialog::Refresh() {
   UpdateSelectionName(Shift());
 }
 
-int ExploreFileDialog::Shift() const { return nameField != nullptr ? nameField->ShiftX() : -1; }
-
 void ExploreFileDialog::UpdateSelectionName(int shift) {
   if (dirErr != 0 || nameField == nullptr) return;
   if (mode == kBlankDisc) {
@@ -593,19 +453,10 @@ void ExploreFileDialog::UpdateSelectionName(int shift) {
   char const* const relative = read.folder.c_str();
   if (selName == nullptr || !read.hasFolder) return;
   explorer->InitSave();
-  char line[1024];
-  std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
-  int const prefix = static_cast<int>(std::strlen(line));
   if (mode == kEntry && IsTopName(selName)) mode = kRoot;
-  char* rest = line + prefix;
-  int const room = static_cast<int>(sizeof line) - prefix;
-  char const* name = longName != nullptr ? longName : selName;
-  if (mode == kRoot)
-    std::snprintf(rest, static_cast<size_t>(room), "<root directory>");
-  else if (explorer->IsDirectory())
-    FolderText(explorer, name, rest, room);
-  else
-    std::snprintf(rest, static_cast<size_t>(room), "%s", name);
+  char line[1024];
+  int const prefix = PlaceLine(line, static_cast<int>(sizeof line), relative,
+                               longName != nullptr ? longName : selName);
   nameField->Label(line, shift == -1 ? prefix : shift);
   nameField->ShowUTF8();
 }
@@ -613,31 +464,6 @@ void ExploreFileDialog::UpdateSelectionName(int shift) {
 int ExploreFileDialog::CommonEnd(unsigned code, int shift) {
   if (code != Buttons::LEFT && code != Buttons::RIGHT) UpdateSelectionName(shift);
   return FieldDialog::ButtonPress(code);
-}
-
-void ExploreFileDialog::OpenSelection() {
-  if (mode == kEntry && (explorer->SelectionFlags() & 1) != 0) {
-    Printf("Directory is damaged");
-    Tell(" CAN'T OPEN DIR ", nullptr);
-    return;
-  }
-  int opened = 0;
-  {
-    BlinkOpBlock busy(this, "    READING     ");
-    opened = mode == kRoot ? explorer->OpenRootDirectory() : explorer->OpenCurrentDirectory();
-  }
-  if (opened == 0 && explorer->SelectFirstFile(kEntries) == 0) {
-    mode = kEntry;
-    return;
-  }
-  if (opened == 0) {
-    BlinkOpBlock busy(this, "    READING     ");
-    if (mode == kRoot)
-      explorer->SelectRootDirectory();
-    else
-      explorer->OpenParentDirectory();
-  }
-  Tell(" NO MORE LEVELS ", nullptr);
 }
 
 int ExploreFileDialog::ButtonPress(unsigned code) {
@@ -658,12 +484,7 @@ int ExploreFileDialog::ButtonPress(unsigned code) {
     return CommonEnd(code, -1);
   }
   if (Buttons::IsAlphaNum(code)) {
-    char const c = static_cast<char>(Buttons::ToAscii(code));
-    if (mode == kEntry) {
-      explorer->SelectNextFile(c, kEntries);
-    } else if (LetterFromRoot(c, kEntries, true)) {
-      mode = kEntry;
-    }
+    LetterKey(code, kEntries, true);
     return CommonEnd(code, -1);
   }
   switch (code) {
@@ -675,39 +496,22 @@ int ExploreFileDialog::ButtonPress(unsigned code) {
       return CommonEnd(code, step == kMovedInFolder ? shift : -1);
     }
     case Buttons::MENUPREV:
-      if (mode == kRoot) return Previous();
-      if (explorer->OpenParentDirectory() == 0) {
-        explorer->GetSelectionName(selName);
-        mode = IsTopName(selName) ? kRoot : kEntry;
-      } else if (explorer->IsMountDir()) {
-        mode = kRoot;
-        explorer->SelectRootDirectory();
-      } else {
-        return Previous();
-      }
+      if (mode == kRoot || !UpOneLevel()) return Previous();
       UpdateSelectionName(-1);
       return Continue();
     case Buttons::ENTER:
       if (mode == kEntry && !explorer->IsDirectory()) return CommonEnd(code, -1);
-      OpenSelection();
+      OpenSelected(kEntries);
       UpdateSelectionName(-1);
       return Continue();
     case Buttons::MINUS:
-      if (explorer->OpenParentDirectory() == 0) {
-        explorer->GetSelectionName(selName);
-        mode = IsTopName(selName) ? kRoot : kEntry;
-      } else if (explorer->IsMountDir()) {
-        mode = kRoot;
-        explorer->SelectRootDirectory();
-      } else {
-        Tell(" NO MORE LEVELS ", nullptr);
-      }
+      if (!UpOneLevel()) Tell(" NO MORE LEVELS ", nullptr);
       return CommonEnd(code, -1);
     case Buttons::PLUS:
       if (mode == kEntry && !explorer->IsDirectory())
         Tell(" NO MORE LEVELS ", nullptr);
       else
-        OpenSelection();
+        OpenSelected(kEntries);
       return CommonEnd(code, -1);
     default: return CommonEnd(code, -1);
   }

@@ -5,11 +5,9 @@
 // that queued a background copy stays on the LCD and follows the task.
 #pragma once
 
-#include "dialog/frame/FileManagement.h"
+#include "dialog/archive/DriveBrowsing.h"
 
-class FileVolume;
-
-class ExploreDirDialog : public FileManagementDialog {
+class ExploreDirDialog : public DriveBrowsingDialog {
  public:
   enum Mode : int {
     kFolder = kOnEntry,
@@ -19,7 +17,6 @@ class ExploreDirDialog : public FileManagementDialog {
   };
 
   ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool allowNewFolder, bool allowRoot);
-  ~ExploreDirDialog() override;
   void Initialize() override;
   void AddFields() override;
   int ButtonPress(unsigned code) override;
@@ -28,29 +25,18 @@ class ExploreDirDialog : public FileManagementDialog {
   // The check every picker runs first: negative when the selection cannot
   // be taken.
   int Accept() override;
-  void ShowCursor() override {}
   void UpdateSelectionName(int shift);
   int Mode() const { return mode; }
   int DirErr() const { return dirErr; }
 
  protected:
-  ScrollingStaticField* nameField = nullptr;
-  char* selName = nullptr;
-  int mode = kFolder;
-  int dirErr = 0;
-  bool allowNewFolder;
-  bool allowRoot;
-  FileVolume* volume = nullptr;
-  int blinkState = 0;
-  int blinkCount = 0;
-  char newName[32] = {};
-  int nameResult = 0;
+  // On a folder or the root entry: whether it holds a file; when not, " NO
+  // FILES FOUND" is told (pointing at PLUS for a folder that holds
+  // folders) and the selection stays.
+  bool HoldsFiles();
 
  private:
-  int Shift() const;
-  bool AtDriveTop() const;
   void EnterRoot();
-  int CreateFolder();
 };
 
 // The folder an export is written into.
@@ -117,35 +103,25 @@ class SaveCFTExploreDirDialog : public ExploreDirDialog {
 
 // The file picker of one drive: files and folders; ENTER on a folder opens
 // it, ENTER on a file accepts it. Derived pickers supply the fields.
-class ExploreFileDialog : public FileManagementDialog {
+class ExploreFileDialog : public DriveBrowsingDialog {
  public:
   enum Mode : int { kEntry = kOnEntry, kRoot = kOnRoot, kBlankDisc = kOnBlankDisc };
 
   ExploreFileDialog(MoDirExplorer* explorer, int popLevels);
-  ~ExploreFileDialog() override;
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Wheel(int movement, unsigned counter) override;
   int Tick() override;
-  void ShowCursor() override {}
   void Refresh() override;
   void UpdateSelectionName(int shift);
   char const* FullPath() const { return fullPath; }
   int Mode() const { return mode; }
 
  protected:
-  ScrollingStaticField* nameField = nullptr;
-  char* selName = nullptr;
   char fullPath[1024] = {};
-  int mode = kEntry;
-  int dirErr = 0;
-  FileVolume* volume = nullptr;
 
  private:
-  int Shift() const;
   int CommonEnd(unsigned code, int shift);
-  // ENTER or PLUS on a folder, or on the root entry.
-  void OpenSelection();
   char shownName[256] = {};
 };
 

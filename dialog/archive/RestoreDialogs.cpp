@@ -37,19 +37,6 @@ bool MountedAudio(int device) {
   return theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0;
 }
 
-// The network drive of a chain is mounted, or needs the server log-in, or
-// has no valid address.
-enum class NetResult { kInvalid, kLogin, kMounted };
-NetResult MountNetwork(Dialog* step) {
-  int rc;
-  {
-    BlinkOpBlock busy(step, "    MOUNTING    ");
-    rc = theFileSystem->MountNetVolume(0);
-  }
-  if (rc == -10000) return NetResult::kInvalid;
-  return rc != 0 ? NetResult::kLogin : NetResult::kMounted;
-}
-
 // The picker on the folder of a drive, under the reading text.
 template <class Picker>
 int PushPicker(Dialog* step, MoDirExplorer* explorer) {
@@ -64,11 +51,9 @@ int ChooseMedium(ArchiveDeviceDialog* step, bool refuseMountedAudio) {
   int const device = P()->ArchiveDevice();
   int const index = P()->BeOSDevice();
   if (FileSystem::IsNetworkDrive(device)) {
-    switch (MountNetwork(step)) {
-      case NetResult::kInvalid: return step->Message(" SERVER IP ADDR", "   IS INVALID", 1);
-      case NetResult::kLogin: return PushNextStep(step, new Login(0, step->PopLevels() + 1));
-      case NetResult::kMounted: return PushPicker<Picker>(step, theFileSystem->NetExplr(0));
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<Login>(step, &result)) return result;
+    return PushPicker<Picker>(step, theFileSystem->NetExplr(0));
   }
   if (FileSystem::IsSCSI(device)) {
     if (refuseMountedAudio && MountedAudio(device))
@@ -126,13 +111,9 @@ int RestoreFromDialog::Accept() {
   int const device = P()->ArchiveDevice();
   int const index = P()->BeOSDevice();
   if (FileSystem::IsNetworkDrive(device)) {
-    switch (MountNetwork(this)) {
-      case NetResult::kInvalid: return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-      case NetResult::kLogin:
-        return PushNextStep(this, new ServerRestoreUserNameDialog(0, PopLevels() + 1));
-      case NetResult::kMounted:
-        return PushPicker<RestoreExploreDirDialog>(this, theFileSystem->NetExplr(0));
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerRestoreUserNameDialog>(this, &result)) return result;
+    return PushPicker<RestoreExploreDirDialog>(this, theFileSystem->NetExplr(0));
   }
   if (FileSystem::IsSCSI(device)) {
     BlinkOpBlock busy(this, "    READING     ");

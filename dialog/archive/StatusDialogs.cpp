@@ -67,6 +67,17 @@ int StepProject(::DataSet const* set, int n, int step) {
   return 0;
 }
 
+// The screen's answer to the run's question, handed over under the busy
+// block; or the run stopped.
+void Answer(Dialog* screen, ArchiverTask* archiver, int answer) {
+  BlinkOpBlock busy(screen);
+  archiver->Confirm(answer);
+}
+void Abort(Dialog* screen, ArchiverTask* archiver) {
+  BlinkOpBlock busy(screen);
+  if (archiver != nullptr) archiver->Abort();
+}
+
 }  // namespace
 
 bool ProjectMarkKey(unsigned code, Project* project) {
@@ -97,17 +108,21 @@ char const* M_ClusterRefusal(::DataSet const* set, ArchiverTask const* archiver)
   return nullptr;
 }
 
+bool AudioDriveFull(int group, unsigned long missing, unsigned long absent, char* line, int size) {
+  if (group < 0 || (absent & (1ul << group)) != 0) return false;
+  char text[16];
+  FileSystem::SizeString(text, static_cast<long long>(missing) * 512);
+  std::snprintf(line, static_cast<size_t>(size), "%s XTRA REQ'D", text);
+  Printf("%s %s", "AUDIO DRIVE FULL", line);
+  return true;
+}
+
 int M_ArchiveSpaceAnswer(Dialog const* dialog, ArchiverTask* archiver) {
   int group = -1;
   unsigned long missing = 0, absent = 0;
   if (archiver == nullptr || archiver->IsSpaceAvailable(&group, &missing, &absent)) return 1;
-  if (group >= 0 && (absent & (1ul << group)) == 0) {
-    char size[16];
-    FileSystem::SizeString(size, static_cast<long long>(missing) * 512);
-    char line[40];
-    std::snprintf(line, sizeof line, "%s XTRA REQ'D", size);
-    Printf("%s %s", "AUDIO DRIVE FULL", line);
-    dialog->Message("AUDIO DRIVE FULL", line, 0);
+  if (char full[40]; AudioDriveFull(group, missing, absent, full, sizeof full)) {
+    dialog->Message("AUDIO DRIVE FULL", full, 0);
     return -1;
   }
   int all = 0, available = 0;
@@ -343,18 +358,12 @@ int DataSetStatusDialog::Accept() {
       }
     }
   }
-  {
-    BlinkOpBlock busy(this);
-    archiver->Confirm(answer);
-  }
+  Answer(this, archiver, answer);
   return FieldDialog::Accept();
 }
 
 int DataSetStatusDialog::Cancel() {
-  {
-    BlinkOpBlock busy(this);
-    if (archiver != nullptr) archiver->Abort();
-  }
+  Abort(this, archiver);
   return FieldDialog::Cancel();
 }
 
@@ -545,17 +554,11 @@ int ProjectStatusDialog::Accept() {
     answer = M_ArchiveSpaceAnswer(this, archiver);
     if (answer < 0) return Continue();
   }
-  {
-    BlinkOpBlock busy(this);
-    archiver->Confirm(answer);
-  }
+  Answer(this, archiver, answer);
   return FieldDialog::Accept();
 }
 
 int ProjectStatusDialog::Cancel() {
-  {
-    BlinkOpBlock busy(this);
-    if (archiver != nullptr) archiver->Abort();
-  }
+  Abort(this, archiver);
   return FieldDialog::Cancel();
 }

@@ -86,6 +86,9 @@ class ProjectStatusDialog : public FieldDialog {
 // 1 proceed, 0 stop, -1 nothing answered (the disks are too full; the
 // message is shown).
 int M_ArchiveSpaceAnswer(Dialog const* dialog, ArchiverTask* archiver);
+// Of a space check that failed: the group's audio drive is there but too
+// small. The missing size " XTRA REQ'D" goes into line, and is logged.
+bool AudioDriveFull(int group, unsigned long missing, unsigned long absent, char* line, int size);
 // The cluster rule of a set against the archive's cluster size: null when
 // it may be restored, else the second line of "CAN'T RESTORE:".
 char const* M_ClusterRefusal(::DataSet const* set, ArchiverTask const* archiver);

@@ -205,14 +205,9 @@ void TapeDialog::ConfirmAll(ArchiverTask* archiver) {
     archiver->Confirm(1);
     return;
   }
-  if (group >= 0 && (absent & (1ul << group)) == 0) {
-    char size[16];
-    FileSystem::SizeString(size, static_cast<long long>(missing) * 512);
-    char line[40];
-    std::snprintf(line, sizeof line, "%s XTRA REQ'D", size);
-    Printf("%s %s", "AUDIO DRIVE FULL", line);
+  if (char full[40]; AudioDriveFull(group, missing, absent, full, sizeof full)) {
     AbortRun(archiver, "   CANCELLING   ");
-    Message("AUDIO DRIVE FULL", line, 0);
+    Message("AUDIO DRIVE FULL", full, 0);
     return;
   }
   archiver->Confirm(M_ArchiveSpaceAnswer(this, archiver) == 1 ? 1 : 0);

@@ -17,12 +17,7 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr char B = '\x7F';
-
-std::string Cursor(std::string row, int column) {
-  row[static_cast<size_t>(column)] = B;
-  return row;
-}
+constexpr char B = kBlock;
 
 class TextChoice : public SelectionDialog {
  public:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/tests/TransportFixture.h"
+#include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
@@ -89,6 +90,15 @@ class Probe : public TwoLineDialog {
   int pulses = 0;
 };
 
+// The row with the blinking cursor block read as the text under it, the
+// expected text filled out to the row's 16 characters.
+inline std::string Plain(std::string row, std::string expected) {
+  expected.resize(16, ' ');
+  for (size_t i = 0; i < row.size() && i < expected.size(); i++)
+    if (row[i] == '\x7F') row[i] = expected[i];
+  return row;
+}
+
 class DialogTest : public controltest::TransportTest {
  protected:
   // One dialog tick is 15 runtime ticks.
@@ -160,6 +170,30 @@ class DialogTest : public controltest::TransportTest {
 
   std::string Row0() const { return Line(0); }
   std::string Row1() const { return Line(1); }
+  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
+  // Pushes the screen while the dialog task waits; it is initialised there.
+  template <class D>
+  D* Show(D* d) {
+    manager->PushDialog(d);
+    Settle();
+    return d;
+  }
+  // Both rows, each filled out to 16 characters, the cursor block read as
+  // the text under it.
+  void Screen(std::string row0, std::string row1) {
+    row0.resize(16, ' ');
+    row1.resize(16, ' ');
+    EXPECT_EQ(Plain(Row0(), row0), row0);
+    EXPECT_EQ(Plain(Row1(), row1), row1);
+  }
+  // A long wheel turn to a menu's first entry, then DOWN to the entry (the
+  // first cell of row 1 may show the cursor).
+  void WalkTo(std::string entry) {
+    entry.resize(16, ' ');
+    Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
+    for (int i = 0; i < 40 && Row1().substr(1) != entry.substr(1); i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(1), entry.substr(1)) << "no entry " << entry;
+  }
   size_t NoteCount() {
     std::lock_guard<std::mutex> hold(Probe::NotesLock());
     return notes.size();

@@ -16,12 +16,7 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr char B = '\x7F';
-
-std::string Cursor(std::string row, int column) {
-  row[static_cast<size_t>(column)] = B;
-  return row;
-}
+constexpr char B = kBlock;
 
 // Keeps the focus on everything but one code, for which it answers a fixed
 // move; notes when it loses the focus.

@@ -55,14 +55,7 @@ testsupport::AtEachTestEnd restoreSwitches([] {
 
 class MainScreenTest : public DialogTest {
  protected:
-  // The row with the blinking cursor block taken out.
-  static std::string Plain(std::string row, std::string const& expected) {
-    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-      if (row[i] == '\x7F') row[i] = expected[i];
-    return row;
-  }
   Dialog* Top() const { return manager->CurDialog(); }
-  bool OnMain() const { return Top() == manager->MainDialog(); }
   MainDialog* Main() const { return static_cast<MainDialog*>(manager->MainDialog()); }
   // Closes whatever the key opened.
   void BackToMain() {

@@ -18,17 +18,13 @@
 #include "dialog/settings/SettingsDialogs.h"
 #include "dialog/system/SystemMenuEntries.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/MenuTree.h"
 
 namespace main_menu_test {
 
 namespace {
 
-testsupport::AtEachTestEnd restoreSwitches([] {
-  MORVU_expertFlag = 0;
-  MORVU_gamesFlag = 0;
-  MORVU_ioDebugFlag = 0;
-  MORVU_clapperFlag = 0;
-});
+testsupport::AtEachTestEnd restoreSwitches([] { dialogtest::HiddenEntrySwitchesOff(); });
 
 class BoardAudio : public Audio {
  public:
@@ -46,27 +42,13 @@ bool CheckedElsewhere(MenuList const* list) {
   return false;
 }
 
-// The entries a menu screen offers, indented by depth; a submenu is
-// followed by its list's title and its own entries.
-void Print(MenuList const* list, int depth, std::ostringstream& out) {
-  for (int i = 0; i < list->NumItems(); i++) {
-    MenuItem* item = list->Item(i);
-    if (item->ActiveFlag() == 0) continue;
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << item->Name();
-    if (auto* sub = dynamic_cast<MenuListMenuItem*>(item)) {
-      out << " > " << sub->List()->Name() << "\n";
-      if (!CheckedElsewhere(sub->List())) Print(sub->List(), depth + 1, out);
-    } else {
-      out << "\n";
-    }
-  }
-}
-
 std::string Tree(MainDialog const& d) {
   std::ostringstream out;
   if (d.Menu() == nullptr) return "";
   out << d.Menu()->Name() << "\n";
-  Print(d.Menu(), 1, out);
+  // A submenu's own entries follow it, but for the branches checked elsewhere.
+  dialogtest::PrintMenu(d.Menu(), 1, out,
+                        [](MenuList const* sub) { return !CheckedElsewhere(sub); });
   return out.str();
 }
 

@@ -45,6 +45,7 @@
 #include "model/Region.h"
 #include "platform/kernel/Clock.h"
 #include "tests/support/ProcessState.h"
+#include "dialog/tests/MenuTree.h"
 #include "dialog/tests/LcdRow.h"
 
 namespace menu_branches_test {
@@ -54,10 +55,7 @@ using namespace dialogtest;
 namespace {
 
 testsupport::AtEachTestEnd restoreSwitches([] {
-  MORVU_expertFlag = 0;
-  MORVU_gamesFlag = 0;
-  MORVU_ioDebugFlag = 0;
-  MORVU_clapperFlag = 0;
+  HiddenEntrySwitchesOff();
   MORVU_allowEditsFlag = 1;
 });
 
@@ -88,20 +86,10 @@ std::string TypeName(Dialog const& d) {
 // Each active entry with the screen it opens, or its submenu and that
 // submenu's entries (the I/O routing list is the I/O menu's).
 void Print(MenuList const* list, int depth, std::ostringstream& out) {
-  for (int i = 0; i < list->NumItems(); i++) {
-    MenuItem* item = list->Item(i);
-    if (item->ActiveFlag() == 0) continue;
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << item->Name();
-    if (auto* sub = dynamic_cast<MenuListMenuItem*>(item)) {
-      out << " > " << sub->List()->Name() << "\n";
-      if (std::string(sub->List()->Name()) != "I/O ROUTING:") Print(sub->List(), depth + 1, out);
-    } else if (auto* opens = dynamic_cast<DialogMenuItem*>(item)) {
-      std::unique_ptr<Dialog> screen(opens->NewDialog());
-      out << " = " << (screen ? TypeName(*screen) : "none") << "\n";
-    } else {
-      out << "\n";
-    }
-  }
+  PrintMenu(
+      list, depth, out,
+      [](MenuList const* sub) { return std::string(sub->Name()) != "I/O ROUTING:"; },
+      [](Dialog const* screen) { return screen != nullptr ? TypeName(*screen) : "none"; });
 }
 
 MenuList* Branch(MainDialog const& main, std::string const& entry) {

@@ -19,13 +19,7 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr char B = '\x7F';
-
 using dialogtest::Pad;
-std::string Cursor(std::string row, int column) {
-  row[static_cast<size_t>(column)] = B;
-  return row;
-}
 
 class Count : public ImmediateMenuItem {
  public:

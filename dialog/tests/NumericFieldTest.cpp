@@ -15,13 +15,6 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr char B = '\x7F';
-
-std::string Cursor(std::string row, int column) {
-  row[static_cast<size_t>(column)] = B;
-  return row;
-}
-
 struct NumCase {
   char const* what;
   int width;

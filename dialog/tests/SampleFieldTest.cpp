@@ -16,13 +16,8 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr char B = '\x7F';
 constexpr long long kFrame = 1600;  // samples at 48 kHz, 30 frames per second
 
-std::string Cursor(std::string row, int column) {
-  row[static_cast<size_t>(column)] = B;
-  return row;
-}
 using dialogtest::Pad;
 
 struct TimeCase {

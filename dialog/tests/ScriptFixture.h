@@ -10,6 +10,13 @@
 
 namespace dialogtest {
 
+// The cursor block as the LCD shows it, and a row with it at a column.
+inline constexpr char kBlock = '\x7F';
+inline std::string Cursor(std::string row, int column) {
+  row[static_cast<size_t>(column)] = kBlock;
+  return row;
+}
+
 struct Ev {
   enum Kind { kKey, kPress, kRelease, kWheel, kStrip, kTick };
   Kind kind;

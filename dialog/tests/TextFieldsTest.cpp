@@ -22,12 +22,6 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr char B = '\x7F';
-
-std::string Cursor(std::string row, int column) {
-  row[static_cast<size_t>(column)] = B;
-  return row;
-}
 using dialogtest::Pad;
 
 using FieldsTest = ScriptTest;

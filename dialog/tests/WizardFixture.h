@@ -22,6 +22,7 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/tests/LcdRow.h"
 #include "dialog/tests/OpenerDialog.h"
 #include "file/filelib/tests/HeldDisk.h"
 #include "iface/BackgroundTaskManager.h"
@@ -185,6 +186,36 @@ class WizardTest : public archivertest::AudioVolumeTest {
     return shown == expected;
   }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
+  // Both rows, each filled out to the row, the cursor block read as the
+  // text under it; a failure names the caller's line.
+  void Expect(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
+    EXPECT_TRUE(ScreenIs(dialogtest::Pad(row0) + "|" + dialogtest::Pad(row1)))
+        << Screen() << " (line " << line << ")";
+  }
+  // On a delete's marking screen: ENTER, then YES to both questions, and
+  // the delete run to its end message.
+  void DeleteWithTwoYes() {
+    Key(Buttons::ENTER);
+    Key(Buttons::RIGHT);
+    Key(Buttons::ENTER);
+    Key(Buttons::RIGHT);
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(TicksUntil("DELETE COMPLETE", 400)) << Screen() << log->Text();
+  }
+  // From the main screen through the menus to the entry, which is chosen: a
+  // long wheel turn to each menu's first entry, then DOWN to the step's
+  // text (its first cell may show the cursor).
+  void Choose(std::vector<std::string> const& path) {
+    ASSERT_TRUE(OnMain()) << Screen();
+    Key(Buttons::MENUPREV);
+    for (std::string const& step : path) {
+      Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
+      std::string const want = dialogtest::Pad(step).substr(1);
+      for (int i = 0; i < 40 && Row1().substr(1) != want; i++) Key(Buttons::DOWN);
+      ASSERT_EQ(Row1().substr(1), want) << "no entry " << step;
+      Key(Buttons::ENTER);
+    }
+  }
   // Presses DOWN until the second line begins with the text.
   void DownTo(std::string const& text) {
     for (int i = 0; i < 40 && Row1().compare(0, text.size(), text) != 0; i++) Key(Buttons::DOWN);

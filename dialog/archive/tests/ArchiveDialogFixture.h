@@ -212,4 +212,36 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
   bool controllerRunning = false;
 };
 
+// The archive screens with a DVD-RAM drive at id 5 when the test asks.
+class DvdRamTest : public ArchiveDialogTest {
+ protected:
+  static constexpr unsigned kDvd = 5;
+
+  void TearDown() override {
+    ArchiveDialogTest::TearDown();
+    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDvd));
+    if (kind != -2) FileSystem::VolFileSysType(kDvd, kind);
+  }
+  // The drive holding a FAT disc of 2048-byte sectors, made by mkfs.vfat.
+  void DvdRam() {
+    disc = temp + "/dvdram.img";
+    ::unlink(disc.c_str());
+    platform::RunResult r = Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-S", "2048", "-n",
+                                                         "DVDRAM", "-C", disc, "65536"});
+    ASSERT_TRUE(r.Succeeded()) << r.output << r.errors;
+    sim::OpticalTarget::Profile const* profile = sim::OpticalTarget::FindProfile("dvd-ram");
+    ASSERT_NE(profile, nullptr);
+    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDvd));
+    drive = std::make_shared<sim::OpticalTarget>(*profile, disc);
+    ASSERT_EQ(platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(kDvd), drive), B_OK);
+    ASSERT_NE(SCSI::Scan(kDvd), nullptr);
+    kind = FileSystem::VolFileSysType(kDvd);
+    FileSystem::VolFileSysType(kDvd, FileSystem::kFAT32);
+  }
+
+  std::string disc;
+  std::shared_ptr<sim::OpticalTarget> drive;
+  int kind = -2;
+};
+
 }  // namespace archivedialogtest

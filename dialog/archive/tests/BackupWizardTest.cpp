@@ -21,33 +21,8 @@ namespace {
 constexpr unsigned kYes = Buttons::LETTER_A + 'Y' - 'A';
 constexpr unsigned kBackupKey = 93;
 
-class BackupWizardTest : public ArchiveDialogTest {
+class BackupWizardTest : public DvdRamTest {
  protected:
-  static constexpr unsigned kDvd = 5;
-
-  void TearDown() override {
-    ArchiveDialogTest::TearDown();
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDvd));
-    if (kind != -2) FileSystem::VolFileSysType(kDvd, kind);
-  }
-  // A DVD-RAM drive holding a FAT disc of 2048-byte sectors.
-  void DvdRam() {
-    disc = temp + "/dvdram.img";
-    ::unlink(disc.c_str());
-    platform::RunResult r = Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-S", "2048", "-n",
-                                                         "DVDRAM", "-C", disc, "65536"});
-    ASSERT_TRUE(r.Succeeded()) << r.output << r.errors;
-    sim::OpticalTarget::Profile const* profile = sim::OpticalTarget::FindProfile("dvd-ram");
-    ASSERT_NE(profile, nullptr);
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDvd));
-    ASSERT_EQ(
-        platform::DeviceRegistry::Get().Register(
-            sim::ScsiTarget::Path(kDvd), std::make_shared<sim::OpticalTarget>(*profile, disc)),
-        B_OK);
-    ASSERT_NE(SCSI::Scan(kDvd), nullptr);
-    kind = FileSystem::VolFileSysType(kDvd);
-    FileSystem::VolFileSysType(kDvd, FileSystem::kFAT32);
-  }
   void Begin(int device) {
     StartTasks(device);
     engine->Mount();
@@ -84,6 +59,16 @@ class BackupWizardTest : public ArchiveDialogTest {
     std::ofstream(file, std::ios::binary) << archivertest::TapeData(tapeImage);
     return archivertest::Shell("tar " + args + " " + file);
   }
+  // The restore run to its end, the chain closed by it: the project back
+  // under its name, every region as the project made had it.
+  void RestoredAsMade() {
+    ASSERT_TRUE(UntilRunResult("RESTORE COMPLETE")) << Seen() << log->Text();
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(ChainClosed());
+    int const restored = RestoredProject("FOUR TRACKS");
+    ASSERT_NE(restored, 0) << log->Text();
+    EXPECT_EQ(Regions(restored), signature) << log->Text();
+  }
   // The project restored under that name, 0 when none is.
   int RestoredProject(char const* name) const {
     for (int n = 1; n <= 999; n++)
@@ -92,9 +77,7 @@ class BackupWizardTest : public ArchiveDialogTest {
         return n;
     return 0;
   }
-  std::string disc;
   std::string result;
-  int kind = -2;
 };
 
 // BACKUP TO: the tape, CURRENT PROJECT, APPEND: the project on the tape,
@@ -142,12 +125,7 @@ TEST_F(BackupWizardTest, CurrentProjectToTapeAndBackFromThePanel) {
   ASSERT_TRUE(UntilRow0("PROJ 01/01 NAME^")) << Seen() << log->Text();
   Key(Buttons::SPACE);
   Key(Buttons::ENTER);
-  ASSERT_TRUE(UntilRunResult("RESTORE COMPLETE")) << Seen() << log->Text();
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(ChainClosed());
-  int const restored = RestoredProject("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  EXPECT_EQ(Regions(restored), signature) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(RestoredAsMade());
   platform::RunResult const check = Tool("/usr/sbin/fsck.fat", {"-n", image});
   EXPECT_TRUE(check.Succeeded()) << check.output;
 }
@@ -249,12 +227,7 @@ TEST_F(BackupWizardTest, TheWholeSetRestoredFromTape) {
   Key(Buttons::UP);
   EXPECT_EQ(Row1(), Pad("ALL PROJECTS"));
   Key(Buttons::ENTER);
-  ASSERT_TRUE(UntilRunResult("RESTORE COMPLETE")) << Seen() << log->Text();
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(ChainClosed());
-  int const restored = RestoredProject("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  EXPECT_EQ(Regions(restored), signature) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(RestoredAsMade());
 }
 
 // CURRENT PROJECT to a removable FAT32 disk through its folder picker, read
@@ -291,12 +264,7 @@ TEST_F(BackupWizardTest, ADiskBackupRestoredAndRecovered) {
   ASSERT_TRUE(UntilRows(Pad("RESTORE PROJ:"), Pad("SELECTED"))) << Seen() << log->Text();
   Key(Buttons::UP);
   Key(Buttons::ENTER);
-  ASSERT_TRUE(UntilRunResult("RESTORE COMPLETE")) << Seen() << log->Text();
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(ChainClosed());
-  int const restored = RestoredProject("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  EXPECT_EQ(Regions(restored), signature) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(RestoredAsMade());
 
   // A set whose backup never finished: its data-set file is still the
   // temporary one. RECOVER FROM: the disk writes its file anew.

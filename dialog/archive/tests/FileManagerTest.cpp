@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
+#include "dialog/archive/BackupWizard.h"
 #include "dialog/archive/BrowseDialogs.h"
+#include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/archive/ArchiveServerLogins.h"
 #include "dialog/disk/DiskServerLogins.h"
@@ -94,13 +96,74 @@ class FileManagerTest : public WizardTest {
     To(name + "/");
     Key(Buttons::ENTER);
   }
+  // The key with SHIFT held down.
+  void Shifted(unsigned code) {
+    Send(MorvuEvent(MorvuEvent::kPress, Buttons::SHIFT));
+    Key(code);
+    Send(MorvuEvent(MorvuEvent::kRelease, Buttons::SHIFT));
+  }
   // SHIFT+B on the main screen: the chooser scans the bus under a busy
   // block on the dialog task while the clock is stepped here.
   void OpenChooser() {
     ASSERT_TRUE(OnMain()) << Screen();
-    Send(MorvuEvent(MorvuEvent::kPress, Buttons::SHIFT));
-    Key(120);
-    Send(MorvuEvent(MorvuEvent::kRelease, Buttons::SHIFT));
+    Shifted(120);
+  }
+  // The text on the keys whose character it is.
+  void Type(std::string const& text) {
+    for (char ch : text) {
+      unsigned code = 0;
+      for (unsigned k = 0; k < Buttons::kCodes && code == 0; k++)
+        if (Buttons::ToAscii(k) == ch) code = k;
+      ASSERT_NE(code, 0u) << ch;
+      Key(code);
+    }
+  }
+  // The browser on a disk's cursor, as the chooser leaves it.
+  MoDirExplorer* BrowseDisk(MoDirExplorer* disk, char const* name, bool root = true) {
+    if (disk == nullptr) {
+      ADD_FAILURE() << "no explorer for disk " << name;
+      return nullptr;
+    }
+    disk->InitClear();
+    disk->DeviceName(name);
+    manager->PushDialog(new BrowseFileDialog(disk, 0, true, root));
+    Settle();
+    return disk;
+  }
+  // The mounted audio disk, browsed without the root entry.
+  MoDirExplorer* BrowseAudio() {
+    return BrowseDisk(theFileSystem->SCSIExplr(Volume()->VolumeID()), "0", false);
+  }
+  // The names of the entries below the cursor, to the end of the folder.
+  std::set<std::string> NamesBelow() {
+    std::set<std::string> seen;
+    for (int i = 0; i < 6; i++) {
+      Key(Buttons::DOWN);
+      if (Row0() == "END OF DIRECTORY") break;
+      seen.insert(Row1().substr(0, Row1().find(' ')));
+    }
+    return seen;
+  }
+  // The copy list holds C:'s ONE.TXT, and the main screen is back.
+  void ListOneForCopy() {
+    Browse();
+    Into("SRC");
+    To("ONE.TXT");
+    Key(fm::kCopy);
+    Key(Buttons::ENTER);
+    Key(Buttons::ENTER);
+    Key(Buttons::CANCEL);
+    ASSERT_TRUE(OnMain()) << Screen();
+  }
+  // An HFS disk made by hformat at the SCSI id; hfs is the prefix that
+  // keeps hfsutils' state in the test's folder.
+  void InstallHfsDisk(int id, std::string const& disk, std::string const& hfs) {
+    ASSERT_TRUE(sim::ImageTarget::CreateImage(disk, 8192LL * 512));
+    ASSERT_EQ(archivertest::Shell(hfs + "hformat -l MACDISK '" + disk + "' >/dev/null && echo ok"),
+              "ok\n");
+    SCSI::InstallDevice(id, new sim::ImageTarget(id, disk));
+    HFSVolume::Register();
+    theFileSystem->ResetVolume(id);
   }
   // Ticks until the background task has ended and the screen shows the line.
   bool Until(std::string const& row0) { return TicksUntil(row0, 400); }
@@ -164,13 +227,7 @@ TEST_F(FileManagerTest, TheBrowserWalksFoldersWithTheSlots) {
   ASSERT_EQ(Screen(), "TOP OF DIRECTORY|PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row1(), "<new folder>    ");
-  std::set<std::string> seen;
-  for (int i = 0; i < 5; i++) {
-    Key(Buttons::DOWN);
-    if (Row0() == "END OF DIRECTORY") break;
-    seen.insert(Row1().substr(0, Row1().find(' ')));
-  }
-  EXPECT_EQ(seen, (std::set<std::string>{"ONE.TXT", "Sub/", "TWO.TXT"}));
+  EXPECT_EQ(NamesBelow(), (std::set<std::string>{"ONE.TXT", "Sub/", "TWO.TXT"}));
   EXPECT_EQ(Screen(), "END OF DIRECTORY|PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   // A file shows its size; a folder not counted yet " #=MB" until '#'.
@@ -221,13 +278,7 @@ TEST_F(FileManagerTest, NewFoldersAreMadeAndNamesThatLeaveTheFolderRefused) {
     SCOPED_TRACE(c.name);
     Key(Buttons::ENTER);
     ASSERT_EQ(Row0().substr(0, 11), "NEW FOLDER:") << Screen();
-    for (char ch : c.name) {
-      unsigned code = 0;
-      for (unsigned k = 0; k < Buttons::kCodes && code == 0; k++)
-        if (Buttons::ToAscii(k) == ch) code = k;
-      ASSERT_NE(code, 0u) << ch;
-      Key(code);
-    }
+    ASSERT_NO_FATAL_FAILURE(Type(c.name));
     Key(Buttons::ENTER);
     EXPECT_EQ(Screen(), c.line0 + "|" + c.line1);
     Key(Buttons::ENTER);
@@ -371,12 +422,7 @@ TEST_F(FileManagerTest, DeletingAsksTwiceAndRemovesTheMarkedFiles) {
 }
 
 TEST_F(FileManagerTest, TheMountedAudioDiskRefusesMovesAndDeletes) {
-  MoDirExplorer* audio = theFileSystem->SCSIExplr(Volume()->VolumeID());
-  ASSERT_NE(audio, nullptr);
-  audio->InitClear();
-  audio->DeviceName("0");
-  manager->PushDialog(new BrowseFileDialog(audio, 0, true, false));
-  Settle();
+  ASSERT_NE(BrowseAudio(), nullptr);
   ASSERT_EQ(Row0().substr(0, 7), "BROWSE ") << Screen();
   To("AUDIO/");
   Key(fm::kErase);
@@ -478,28 +524,12 @@ TEST_F(FileManagerTest, TheFolderPickerOffersItsSlotsAndRefusesTheEmptyImport) {
 TEST_F(FileManagerTest, AnHFSDiskTakesANewFolderAndAPastedFile) {
   constexpr int kId = 5;
   std::string const disk = temp + "/mac.img";
-  ASSERT_TRUE(sim::ImageTarget::CreateImage(disk, 8192LL * 512));
   std::string const hfs = "HOME='" + temp + "' ";
-  ASSERT_EQ(archivertest::Shell(hfs + "hformat -l MACDISK '" + disk + "' >/dev/null && echo ok"),
-            "ok\n");
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, disk));
-  HFSVolume::Register();
-  theFileSystem->ResetVolume(kId);
+  ASSERT_NO_FATAL_FAILURE(InstallHfsDisk(kId, disk, hfs));
   ASSERT_NE(dynamic_cast<HFSVolume*>(theFileSystem->Volume(kId)), nullptr);
   // The copy list: ONE.TXT of C:.
-  Browse();
-  Into("SRC");
-  To("ONE.TXT");
-  Key(fm::kCopy);
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  Key(Buttons::CANCEL);
-  ASSERT_TRUE(OnMain()) << Screen();
-  MoDirExplorer* mac = theFileSystem->SCSIExplr(kId);
-  mac->InitClear();
-  mac->DeviceName("5");
-  manager->PushDialog(new BrowseFileDialog(mac, 0, true, true));
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(ListOneForCopy());
+  ASSERT_NE(BrowseDisk(theFileSystem->SCSIExplr(kId), "5"), nullptr);
   ASSERT_EQ(Screen(), "BROWSE 5:  #=MB |<root directory>") << log->Text();
   Key(Buttons::UP);
   ASSERT_EQ(Row1(), "<new folder>    ");
@@ -580,6 +610,41 @@ TEST_F(FileManagerTest, AFollowedTaskShowsItsProgressAndItsEnd) {
   }
 }
 
+// MINUS on a top folder of the drive steps onto the root entry on every
+// screen that walks a drive.
+TEST_F(FileManagerTest, MinusOnATopFolderStepsOntoTheRootEntry) {
+  auto push = [this](Dialog* d) {
+    manager->PushDialog(d);
+    Settle();
+  };
+  struct Case {
+    char const* what;
+    std::function<void()> open;
+    std::string top;
+    std::string title;
+  };
+  Case const cases[] = {
+      {"browser", [this] { Browse(); }, "FM/", "BROWSE C: "},
+      {"folder picker", [&] { push(new ExportExploreDirDialog(explorer, 0, true, true)); }, "FM/",
+       "SELECT FOLDER:  "},
+      {"file picker", [&] { push(new UpdateSoftwareExploreFileDialog(explorer, 0)); }, "FM/",
+       "UPDATE S/W FROM:"},
+      {"audio disk browser", [this] { ASSERT_NE(BrowseAudio(), nullptr); }, "AUDIO/", "BROWSE 0:"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    explorer->InitClear();
+    ASSERT_NO_FATAL_FAILURE(c.open());
+    ASSERT_NO_FATAL_FAILURE(To(c.top));
+    Key(Buttons::MINUS);
+    EXPECT_EQ(Row0().substr(0, c.title.size()), c.title) << Screen();
+    EXPECT_EQ(Row1(), "<root directory>") << Screen();
+    manager->PopDialogs(1 << 20);
+    Settle();
+    ASSERT_TRUE(OnMain()) << Screen();
+  }
+}
+
 // The software-update file picker: folders open with ENTER, a file that is
 // no install package is refused, a package is copied to the install folder.
 TEST_F(FileManagerTest, TheUpdatePickerCopiesAnInstallPackage) {
@@ -619,11 +684,7 @@ TEST_F(FileManagerTest, TheUserFolderOfADiskIsRefusedAndAFileDeleted) {
   ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, notes, "::TAKES/NOTES.TXT"}).Succeeded());
   ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, notes, "::TAKES/KEEP.TXT"}).Succeeded());
   ASSERT_NO_FATAL_FAILURE(MountSecond(second));
-  MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
-  disk->InitClear();
-  disk->DeviceName("4");
-  manager->PushDialog(new BrowseFileDialog(disk, 0, true, true));
-  Settle();
+  ASSERT_NE(BrowseDisk(theFileSystem->SCSIExplr(4), "4"), nullptr);
   ASSERT_EQ(Row0().substr(0, 9), "BROWSE 4:") << Screen() << log->Text();
   To("USER/");
   Key(fm::kErase);
@@ -637,12 +698,7 @@ TEST_F(FileManagerTest, TheUserFolderOfADiskIsRefusedAndAFileDeleted) {
   To("NOTES.TXT");
   Key(fm::kErase);
   ASSERT_EQ(Row0().substr(0, 9), "DELETE 4:") << Screen();
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  ASSERT_NO_FATAL_FAILURE(DeleteWithTwoYes());
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
   EXPECT_EQ(SecondNames("TAKES"), (std::set<std::string>{"KEEP.TXT"}));
@@ -786,12 +842,7 @@ TEST_F(FileManagerTest, TheArchiveKeysOpenTheBackupAndRestoreChoices) {
     Settle();
   }
 
-  MoDirExplorer* audio = theFileSystem->SCSIExplr(Volume()->VolumeID());
-  ASSERT_NE(audio, nullptr);
-  audio->InitClear();
-  audio->DeviceName("0");
-  manager->PushDialog(new BrowseFileDialog(audio, 0, true, false));
-  Settle();
+  ASSERT_NE(BrowseAudio(), nullptr);
   To("AUDIO/");
   Key(fm::kBackup);
   EXPECT_EQ(Screen(), "CAN'T BACKUP TO | A MOUNTED DISK ");
@@ -887,31 +938,20 @@ TEST_F(FileManagerTest, AReadOnlyFileOfTheUserFolderIsSkippedByADelete) {
   ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-i", second, file, "::USER/FREE.TXT"}).Succeeded());
   ASSERT_TRUE(Tool("/usr/bin/mattrib", {"-i", second, "+r", "::USER/LOCKED.TXT"}).Succeeded());
   ASSERT_NO_FATAL_FAILURE(MountSecond(second));
-  MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
-  disk->InitClear();
-  disk->DeviceName("4");
-  manager->PushDialog(new BrowseFileDialog(disk, 0, true, true));
-  Settle();
+  ASSERT_NE(BrowseDisk(theFileSystem->SCSIExplr(4), "4"), nullptr);
   To("USER/");
   Key(Buttons::ENTER);
   To("LOCKED.TXT");
   Key(fm::kErase);
   EXPECT_EQ(Screen(), "CANT DELETE FILE|WRITE PROTECTED ");
   Key(Buttons::ENTER);
-  Send(MorvuEvent(MorvuEvent::kPress, Buttons::SHIFT));
-  Key(fm::kErase);
-  Send(MorvuEvent(MorvuEvent::kRelease, Buttons::SHIFT));
+  Shifted(fm::kErase);
   ASSERT_EQ(Row0(), "SELECT ALL FILES") << Screen();
   Key(Buttons::ENTER);
   EXPECT_EQ(Screen(), "1 FLS SELECTED  |1 FLS SKIPPED   ");
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 9), "DELETE 4:") << Screen();
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  ASSERT_NO_FATAL_FAILURE(DeleteWithTwoYes());
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
   EXPECT_EQ(SecondNames("USER"), (std::set<std::string>{"LOCKED.TXT"}));
@@ -924,17 +964,12 @@ TEST_F(FileManagerTest, AReadOnlyFileOfTheUserFolderIsSkippedByADelete) {
 TEST_F(FileManagerTest, MarkingAllFilesOfARecorderDisksFolderIsOneStep) {
   testsupport::HeldDisk* held = nullptr;
   ASSERT_NO_FATAL_FAILURE(HeldSecondDisk(&held));
-  MoDirExplorer* disk = theFileSystem->SCSIExplr(4);
-  disk->InitClear();
-  disk->DeviceName("4");
-  manager->PushDialog(new BrowseFileDialog(disk, 0, true, true));
-  Settle();
+  MoDirExplorer* disk = BrowseDisk(theFileSystem->SCSIExplr(4), "4");
+  ASSERT_NE(disk, nullptr);
   To("TAKES/");
   Key(Buttons::ENTER);
   To("A.TXT");
-  Send(MorvuEvent(MorvuEvent::kPress, Buttons::SHIFT));
-  Key(fm::kErase);
-  Send(MorvuEvent(MorvuEvent::kRelease, Buttons::SHIFT));
+  Shifted(fm::kErase);
   ASSERT_EQ(Row0(), "SELECT ALL FILES") << Screen();
   held->hold.Arm();
   // The answer goes in without waiting for the dialog task, which stops in
@@ -967,13 +1002,8 @@ TEST_F(FileManagerTest, NamesThatWouldLeaveTheFolderAreRefusedOnEveryKindOfDrive
   ASSERT_NO_FATAL_FAILURE(MountSecond(second));
   constexpr int kMac = 5;
   std::string const disk = temp + "/mac.img";
-  ASSERT_TRUE(sim::ImageTarget::CreateImage(disk, 8192LL * 512));
   std::string const hfs = "HOME='" + temp + "' ";
-  ASSERT_EQ(archivertest::Shell(hfs + "hformat -l MACDISK '" + disk + "' >/dev/null && echo ok"),
-            "ok\n");
-  SCSI::InstallDevice(kMac, new sim::ImageTarget(kMac, disk));
-  HFSVolume::Register();
-  theFileSystem->ResetVolume(kMac);
+  ASSERT_NO_FATAL_FAILURE(InstallHfsDisk(kMac, disk, hfs));
   ASSERT_NE(theFileSystem->Volume(kMac), nullptr);
   ASSERT_EQ(theFileSystem->Volume(kMac)->Mount(0), 0);
   // The cursors as the drive chooser sets them.
@@ -1025,12 +1055,16 @@ TEST_F(FileManagerTest, TheRecoveryFilesAreZippedIntoTheChosenFolder) {
         theFileSystem->AddEntry(copies, src.c_str(), 1, BackgroundTaskManager::kZip, 0, 2, 0, 0), 0)
         << src;
   }
-  manager->PushDialog(new SaveCFTExploreDirDialog(explorer, 0));
-  Settle();
-  To("FM/");
-  Key(Buttons::PLUS);
-  To("DST/");
-  Key(Buttons::ENTER);
+  // The picker walked into FM/DST, its ENTER given.
+  auto intoDst = [this] {
+    manager->PushDialog(new SaveCFTExploreDirDialog(explorer, 0));
+    Settle();
+    To("FM/");
+    Key(Buttons::PLUS);
+    To("DST/");
+    Key(Buttons::ENTER);
+  };
+  ASSERT_NO_FATAL_FAILURE(intoDst());
   EXPECT_EQ(Row0(), "    2 FLS/7.9KB ") << Screen();
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "ZIP FILES: C->C ") << Screen();
@@ -1046,12 +1080,7 @@ TEST_F(FileManagerTest, TheRecoveryFilesAreZippedIntoTheChosenFolder) {
   // Again into the same folder: "NO" to the overwrite keeps the zip.
   auto const written = fsys::last_write_time(zip);
   explorer->InitClear();
-  manager->PushDialog(new SaveCFTExploreDirDialog(explorer, 0));
-  Settle();
-  To("FM/");
-  Key(Buttons::PLUS);
-  To("DST/");
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(intoDst());
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "OVERWRITE FILE? ") << Screen();
   Key(Buttons::ENTER);
@@ -1115,26 +1144,26 @@ class FtpFileManagerTest : public FileManagerTest {
         Settle();
       }
       theFileSystem->DisconnectNetVolume(0);
-      theFileSystem->UnMountNetVolume(0);
-      mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+      Unmount();
     }
     NetVolume::FtpPort(21);
     FileManagerTest::TearDown();
+  }
+  // The server's drive unmounted and its mount processes ended.
+  void Unmount() {
+    theFileSystem->UnMountNetVolume(0);
+    mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+  }
+  // CANCEL until the main screen is back.
+  void CancelToMain() {
+    for (int i = 0; i < 6 && !OnMain(); i++) Key(Buttons::CANCEL);
+    ASSERT_TRUE(OnMain()) << Screen();
   }
   void Program(std::string const& name, std::string const& body) {
     std::string const path = Host("home/config/bin/" + name);
     fsys::create_directories(fsys::path(path).parent_path());
     std::ofstream(path) << "#!/bin/sh\n" << body;
     fsys::permissions(path, fsys::perms(0755));
-  }
-  void Type(std::string const& text) {
-    for (char ch : text) {
-      unsigned code = 0;
-      for (unsigned k = 0; k < Buttons::kCodes && code == 0; k++)
-        if (Buttons::ToAscii(k) == ch) code = k;
-      ASSERT_NE(code, 0u) << ch;
-      Key(code);
-    }
   }
   // The browser on the mounted drive, as the chooser left its cursor.
   void BrowseN() {
@@ -1175,6 +1204,17 @@ class FtpFileManagerTest : public FileManagerTest {
       Key(c >= '0' && c <= '9' ? dialogtest::Digit(c - '0')
                                : dialogtest::Letter(static_cast<char>(c - 'a' + 'A')));
   }
+  // The typed server's user name and this password into the login pair;
+  // the password is never shown as typed.
+  void LogIn(std::string const& password) {
+    ASSERT_EQ(Row0(), "USER NAME:      ") << Screen() << log->Text();
+    TypeOnKeys(kTypedUser);
+    Key(Buttons::ENTER);
+    ASSERT_EQ(Row0(), "USER PASSWORD:  ") << Screen();
+    TypeOnKeys(password);
+    EXPECT_EQ(Row1().find(password.substr(0, 3)), std::string::npos) << Screen();
+    Key(Buttons::ENTER);
+  }
 
   testsupport::FtpTestServer server;
   testsupport::FtpTestServer typed;
@@ -1190,24 +1230,16 @@ TEST_F(FtpFileManagerTest, TheBrowserAsksForTheLoginOnceAfterAStart) {
   OpenChooser();
   ASSERT_NO_FATAL_FAILURE(Drive("studio"));
   Key(Buttons::ENTER);
-  ASSERT_EQ(Row0(), "USER NAME:      ") << Screen() << log->Text();
-  TypeOnKeys(kTypedUser);
-  Key(Buttons::ENTER);
-  ASSERT_EQ(Row0(), "USER PASSWORD:  ") << Screen();
-  TypeOnKeys(kTyped);
-  EXPECT_EQ(Row1().find("qz7"), std::string::npos);
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(LogIn(kTyped));
   ASSERT_EQ(Row0().substr(0, 10), "BROWSE N: ") << Screen() << log->Text();
   ASSERT_TRUE(theFileSystem->IsNetVolumeMounted(0));
   EXPECT_EQ(EntriesShown(), (std::set<std::string>{"NOTES.TXT", "TAKES/"})) << Screen();
   Key(Buttons::ENTER);
-  for (int i = 0; i < 6 && !OnMain(); i++) Key(Buttons::CANCEL);
-  ASSERT_TRUE(OnMain()) << Screen();
+  ASSERT_NO_FATAL_FAILURE(CancelToMain());
 
   // The login is held: the next operation's mount needs no question.
   EXPECT_STREQ(s->ServerUserName(), "eng");
-  theFileSystem->UnMountNetVolume(0);
-  mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+  Unmount();
   ASSERT_FALSE(theFileSystem->IsNetVolumeMounted(0));
   EXPECT_EQ(theFileSystem->MountNetVolume(0), 0) << log->Text();
   EXPECT_EQ(log->Text().find(kTyped), std::string::npos);
@@ -1267,45 +1299,73 @@ TEST_F(FtpFileManagerTest, EveryLoginPairEndsInItsPickerOnTheServer) {
   ASSERT_NO_FATAL_FAILURE(ServeTypedLogin());
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    theFileSystem->UnMountNetVolume(0);
-    mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+    Unmount();
     manager->PushDialog(c.make());
     Settle();
-    ASSERT_EQ(Row0(), "USER NAME:      ") << Screen();
-    TypeOnKeys(kTypedUser);
-    Key(Buttons::ENTER);
-    ASSERT_EQ(Row0(), "USER PASSWORD:  ") << Screen();
-    TypeOnKeys(kTyped);
-    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(LogIn(kTyped));
     EXPECT_EQ(Row0(), c.picker) << Screen() << log->Text();
     EXPECT_TRUE(theFileSystem->IsNetVolumeMounted(0));
-    for (int i = 0; i < 6 && !OnMain(); i++) Key(Buttons::CANCEL);
-    ASSERT_TRUE(OnMain()) << Screen();
+    ASSERT_NO_FATAL_FAILURE(CancelToMain());
   }
   // A refused password closes the whole chain with its message.
-  theFileSystem->UnMountNetVolume(0);
-  mounttest::EndMountProcesses(std::getenv("MORVU_BOOT"));
+  Unmount();
   manager->PushDialog(new ServerImportUserNameDialog(0, 0));
   Settle();
-  TypeOnKeys(kTypedUser);
-  Key(Buttons::ENTER);
-  TypeOnKeys("wrong");
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(LogIn("wrong"));
   EXPECT_EQ(Screen(), "USER NAME/PASSWD|   IS INVALID   ") << log->Text();
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
 }
 
+// The choosers that list the server: without a login held its drive asks
+// for one; with a server address that is none it says so, and the message
+// leaves the browser's chooser open and closes the others.
+TEST_F(FtpFileManagerTest, TheChoosersAskForALoginOrRefuseABadServerAddress) {
+  struct Case {
+    char const* what;
+    std::function<Dialog*()> make;
+    bool chooserStays;
+  };
+  std::vector<Case> const cases = {
+      {"browser", [] { return new BrowserDialog(0); }, true},
+      {"backup", [] { return new BackupToDialog(0); }, false},
+      {"restore", [] { return new RestoreFromDialog(0); }, false},
+  };
+  NetServer* s = theFileSystem->NetVolume(0)->Server();
+  std::string none = "0.0.0.0", address = "127.0.0.1";
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Unmount();
+    s->ValidUserLoginFlag(0);
+    manager->PushDialog(new dialogtest::Opener(c.make));
+    Settle();
+    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Row0(), "USER NAME:      ") << Screen() << log->Text();
+    manager->PopDialogs(1 << 20);
+    Settle();
+
+    s->ValidUserLoginFlag(1);
+    ASSERT_EQ(s->ServerIP(none.data()), 0);
+    manager->PushDialog(new dialogtest::Opener(c.make));
+    Settle();
+    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(Drive("studio"));
+    Key(Buttons::ENTER);
+    EXPECT_EQ(Screen(), " SERVER IP ADDR |   IS INVALID   ") << log->Text();
+    Key(Buttons::ENTER);
+    EXPECT_EQ(typeid(*manager->CurDialog()) != typeid(dialogtest::Opener), c.chooserStays)
+        << Screen();
+    ASSERT_EQ(s->ServerIP(address.data()), 0);
+    manager->PopDialogs(1 << 20);
+    Settle();
+  }
+}
+
 TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   // ONE.TXT of C: goes into the copy list.
-  Browse();
-  Into("SRC");
-  To("ONE.TXT");
-  Key(fm::kCopy);
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  Key(Buttons::CANCEL);
-  ASSERT_TRUE(OnMain()) << Screen();
+  ASSERT_NO_FATAL_FAILURE(ListOneForCopy());
 
   // The chooser lists the server as drive N and mounts it.
   OpenChooser();
@@ -1369,12 +1429,7 @@ TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   To("OLD.WAV");
   Key(fm::kErase);
   ASSERT_EQ(Row0().substr(0, 9), "DELETE N:") << Screen();
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  ASSERT_NO_FATAL_FAILURE(DeleteWithTwoYes());
   Key(Buttons::ENTER);
   EXPECT_FALSE(fsys::exists(served + "/TAKES/OLD.WAV"));
   EXPECT_EQ(Served("TAKES/KEEP.WAV"), "keep");
@@ -1388,13 +1443,7 @@ TEST_F(FtpFileManagerTest, TheServersFolderTakesWhatTheBrowserDoes) {
   manager->PushDialog(new ExportExploreDirDialog(net, 0, true, true));
   Settle();
   EXPECT_EQ(Screen(), "SELECT FOLDER:  |<root directory>");
-  std::set<std::string> folders;
-  for (int i = 0; i < 6; i++) {
-    Key(Buttons::DOWN);
-    if (Row0() == "END OF DIRECTORY") break;
-    folders.insert(Row1().substr(0, Row1().find(' ')));
-  }
-  EXPECT_EQ(folders, (std::set<std::string>{"TAKES/", "mix/"})) << Screen();
+  EXPECT_EQ(NamesBelow(), (std::set<std::string>{"TAKES/", "mix/"})) << Screen();
   Key(Buttons::ENTER);
   To("mix/", Buttons::UP);
   // mix holds no folder: inside it the new-folder slot is all there is.

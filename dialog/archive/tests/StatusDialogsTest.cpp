@@ -19,34 +19,7 @@ class DiscardRun : public TapeDialog {
   }
 };
 
-class StatusDialogsTest : public ArchiveDialogTest {
- protected:
-  static constexpr unsigned kDvd = 5;
-  // A DVD-RAM drive holding a FAT disc of 2048-byte sectors.
-  void DvdRam() {
-    disc = temp + "/dvdram.img";
-    ::unlink(disc.c_str());
-    platform::RunResult r = Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-S", "2048", "-n",
-                                                         "DVDRAM", "-C", disc, "65536"});
-    ASSERT_TRUE(r.Succeeded()) << r.output << r.errors;
-    sim::OpticalTarget::Profile const* profile = sim::OpticalTarget::FindProfile("dvd-ram");
-    ASSERT_NE(profile, nullptr);
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDvd));
-    drive = std::make_shared<sim::OpticalTarget>(*profile, disc);
-    ASSERT_EQ(platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(kDvd), drive), B_OK);
-    ASSERT_NE(SCSI::Scan(kDvd), nullptr);
-    kind = FileSystem::VolFileSysType(kDvd);
-    FileSystem::VolFileSysType(kDvd, FileSystem::kFAT32);
-  }
-  void TearDown() override {
-    ArchiveDialogTest::TearDown();
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDvd));
-    if (kind != -2) FileSystem::VolFileSysType(kDvd, kind);
-  }
-  std::string disc;
-  std::shared_ptr<sim::OpticalTarget> drive;
-  int kind = -2;
-};
+using StatusDialogsTest = DvdRamTest;
 
 TEST_F(StatusDialogsTest, TheCatalogueOfADvdRamBackupIsShownAndKeptWhenTheRunIsLeft) {
   MakeProject("FOUR TRACKS");
@@ -179,6 +152,17 @@ TEST_F(DataSetFactsTest, TheStatusOfEachSetReadsAsItsTapesSay) {
   // Leaving the screen without an answer cancels the archiver's question.
   Key(Buttons::CANCEL);
   EXPECT_NE(typeid(*manager->CurDialog()), typeid(DataSetStatusDialog));
+}
+
+// A failed space check names what the audio drive lacks only for a group
+// whose drive is there: 2048 blocks of 512 bytes are a megabyte.
+TEST(AudioDriveFullTest, TheMissingSizeIsToldOnlyForAGroupWhoseDriveIsThere) {
+  char line[40] = "unchanged";
+  EXPECT_FALSE(AudioDriveFull(-1, 2048, 0, line, sizeof line));
+  EXPECT_FALSE(AudioDriveFull(2, 2048, 1ul << 2, line, sizeof line));
+  EXPECT_STREQ(line, "unchanged");
+  ASSERT_TRUE(AudioDriveFull(2, 2048, 1ul << 1, line, sizeof line));
+  EXPECT_STREQ(line, "1.0MB XTRA REQ'D");
 }
 
 }  // namespace

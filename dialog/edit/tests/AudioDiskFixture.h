@@ -281,19 +281,6 @@ class AudioDiskTest : public DialogTest {
     std::string const host = machine.temp + "/out-" + std::to_string(copies++) + ".wav";
     return Run("/usr/bin/mcopy", {"-n", "-i", image, "::" + path, host}) ? host : "";
   }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  static std::string Plain(std::string row, std::string expected) {
-    expected.resize(16, ' ');
-    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-      if (row[i] == '\x7F') row[i] = expected[i];
-    return row;
-  }
-  void Screen(std::string row0, std::string row1) {
-    row0.resize(16, ' ');
-    row1.resize(16, ' ');
-    EXPECT_EQ(Plain(Row0(), row0), row0);
-    EXPECT_EQ(Plain(Row1(), row1), row1);
-  }
   // Dialog ticks until row 0 reads the text: the controller's long
   // commands wait on the clock (the link's slaves).
   void Until(std::string row0) {
@@ -324,18 +311,6 @@ class AudioDiskTest : public DialogTest {
       WalkTo(entry);
       Key(Buttons::ENTER);
     }
-  }
-  void WalkTo(std::string entry) {
-    entry.resize(16, ' ');
-    Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-    for (int i = 0; i < 40 && Row1().substr(1) != entry.substr(1); i++) Key(Buttons::DOWN);
-    ASSERT_EQ(Row1().substr(1), entry.substr(1)) << "no entry " << entry;
-  }
-  template <class D>
-  D* Show(D* d) {
-    manager->PushDialog(d);
-    Settle();
-    return d;
   }
 
   DiskEngine* disk = nullptr;

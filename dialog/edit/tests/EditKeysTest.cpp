@@ -48,18 +48,7 @@ class EditKeysTest : public DialogTest {
   }
   ::Song* Song() const { return controller->Song(); }
   NPEData* SystemNPE() const { return controller->System()->NPE(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  // The rows with the blinking cursor block read as the text under it.
-  void Screen(std::string const& row0, std::string const& row1) {
-    EXPECT_EQ(Plain(Row0(), row0), row0);
-    EXPECT_EQ(Plain(Row1(), row1), row1);
-  }
   void Top(std::string const& row0) { EXPECT_EQ(Plain(Row0(), row0), row0); }
-  static std::string Plain(std::string row, std::string const& expected) {
-    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-      if (row[i] == '\x7F') row[i] = expected[i];
-    return row;
-  }
   // A level of the undo ring as an edit leaves it: the operation, not yet
   // undone, its source range in the level's edit record.
   void Level(int slot, int operation, int undone, double in, double out) {

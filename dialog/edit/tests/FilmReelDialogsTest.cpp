@@ -44,13 +44,6 @@ class FilmReelDialogsTest : public DialogTest {
     Entry(n)->Name(s.c_str());
     Entry(n)->Timestamp();
   }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  template <class D>
-  D* Show(D* d) {
-    manager->PushDialog(d);
-    Settle();
-    return d;
-  }
   void Screen(std::string row0, std::string row1) {
     row0.resize(16, ' ');
     row1.resize(16, ' ');

@@ -71,7 +71,6 @@ class LinkedDialogsTest : public DialogTest {
     controltest::TransportTest::TearDown();
   }
   ::Song* Song() const { return controller->Song(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
   std::vector<std::vector<unsigned char>> Sent() {
     RTXMessage m{};
     while (tx->Queue()->ReceiveMessage(m, -1) == 0) tx->Turn(MorvuLinkTransmitter::PacketOf(m));

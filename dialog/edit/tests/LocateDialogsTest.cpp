@@ -53,7 +53,6 @@ class LocateDialogsTest : public DialogTest {
     DialogTest::TearDown();
   }
   ::Song* Song() const { return controller->Song(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
   // Rows with the cursor cell read as expected and the blinking letter of
   // column 15 left out.
   static std::string Plain(std::string row, std::string const& expected, bool top) {

@@ -51,6 +51,27 @@ class ProjNotesTest : public AudioDiskTest {
     return std::string(letter) + ":" + system + "/Temp/" + name;
   }
   ::Song* Song() const { return controller->Song(); }
+  // The SAVE TO: chooser is up and has listed its drives.
+  bool Listed() const {
+    auto const* chooser = dynamic_cast<ProjNotesSaveToDialog const*>(manager->CurDialog());
+    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
+           chooser->DeviceField()->Count() > 0;
+  }
+  // From the main screen: PROJECT NOTES, SAVE, the format (its letter, or
+  // ENTER on the one shown for 0), then the drive whose row begins with the
+  // prefix chosen in SAVE TO:.
+  void SaveToDrive(char format, std::string const& prefix) {
+    Key(kProjNotes);
+    Key(Letter('S'));
+    Key(Buttons::ENTER);
+    if (format != 0) Key(Letter(format));
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
+    ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
+    for (int i = 0; i < 20 && Row1().rfind(prefix, 0) != 0; i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(0, prefix.size()), prefix) << Row1();
+    Key(Buttons::ENTER);
+  }
 };
 
 TEST_F(ProjNotesTest, LinesAndTrackNotesTypedOnThePanelStayWithTheProject) {
@@ -207,11 +228,6 @@ class ProjNotesSaveTest : public ProjNotesTest {
     Key(Buttons::ENTER);
     ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog));
     EXPECT_EQ(Row0().substr(0, 10), "FILE NAME:");
-  }
-  bool Listed() const {
-    auto const* chooser = dynamic_cast<ProjNotesSaveToDialog const*>(manager->CurDialog());
-    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
-           chooser->DeviceField()->Count() > 0;
   }
   std::string PdfText(std::string const& path) {
     platform::RunResult const text = Tool(
@@ -374,15 +390,7 @@ TEST_F(ProjNotesSaveTest, ABlankNameIsRefusedAndNothingIsWritten) {
 // The engine's audio disk is not a place for the notes.
 TEST_F(ProjNotesSaveTest, TheMountedAudioDiskIsRefused) {
   disk->mountedAudio = true;
-  Key(kProjNotes);
-  Key(Letter('S'));
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-  ASSERT_TRUE(Listed());
-  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
-  ASSERT_EQ(Row1().substr(0, 2), "0:") << Row1();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(SaveToDrive(0, "0:"));
   Screen(" CAN'T SAVE TO ", " A MOUNTED DISK ");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
@@ -393,15 +401,7 @@ TEST_F(ProjNotesSaveTest, TheMountedAudioDiskIsRefused) {
 TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
   ASSERT_EQ(Volume()->CreateDir("\\USER", 0, false), 0);
   ASSERT_EQ(Volume()->Update(1), 0);
-  Key(kProjNotes);
-  Key(Letter('S'));
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-  ASSERT_TRUE(Listed());
-  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
-  ASSERT_EQ(Row1().substr(0, 2), "0:") << Row1();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(SaveToDrive(0, "0:"));
   ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesExploreDirDialog))
       << Row0() << "|" << Row1() << log->Text();
   Key(Buttons::ENTER);
@@ -414,15 +414,7 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
   EXPECT_NE(ReadAll(copy).find("strings overdub"), std::string::npos) << ReadAll(copy);
 
   // The PDF beside it, made on the system disk and copied over.
-  Key(kProjNotes);
-  Key(Letter('S'));
-  Key(Buttons::ENTER);
-  Key(Letter('P'));
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-  ASSERT_TRUE(Listed());
-  for (int i = 0; i < 20 && Row1().rfind("0:", 0) != 0; i++) Key(Buttons::DOWN);
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(SaveToDrive('P', "0:"));
   Key(Buttons::ENTER);
   ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesNameFileDialog))
       << Row0() << "|" << Row1();
@@ -441,14 +433,7 @@ TEST_F(ProjNotesSaveTest, OnARecorderDiskTheNotesGoIntoTheirFolderUnderUser) {
 // folder of that name in the system disk's "Disk Images", and the image the
 // background task makes of it is burnt onto the disc, where isoinfo finds
 // the notes file.
-class ProjNotesDiscTest : public BlankDiscSave<ProjNotesTest> {
- protected:
-  bool Listed() const {
-    auto const* chooser = dynamic_cast<ProjNotesSaveToDialog const*>(manager->CurDialog());
-    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
-           chooser->DeviceField()->Count() > 0;
-  }
-};
+using ProjNotesDiscTest = BlankDiscSave<ProjNotesTest>;
 
 TEST_F(ProjNotesDiscTest, ABlankDiscIsNamedAndTheNotesAreBurntOntoIt) {
   // An old staging folder goes.

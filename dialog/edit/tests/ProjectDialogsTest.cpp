@@ -42,25 +42,6 @@ class ProjectDialogsTest : public DialogTest {
     Entry(n)->Timestamp();
   }
   int Current() const { return controller->Prefs()->CurProject(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  static std::string Plain(std::string row, std::string expected) {
-    expected.resize(16, ' ');
-    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-      if (row[i] == '\x7F') row[i] = expected[i];
-    return row;
-  }
-  void Screen(std::string row0, std::string row1) {
-    row0.resize(16, ' ');
-    row1.resize(16, ' ');
-    EXPECT_EQ(Plain(Row0(), row0), row0);
-    EXPECT_EQ(Plain(Row1(), row1), row1);
-  }
-  template <class D>
-  D* Show(D* d) {
-    manager->PushDialog(d);
-    Settle();
-    return d;
-  }
   // Commands run on the controller task while dialog ticks pass.
   void Enter() {
     Key(Buttons::ENTER);

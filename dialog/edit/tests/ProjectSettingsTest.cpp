@@ -64,13 +64,6 @@ class ProjectSettingsTest : public DialogTest {
   }
   ::Song* Song() const { return controller->Song(); }
   ::Prefs* Prefs() const { return controller->Prefs(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  template <class D>
-  D* Show(D* d) {
-    manager->PushDialog(d);
-    Settle();
-    return d;
-  }
   // The rows with the cursor cell read as expected.
   void Screen(std::string const& row0, std::string const& row1) {
     std::string const want0 = Pad(row0), want1 = Pad(row1);

@@ -91,7 +91,6 @@ class TakeTest : public DialogTest {
   RegionList* Track(int t) const { return Song()->RegionList(t); }
   std::string Take(int t) const { return regiontest::Describe(*Track(t)); }
   NPEData* SystemNPE() const { return controller->System()->NPE(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
   // A track of the clipboard as pieces of its length: the lists hold the
   // longest crossfade's worth of audio on either side as well.
   std::string Clip(int track = 0) const {
@@ -115,16 +114,6 @@ class TakeTest : public DialogTest {
     window.DestroyAll();
     return text;
   }
-  // The rows with the blinking cursor block read as the text under it.
-  void Screen(std::string const& row0, std::string const& row1) {
-    EXPECT_EQ(Plain(Row0(), row0), row0);
-    EXPECT_EQ(Plain(Row1(), row1), row1);
-  }
-  static std::string Plain(std::string row, std::string const& expected) {
-    for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-      if (row[i] == '\x7F') row[i] = expected[i];
-    return row;
-  }
   void Type(std::string const& digits) {
     for (char d : digits) Key(Buttons::DIGIT0 + static_cast<unsigned>(d - '0'));
   }
@@ -145,12 +134,6 @@ class TakeTest : public DialogTest {
     Key(Buttons::ENTER);
     WalkTo(entry);
     Key(Buttons::ENTER);
-  }
-  void WalkTo(std::string entry) {
-    entry.resize(16, ' ');
-    Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-    for (int i = 0; i < 40 && Row1().substr(1) != entry.substr(1); i++) Key(Buttons::DOWN);
-    ASSERT_EQ(Row1().substr(1), entry.substr(1)) << "no entry " << entry;
   }
   // A cut of track 1 from 2 to 5 seconds, made from the key.
   void CutTrack1() {

@@ -77,17 +77,6 @@ class FileNameTemplates : public WizardTest {
         ADD_FAILURE() << "no key for " << c;
     }
   }
-  // From the main screen through the menus to the entry, which is chosen.
-  void Choose(std::vector<std::string> const& path) {
-    ASSERT_TRUE(OnMain()) << Screen();
-    Key(Buttons::MENUPREV);
-    for (std::string const& step : path) {
-      Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-      for (int i = 0; i < 40 && Row1().substr(1) != Pad(step).substr(1); i++) Key(Buttons::DOWN);
-      ASSERT_EQ(Row1().substr(1), Pad(step).substr(1)) << "no entry " << step;
-      Key(Buttons::ENTER);
-    }
-  }
   // Upper-case letters with SHIFT latched, as the panel types them.
   void TypeUpper(std::string const& text) {
     for (char c : text) {
@@ -99,9 +88,6 @@ class FileNameTemplates : public WizardTest {
         Key(Buttons::LETTER_A + static_cast<unsigned>(c - 'A'));
     }
     display->Led()->ButtonLight(Buttons::SHIFT, 0);
-  }
-  void Expect(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
-    EXPECT_TRUE(ScreenIs(Pad(row0) + "|" + Pad(row1))) << Screen() << " (line " << line << ")";
   }
   // Back to the main screen; a template's backup run under way is
   // cancelled with its question answered YES.

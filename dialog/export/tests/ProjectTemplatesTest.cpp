@@ -99,9 +99,6 @@ class ProjectTemplates : public WizardTest {
     std::sort(out.begin(), out.end());
     return out;
   }
-  void Expect(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
-    EXPECT_TRUE(ScreenIs(Pad(row0) + "|" + Pad(row1))) << Screen() << " (line " << line << ")";
-  }
   // Row 1, the blinking cursor block read as the text under it.
   bool Row1Is(std::string const& text) const {
     std::string shown = Row1();
@@ -115,21 +112,32 @@ class ProjectTemplates : public WizardTest {
     EXPECT_EQ(Row0().substr(5, 5), " FLS/") << Screen() << " (line " << line << ")";
     EXPECT_TRUE(Row1Is("PROCEED? NO YES")) << Screen() << " (line " << line << ")";
   }
+  // Each screen shown, once a change, while dialog ticks pass and every
+  // message is dismissed, until the main screen is back (or the ticks run
+  // out).
+  std::vector<std::string> ScreensToMain() {
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4000 && !OnMain(); i++) {
+      if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
+      if (Row1() == "PRESS ANY BUTTON")
+        Key(Buttons::ENTER);
+      else
+        DialogTicks(1);
+    }
+    return seen;
+  }
+  // The question before a copy answered with ENTER (YES), the task run to
+  // its end message, which is dismissed.
+  void ProceedTo(std::string const& end, int line = __builtin_LINE()) {
+    Proceed(line);
+    Key(Buttons::ENTER);
+    ASSERT_TRUE(Until(end)) << Screen() << log->Text() << " (line " << line << ")";
+    Key(Buttons::ENTER);
+  }
   // A marking screen: its label (the size and the mark follow) over the entry.
   void Marking(std::string const& label, std::string const& entry, int line = __builtin_LINE()) {
     EXPECT_EQ(Row0().substr(0, 10), label) << Screen() << " (line " << line << ")";
     EXPECT_EQ(Row1(), Pad(entry)) << Screen() << " (line " << line << ")";
-  }
-  // From the main screen through the menus to the entry, which is chosen.
-  void Choose(std::vector<std::string> const& path) {
-    ASSERT_TRUE(OnMain()) << Screen();
-    Key(Buttons::MENUPREV);
-    for (std::string const& step : path) {
-      Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-      for (int i = 0; i < 40 && Row1().substr(1) != Pad(step).substr(1); i++) Key(Buttons::DOWN);
-      ASSERT_EQ(Row1().substr(1), Pad(step).substr(1)) << "no entry " << step;
-      Key(Buttons::ENTER);
-    }
   }
   // The CUSTOM FORMAT menu on its operation.
   void NameMenu(std::string const& operation) {
@@ -234,14 +242,7 @@ TEST_F(ProjectTemplates, AProjectSavedAsATemplateStartsANewProject) {
   ASSERT_EQ(before.count(number), 0u);
   Key(Buttons::ENTER);
   // The restore runs under "LOADING TEMPLATE"; its end message is dismissed.
-  std::vector<std::string> seen;
-  for (int i = 0; i < 4000 && !OnMain(); i++) {
-    if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
-    if (Row1() == "PRESS ANY BUTTON")
-      Key(Buttons::ENTER);
-    else
-      DialogTicks(1);
-  }
+  std::vector<std::string> const seen = ScreensToMain();
   ASSERT_TRUE(OnMain()) << Screen() << log->Text();
   EXPECT_NE(std::find_if(seen.begin(), seen.end(),
                          [](std::string const& s) { return s.rfind("LOADING TEMPLATE", 0) == 0; }),
@@ -281,14 +282,7 @@ TEST_F(ProjectTemplates, ATemplateThatRestoresNoProjectMakesNone) {
   Key(Buttons::ENTER);
   ASSERT_EQ(Row0().substr(0, 9), "NEW PROJ:") << Screen() << log->Text();
   Key(Buttons::ENTER);
-  std::vector<std::string> seen;
-  for (int i = 0; i < 4000 && !OnMain(); i++) {
-    if (seen.empty() || seen.back() != Screen()) seen.push_back(Screen());
-    if (Row1() == "PRESS ANY BUTTON")
-      Key(Buttons::ENTER);
-    else
-      DialogTicks(1);
-  }
+  std::vector<std::string> const seen = ScreensToMain();
   ASSERT_TRUE(OnMain()) << Screen() << log->Text();
   EXPECT_NE(std::find(seen.begin(), seen.end(), "CANT CREATE PROJ|PRESS ANY BUTTON"), seen.end())
       << ::testing::PrintToString(seen);
@@ -356,12 +350,7 @@ TEST_F(ProjectTemplates, MarkedTemplatesAreDeletedAfterTwoAnswers) {
   Key(Buttons::ENTER);
   Expect("2 FLS SELECTED", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until("DELETE COMPLETE")) << Screen() << log->Text();
+  ASSERT_NO_FATAL_FAILURE(DeleteWithTwoYes());
   Key(Buttons::ENTER);
   EXPECT_TRUE(Tree(names).empty()) << Tree(names).front();
 }
@@ -390,10 +379,7 @@ TEST_F(ProjectTemplates, TemplatesAreExportedToAHostDrive) {
   EXPECT_EQ(Row0(), Pad("SELECT FOLDER:")) << Screen();
   To("KEEP/");
   Key(Buttons::ENTER);
-  Proceed();
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until(" EXPORT COMPLETE")) << Screen() << log->Text();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(ProceedTo(" EXPORT COMPLETE"));
   ASSERT_TRUE(Back());
   // The marked template alone, whole.
   std::vector<std::string> kept;
@@ -411,10 +397,7 @@ TEST_F(ProjectTemplates, TemplatesAreExportedToAHostDrive) {
   Key(Buttons::ENTER);
   To("<root directory>");
   Key(Buttons::ENTER);
-  Proceed();
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until(" EXPORT COMPLETE")) << Screen() << log->Text();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(ProceedTo(" EXPORT COMPLETE"));
   ASSERT_TRUE(Back());
   for (char const* t : {"STUDIO A", "STUDIO B"})
     EXPECT_EQ(Read(usb + "/" + t + "/SESSION/MORVU System Files/DSET.TXT"),
@@ -429,10 +412,7 @@ TEST_F(ProjectTemplates, TemplatesAreExportedToAHostDrive) {
   Key(Buttons::ENTER);
   To("KEEP/");
   Key(Buttons::ENTER);
-  Proceed();
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until(" EXPORT COMPLETE")) << Screen() << log->Text();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(ProceedTo(" EXPORT COMPLETE"));
   ASSERT_TRUE(Back());
   EXPECT_EQ(Read(usb + "/KEEP/plain"), "a file-name template\n");
 }
@@ -463,10 +443,7 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   Key(Buttons::ENTER);
   Expect("IMPORT TEMPLATE:", "ALL TEMPLATES");
   Key(Buttons::ENTER);
-  Proceed();
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until("IMPORT COMPLETE")) << Screen() << log->Text();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(ProceedTo("IMPORT COMPLETE"));
   EXPECT_TRUE(OnMain()) << Screen();
   EXPECT_EQ(Logged("is not a project template"), 1) << log->Text();
   EXPECT_FALSE(fsys::exists(projects + "/NOT ONE"));
@@ -523,10 +500,7 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   Key(Buttons::ENTER);
   Expect("IMPORT TEMPLATE:", "ALL TEMPLATES");
   Key(Buttons::ENTER);
-  Proceed();
-  Key(Buttons::ENTER);
-  ASSERT_TRUE(Until("IMPORT COMPLETE")) << Screen() << log->Text();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(ProceedTo("IMPORT COMPLETE"));
   EXPECT_EQ(Read(names + "/plain"), "one\n");
   EXPECT_EQ(Read(names + "/vocals"), "two\n");
 }
