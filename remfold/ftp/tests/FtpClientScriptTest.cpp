@@ -55,6 +55,7 @@ class ScriptTest : public ::testing::Test {
   static std::unique_ptr<FtpClient> Connect(ScriptedPeer& peer, bool rfc = false, int verbose = 0) {
     return std::make_unique<FtpClient>("127.0.0.1", peer.Port(), "user", "s3cret!pw", rfc, verbose);
   }
+  static void ListsMySongThroughPassive(std::string const& host);
 };
 
 TEST_F(ScriptTest, LoginOutcomesSetTheStatus) {
@@ -304,50 +305,16 @@ TEST_F(ScriptTest, RestartOnlyForAnOffsetAndBeforeTheTransferCommand) {
   EXPECT_EQ(ended, 0);
 }
 
-TEST_F(ScriptTest, ListingsSendNamesFirstAndSwitchModesOnlyWhenNeeded) {
-  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
+// NLST for the names, then LIST for the details, each through a passive
+// data connection whose PASV reply names `host`; the mode switched to
+// ASCII for the listings and back to binary only for the next transfer.
+void ScriptTest::ListsMySongThroughPassive(std::string const& host) {
+  ScriptedPeer peer([host](ScriptedPeer::Conn& c, int) {
     c.Login();
     EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
     EXPECT_EQ(c.Answer("200 ascii\r\n"), "TYPE A");
     for (const char* command : {"NLST", "LIST"}) {
-      c.Passive();
-      EXPECT_EQ(c.ReadLine(), command);
-      c.Send("150 here\r\n");
-      int const data = c.AcceptData();
-      std::string const body = std::string(command) == "NLST"
-                                   ? "my song\r\n"
-                                   : "-rw-r--r-- 1 u g 5 Jan 2 10:00 my song\r\n";
-      send(data, body.data(), body.size(), MSG_NOSIGNAL);
-      close(data);
-      c.Send("226 done\r\n");
-    }
-    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-  });
-  struct Names : DirectoryEntryListener {
-    int EntryReceived(DirectoryEntry*, const char* name, const char*) override {
-      names += std::string(name) + ";";
-      return 0;
-    }
-    std::string names;
-  } listener;
-  auto client = Connect(peer);
-  ASSERT_EQ(client->SetTransferMode(kTransferBinary), 0);
-  EXPECT_EQ(client->List(&listener, ""), 0);
-  EXPECT_EQ(listener.names, "my song;");
-  EXPECT_EQ(client->SetTransferMode(kTransferBinary), 0);
-}
-
-// A PASV reply naming another host than the server's: the data connection
-// goes to the server the control connection reached, at the named port,
-// never to the host named (nothing listens there: a connection to it would
-// fail the listing).
-TEST_F(ScriptTest, APassiveReplyNamingAnotherHostConnectsToTheServerAlone) {
-  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
-    c.Login();
-    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-    EXPECT_EQ(c.Answer("200 ascii\r\n"), "TYPE A");
-    for (const char* command : {"NLST", "LIST"}) {
-      c.Passive("127,0,0,2");
+      c.Passive(host);
       EXPECT_EQ(c.ReadLine(), command);
       c.Send("150 here\r\n");
       int const data = c.AcceptData();
@@ -373,6 +340,18 @@ TEST_F(ScriptTest, APassiveReplyNamingAnotherHostConnectsToTheServerAlone) {
   EXPECT_EQ(client->List(&listener, ""), 0);
   EXPECT_EQ(listener.names, "my song;");
   EXPECT_EQ(client->SetTransferMode(kTransferBinary), 0);
+}
+
+TEST_F(ScriptTest, ListingsSendNamesFirstAndSwitchModesOnlyWhenNeeded) {
+  ListsMySongThroughPassive("127,0,0,1");
+}
+
+// A PASV reply naming another host than the server's: the data connection
+// goes to the server the control connection reached, at the named port,
+// never to the host named (nothing listens there: a connection to it would
+// fail the listing).
+TEST_F(ScriptTest, APassiveReplyNamingAnotherHostConnectsToTheServerAlone) {
+  ListsMySongThroughPassive("127,0,0,2");
 }
 
 TEST_F(ScriptTest, TelnetPrefixPrecedesEveryCommandAndByte255IsDoubled) {
