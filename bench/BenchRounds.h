@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
+
 namespace bench {
 
 // Takes "--rounds N" out of the arguments (the rest go on to the benchmark
@@ -39,6 +41,20 @@ inline void SyncFile(std::string const& path) {
   if (fd < 0) std::abort();
   if (::fsync(fd) != 0) std::abort();
   ::close(fd);
+}
+
+// The benchmarks of a program measured in rounds run: "--rounds N" sets
+// *rounds, the rest goes to the benchmark library. -1 when they ran and
+// *failed stayed false; else the status to end with (1 after the message
+// "FAILED: <failure>" when a round failed).
+inline int RunRounds(int* argc, char** argv, int* rounds, bool const* failed, char const* failure) {
+  *rounds = TakeRounds(argc, argv, *rounds);
+  if (int const status = BenchmarkArguments(argc, argv); status >= 0) return status;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!*failed) return -1;
+  std::fprintf(stderr, "FAILED: %s\n", failure);
+  return 1;
 }
 
 inline void PrintSpread(char const* what, std::vector<double> v) {

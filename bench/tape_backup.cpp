@@ -299,14 +299,10 @@ BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
-  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (M_Failed) {
-    std::fprintf(stderr, "FAILED: the backup did not put every take on the tape\n");
-    return 1;
-  }
+  if (int const status = bench::RunRounds(&argc, argv, &M_RoundCount, &M_Failed,
+                                          "the backup did not put every take on the tape");
+      status >= 0)
+    return status;
   std::vector<double> ratios;
   for (Round const& r : M_Rounds) ratios.push_back(r.copy / r.backup);
   bench::PrintSpread(

@@ -349,14 +349,10 @@ BENCHMARK(BM_WavExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
-  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (M_Failed) {
-    std::fprintf(stderr, "FAILED: an export did not leave whole files\n");
-    return 1;
-  }
+  if (int const status = bench::RunRounds(&argc, argv, &M_RoundCount, &M_Failed,
+                                          "an export did not leave whole files");
+      status >= 0)
+    return status;
   std::vector<double> plain, cd;
   for (Round const& r : M_Rounds) {
     plain.push_back(r.copy / r.exported);

@@ -279,15 +279,11 @@ BENCHMARK(BM_WavImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
-  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (M_Failed) {
-    std::fprintf(stderr,
-                 "FAILED: an import did not bring the whole file onto the tracks as it is\n");
-    return 1;
-  }
+  if (int const status =
+          bench::RunRounds(&argc, argv, &M_RoundCount, &M_Failed,
+                           "an import did not bring the whole file onto the tracks as it is");
+      status >= 0)
+    return status;
   std::vector<double> native, convert;
   for (Round const& r : M_Rounds) {
     native.push_back(r.copy / r.import);
