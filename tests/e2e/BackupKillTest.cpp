@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/e2e/TapeBackup.h"
@@ -21,33 +22,19 @@
 namespace e2e {
 namespace {
 
-class BackupKillTest : public ::testing::Test {
+class BackupKillTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-backup-kill"));
-    std::string ini = MachineIni("counter", "null");
-    ini.replace(ini.find("\n"), 1, "\nid4 = tape:backup.tap,2G\n");
-    machine.WriteFile("home/config/settings/machine.ini", ini);
-  }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  BackupKillTest()
+      : MachineRootTest("e2e-backup-kill",
+                        WithDrive(MachineIni("counter", "null"), "id4 = tape:backup.tap,2G"),
+                        true) {}
   std::string Extract(std::string const& file) {
-    std::string const out = machine.Path("extracted.bin");
-    std::filesystem::remove(out);
-    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
-      return {};
-    return ReadAll(out);
+    return VolumeFile(Image(), file, machine.Path("extracted.bin"));
   }
   std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
   static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
     return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
   }
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSets) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TapeBackup.h"
 #include "tests/support/TempMachineRoot.h"
@@ -23,15 +24,11 @@
 namespace e2e {
 namespace {
 
-class BackupPanelTest : public ::testing::Test {
+class BackupPanelTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-backup"));
-    std::string ini = MachineIni("counter", "null");
-    ini.replace(ini.find("\n"), 1, "\nid4 = tape:backup.tap,2G\n");
-    machine.WriteFile("home/config/settings/machine.ini", ini);
-  }
-  void TearDown() override { machine.Remove(); }
+  BackupPanelTest()
+      : MachineRootTest("e2e-backup",
+                        WithDrive(MachineIni("counter", "null"), "id4 = tape:backup.tap,2G")) {}
   // Keys on the terminal until the row holds the text.
   static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
     return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
@@ -66,7 +63,6 @@ class BackupPanelTest : public ::testing::Test {
     }
     return out;
   }
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {

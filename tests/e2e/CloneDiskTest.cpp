@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -35,13 +36,9 @@ std::string Disks(std::string const& id0, std::string const& id1, std::string co
          "[audio]\ninput = counter\noutput = null\n";
 }
 
-class CloneDiskTest : public ::testing::Test {
+class CloneDiskTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-clone"));
-    machine.WriteFile("home/config/settings/machine.ini", Disks("audio0.img", "audio1.img"));
-  }
-  void TearDown() override { machine.Remove(); }
+  CloneDiskTest() : MachineRootTest("e2e-clone", Disks("audio0.img", "audio1.img")) {}
   std::string Image(int id) const {
     return machine.Path("disks/audio" + std::to_string(id) + ".img");
   }
@@ -94,8 +91,6 @@ class CloneDiskTest : public ::testing::Test {
     }
     return !x && !y;  // both ended, on the same count
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
@@ -156,7 +151,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
   }
 
   // The clone alone in the machine: its project is the one recorded.
-  machine.WriteFile("home/config/settings/machine.ini", Disks("audio1.img", ""));
+  WriteIni(Disks("audio1.img", ""));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -170,7 +165,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
 // Sector by sector onto a disk of the same size: the clone is the source
 // image, and the recorder started on it alone loads the project.
 TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
-  machine.WriteFile("home/config/settings/machine.ini", Disks("audio0.img", "audio1.img", "256M"));
+  WriteIni(Disks("audio0.img", "audio1.img", "256M"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -192,7 +187,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
   EXPECT_EQ(FsckFindings(Image(1)), std::vector<std::string>());
   EXPECT_EQ(Waves(1).size(), 2u) << ListVolume(Image(1)).out;
 
-  machine.WriteFile("home/config/settings/machine.ini", Disks("audio1.img", "", "256M"));
+  WriteIni(Disks("audio1.img", "", "256M"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();

@@ -17,6 +17,7 @@
 
 #include "app/MorvuStart.h"
 #include "tests/e2e/AudioDisk.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -67,18 +68,14 @@ std::map<std::string, unsigned long> CopySizes(std::string const& root) {
   return sizes;
 }
 
-class DiskFullTest : public ::testing::Test {
+class DiskFullTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e")); }
-  void TearDown() override { machine.Remove(); }
+  DiskFullTest() : MachineRootTest("e2e") {}
   void Machine(std::string const& disk, std::string const& output = "null") {
     std::string ini = MachineIni("counter", output);
     ini.replace(ini.find("audio0.img,8G"), 13, "audio0.img,8G" + disk);
-    machine.WriteFile("home/config/settings/machine.ini", ini);
+    WriteIni(ini);
   }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -25,13 +26,9 @@ std::string TwoDisks() {
          "[audio]\ninput = counter\noutput = null\n";
 }
 
-class DiskMirrorTest : public ::testing::Test {
+class DiskMirrorTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-mirror"));
-    machine.WriteFile("home/config/settings/machine.ini", TwoDisks());
-  }
-  void TearDown() override { machine.Remove(); }
+  DiskMirrorTest() : MachineRootTest("e2e-mirror", TwoDisks()) {}
   std::string Image(int id) const {
     return machine.Path("disks/audio" + std::to_string(id) + ".img");
   }
@@ -71,8 +68,6 @@ class DiskMirrorTest : public ::testing::Test {
     ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
   }
   std::map<std::string, Take> Takes(int id) { return ReadTakes(Image(id), machine.Path("t.wav")); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror) {

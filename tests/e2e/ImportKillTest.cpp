@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/e2e/ImportSteps.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -20,19 +21,10 @@
 namespace e2e {
 namespace {
 
-class ImportKillTest : public ::testing::Test {
+class ImportKillTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("impkill")); }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
-  void Machine(std::string const& output) {
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", output));
-  }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  ImportKillTest() : MachineRootTest("impkill", {}, true) {}
+  void Machine(std::string const& output) { WriteIni(MachineIni("counter", output)); }
   // What the sparse disk image holds on the host.
   long long DiskBytes() const {
     struct stat st {};
@@ -40,15 +32,9 @@ class ImportKillTest : public ::testing::Test {
   }
   // A file of the audio volume, copied out with mtools.
   std::string Extract(std::string const& file) {
-    std::string const out = machine.Path("extracted.bin");
-    std::filesystem::remove(out);
-    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
-      return {};
-    return ReadAll(out);
+    return VolumeFile(Image(), file, machine.Path("extracted.bin"));
   }
   std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {

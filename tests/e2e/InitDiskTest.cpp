@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/FsckFat.h"
@@ -30,13 +31,9 @@ std::string TwoDisks(std::string const& faults1 = "", std::string const& more = 
          "[audio]\ninput = counter\noutput = null\n";
 }
 
-class InitDiskTest : public ::testing::Test {
+class InitDiskTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-init"));
-    machine.WriteFile("home/config/settings/machine.ini", TwoDisks());
-  }
-  void TearDown() override { machine.Remove(); }
+  InitDiskTest() : MachineRootTest("e2e-init", TwoDisks()) {}
   std::string Image(int id) const {
     return machine.Path("disks/audio" + std::to_string(id) + ".img");
   }
@@ -68,8 +65,6 @@ class InitDiskTest : public ::testing::Test {
         seconds(30));
   }
   static void Dismiss(Session& s) { ASSERT_TRUE(Step(s, "\r", 1, "LOC:")) << s.Seen(); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
@@ -127,7 +122,7 @@ TEST_F(InitDiskTest, ADiskThatFailsMidFormatSaysSoAndTheOtherIsUntouched) {
   std::vector<std::string> const before = Listing(Image(0));
   ASSERT_FALSE(before.empty());
   // Writes to the first sectors of disk 1 fail from now on.
-  machine.WriteFile("home/config/settings/machine.ini", TwoDisks(",fault=full:0-4095"));
+  WriteIni(TwoDisks(",fault=full:0-4095"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();

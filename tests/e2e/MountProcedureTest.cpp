@@ -6,27 +6,16 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
 
-// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
-struct Kp4Key {
-  int byte;
-  int bit;
-};
-constexpr Kp4Key kMount{13, 4};
-constexpr Kp4Key kShift{9, 6};
-
-class MountProcedureTest : public ::testing::Test {
+class MountProcedureTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-mount"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
+  MountProcedureTest() : MachineRootTest("e2e-mount", MachineIni("counter", "null")) {}
   bool Unmount(Session& s) {
     return s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit);
   }
@@ -61,8 +50,6 @@ class MountProcedureTest : public ::testing::Test {
         seconds(30)))
         << s.Seen() << s.program.Output().substr(from);
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMounts) {

@@ -33,6 +33,7 @@
 
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/ImportSteps.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/e2e/UnclosedStart.h"
@@ -135,19 +136,12 @@ enum Phase { kRecording, kAfterStop, kAutoSave, kQuitSave, kPhases };
 char const* const kPhaseNames[] = {"while recording", "just after STOP", "in the automatic save",
                                    "in the save on quit"};
 
-class RandomKillTest : public ::testing::Test {
+class RandomKillTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("kill")); }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
+  RandomKillTest() : MachineRootTest("kill", {}, true) {}
   void Machine(std::string const& input, std::string const& output) {
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni(input, output));
+    WriteIni(MachineIni(input, output));
   }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
 
   // Every wave file of the audio folder, read back through mtools.
   std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
@@ -165,8 +159,6 @@ class RandomKillTest : public ::testing::Test {
         if (line.find(bad) != std::string::npos) found += line + "\n";
     return found.empty() ? "" : found + "--- fsck.fat:\n" + fsck.out;
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
@@ -399,11 +391,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
   std::map<std::string, Take> const before = Takes();
   ASSERT_EQ(before.size(), 4u) << ListVolume(Image()).out;
   auto extract = [&](std::string const& file) {
-    std::string const out = machine.Path("extracted.bin");
-    std::filesystem::remove(out);
-    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
-      return std::string();
-    return ReadAll(out);
+    return VolumeFile(Image(), file, machine.Path("extracted.bin"));
   };
   std::string const project = extract("PROJECTS/PROJ01.BIN");
   ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;

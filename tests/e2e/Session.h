@@ -37,6 +37,17 @@ constexpr char kMainStatus[] = "LOC:            ";
 constexpr unsigned kRewindFP = 59;
 constexpr unsigned kFastFwdFP = 60;
 constexpr char const* kRecoveryNotice[2] = {"RECORD RECOVERY ", "ENABLED!        "};
+// KP-4II keys by key byte and bit.
+struct Kp4Key {
+  int byte;
+  int bit;
+};
+constexpr Kp4Key kMarkIn{23, 3};
+constexpr Kp4Key kMarkOut{23, 4};
+constexpr Kp4Key kUndo{22, 2};  // REDO is Tab on the keyboard
+// MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
+constexpr Kp4Key kMount{13, 4};
+constexpr Kp4Key kShift{9, 6};
 
 // Seconds on the LCD counter "HH:MM:SS:FF.SS"; -1 when it shows none.
 inline int CounterSeconds(std::string const& line) {
@@ -181,6 +192,39 @@ class Session {
   FrontPanel panel;
 };
 
+// The main screen is back: its status names a locate point ("LOC:IN") and
+// no mark is being set.
+inline bool MainScreen(Session& s, Clock::duration bound = seconds(10)) {
+  return WaitUntil(
+      [&] {
+        std::string const status = s.panel.Line(1);
+        return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
+      },
+      bound);
+}
+
+// Plays to `at` seconds, stops and sets a mark where the transport
+// stopped: done once the main screen's status names the mark and the main
+// screen is back within `back`.
+inline void MarkAt(Session& s, Kp4Key key, char const* status, int at,
+                   Clock::duration back = seconds(10)) {
+  ASSERT_TRUE(s.Play()) << s.Seen();
+  ASSERT_TRUE(s.WaitPosition(at, seconds(10))) << s.Seen();
+  ASSERT_TRUE(s.Stop()) << s.Seen();
+  ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
+  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1).rfind(status, 0) == 0; }, seconds(10)))
+      << s.Seen();
+  ASSERT_TRUE(MainScreen(s, back)) << s.Seen();
+}
+
+// From zero, MARK IN at `in` and MARK OUT at `out` seconds.
+inline void MarkRange(Session& s, int in, int out) {
+  ASSERT_TRUE(s.LocateZero()) << s.Seen();
+  MarkAt(s, kMarkIn, "LOC:IN ", in);
+  if (::testing::Test::HasFatalFailure()) return;
+  MarkAt(s, kMarkOut, "LOC:OUT ", out);
+}
+
 // The lines of a run's log that report a fault: an assertion, a region the
 // region lists' check lists as bad, the engine's error report.
 inline std::string Faults(std::string const& log) {
@@ -293,6 +337,14 @@ inline std::string OutputChannel(std::string const& boot, int channel) {
   for (auto const& e : std::filesystem::recursive_directory_iterator(boot))
     if (e.is_regular_file() && e.path().filename() == name) return e.path().string();
   return {};
+}
+
+// What a wav: output played of a track (from 1), from its first sound on.
+inline std::vector<int32_t> PlayedTrack(std::string const& boot, int track) {
+  std::vector<int32_t> const v = ReadWav24(OutputChannel(boot, track - 1));
+  size_t first = 0;
+  while (first < v.size() && v[first] == 0) ++first;
+  return {v.begin() + static_cast<long>(first), v.end()};
 }
 
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -17,14 +18,9 @@ namespace {
 
 constexpr char kNoFile[] = "No AudioFile";
 
-class WaveformTest : public ::testing::Test {
+class WaveformTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-wave"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("tone:1000,-6", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  WaveformTest() : MachineRootTest("e2e-wave", MachineIni("tone:1000,-6", "null")) {}
   // The level bytes of the disk's overview files that hold a loud level
   // (a -6 dB tone is about level 230; 255 is the empty byte).
   long long LevelBytes() {
@@ -34,8 +30,6 @@ class WaveformTest : public ::testing::Test {
       return level >= 200 && level < 0xFF;
     });
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(WaveformTest, ATakesOverviewIsSavedAtStopAndReadBackAtTheNextStart) {
