@@ -71,11 +71,7 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 2, 2, seconds(20)));
 
     ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();

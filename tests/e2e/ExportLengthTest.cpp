@@ -79,11 +79,7 @@ TEST_F(ExportLengthTest, ATakeAndAShortImportExportAsLongAsTheyAre) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 1, 2, seconds(20)));
     ASSERT_NO_FATAL_FAILURE(ExportToArchive(s));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");

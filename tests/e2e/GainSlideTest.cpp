@@ -35,11 +35,7 @@ class GainSlideTest : public MachineRootTest {
     Machine(input, "null");
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(seconds, Seconds(seconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 1, seconds, Seconds(seconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   // Track 1 played from zero for `seconds`, from its first sound on.

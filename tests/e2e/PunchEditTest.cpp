@@ -43,11 +43,7 @@ class PunchEditTest : public MachineRootTest {
     Machine("counter", "null");
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(first, last)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(seconds, seconds_(seconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(first, last)) << s.Seen();
+    ASSERT_TRUE(s.Take(first, last, seconds, seconds_(seconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }

@@ -45,11 +45,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(kSeconds, seconds(kSeconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, kTracks, kSeconds, seconds(kSeconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     // A plain take is no error, however it ends inside its last cluster.
     EXPECT_EQ(Faults(s.program.Output()), "");

@@ -171,6 +171,10 @@ class Session {
   // shows atLeast seconds; the tracks are disarmed again after.
   ::testing::AssertionResult TakeFromZero(int first, int last, int atLeast, Clock::duration bound) {
     if (!LocateZero()) return ::testing::AssertionFailure() << "locate: " << Seen();
+    return Take(first, last, atLeast, bound);
+  }
+  // The same from where the transport stands.
+  ::testing::AssertionResult Take(int first, int last, int atLeast, Clock::duration bound) {
     if (!Arm(first, last)) return ::testing::AssertionFailure() << "arm: " << Seen();
     if (!Record()) return ::testing::AssertionFailure() << "record: " << Seen() << program.Output();
     if (!WaitPosition(atLeast, bound)) return ::testing::AssertionFailure() << "take: " << Seen();

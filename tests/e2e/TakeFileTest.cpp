@@ -172,13 +172,7 @@ class TakeFileTest : public MachineRootTest {
   }
   // Track t recorded from where the transport stands until the counter
   // shows `until` seconds, then disarmed.
-  static void Take(Session& s, int t, int until) {
-    ASSERT_TRUE(s.Arm(t, t)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(until, seconds(15))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(t, t)) << s.Seen();
-  }
+  static void Take(Session& s, int t, int until) { ASSERT_TRUE(s.Take(t, t, until, seconds(15))); }
   // The project played from zero for `until` seconds into the WAV output.
   void PlayBack(int until) {
     Machine("silence", "wav:out.wav");
