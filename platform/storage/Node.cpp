@@ -190,38 +190,24 @@ status_t BNode::GetStat(struct stat* st) const {
 }
 
 status_t BNode::GetNodeRef(node_ref* ref) const {
-  if (ref == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *ref = node_ref(st.st_dev, st.st_ino);
-  return rc;
+  return StatField(*this, ref,
+                   [](struct stat const& st) { return node_ref(st.st_dev, st.st_ino); });
 }
 
 status_t BNode::GetModificationTime(time_t* mtime) const {
-  if (mtime == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *mtime = st.st_mtime;
-  return rc;
+  return StatField(*this, mtime, [](struct stat const& st) { return st.st_mtime; });
 }
 
 status_t BNode::SetModificationTime(time_t mtime) {
   if (fInit != B_OK) return fInit;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = mtime;
-  times[1].tv_nsec = 0;
-  int rc = fPathOnly ? utimensat(AT_FDCWD, fHostPath.c_str(), times, 0) : futimens(fFD, times);
+  auto const times = ModificationOnly(mtime);
+  int rc = fPathOnly ? utimensat(AT_FDCWD, fHostPath.c_str(), times.data(), 0)
+                     : futimens(fFD, times.data());
   return rc == 0 ? B_OK : ErrnoStatus(errno);
 }
 
 status_t BNode::GetSize(off_t* size) const {
-  if (size == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *size = st.st_size;
-  return rc;
+  return StatField(*this, size, [](struct stat const& st) { return st.st_size; });
 }
 
 ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
