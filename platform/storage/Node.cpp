@@ -117,6 +117,15 @@ static status_t ReadDecoded(const NodeXattr& x, const std::string& xname, type_c
   return B_OK;
 }
 
+// The decoded value of the attribute a caller names.
+static status_t ReadNamed(const NodeXattr& x, const char* name, type_code* type,
+                          std::string* data) {
+  std::string xname;
+  status_t rc = XattrName(name, &xname);
+  if (rc != B_OK) return rc;
+  return ReadDecoded(x, xname, type, data);
+}
+
 BNode::BNode() = default;
 BNode::BNode(const char* path) { SetTo(path); }
 BNode::BNode(const entry_ref* ref) { SetTo(ref); }
@@ -246,12 +255,9 @@ ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
                         size_t length) const {
   if (fInit != B_OK) return fInit;
   if (offset < 0 || (buffer == nullptr && length > 0)) return B_BAD_VALUE;
-  std::string xname;
-  status_t rc = XattrName(name, &xname);
-  if (rc != B_OK) return rc;
   type_code type;
   std::string data;
-  rc = ReadDecoded(NodeXattr{fFD, fHostPath, fPathOnly}, xname, &type, &data);
+  status_t rc = ReadNamed(NodeXattr{fFD, fHostPath, fPathOnly}, name, &type, &data);
   if (rc != B_OK) return rc;
   if ((size_t)offset >= data.size()) return 0;
   size_t n = std::min(length, data.size() - (size_t)offset);
@@ -272,12 +278,9 @@ status_t BNode::RemoveAttr(const char* name) {
 status_t BNode::GetAttrInfo(const char* name, attr_info* info) const {
   if (info == nullptr) return B_BAD_VALUE;
   if (fInit != B_OK) return fInit;
-  std::string xname;
-  status_t rc = XattrName(name, &xname);
-  if (rc != B_OK) return rc;
   type_code type;
   std::string data;
-  rc = ReadDecoded(NodeXattr{fFD, fHostPath, fPathOnly}, xname, &type, &data);
+  status_t rc = ReadNamed(NodeXattr{fFD, fHostPath, fPathOnly}, name, &type, &data);
   if (rc != B_OK) return rc;
   info->type = type;
   info->size = (off_t)data.size();
