@@ -9,21 +9,11 @@
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
 namespace {
-
-enum : unsigned long {
-  kNewProject = 18,
-  kGotoProject = 19,
-  kNameProject = 20,
-  kDeleteProject = 25,
-  kEraseAllDisks = 27,
-  kGetProjects = 54,
-  kReadNotes = 74,
-  kWriteNote = 75,
-};
 
 class NetworkLinkProjectTest : public GrantedLinkTest {
  protected:

@@ -10,22 +10,11 @@
 #include "control/inc/ControllerBusy.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
 namespace {
-
-enum : unsigned long {
-  kMorvuLink = 10,
-  kSetTime = 23,
-  kSetDate = 24,
-  kSetParameter = 32,
-  kBandwidthTest = 33,
-  kSetSyncOptions = 41,
-  kSetSyncOffset = 42,
-  kSync = 43,
-  kChase = 44,
-};
 
 class NetworkLinkSystemTest : public GrantedLinkTest {
  protected:

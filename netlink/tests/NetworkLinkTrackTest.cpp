@@ -8,6 +8,7 @@
 #include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
@@ -15,22 +16,6 @@ namespace network_link_track_test {
 namespace {
 
 using LogMask = Controller::LogMask;
-
-enum : unsigned long {
-  kNameTrack = 21,
-  kNameTracks = 22,
-  kArmTracks = 30,
-  kTrackArm = 31,
-  kMute = 37,
-  kUnmute = 38,
-  kSetSoloTracks = 39,
-  kTrackSolo = 40,
-  kRouteInput = 52,
-  kRouteOutput = 53,
-  kAutoInput = 67,
-  kDigInFormat = 68,
-  kDigInTracks = 69,
-};
 
 class NetworkLinkTrackTest : public GrantedLinkTest {
  protected:
