@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/BenchMain.h"
@@ -61,6 +62,14 @@ inline void PrintSpread(char const* what, std::vector<double> v) {
   if (v.empty()) return;
   std::sort(v.begin(), v.end());
   std::printf("%s: min %.2f, median %.2f, max %.2f\n", what, v.front(), v[v.size() / 2], v.back());
+}
+
+// The spread of one ratio over the rounds.
+template <class Rounds, class Ratio>
+void PrintRatioSpread(char const* what, Rounds const& rounds, Ratio ratio) {
+  std::vector<double> v;
+  for (auto const& r : rounds) v.push_back(ratio(r));
+  PrintSpread(what, std::move(v));
 }
 
 // Seconds for a plain program converting the WAV file `from` into `to` at

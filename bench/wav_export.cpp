@@ -57,6 +57,7 @@
 #include "archiver/ArchiverSoundIO.h"
 #include "bench/BenchAudioVolume.h"
 #include "bench/BenchRounds.h"
+#include "bench/BenchRuntime.h"
 
 namespace {
 
@@ -126,12 +127,7 @@ void Start() {
   // The archiver's pauses pass at once; the figures are wall-clock time.
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
-  if (sim::RegisterClockDriver() != B_OK) std::abort();
-  RTXTimer::Init();
+  if (!bench::StartRuntime(true)) std::abort();
   SCSI::Init();
   FileSystem::Init();
   M_Grafix = std::make_unique<Grafix>();
@@ -353,16 +349,12 @@ int main(int argc, char** argv) {
                                           "an export did not leave whole files");
       status >= 0)
     return status;
-  std::vector<double> plain, cd;
-  for (Round const& r : M_Rounds) {
-    plain.push_back(r.copy / r.exported);
-    cd.push_back(r.convert / r.plain);
-  }
-  bench::PrintSpread("24 tracks of 2 min at 48 kHz 24-bit, export speed / plain copy (goal >= 0.8)",
-                     plain);
-  bench::PrintSpread(
+  bench::PrintRatioSpread(
+      "24 tracks of 2 min at 48 kHz 24-bit, export speed / plain copy (goal >= 0.8)", M_Rounds,
+      [](Round const& r) { return r.copy / r.exported; });
+  bench::PrintRatioSpread(
       "a pair of 2 min to 44.1 kHz 16-bit, audio-CD export time / plain libsamplerate (goal "
       "<= 1.25)",
-      cd);
+      M_Rounds, [](Round const& r) { return r.convert / r.plain; });
   return 0;
 }
