@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "remfold/ftp/DirectoryTransfer.h"
 #include "remfold/ftp/FtpClient.h"
@@ -56,6 +57,21 @@ class ScriptTest : public ::testing::Test {
     return std::make_unique<FtpClient>("127.0.0.1", peer.Port(), "user", "s3cret!pw", rfc, verbose);
   }
   static void ListsMySongThroughPassive(std::string const& host);
+  // A retrieve whose data connection is not made: it fails, its sink is
+  // ended with -1 and destroyed, and the dialogue goes on to the script's
+  // end.
+  static void RetrieveFailsAndTheDialogueGoesOn(std::unique_ptr<FtpClient> client,
+                                                ScriptedPeer& peer) {
+    std::string data;
+    long ended = 1;
+    bool destroyed = false;
+    EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
+    EXPECT_EQ(ended, -1);
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(client->Noop(), 0);
+    client.reset();
+    peer.Finish();
+  }
 };
 
 TEST_F(ScriptTest, LoginOutcomesSetTheStatus) {
@@ -222,15 +238,7 @@ TEST_F(ScriptTest, DataConnectionsThatCannotBeMadeFailTheTransfer) {
     });
     auto client = Connect(peer);
     client->SetPassive(c.passive ? 1 : 0);
-    std::string data;
-    long ended = 1;
-    bool destroyed = false;
-    EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
-    EXPECT_EQ(ended, -1);
-    EXPECT_TRUE(destroyed);
-    EXPECT_EQ(client->Noop(), 0);
-    client.reset();
-    peer.Finish();
+    RetrieveFailsAndTheDialogueGoesOn(std::move(client), peer);
   }
 }
 
@@ -265,15 +273,7 @@ TEST_F(ScriptTest, APassivePortThatNeverTakesTheConnectionFailsTheTransferInTime
   ASSERT_EQ(client->GetStatus(), 0);
   // Only the data connection, made after this, gets the short time-out.
   FtpClient::SetTimeout(kSilent);
-  std::string data;
-  long ended = 1;
-  bool destroyed = false;
-  EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
-  EXPECT_EQ(ended, -1);
-  EXPECT_TRUE(destroyed);
-  EXPECT_EQ(client->Noop(), 0);
-  client.reset();
-  peer.Finish();
+  RetrieveFailsAndTheDialogueGoesOn(std::move(client), peer);
 }
 
 TEST_F(ScriptTest, RestartOnlyForAnOffsetAndBeforeTheTransferCommand) {
