@@ -21,10 +21,6 @@ namespace e2e {
 namespace clone_disk_test {
 namespace {
 
-// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
-constexpr int kMountByte = 13, kMountBit = 4;
-constexpr int kShiftByte = 9, kShiftBit = 6;
-
 std::string Disks(std::string const& id0, std::string const& id1, std::string const& size = "1G") {
   std::string scsi = "[scsi]\nid0 = disk:" + id0 + "," + size + "\n";
   if (!id1.empty()) scsi += "id1 = disk:" + id1 + "," + size + "\n";
@@ -39,33 +35,9 @@ std::string Disks(std::string const& id0, std::string const& id1, std::string co
 class CloneDiskTest : public MachineRootTest {
  protected:
   CloneDiskTest() : MachineRootTest("e2e-clone", Disks("audio0.img", "audio1.img")) {}
-  std::string Image(int id) const {
-    return machine.Path("disks/audio" + std::to_string(id) + ".img");
-  }
   // A take of a few seconds on tracks 1 and 2.
   static void RecordTake(Session& s, int secondsLong) {
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    int const from = s.Position();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(from + secondsLong, seconds(secondsLong + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-  }
-  // UNMOUNT from the panel through to "NO DISKS MOUNTED" (the BWAV warning
-  // and the message closed on the way, one press each).
-  static void UnmountAll(Session& s) {
-    ASSERT_TRUE(s.panel.Kp4(kShiftByte, kShiftBit) && s.panel.Kp4(kMountByte, kMountBit))
-        << s.Seen();
-    bool warned = false;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
-          return s.panel.Line(0) == "DISKS UNMOUNTED ";
-        },
-        seconds(30)))
-        << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 2, s.Position() + secondsLong, seconds(secondsLong + 10)));
   }
   // Each wave file of the disk's AUDIO folder as mtools copies it out.
   std::map<std::string, std::string> Waves(int id) {
@@ -118,7 +90,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
     ASSERT_TRUE(Step(s, "\x1b", 0, "MAIN MENU:")) << s.Seen();
     ASSERT_TRUE(Step(s, "\x1b", 1, "NO DISKS MOUNTED")) << s.Seen();
     size_t const from = s.program.Output().size();
-    ASSERT_TRUE(s.panel.Kp4(kMountByte, kMountBit)) << s.Seen();
+    ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
     EXPECT_TRUE(WaitUntil(
         [&] {
           s.DismissRecoveryNotice();

@@ -93,10 +93,7 @@ TEST_F(DiscBurnKillTest, AKillDuringABurnLeavesAnUnfinishedDiscTheNextStartTells
 
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_TRUE(s.Play()) << s.Seen();
     EXPECT_TRUE(s.WaitPosition(2, seconds(30))) << s.Seen();
     ASSERT_TRUE(s.Stop()) << s.Seen();

@@ -29,19 +29,8 @@ std::string TwoDisks() {
 class DiskMirrorTest : public MachineRootTest {
  protected:
   DiskMirrorTest() : MachineRootTest("e2e-mirror", TwoDisks()) {}
-  std::string Image(int id) const {
-    return machine.Path("disks/audio" + std::to_string(id) + ".img");
-  }
-  // The keys, then the text on the row; the record-recovery notice of a
-  // remount is closed on the way.
   static bool Through(Session& s, std::string const& keys, int row, std::string const& text) {
-    if (!s.program.Type(keys)) return false;
-    return WaitUntil(
-        [&] {
-          s.DismissRecoveryNotice();
-          return s.panel.Line(row).find(text) != std::string::npos;
-        },
-        seconds(60));
+    return e2e::Through(s, keys, row, text, seconds(60));
   }
   // DISK MODE, turned to the mode.
   static bool Mode(Session& s, std::string const& mode) {
@@ -60,12 +49,7 @@ class DiskMirrorTest : public MachineRootTest {
   }
   // A take of a few seconds on tracks 1 and 2.
   static void RecordTake(Session& s, int secondsLong) {
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    int const from = s.Position();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(from + secondsLong, seconds(secondsLong + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 2, s.Position() + secondsLong, seconds(secondsLong + 10)));
   }
   std::map<std::string, Take> Takes(int id) { return ReadTakes(Image(id), machine.Path("t.wav")); }
 };

@@ -89,10 +89,7 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
   // recorder comes up on the project the import had begun.
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     EXPECT_TRUE(s.program.WaitFor("***Loaded project 2", seconds(30))) << s.program.Output();
     EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();

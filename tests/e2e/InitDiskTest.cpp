@@ -34,9 +34,6 @@ std::string TwoDisks(std::string const& faults1 = "", std::string const& more = 
 class InitDiskTest : public MachineRootTest {
  protected:
   InitDiskTest() : MachineRootTest("e2e-init", TwoDisks()) {}
-  std::string Image(int id) const {
-    return machine.Path("disks/audio" + std::to_string(id) + ".img");
-  }
   static std::vector<std::string> Listing(std::string const& image) {
     return Lines(ListVolume(image).out);
   }
@@ -53,16 +50,8 @@ class InitDiskTest : public MachineRootTest {
     ASSERT_TRUE(Step(s, "y\r", 0, "INIT VOLUME FOR:")) << s.Seen();
     EXPECT_TRUE(s.panel.WaitLineAt(1, 1, "UDIO:MORVU_BWAV")) << s.Seen();
   }
-  // The keys, then the text on the row; the record-recovery notice of a
-  // remount is closed on the way.
   static bool Through(Session& s, std::string const& keys, int row, std::string const& text) {
-    if (!s.program.Type(keys)) return false;
-    return WaitUntil(
-        [&] {
-          s.DismissRecoveryNotice();
-          return s.panel.Line(row).find(text) != std::string::npos;
-        },
-        seconds(30));
+    return e2e::Through(s, keys, row, text, seconds(30));
   }
   static void Dismiss(Session& s) { ASSERT_TRUE(Step(s, "\r", 1, "LOC:")) << s.Seen(); }
 };

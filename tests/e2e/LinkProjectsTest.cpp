@@ -14,6 +14,7 @@
 
 #include "Includes/SampleNumber.h"
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/LinkSteps.h"
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -24,8 +25,6 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr long long kBias = SampleNumber::kBias;
-constexpr Kp4Key kMvLink{13, 6};
-constexpr Kp4Key kEnter{11, 3};
 // Tracks 26 and 27 of the master: the slave's tracks 2 and 3 (a one-card
 // master at 48 kHz shows 24 tracks of its own).
 constexpr Kp4Key kTrack26{6, 1};
@@ -55,15 +54,8 @@ void LinkUp(Session& master, Session& slave, bool up = false) {
     ASSERT_TRUE(master.Up()) << master.program.Output();
     ASSERT_TRUE(slave.Up()) << slave.program.Output();
   }
-  ASSERT_TRUE(master.panel.Kp4(kMvLink.byte, kMvLink.bit) &&
-              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
-              master.panel.Kp4(kEnter.byte, kEnter.bit))
-      << master.Seen();
-  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
-      << master.program.Output();
-  ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is 24", seconds(20)))
-      << slave.program.Output();
-  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(20))) << master.Seen();
+  EnableLink(master, slave, "MVLINK: First track is 24", seconds(20), seconds(20));
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(master.LocateZero()) << master.Seen();
   EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(30)))
       << slave.program.Output();

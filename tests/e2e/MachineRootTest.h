@@ -29,6 +29,10 @@ class MachineRootTest : public ::testing::Test {
     machine.WriteFile("home/config/settings/machine.ini", ini);
   }
   std::string Image() const { return machine.Path("disks/audio0.img"); }
+  // The image of the audio disk at SCSI id `id`.
+  std::string Image(int id) const {
+    return machine.Path("disks/audio" + std::to_string(id) + ".img");
+  }
 
   testsupport::TempMachineRoot machine;
 

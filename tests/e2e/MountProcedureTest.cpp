@@ -19,23 +19,6 @@ class MountProcedureTest : public MachineRootTest {
   bool Unmount(Session& s) {
     return s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit);
   }
-  // UNMOUNT from the panel through to "NO DISKS MOUNTED" (the BWAV warning
-  // and the message closed on the way).
-  void UnmountAll(Session& s) {
-    ASSERT_TRUE(Unmount(s)) << s.Seen();
-    // The warning is closed with one press: a second, sent before the first
-    // is taken, would close the message after it too.
-    bool warned = false;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
-          return s.panel.Line(0) == "DISKS UNMOUNTED ";
-        },
-        seconds(30)))
-        << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
-  }
   // MOUNT from the panel until the log says `loaded` and the main screen is
   // back (the record-recovery notice closed on the way).
   void MountAll(Session& s, char const* loaded) {

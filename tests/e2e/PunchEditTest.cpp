@@ -396,9 +396,7 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     // from the copies.
     Session s(machine.root);
     bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed(&asked));
     EXPECT_TRUE(asked) << s.program.Output();
     EXPECT_TRUE(s.program.WaitFor("Mounting cluster size", seconds(30))) << s.program.Output();
     EXPECT_TRUE(s.program.WaitFor("CFT: Audio volume not closed", seconds(30)))

@@ -332,10 +332,7 @@ TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedA
   // conversion clears what the first one left and runs to its end.
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_TRUE(ChooseProject(s)) << s.Seen() << s.program.Output();
     ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
     bool progress = false;

@@ -275,9 +275,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       // A disk left open mid-take asks how to go on; mounting it rebuilds
       // the take from the copies.
       bool asked = false;
-      ASSERT_TRUE(s.Started()) << s.program.Output();
-      ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+      ASSERT_TRUE(s.UpMountingUnclosed(&asked));
       if (open) {
         EXPECT_TRUE(asked) << "the disk was closed before the answer";
       }
@@ -431,10 +429,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
     }
     {
       Session s(machine.root);
-      bool asked = false;
-      ASSERT_TRUE(s.Started()) << s.program.Output();
-      ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+      ASSERT_TRUE(s.UpMountingUnclosed());
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
       machine.WriteFile("restart.log", s.program.Output());
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";

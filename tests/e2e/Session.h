@@ -126,6 +126,17 @@ class Session {
         },
         bound);
   }
+  // Started after a kill: the unclosed-disk questions answered to mount the
+  // disk, then the main screen up; `asked` tells whether they were asked.
+  ::testing::AssertionResult UpMountingUnclosed(bool* asked = nullptr) {
+    bool askedHere = false;
+    if (!Started()) return ::testing::AssertionFailure() << "start: " << program.Output();
+    if (!StartupCompleteMountingUnclosed(asked != nullptr ? asked : &askedHere))
+      return ::testing::AssertionFailure() << "start-up check: " << program.Output() << Seen();
+    if (!panel.WaitLine(1, kMainStatus, seconds(10)))
+      return ::testing::AssertionFailure() << "main screen: " << Seen();
+    return ::testing::AssertionSuccess();
+  }
   // The notice a mount with record recovery on shows, closed by any key.
   bool DismissRecoveryNotice() {
     if (panel.Line(0) != kRecoveryNotice[0] || panel.Line(1) != kRecoveryNotice[1]) return false;
@@ -229,6 +240,24 @@ inline void MarkRange(Session& s, int in, int out) {
   MarkAt(s, kMarkOut, "LOC:OUT ", out);
 }
 
+// UNMOUNT from the panel through to "NO DISKS MOUNTED": the BWAV warning
+// and the message closed on the way, one press each (a second press, sent
+// before the first is taken, would close the message after it too).
+inline void UnmountAll(Session& s) {
+  ASSERT_TRUE(s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit))
+      << s.Seen();
+  bool warned = false;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
+        return s.panel.Line(0) == "DISKS UNMOUNTED ";
+      },
+      seconds(30)))
+      << s.Seen() << s.program.Output();
+  ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+}
+
 // The lines of a run's log that report a fault: an assertion, a region the
 // region lists' check lists as bad, the engine's error report.
 inline std::string Faults(std::string const& log) {
@@ -252,6 +281,19 @@ inline std::vector<std::string> AudioFiles(std::string const& image) {
 // hold the text.
 inline bool Step(Session& s, std::string const& keys, int row, std::string const& text) {
   return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(10));
+}
+
+// Types the keys and waits for the LCD row to hold the text, closing the
+// record-recovery notice of a remount on the way.
+inline bool Through(Session& s, std::string const& keys, int row, std::string const& text,
+                    Clock::duration bound) {
+  if (!s.program.Type(keys)) return false;
+  return WaitUntil(
+      [&] {
+        s.DismissRecoveryNotice();
+        return s.panel.Line(row).find(text) != std::string::npos;
+      },
+      bound);
 }
 
 // Types an arrow and waits for the LCD row to show something else; false

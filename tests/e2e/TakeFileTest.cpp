@@ -280,10 +280,7 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
   }
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_TRUE(s.program.WaitFor("CFT: Recovered region", seconds(10))) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
