@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/KillTest.h"
 #include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
@@ -22,32 +23,20 @@
 namespace e2e {
 namespace {
 
-class BackupKillTest : public MachineRootTest {
+class BackupKillTest : public KillTest {
  protected:
   BackupKillTest()
-      : MachineRootTest("e2e-backup-kill",
-                        WithDrive(MachineIni("counter", "null"), "id4 = tape:backup.tap,2G"),
-                        true) {}
-  std::string Extract(std::string const& file) {
-    return VolumeFile(Image(), file, machine.Path("extracted.bin"));
-  }
-  std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
+      : KillTest("e2e-backup-kill",
+                 WithDrive(MachineIni("counter", "null"), "id4 = tape:backup.tap,2G")) {}
   static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
     return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
   }
 };
 
 TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSets) {
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.TakeFromZero(1, 2, 8, seconds(30)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  std::map<std::string, Take> const before = Takes();
-  ASSERT_EQ(before.size(), 2u) << ListVolume(Image()).out;
-  std::string const project = Extract("PROJECTS/PROJ01.BIN");
-  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+  std::map<std::string, Take> before;
+  std::string project;
+  ASSERT_NO_FATAL_FAILURE(SaveATake(1, 2, 8, seconds(30), &before, &project));
 
   {
     Session s(machine.root);
@@ -87,14 +76,8 @@ TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSe
   // The audio disk: sound, the project file and every take as they were
   // (the backup changes only the takes' archive marks).
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
-  EXPECT_TRUE(Extract("PROJECTS/PROJ01.BIN") == project) << "the project file changed";
-  std::map<std::string, Take> const after = Takes();
-  for (auto const& [name, take] : before) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
-    EXPECT_EQ(after.at(name).fault, "");
-    EXPECT_EQ(after.at(name).blocks, take.blocks);
-  }
+  ExpectAsSaved(before, project, "the project file changed");
+  if (HasFatalFailure()) return;
 
   // The tape: a catalogue GNU tar reads; a set it lists is whole on the
   // data partition.

@@ -33,6 +33,7 @@
 
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/ImportSteps.h"
+#include "tests/e2e/KillTest.h"
 #include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
@@ -136,15 +137,12 @@ enum Phase { kRecording, kAfterStop, kAutoSave, kQuitSave, kPhases };
 char const* const kPhaseNames[] = {"while recording", "just after STOP", "in the automatic save",
                                    "in the save on quit"};
 
-class RandomKillTest : public MachineRootTest {
+class RandomKillTest : public KillTest {
  protected:
-  RandomKillTest() : MachineRootTest("kill", {}, true) {}
+  RandomKillTest() : KillTest("kill") {}
   void Machine(std::string const& input, std::string const& output) {
     WriteIni(MachineIni(input, output));
   }
-
-  // Every wave file of the audio folder, read back through mtools.
-  std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
 
   // fsck.fat's findings that mean lost or shared audio.
   std::string FsckFindings() {
@@ -380,19 +378,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
 
   // A take on tracks 1-4, saved on the way out.
   Machine("counter:0", "null");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.TakeFromZero(1, 4, 3, seconds(20)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  std::map<std::string, Take> const before = Takes();
-  ASSERT_EQ(before.size(), 4u) << ListVolume(Image()).out;
-  auto extract = [&](std::string const& file) {
-    return VolumeFile(Image(), file, machine.Path("extracted.bin"));
-  };
-  std::string const project = extract("PROJECTS/PROJ01.BIN");
-  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+  std::map<std::string, Take> before;
+  std::string project;
+  ASSERT_NO_FATAL_FAILURE(SaveATake(1, 4, 3, seconds(20), &before, &project));
   ASSERT_TRUE(SetPrefsValue(machine.root, "ShowSize", 0));
   // A minute of CD audio: the conversion to the project's rate keeps the
   // import busy for a few seconds.
@@ -437,14 +425,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
     for (std::string const& finding : e2e::FsckFindings(Image()))
       for (auto const& [name, take] : before)
         EXPECT_EQ(finding.find(name), std::string::npos) << "a take's file: " << finding;
-    EXPECT_TRUE(extract("PROJECTS/PROJ01.BIN") == project) << "the take's project changed";
-    std::map<std::string, Take> const after = Takes();
-    for (auto const& [name, take] : before) {
-      SCOPED_TRACE(name);
-      ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
-      EXPECT_EQ(after.at(name).fault, "");
-      EXPECT_EQ(after.at(name).blocks, take.blocks);
-    }
+    ExpectAsSaved(before, project, "the take's project changed");
     EXPECT_TRUE(ReadAll(source) == sourceBytes) << "the source file changed";
     std::printf("[ import kill ] %s%s: %s\n", what.c_str(), ended ? " (it had ended)" : "",
                 HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");
