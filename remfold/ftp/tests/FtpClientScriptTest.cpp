@@ -57,17 +57,20 @@ class ScriptTest : public ::testing::Test {
     return std::make_unique<FtpClient>("127.0.0.1", peer.Port(), "user", "s3cret!pw", rfc, verbose);
   }
   static void ListsMySongThroughPassive(std::string const& host);
-  // A retrieve whose data connection is not made: it fails, its sink is
-  // ended with -1 and destroyed, and the dialogue goes on to the script's
-  // end.
-  static void RetrieveFailsAndTheDialogueGoesOn(std::unique_ptr<FtpClient> client,
-                                                ScriptedPeer& peer) {
+  // A retrieve of /f that fails: its sink is ended with -1 and destroyed.
+  static void ExpectRetrieveFails(FtpClient* client) {
     std::string data;
     long ended = 1;
     bool destroyed = false;
     EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
     EXPECT_EQ(ended, -1);
     EXPECT_TRUE(destroyed);
+  }
+  // A retrieve whose data connection is not made fails, and the dialogue
+  // goes on to the script's end.
+  static void RetrieveFailsAndTheDialogueGoesOn(std::unique_ptr<FtpClient> client,
+                                                ScriptedPeer& peer) {
+    ExpectRetrieveFails(client.get());
     EXPECT_EQ(client->Noop(), 0);
     client.reset();
     peer.Finish();
@@ -203,12 +206,7 @@ TEST_F(ScriptTest, A421ToATransferFailsItAndTheNextCommandDialsAgain) {
       },
       2);
   auto client = Connect(peer);
-  std::string data;
-  long ended = 1;
-  bool destroyed = false;
-  EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
-  EXPECT_EQ(ended, -1);
-  EXPECT_TRUE(destroyed);
+  ExpectRetrieveFails(client.get());
   EXPECT_EQ(client->GetStatus(), 1);
   EXPECT_EQ(client->ChangeWD("/"), 0);
   EXPECT_EQ(client->GetStatus(), 0);
