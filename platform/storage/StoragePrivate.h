@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/Errors.h"
+#include "platform/storage/Entry.h"
 #include "platform/storage/HostPaths.h"
 #include "platform/storage/StorageDefs.h"
 
@@ -55,6 +56,15 @@ inline int32 NodeKind(mode_t mode) {
   if (S_ISDIR(mode)) return B_DIRECTORY_NODE;
   if (S_ISLNK(mode)) return B_SYMLINK_NODE;
   return B_FILE_NODE;
+}
+
+// The system path a SetTo by a ref or an entry goes to: empty (which SetTo
+// refuses with B_BAD_VALUE) for none, an empty ref or an entry not set up.
+inline std::string PathOf(const entry_ref* ref) {
+  return ref == nullptr ? std::string() : ref->path();
+}
+inline std::string PathOf(const BEntry* entry) {
+  return entry == nullptr || entry->InitCheck() != B_OK ? std::string() : entry->SystemPath();
 }
 
 // One field of what an object's GetStat reports, into *out (B_BAD_VALUE
