@@ -99,12 +99,7 @@ TEST_F(NetworkLinkProjectTest, NamingAndTheRefusalsForProjectsThatDoNotExist) {
   EXPECT_EQ(controller->Prefs()->CurProject(), current);
 
   Forget(12);
-  struct Case {
-    char const* what;
-    unsigned long command;
-    Bytes payload;
-    long code;
-  } const cases[] = {
+  Refusal const cases[] = {
       {"GOTO_PROJECT without a number", kGotoProject, {}, 4},
       {"GOTO_PROJECT 0", kGotoProject, U32(0), 46},
       {"GOTO_PROJECT 1000", kGotoProject, U32(1000), 46},
@@ -129,7 +124,7 @@ TEST_F(NetworkLinkProjectTest, NamingAndTheRefusalsForProjectsThatDoNotExist) {
       {"WRITE_NOTE without a length", kWriteNote,
        Join({U32(static_cast<unsigned long>(current)), U32(0)}), 4},
   };
-  for (Case const& c : cases) {
+  for (Refusal const& c : cases) {
     EXPECT_EQ(Command(c.command, c.payload), c.code) << c.what;
     EXPECT_STREQ(Projects()->GetProject(current)->Name(), "NEW") << c.what;
     EXPECT_EQ(controller->Prefs()->CurProject(), current) << c.what;

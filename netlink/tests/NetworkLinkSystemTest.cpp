@@ -200,12 +200,7 @@ TEST_F(NetworkLinkSystemTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
   int const source = controller->SyncSource();
   int const format = controller->SyncTimecodeSource();
   long const rate = controller->Song()->SampleRate();
-  struct Case {
-    char const* what;
-    unsigned long command;
-    Bytes payload;
-    long code;
-  } const cases[] = {
+  Refusal const cases[] = {
       {"SET_TIME without seconds", kSetTime, Join({U32(1), U32(2)}), 4},
       {"SET_TIME 24:00:00", kSetTime, Words(24, 0, 0), 17},
       {"SET_TIME 23:60:00", kSetTime, Words(23, 60, 0), 17},
@@ -238,7 +233,7 @@ TEST_F(NetworkLinkSystemTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
       {"BANDWIDTH_TEST without counts", kBandwidthTest, {}, 4},
       {"BANDWIDTH_TEST without a total", kBandwidthTest, U32(1), 4},
   };
-  for (Case const& c : cases) {
+  for (Refusal const& c : cases) {
     EXPECT_EQ(Command(c.command, c.payload), c.code) << c.what;
     EXPECT_EQ(controller->SyncSource(), source) << c.what;
     EXPECT_EQ(controller->SyncTimecodeSource(), format) << c.what;
