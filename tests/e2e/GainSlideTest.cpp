@@ -26,9 +26,6 @@ constexpr Kp4Key kGain{23, 2};
 class GainSlideTest : public MachineRootTest {
  protected:
   GainSlideTest() : MachineRootTest("e2e") {}
-  void Machine(std::string const& input, std::string const& output) {
-    WriteIni(MachineIni(input, output));
-  }
   static Clock::duration Seconds(int n) { return std::chrono::seconds(n); }
   // Records track 1 from zero for `seconds` of the input.
   void Take(std::string const& input, int seconds) {
@@ -43,10 +40,7 @@ class GainSlideTest : public MachineRootTest {
     Machine("silence", "wav:out.wav");
     Session s(machine.root);
     EXPECT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    EXPECT_TRUE(s.LocateZero()) << s.Seen();
-    EXPECT_TRUE(s.Play()) << s.Seen();
-    EXPECT_TRUE(s.WaitPosition(seconds, Seconds(seconds + 10))) << s.Seen();
-    EXPECT_TRUE(s.Stop()) << s.Seen();
+    EXPECT_TRUE(s.PlayFromZero(seconds, Seconds(seconds + 10)));
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     return PlayedTrack(machine.root, 1);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "tests/e2e/Recorder.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -27,6 +28,10 @@ class MachineRootTest : public ::testing::Test {
   }
   void WriteIni(std::string const& ini) const {
     machine.WriteFile("home/config/settings/machine.ini", ini);
+  }
+  // The default machine with this audio input and output.
+  void Machine(std::string const& input, std::string const& output) const {
+    WriteIni(MachineIni(input, output));
   }
   std::string Image() const { return machine.Path("disks/audio0.img"); }
   // The image of the audio disk at SCSI id `id`.

@@ -34,9 +34,6 @@ bool IsCounter(int32_t v, int channel, uint64_t index) {
 class PunchEditTest : public MachineRootTest {
  protected:
   PunchEditTest() : MachineRootTest("e2e") {}
-  void Machine(std::string const& input, std::string const& output) {
-    WriteIni(MachineIni(input, output));
-  }
   // Records tracks first..last from zero for `seconds`, disarms them again
   // and quits.
   void Take(int first, int last, int seconds) {
@@ -52,10 +49,7 @@ class PunchEditTest : public MachineRootTest {
     Machine("silence", "wav:out.wav");
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(seconds, seconds_(seconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(seconds, seconds_(seconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   static Clock::duration seconds_(int n) { return std::chrono::seconds(n); }

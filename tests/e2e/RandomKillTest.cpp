@@ -140,9 +140,6 @@ char const* const kPhaseNames[] = {"while recording", "just after STOP", "in the
 class RandomKillTest : public KillTest {
  protected:
   RandomKillTest() : KillTest("kill") {}
-  void Machine(std::string const& input, std::string const& output) {
-    WriteIni(MachineIni(input, output));
-  }
 
   // fsck.fat's findings that mean lost or shared audio.
   std::string FsckFindings() {
