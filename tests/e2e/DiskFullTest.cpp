@@ -76,24 +76,31 @@ class DiskFullTest : public MachineRootTest {
     ini.replace(ini.find("audio0.img,8G"), 13, "audio0.img,8G" + disk);
     WriteIni(ini);
   }
+  // Room for about four seconds of two tracks (48 kHz, 3 bytes a sample),
+  // in blocks.
+  static constexpr uint64_t kRoom = 2 * 4 * kRate * 3 / 512;
+  // A first start makes the disk; then the machine whose disk refuses the
+  // writes past kRoom from its first free block (`more` ends the fault).
+  void FullPastTheRoom(std::string const& more) {
+    Machine("");
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    }
+    uint64_t const first = FirstFreeBlock(Image());
+    ASSERT_NE(first, 0u);
+    Machine(",fault=full:" + std::to_string(first + kRoom) + "-" +
+            std::to_string((8ull << 30) / 512 - 1) + more);
+  }
 };
 
 TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
-  Machine("");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  // Room for about four seconds of two tracks (48 kHz, 3 bytes a sample).
-  // The disk refuses the writes past it until the host has room again:
-  // the two clusters at the take's end, the ends the stop flushes and the
-  // first save or two.
-  uint64_t const first = FirstFreeBlock(Image());
-  ASSERT_NE(first, 0u);
-  uint64_t const room = 2 * 4 * kRate * 3 / 512;
-  Machine(",fault=full:" + std::to_string(first + room) + "-" +
-          std::to_string((8ull << 30) / 512 - 1) + ":8");
+  // The disk refuses the writes past the room until the host has room
+  // again: the two clusters at the take's end, the ends the stop flushes
+  // and the first save or two.
+  ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(":8"));
+  uint64_t const room = kRoom;
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -165,17 +172,8 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       machine.Remove();
       ASSERT_TRUE(machine.Make("e2e"));
     }
-    Machine("");
-    {
-      Session s(machine.root);
-      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    }
-    uint64_t const first = FirstFreeBlock(Image());
-    ASSERT_NE(first, 0u);
-    uint64_t const room = 2 * 4 * kRate * 3 / 512;
-    Machine(",fault=full:" + std::to_string(first + room) + "-" +
-            std::to_string((8ull << 30) / 512 - 1));
+    ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(""));
+    uint64_t const room = kRoom;
     {
       Session s(machine.root);
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
