@@ -25,12 +25,7 @@ namespace {
 
 class BackupKillTest : public KillTest {
  protected:
-  BackupKillTest()
-      : KillTest("e2e-backup-kill",
-                 WithDrive(MachineIni("counter", "null"), "id4 = tape:backup.tap,2G")) {}
-  static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
-    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
-  }
+  BackupKillTest() : KillTest("e2e-backup-kill", TapeMachineIni()) {}
 };
 
 TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSets) {
@@ -44,9 +39,9 @@ TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSe
     ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
     ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(TapeStep(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
     size_t const logged = s.program.Output().size();
     // Every question answered until the set's project file is on the tape:
     // the takes follow it.

@@ -26,13 +26,7 @@ namespace {
 
 class BackupPanelTest : public MachineRootTest {
  protected:
-  BackupPanelTest()
-      : MachineRootTest("e2e-backup",
-                        WithDrive(MachineIni("counter", "null"), "id4 = tape:backup.tap,2G")) {}
-  // Keys on the terminal until the row holds the text.
-  static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
-    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
-  }
+  BackupPanelTest() : MachineRootTest("e2e-backup", TapeMachineIni()) {}
   // ENTER on every question until the run's end shows `done`.
   static bool RunTo(Session& s, std::string const& done) {
     return WaitUntil(
@@ -76,14 +70,14 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
     ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
     ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(TapeStep(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
     // The size question counts the takes, not only the project files.
     std::string const log = s.program.Output();
     EXPECT_EQ(log.find("No audio selected"), std::string::npos);
     ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\r", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 1, "LOC:")) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   std::vector<std::pair<std::string, std::vector<int32_t>>> const takes = Takes(audio);
@@ -107,7 +101,7 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
     ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
     ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(WaitUntil(
         [&] {
           if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
@@ -118,7 +112,7 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
         << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\r", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 1, "LOC:")) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   // The restored files are new ones beside the takes (a restore makes its

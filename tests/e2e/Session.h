@@ -279,8 +279,9 @@ inline std::vector<std::string> AudioFiles(std::string const& image) {
 
 // Types the keys on the program's terminal and waits for the LCD row to
 // hold the text.
-inline bool Step(Session& s, std::string const& keys, int row, std::string const& text) {
-  return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(10));
+inline bool Step(Session& s, std::string const& keys, int row, std::string const& text,
+                 Clock::duration bound = seconds(10)) {
+  return s.program.Type(keys) && s.panel.WaitLineHas(row, text, bound);
 }
 
 // Types the keys and waits for the LCD row to hold the text, closing the
