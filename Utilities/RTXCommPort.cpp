@@ -551,32 +551,42 @@ void RTXCommPort::DebugMode(int mode) {
 
 // ---- byte logs ---------------------------------------------------------------
 
+namespace {
+
+// The byte at the end of a log of `size` bytes as "%02x " (two hexadecimal
+// digits and a blank), its length and position moved on by 3.
+void AppendLogByte(size_t size, int32_t* length, char** pos, unsigned char byte) {
+  std::snprintf(*pos, size - static_cast<size_t>(*length), "%02x ", byte);
+  *length += 3;
+  *pos += 3;
+}
+
+void EmptyLog(char* log, int32_t* length, char** pos) {
+  log[0] = '\0';
+  *length = 0;
+  *pos = log;
+}
+
+}  // namespace
+
 void RTXCommPort::AddDebugRecv(unsigned char byte) {
   if (recvLogLength > 68) FlushDebugRecv();
-  std::snprintf(recvLogPos, sizeof recvLog - recvLogLength, "%02x ", byte);
-  recvLogLength += 3;
-  recvLogPos += 3;
+  AppendLogByte(sizeof recvLog, &recvLogLength, &recvLogPos, byte);
 }
 
 void RTXCommPort::FlushDebugRecv() {
   if (recvLogLength != 0) Printf("%s", recvLog);
-  recvLog[0] = '\0';
-  recvLogLength = 0;
-  recvLogPos = recvLog;
+  EmptyLog(recvLog, &recvLogLength, &recvLogPos);
 }
 
 void RTXCommPort::AddDebugXmit(unsigned char byte) {
   if (xmitLogLength > 68) FlushDebugXmit();
-  std::snprintf(xmitLogPos, sizeof xmitLog - xmitLogLength, "%02x ", byte);
-  xmitLogLength += 3;
-  xmitLogPos += 3;
+  AppendLogByte(sizeof xmitLog, &xmitLogLength, &xmitLogPos, byte);
 }
 
 void RTXCommPort::FlushDebugXmit() {
   if (xmitLogLength != 0) Printf("%s", xmitLog);
-  xmitLog[0] = '\0';
-  xmitLogLength = 0;
-  xmitLogPos = xmitLog;
+  EmptyLog(xmitLog, &xmitLogLength, &xmitLogPos);
 }
 
 // ---- RTXDummyPort --------------------------------------------------------------

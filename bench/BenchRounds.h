@@ -15,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "bench/BenchMain.h"
 
 namespace bench {
 
@@ -41,10 +44,32 @@ inline void SyncFile(std::string const& path) {
   ::close(fd);
 }
 
+// The benchmarks of a program measured in rounds run: "--rounds N" sets
+// *rounds, the rest goes to the benchmark library. -1 when they ran and
+// *failed stayed false; else the status to end with (1 after the message
+// "FAILED: <failure>" when a round failed).
+inline int RunRounds(int* argc, char** argv, int* rounds, bool const* failed, char const* failure) {
+  *rounds = TakeRounds(argc, argv, *rounds);
+  if (int const status = BenchmarkArguments(argc, argv); status >= 0) return status;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!*failed) return -1;
+  std::fprintf(stderr, "FAILED: %s\n", failure);
+  return 1;
+}
+
 inline void PrintSpread(char const* what, std::vector<double> v) {
   if (v.empty()) return;
   std::sort(v.begin(), v.end());
   std::printf("%s: min %.2f, median %.2f, max %.2f\n", what, v.front(), v[v.size() / 2], v.back());
+}
+
+// The spread of one ratio over the rounds.
+template <class Rounds, class Ratio>
+void PrintRatioSpread(char const* what, Rounds const& rounds, Ratio ratio) {
+  std::vector<double> v;
+  for (auto const& r : rounds) v.push_back(ratio(r));
+  PrintSpread(what, std::move(v));
 }
 
 // Seconds for a plain program converting the WAV file `from` into `to` at

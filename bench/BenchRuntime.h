@@ -84,16 +84,16 @@ inline double WallSeconds() {
 }
 
 // The primitives and tasks; with the timer, its tick on the simulated clock
-// driver as in the machine.
-inline void StartRuntime(bool timer) {
+// driver as in the machine. False when the driver could not be registered.
+inline bool StartRuntime(bool timer) {
   RTXSemaphore::Init();
   RTXEvent::Init();
   RTXQueue::Init();
   RTXTask::Init();
-  if (timer) {
-    sim::RegisterClockDriver();
-    RTXTimer::Init();
-  }
+  if (!timer) return true;
+  if (sim::RegisterClockDriver() != B_OK) return false;
+  RTXTimer::Init();
+  return true;
 }
 
 inline void StopRuntime(bool timer) {

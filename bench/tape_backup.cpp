@@ -48,6 +48,7 @@
 #include "sim/scsi/ScsiTarget.h"
 #include "bench/BenchAudioVolume.h"
 #include "bench/BenchRounds.h"
+#include "bench/BenchRuntime.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/Process.h"
 #include "tests/support/SimhTape.h"
@@ -122,12 +123,7 @@ void Start() {
   M_Dir = bench::MakeBenchFolder("backup", "home");
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
-  if (sim::RegisterClockDriver() != B_OK) std::abort();
-  RTXTimer::Init();
+  if (!bench::StartRuntime(true)) std::abort();
   // The host adapter the tape drive is reached through.
   theStorage = new Storage;
   LoadTape();
@@ -299,19 +295,13 @@ BENCHMARK(BM_TapeBackup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
-  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (M_Failed) {
-    std::fprintf(stderr, "FAILED: the backup did not put every take on the tape\n");
-    return 1;
-  }
-  std::vector<double> ratios;
-  for (Round const& r : M_Rounds) ratios.push_back(r.copy / r.backup);
-  bench::PrintSpread(
+  if (int const status = bench::RunRounds(&argc, argv, &M_RoundCount, &M_Failed,
+                                          "the backup did not put every take on the tape");
+      status >= 0)
+    return status;
+  bench::PrintRatioSpread(
       "24 tracks of 60 s at 48 kHz 24-bit to tape, backup speed / plain copy (goal "
       ">= 0.9)",
-      ratios);
+      M_Rounds, [](Round const& r) { return r.copy / r.backup; });
   return 0;
 }

@@ -57,6 +57,7 @@
 #include "archiver/ArchiverSoundIO.h"
 #include "bench/BenchAudioVolume.h"
 #include "bench/BenchRounds.h"
+#include "bench/BenchRuntime.h"
 
 namespace {
 
@@ -126,12 +127,7 @@ void Start() {
   // The archiver's pauses pass at once; the figures are wall-clock time.
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
-  if (sim::RegisterClockDriver() != B_OK) std::abort();
-  RTXTimer::Init();
+  if (!bench::StartRuntime(true)) std::abort();
   SCSI::Init();
   FileSystem::Init();
   M_Grafix = std::make_unique<Grafix>();
@@ -349,24 +345,16 @@ BENCHMARK(BM_WavExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
-  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (M_Failed) {
-    std::fprintf(stderr, "FAILED: an export did not leave whole files\n");
-    return 1;
-  }
-  std::vector<double> plain, cd;
-  for (Round const& r : M_Rounds) {
-    plain.push_back(r.copy / r.exported);
-    cd.push_back(r.convert / r.plain);
-  }
-  bench::PrintSpread("24 tracks of 2 min at 48 kHz 24-bit, export speed / plain copy (goal >= 0.8)",
-                     plain);
-  bench::PrintSpread(
+  if (int const status = bench::RunRounds(&argc, argv, &M_RoundCount, &M_Failed,
+                                          "an export did not leave whole files");
+      status >= 0)
+    return status;
+  bench::PrintRatioSpread(
+      "24 tracks of 2 min at 48 kHz 24-bit, export speed / plain copy (goal >= 0.8)", M_Rounds,
+      [](Round const& r) { return r.copy / r.exported; });
+  bench::PrintRatioSpread(
       "a pair of 2 min to 44.1 kHz 16-bit, audio-CD export time / plain libsamplerate (goal "
       "<= 1.25)",
-      cd);
+      M_Rounds, [](Round const& r) { return r.convert / r.plain; });
   return 0;
 }

@@ -51,6 +51,7 @@
 #include "archiver/ArchiverSettings.h"
 #include "bench/BenchAudioVolume.h"
 #include "bench/BenchRounds.h"
+#include "bench/BenchRuntime.h"
 #include "tests/support/DiskImage.h"
 
 namespace {
@@ -90,10 +91,7 @@ void Start() {
   // The archiver's pauses pass at once; the figures are wall-clock time.
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
-  RTXSemaphore::Init();
-  RTXEvent::Init();
-  RTXQueue::Init();
-  RTXTask::Init();
+  bench::StartRuntime(false);
   SCSI::Init();
   FileSystem::Init();
   M_Engine = new BenchEngine;
@@ -279,23 +277,15 @@ BENCHMARK(BM_WavImport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTi
 }  // namespace
 
 int main(int argc, char** argv) {
-  M_RoundCount = bench::TakeRounds(&argc, argv, M_RoundCount);
-  if (int const status = bench::BenchmarkArguments(&argc, argv); status >= 0) return status;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (M_Failed) {
-    std::fprintf(stderr,
-                 "FAILED: an import did not bring the whole file onto the tracks as it is\n");
-    return 1;
-  }
-  std::vector<double> native, convert;
-  for (Round const& r : M_Rounds) {
-    native.push_back(r.copy / r.import);
-    convert.push_back(r.convert / r.plain);
-  }
-  bench::PrintSpread("10 min stereo 48 kHz 24-bit, import speed / plain copy (goal >= 0.8)",
-                     native);
-  bench::PrintSpread(
-      "10 min stereo 44.1 to 48 kHz, import time / plain libsamplerate (goal <= 1.25)", convert);
+  if (int const status =
+          bench::RunRounds(&argc, argv, &M_RoundCount, &M_Failed,
+                           "an import did not bring the whole file onto the tracks as it is");
+      status >= 0)
+    return status;
+  bench::PrintRatioSpread("10 min stereo 48 kHz 24-bit, import speed / plain copy (goal >= 0.8)",
+                          M_Rounds, [](Round const& r) { return r.copy / r.import; });
+  bench::PrintRatioSpread(
+      "10 min stereo 44.1 to 48 kHz, import time / plain libsamplerate (goal <= 1.25)", M_Rounds,
+      [](Round const& r) { return r.convert / r.plain; });
   return 0;
 }

@@ -209,6 +209,14 @@ void EdgeSize(Rect const* r, int width, int height, int* w, int* h) {
   *h = r->Height() - (r->y1 >= height ? 1 : 0);
 }
 
+// The rectangle onto the shown page from the off-screen picture at sx,
+// sy (below the page: height + rowBelow).
+void BlitFromBelow(DirectScreen* screen, int sx, int rowBelow, Rect const* r) {
+  int w, h;
+  EdgeSize(r, screen->width, screen->height, &w, &h);
+  screen->BitBlit(sx, screen->height + rowBelow, r->x0, r->y0 + screen->pageOrigin, w, h);
+}
+
 grafglyphs::Strip const& StripOf(int code) {
   return code == 1 ? grafglyphs::kBold : code == 2 ? grafglyphs::kSmall : grafglyphs::kNormal;
 }
@@ -228,29 +236,13 @@ int TotalWidth(grafglyphs::Strip const& s, char const* text) {
 
 }  // namespace
 
-void DirectScreen::UpdateLCDScreen(Rect const* r) {
-  int w, h;
-  EdgeSize(r, width, height, &w, &h);
-  BitBlit(450, height + 10, r->x0, r->y0 + pageOrigin, w, h);
-}
+void DirectScreen::UpdateLCDScreen(Rect const* r) { BlitFromBelow(this, 450, 10, r); }
 
-void DirectScreen::UpdateBackgroundTaskLCDScreen(Rect const* r) {
-  int w, h;
-  EdgeSize(r, width, height, &w, &h);
-  BitBlit(0, height + 220, r->x0, r->y0 + pageOrigin, w, h);
-}
+void DirectScreen::UpdateBackgroundTaskLCDScreen(Rect const* r) { BlitFromBelow(this, 0, 220, r); }
 
-void DirectScreen::UpdateGFXPerfScreen(Rect const* r) {
-  int w, h;
-  EdgeSize(r, width, height, &w, &h);
-  BitBlit(0, height + 280, r->x0, r->y0 + pageOrigin, w, h);
-}
+void DirectScreen::UpdateGFXPerfScreen(Rect const* r) { BlitFromBelow(this, 0, 280, r); }
 
-void DirectScreen::UpdateClockDisplay(Rect const* r) {
-  int w, h;
-  EdgeSize(r, width, height, &w, &h);
-  BitBlit(200, height + 280, r->x0, r->y0 + pageOrigin, w, h);
-}
+void DirectScreen::UpdateClockDisplay(Rect const* r) { BlitFromBelow(this, 200, 280, r); }
 
 void DirectScreen::EraseRectToBkgrd(Rect const* r) {
   BitBlit(r->x0, r->y0 + lineOrigin, r->x0, r->y0 + pageOrigin, r->Width(), r->Height());

@@ -6,6 +6,7 @@
 
 #include "RTXDebug.h"
 #include "model/FileMap.h"
+#include "model/OwnedList.h"
 #include "model/RegionList.h"
 #include "file/filelib/records/FileStream.h"
 #include "model/System.h"
@@ -15,13 +16,7 @@ namespace {
 bool IsTrack(int track) { return track >= 0 && track < Clipboard::kTracks; }
 bool IsGroup(int group) { return group >= 0 && group < Clipboard::kGroups; }
 
-void Destroy(RegionList*& list) {
-  RegionList* const doomed = list;
-  list = nullptr;
-  if (doomed == nullptr) return;
-  doomed->DestroyAll();
-  delete doomed;
-}
+using model_lists::Destroy;
 
 }  // namespace
 

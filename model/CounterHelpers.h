@@ -1,6 +1,9 @@
 // Small helpers shared by the three counters.
 #pragma once
 
+#include <cstdio>
+
+#include "Drivers/sync/SMPTE.h"
 #include "model/SampleCounter.h"
 
 namespace counter {
@@ -37,6 +40,28 @@ inline void SplitLongLength(long long daySamples, long long sampleRate, unsigned
     ks -= *extraHours * hour;
   }
   *kiloSamples = static_cast<unsigned long>(ks);
+}
+
+// The whole cycles of perCycle count units in *n (none without a cycle),
+// floored: what is left in *n is never negative.
+inline long long TakeCycles(long long* n, long long perCycle) {
+  if (perCycle <= 0) return 0;
+  long long const cycles = FloorDiv(*n, perCycle);
+  *n -= cycles * perCycle;
+  return cycles;
+}
+
+// "HH:MM:SS" at the time code rate for kiloSamples plus extraHours; hours
+// x 60 + minutes.
+inline int HoursMinutesSeconds(unsigned long kiloSamples, long long extraHours, int rate,
+                               long long sampleRate, char* text) {
+  SMPTE const tc(rate, static_cast<unsigned long>(sampleRate),
+                 SampleNumber(static_cast<long long>(kiloSamples) * 1024), 1);
+  int const hours = static_cast<int>(tc.GetHours() + extraHours);
+  char const sep = Separator(rate);
+  std::snprintf(text, SampleCounter::kTextSize, "%02d%c%02d%c%02d", hours, sep, tc.GetMinutes(),
+                sep, tc.GetSeconds());
+  return hours * 60 + tc.GetMinutes();
 }
 
 }  // namespace counter

@@ -116,12 +116,7 @@ int FilmCounter::GetTotalCount(int const* value, int) {
 
 int FilmCounter::SetTotalCount(int count, int* value, int) {
   long long n = count;
-  long long cycles = 0;
-  if (countUnitsPerCycle > 0) {
-    cycles = counter::FloorDiv(n, countUnitsPerCycle);
-    n -= cycles * countUnitsPerCycle;
-  }
-  value[4] = static_cast<int>(cycles);
+  value[4] = static_cast<int>(counter::TakeCycles(&n, countUnitsPerCycle));
   value[3] = 0;
   value[2] = static_cast<int>(n / framesPerFoot);
   value[1] = static_cast<int>(n % framesPerFoot);

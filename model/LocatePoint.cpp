@@ -5,6 +5,7 @@
 
 #include "ErrorCodes.h"
 #include "file/filelib/records/FileStream.h"
+#include "model/RecordWords.h"
 
 void M_NameCopy(char* field, char const* text, int size) {
   if (field == nullptr || size <= 0) return;
@@ -20,14 +21,8 @@ void M_NameCopy(char* field, char const* text, int size) {
 
 namespace {
 
-void PutWord(unsigned char* at, uint32_t v) {
-  for (int i = 0; i < 4; i++) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-uint32_t GetWord(unsigned char const* at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--) v = (v << 8) | at[i];
-  return v;
-}
+using model_words::GetWord;
+using model_words::PutWord;
 
 }  // namespace
 

@@ -132,12 +132,7 @@ int MTMCounter::GetTotalCount(int const* value, int zeroBased) {
 int MTMCounter::SetTotalCount(int count, int* value, int zeroBased) {
   int const one = zeroBased != 0 ? 0 : 1;
   long long n = count;
-  long long cycles = 0;
-  if (countUnitsPerCycle > 0) {
-    cycles = counter::FloorDiv(n, countUnitsPerCycle);
-    n -= cycles * countUnitsPerCycle;
-  }
-  value[4] = static_cast<int>(cycles);
+  value[4] = static_cast<int>(counter::TakeCycles(&n, countUnitsPerCycle));
   value[3] = 0;
   value[2] = static_cast<int>(n / beatsPerBar + one);
   value[1] = static_cast<int>(n % beatsPerBar + one);
@@ -149,14 +144,8 @@ int MTMCounter::Samples2Units(unsigned long kiloSamples, char* text) {
   long long extra = 0;
   counter::SplitLongLength(static_cast<long long>(sampleRate) * 86400, sampleRate, &kiloSamples,
                            &extra);
-  int const rate = SampleCounter::Source().SyncTimecodeRate();
-  SMPTE const tc(rate, static_cast<unsigned long>(sampleRate),
-                 SampleNumber(static_cast<long long>(kiloSamples) * 1024), 1);
-  int const hours = static_cast<int>(tc.GetHours() + extra);
-  char const sep = counter::Separator(rate);
-  std::snprintf(text, kTextSize, "%02d%c%02d%c%02d", hours, sep, tc.GetMinutes(), sep,
-                tc.GetSeconds());
-  return hours * 60 + tc.GetMinutes();
+  return counter::HoursMinutesSeconds(kiloSamples, extra,
+                                      SampleCounter::Source().SyncTimecodeRate(), sampleRate, text);
 }
 
 int MTMCounter::ValueToInt(int const*) { return 0; }

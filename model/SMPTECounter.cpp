@@ -87,14 +87,7 @@ void SMPTECounter::Initialize() {
 int SMPTECounter::Samples2Units(unsigned long kiloSamples, char* text) {
   long long extra = 0;
   counter::SplitLongLength(cycleLength.Sample(), sampleRate, &kiloSamples, &extra);
-  int const rate = SyncRate();
-  SMPTE const tc(rate, static_cast<unsigned long>(sampleRate),
-                 SampleNumber(static_cast<long long>(kiloSamples) * 1024), 1);
-  int const hours = static_cast<int>(tc.GetHours() + extra);
-  char const sep = counter::Separator(rate);
-  std::snprintf(text, kTextSize, "%02d%c%02d%c%02d", hours, sep, tc.GetMinutes(), sep,
-                tc.GetSeconds());
-  return hours * 60 + tc.GetMinutes();
+  return counter::HoursMinutesSeconds(kiloSamples, extra, SyncRate(), sampleRate, text);
 }
 
 int SMPTECounter::ValueToInt(int const* value) {

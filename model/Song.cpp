@@ -10,6 +10,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSemaphore.h"
+#include "model/OwnedList.h"
 #include "model/FileMap.h"
 #include "model/NPEData.h"
 #include "model/Region.h"
@@ -35,13 +36,7 @@ int32_t Song::defaultClusterFillRatio = 85;
 
 namespace {
 
-void Destroy(RegionList*& list) {
-  RegionList* const doomed = list;
-  list = nullptr;
-  if (doomed == nullptr) return;
-  doomed->DestroyAll();
-  delete doomed;
-}
+using model_lists::Destroy;
 
 RegionList* NewList() {
   RegionList* list = new (std::nothrow) RegionList(10);

@@ -6,6 +6,7 @@
 #include "RTXDebug.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileStream.h"
+#include "model/RecordWords.h"
 
 namespace {
 
@@ -26,15 +27,8 @@ TrackConfig::Mask CurrentGroupMask(int group) {
   return mask;
 }
 
-void PutWord(unsigned char* at, uint32_t v) {
-  for (int i = 0; i < 4; i++) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-uint32_t GetWord(unsigned char const* at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; i--) v = (v << 8) | at[i];
-  return v;
-}
+using model_words::GetWord;
+using model_words::PutWord;
 
 constexpr int kUnusedAt = 192;
 constexpr int kLinearAt = 208;

@@ -3,6 +3,7 @@
 // ports whose UART side the test plays.
 #pragma once
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -99,6 +100,23 @@ class CommPortTest : public rtxtest::RuntimeTest {
       RTXTimer::PulseAll(1);
       Settle();
     }
+  }
+
+  // A read that brings nothing returns 0 after 2 seconds of virtual time,
+  // not a microsecond before.
+  static void ExpectReadEmptyAfterTwoSeconds(RTXSimpleCommPort& port) {
+    std::atomic<long> got{-777};
+    thread_id reader = StartPlatformThread([&] {
+      char buf[8];
+      got = port.Read(buf, sizeof buf);
+      return B_OK;
+    });
+    Settle();
+    StepMicros(1'999'999);
+    EXPECT_EQ(got.load(), -777);
+    StepMicros(1);
+    JoinPlatformThread(reader);
+    EXPECT_EQ(got.load(), 0);
   }
 
   bool started = false;

@@ -103,18 +103,7 @@ TEST_F(CommPortTest, StalledRemoteBusReadTimesOutAfterTwoSeconds) {
   std::unique_ptr<RTXSimpleCommPort> port(RTXCommPort::GetSimplePort(0, 17, 3, 0, 0));
   ASSERT_TRUE(port->HasDevice());
 
-  std::atomic<long> got{-777};
-  thread_id reader = StartPlatformThread([&] {
-    char buf[8];
-    got = port->Read(buf, sizeof buf);
-    return B_OK;
-  });
-  Settle();
-  StepMicros(1'999'999);
-  EXPECT_EQ(got.load(), -777);
-  StepMicros(1);
-  JoinPlatformThread(reader);
-  EXPECT_EQ(got.load(), 0);
+  ExpectReadEmptyAfterTwoSeconds(*port);
 }
 
 TEST_F(CommPortTest, DeviceThatCannotBeOpenedLeavesAPortThatSwallowsData) {
@@ -133,18 +122,7 @@ TEST_F(CommPortTest, DeviceThatCannotBeOpenedLeavesAPortThatSwallowsData) {
   port->Close();
 
   // A read without a device takes 2 seconds and brings nothing.
-  std::atomic<long> got{-777};
-  thread_id reader = StartPlatformThread([&] {
-    char buf[8];
-    got = port->Read(buf, sizeof buf);
-    return B_OK;
-  });
-  Settle();
-  StepMicros(1'999'999);
-  EXPECT_EQ(got.load(), -777);
-  StepMicros(1);
-  JoinPlatformThread(reader);
-  EXPECT_EQ(got.load(), 0);
+  ExpectReadEmptyAfterTwoSeconds(*port);
 }
 
 TEST_F(CommPortTest, WithoutSerialDevicesSimplePortsHoldNone) {

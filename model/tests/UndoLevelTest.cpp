@@ -94,6 +94,17 @@ class UndoFile : public ModelTest {
     return Save<TextFileStream>("U.TXT", 291,
                                 [&](FileStream* f) { return s.ExportUndo(f, count, first, most); });
   }
+  // The levels filed by Export (text) or in U.BIN (binary, 64-bit samples)
+  // read into b, at most `most` of them.
+  int ReadBack(Song* b, bool text, int count, int first, int most) {
+    if (text)
+      return Load<TextFileStream>(
+          "U.TXT", 291, [&](FileStream* f) { return b->ImportUndo(f, count, first, -1, most); });
+    return Load<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) {
+      f->Sample64Flag(1);
+      return b->ReadUndo(f, 257, count, first, -1, most);
+    });
+  }
 };
 
 TEST_F(UndoFile, RingIsFiledOldestFirst) {
@@ -140,14 +151,7 @@ TEST_F(UndoFile, ReadingKeepsTheNewestLevels) {
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
     Song b(SampleNumber(0), 0, "");
-    int const status =
-        text ? Load<TextFileStream>("U.TXT", 291,
-                                    [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 10); })
-             : Load<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) {
-                 f->Sample64Flag(1);
-                 return b.ReadUndo(f, 257, 24, 0, -1, 10);
-               });
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ReadBack(&b, text, 24, 0, 10), 0);
     EXPECT_EQ(b.UndoLevel(), 9);
     EXPECT_EQ(b.UndoDimension(), 10);
     for (int slot = 0; slot < 10; slot++)
@@ -166,9 +170,7 @@ TEST_F(UndoFile, SmallMachineKeepsTenLevels) {
   Use(&s, all);
   ASSERT_EQ(Export(s, 99), 0);
   Song b(SampleNumber(0), 0, "");
-  ASSERT_EQ(Load<TextFileStream>("U.TXT", 291,
-                                 [&](FileStream* f) { return b.ImportUndo(f, 24, 0, -1, 99); }),
-            0);
+  ASSERT_EQ(ReadBack(&b, true, 24, 0, 99), 0);
   EXPECT_EQ(b.UndoLevel(), 9);
   EXPECT_EQ(b.UndoDimension(), 10);
   EXPECT_EQ(b.UndoCurSample(9).Sample(), kBias + 1400);
@@ -211,23 +213,14 @@ TEST_F(UndoFile, LevelsWithListsEditDataAndClipboardRoundTrip) {
   Song a(SampleNumber(0), 0, "");
   songtest::Fill(&a, 4, 10);
   a.UndoOperation(2, 9);  // REVERSE without a clipboard of its own
-  ASSERT_EQ(
-      Save<TextFileStream>("U.TXT", 291, [&](FileStream* f) { return a.ExportUndo(f, 4, 10, 99); }),
-      0);
+  ASSERT_EQ(Export(a, 99, 4, 10), 0);
   ASSERT_EQ(
       Save<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) { return a.WriteUndo(f, 4, 10); }),
       0);
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
     Song b(SampleNumber(0), 0, "");
-    int const status =
-        text ? Load<TextFileStream>("U.TXT", 291,
-                                    [&](FileStream* f) { return b.ImportUndo(f, 4, 10, -1, 99); })
-             : Load<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) {
-                 f->Sample64Flag(1);
-                 return b.ReadUndo(f, 257, 4, 10, -1, 99);
-               });
-    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ReadBack(&b, text, 4, 10, 99), 0);
     // Filed from slot 2 on: the REVERSE, then slots 0 and 1.
     EXPECT_EQ(b.UndoOperation(0), 9);
     EXPECT_TRUE(b.UndoClip(0)->TrackMask().IsZero());

@@ -18,6 +18,7 @@
 #include "file/filelib/tests/HeldDisk.h"
 #include "file/scsi/SCSI.h"
 #include "netlink/VolumeExplorer.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/VolumeTable.h"
@@ -28,15 +29,6 @@ namespace netlinktest {
 namespace {
 
 namespace fs = std::filesystem;
-
-enum : unsigned long {
-  kScanVolumes = 55,
-  kSelectVolume = 56,
-  kListVolume = 57,
-  kChdirVolume = 58,
-  kSelectFile = 59,
-  kFileImport = 60,
-};
 
 using testsupport::HeldDisk;
 

@@ -201,6 +201,14 @@ class NetworkLinkTest : public controltest::TransportTest {
 };
 
 // The same with a master on 127.0.0.1 holding the grant.
+// A command the recorder refuses: what it is, and the code of its answer.
+struct Refusal {
+  char const* what;
+  unsigned long command;
+  Bytes payload;
+  long code;
+};
+
 class GrantedLinkTest : public NetworkLinkTest {
  protected:
   void SetUp() override {

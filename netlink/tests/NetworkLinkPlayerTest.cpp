@@ -8,22 +8,11 @@
 #include <fstream>
 
 #include "netlink/NetworkLinkPlayers.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
 namespace {
-
-enum : unsigned long {
-  kCdMediaPresent = 61,
-  kCdPlay = 62,
-  kCdStop = 63,
-  kCdPause = 64,
-  kCdGetTrackRange = 66,
-  kCdPlayFromTo = 70,
-  kCdLoopFrom = 71,
-  kPlayClip = 72,
-  kStopClip = 73,
-};
 
 class FakePlayers : public NetworkLinkPlayers {
  public:

@@ -9,21 +9,11 @@
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
 namespace {
-
-enum : unsigned long {
-  kNewProject = 18,
-  kGotoProject = 19,
-  kNameProject = 20,
-  kDeleteProject = 25,
-  kEraseAllDisks = 27,
-  kGetProjects = 54,
-  kReadNotes = 74,
-  kWriteNote = 75,
-};
 
 class NetworkLinkProjectTest : public GrantedLinkTest {
  protected:
@@ -109,12 +99,7 @@ TEST_F(NetworkLinkProjectTest, NamingAndTheRefusalsForProjectsThatDoNotExist) {
   EXPECT_EQ(controller->Prefs()->CurProject(), current);
 
   Forget(12);
-  struct Case {
-    char const* what;
-    unsigned long command;
-    Bytes payload;
-    long code;
-  } const cases[] = {
+  Refusal const cases[] = {
       {"GOTO_PROJECT without a number", kGotoProject, {}, 4},
       {"GOTO_PROJECT 0", kGotoProject, U32(0), 46},
       {"GOTO_PROJECT 1000", kGotoProject, U32(1000), 46},
@@ -139,7 +124,7 @@ TEST_F(NetworkLinkProjectTest, NamingAndTheRefusalsForProjectsThatDoNotExist) {
       {"WRITE_NOTE without a length", kWriteNote,
        Join({U32(static_cast<unsigned long>(current)), U32(0)}), 4},
   };
-  for (Case const& c : cases) {
+  for (Refusal const& c : cases) {
     EXPECT_EQ(Command(c.command, c.payload), c.code) << c.what;
     EXPECT_STREQ(Projects()->GetProject(current)->Name(), "NEW") << c.what;
     EXPECT_EQ(controller->Prefs()->CurProject(), current) << c.what;

@@ -10,22 +10,11 @@
 #include "control/inc/ControllerBusy.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
 namespace {
-
-enum : unsigned long {
-  kMorvuLink = 10,
-  kSetTime = 23,
-  kSetDate = 24,
-  kSetParameter = 32,
-  kBandwidthTest = 33,
-  kSetSyncOptions = 41,
-  kSetSyncOffset = 42,
-  kSync = 43,
-  kChase = 44,
-};
 
 class NetworkLinkSystemTest : public GrantedLinkTest {
  protected:
@@ -211,12 +200,7 @@ TEST_F(NetworkLinkSystemTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
   int const source = controller->SyncSource();
   int const format = controller->SyncTimecodeSource();
   long const rate = controller->Song()->SampleRate();
-  struct Case {
-    char const* what;
-    unsigned long command;
-    Bytes payload;
-    long code;
-  } const cases[] = {
+  Refusal const cases[] = {
       {"SET_TIME without seconds", kSetTime, Join({U32(1), U32(2)}), 4},
       {"SET_TIME 24:00:00", kSetTime, Words(24, 0, 0), 17},
       {"SET_TIME 23:60:00", kSetTime, Words(23, 60, 0), 17},
@@ -249,7 +233,7 @@ TEST_F(NetworkLinkSystemTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
       {"BANDWIDTH_TEST without counts", kBandwidthTest, {}, 4},
       {"BANDWIDTH_TEST without a total", kBandwidthTest, U32(1), 4},
   };
-  for (Case const& c : cases) {
+  for (Refusal const& c : cases) {
     EXPECT_EQ(Command(c.command, c.payload), c.code) << c.what;
     EXPECT_EQ(controller->SyncSource(), source) << c.what;
     EXPECT_EQ(controller->SyncTimecodeSource(), format) << c.what;

@@ -8,6 +8,7 @@
 #include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
@@ -15,22 +16,6 @@ namespace network_link_track_test {
 namespace {
 
 using LogMask = Controller::LogMask;
-
-enum : unsigned long {
-  kNameTrack = 21,
-  kNameTracks = 22,
-  kArmTracks = 30,
-  kTrackArm = 31,
-  kMute = 37,
-  kUnmute = 38,
-  kSetSoloTracks = 39,
-  kTrackSolo = 40,
-  kRouteInput = 52,
-  kRouteOutput = 53,
-  kAutoInput = 67,
-  kDigInFormat = 68,
-  kDigInTracks = 69,
-};
 
 class NetworkLinkTrackTest : public GrantedLinkTest {
  protected:
@@ -184,12 +169,7 @@ TEST_F(NetworkLinkTrackTest, AutoInputAndTheDigitalInput) {
 TEST_F(NetworkLinkTrackTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
   controller->Prefs()->DigitalFormat(2);
   controller->Song()->TrackName(0, "KEEP");
-  struct Case {
-    char const* what;
-    unsigned long command;
-    Bytes payload;
-    long code;
-  } const cases[] = {
+  Refusal const cases[] = {
       {"TRACK_ARM without a track", kTrackArm, {}, 4},
       {"ARM_TRACKS without a mask", kArmTracks, {}, 4},
       {"MUTE without a track", kMute, {}, 4},
@@ -216,7 +196,7 @@ TEST_F(NetworkLinkTrackTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
       {"DIG_IN_TRACKS without a mask", kDigInTracks, {}, 4},
       {"DIG_IN_TRACKS of no track", kDigInTracks, {0, 0, 0}, 78},
   };
-  for (Case const& c : cases) {
+  for (Refusal const& c : cases) {
     EXPECT_EQ(Command(c.command, c.payload), c.code) << c.what;
     EXPECT_EQ(Armed(), 0u) << c.what;
     EXPECT_EQ(Muted(), 0u) << c.what;

@@ -35,6 +35,17 @@ struct OpenEntry {
 
 status_t LastError() { return platform_status_from_errno(errno); }
 
+// A host call on a descriptor no device owns, made again while a signal
+// interrupts it: its result, or the error as a status.
+template <class Call>
+auto HostCall(Call call) -> decltype(call()) {
+  decltype(call()) r;
+  do {
+    r = call();
+  } while (r < 0 && errno == EINTR);
+  return r < 0 ? LastError() : r;
+}
+
 bool CanRead(int flags) { return (flags & O_ACCMODE) != O_WRONLY; }
 bool CanWrite(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
 
@@ -166,11 +177,7 @@ int DeviceRegistry::Open(const char* path, int flags) {
     if (it != d.devices.end()) handler = it->second;
   }
   if (!handler) {
-    int fd;
-    do {
-      fd = ::open(path, flags | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd < 0 ? LastError() : fd;
+    return HostCall([&] { return ::open(path, flags | O_CLOEXEC, 0644); });
   }
   int efd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (efd < 0) return LastError();
@@ -219,12 +226,10 @@ ssize_t DeviceRegistry::Read(int fd, void* buffer, size_t length) {
   CheckThreadGate();
   OpenEntry e;
   if (!impl().Find(fd, &e)) {
-    ssize_t n;
-    do {
+    return HostCall([&] {
       BlockedScope blocked;  // a tty read may wait for input
-      n = ::read(fd, buffer, length);
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? LastError() : n;
+      return ::read(fd, buffer, length);
+    });
   }
   if (!CanRead(e.file->Flags())) return B_FILE_ERROR;
   ssize_t n = e.handler->Read(*e.file, e.file->position_.load(), buffer, length);
@@ -236,11 +241,7 @@ ssize_t DeviceRegistry::Write(int fd, const void* buffer, size_t length) {
   CheckThreadGate();
   OpenEntry e;
   if (!impl().Find(fd, &e)) {
-    ssize_t n;
-    do {
-      n = ::write(fd, buffer, length);
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? LastError() : n;
+    return HostCall([&] { return ::write(fd, buffer, length); });
   }
   if (!CanWrite(e.file->Flags())) return B_FILE_ERROR;
   ssize_t n = e.handler->Write(*e.file, e.file->position_.load(), buffer, length);
@@ -253,11 +254,7 @@ ssize_t DeviceRegistry::ReadPos(int fd, off_t pos, void* buffer, size_t length) 
   if (pos < 0) return B_BAD_VALUE;
   OpenEntry e;
   if (!impl().Find(fd, &e)) {
-    ssize_t n;
-    do {
-      n = ::pread(fd, buffer, length, pos);
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? LastError() : n;
+    return HostCall([&] { return ::pread(fd, buffer, length, pos); });
   }
   if (!CanRead(e.file->Flags())) return B_FILE_ERROR;
   return e.handler->Read(*e.file, pos, buffer, length);
@@ -268,11 +265,7 @@ ssize_t DeviceRegistry::WritePos(int fd, off_t pos, const void* buffer, size_t l
   if (pos < 0) return B_BAD_VALUE;
   OpenEntry e;
   if (!impl().Find(fd, &e)) {
-    ssize_t n;
-    do {
-      n = ::pwrite(fd, buffer, length, pos);
-    } while (n < 0 && errno == EINTR);
-    return n < 0 ? LastError() : n;
+    return HostCall([&] { return ::pwrite(fd, buffer, length, pos); });
   }
   if (!CanWrite(e.file->Flags())) return B_FILE_ERROR;
   return e.handler->Write(*e.file, pos, buffer, length);
@@ -282,11 +275,7 @@ status_t DeviceRegistry::Control(int fd, uint32 op, void* data, size_t length) {
   CheckThreadGate();
   OpenEntry e;
   if (!impl().Find(fd, &e)) {
-    int rc;
-    do {
-      rc = ::ioctl(fd, (unsigned long)op, data);
-    } while (rc < 0 && errno == EINTR);
-    return rc < 0 ? LastError() : rc;
+    return HostCall([&] { return ::ioctl(fd, (unsigned long)op, data); });
   }
   return e.handler->Control(*e.file, op, data, length);
 }

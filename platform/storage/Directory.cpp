@@ -35,23 +35,9 @@ status_t BDirectory::SetTo(const char* path) {
   return fInit;
 }
 
-status_t BDirectory::SetTo(const entry_ref* ref) {
-  if (ref == nullptr || ref->path().empty()) {
-    Unset();
-    return fInit = B_BAD_VALUE;
-  }
-  std::string path = ref->path();
-  return SetTo(path.c_str());
-}
+status_t BDirectory::SetTo(const entry_ref* ref) { return SetTo(PathOf(ref).c_str()); }
 
-status_t BDirectory::SetTo(const BEntry* entry) {
-  if (entry == nullptr || entry->InitCheck() != B_OK) {
-    Unset();
-    return fInit = B_BAD_VALUE;
-  }
-  std::string path = entry->SystemPath();
-  return SetTo(path.c_str());
-}
+status_t BDirectory::SetTo(const BEntry* entry) { return SetTo(PathOf(entry).c_str()); }
 
 status_t BDirectory::SetTo(const BDirectory* dir, const char* path) {
   if (dir == nullptr || dir->InitCheck() != B_OK || path == nullptr) {

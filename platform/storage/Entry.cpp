@@ -283,29 +283,17 @@ bool BEntry::IsSymLink() const {
 }
 
 status_t BEntry::GetSize(off_t* size) const {
-  if (size == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *size = st.st_size;
-  return rc;
+  return StatField(*this, size, [](struct stat const& st) { return st.st_size; });
 }
 
 status_t BEntry::GetModificationTime(time_t* mtime) const {
-  if (mtime == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *mtime = st.st_mtime;
-  return rc;
+  return StatField(*this, mtime, [](struct stat const& st) { return st.st_mtime; });
 }
 
 status_t BEntry::SetModificationTime(time_t mtime) {
   if (fInit != B_OK) return fInit;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = mtime;
-  times[1].tv_nsec = 0;
-  if (utimensat(AT_FDCWD, HostPath().c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+  auto const times = ModificationOnly(mtime);
+  if (utimensat(AT_FDCWD, HostPath().c_str(), times.data(), AT_SYMLINK_NOFOLLOW) != 0)
     return ErrnoStatus(errno);
   return B_OK;
 }

@@ -117,6 +117,15 @@ static status_t ReadDecoded(const NodeXattr& x, const std::string& xname, type_c
   return B_OK;
 }
 
+// The decoded value of the attribute a caller names.
+static status_t ReadNamed(const NodeXattr& x, const char* name, type_code* type,
+                          std::string* data) {
+  std::string xname;
+  status_t rc = XattrName(name, &xname);
+  if (rc != B_OK) return rc;
+  return ReadDecoded(x, xname, type, data);
+}
+
 BNode::BNode() = default;
 BNode::BNode(const char* path) { SetTo(path); }
 BNode::BNode(const entry_ref* ref) { SetTo(ref); }
@@ -142,23 +151,9 @@ status_t BNode::SetTo(const char* path) {
   return fInit;
 }
 
-status_t BNode::SetTo(const entry_ref* ref) {
-  if (ref == nullptr || ref->path().empty()) {
-    Unset();
-    return fInit = B_BAD_VALUE;
-  }
-  std::string path = ref->path();
-  return SetTo(path.c_str());
-}
+status_t BNode::SetTo(const entry_ref* ref) { return SetTo(PathOf(ref).c_str()); }
 
-status_t BNode::SetTo(const BEntry* entry) {
-  if (entry == nullptr || entry->InitCheck() != B_OK) {
-    Unset();
-    return fInit = B_BAD_VALUE;
-  }
-  std::string path = entry->SystemPath();
-  return SetTo(path.c_str());
-}
+status_t BNode::SetTo(const BEntry* entry) { return SetTo(PathOf(entry).c_str()); }
 
 void BNode::AdoptFD(int fd, std::string hostPath, std::string systemPath) {
   Unset();
@@ -190,38 +185,24 @@ status_t BNode::GetStat(struct stat* st) const {
 }
 
 status_t BNode::GetNodeRef(node_ref* ref) const {
-  if (ref == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *ref = node_ref(st.st_dev, st.st_ino);
-  return rc;
+  return StatField(*this, ref,
+                   [](struct stat const& st) { return node_ref(st.st_dev, st.st_ino); });
 }
 
 status_t BNode::GetModificationTime(time_t* mtime) const {
-  if (mtime == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *mtime = st.st_mtime;
-  return rc;
+  return StatField(*this, mtime, [](struct stat const& st) { return st.st_mtime; });
 }
 
 status_t BNode::SetModificationTime(time_t mtime) {
   if (fInit != B_OK) return fInit;
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = mtime;
-  times[1].tv_nsec = 0;
-  int rc = fPathOnly ? utimensat(AT_FDCWD, fHostPath.c_str(), times, 0) : futimens(fFD, times);
+  auto const times = ModificationOnly(mtime);
+  int rc = fPathOnly ? utimensat(AT_FDCWD, fHostPath.c_str(), times.data(), 0)
+                     : futimens(fFD, times.data());
   return rc == 0 ? B_OK : ErrnoStatus(errno);
 }
 
 status_t BNode::GetSize(off_t* size) const {
-  if (size == nullptr) return B_BAD_VALUE;
-  struct stat st;
-  status_t rc = GetStat(&st);
-  if (rc == B_OK) *size = st.st_size;
-  return rc;
+  return StatField(*this, size, [](struct stat const& st) { return st.st_size; });
 }
 
 ssize_t BNode::WriteAttr(const char* name, type_code type, off_t offset, const void* buffer,
@@ -260,12 +241,9 @@ ssize_t BNode::ReadAttr(const char* name, type_code, off_t offset, void* buffer,
                         size_t length) const {
   if (fInit != B_OK) return fInit;
   if (offset < 0 || (buffer == nullptr && length > 0)) return B_BAD_VALUE;
-  std::string xname;
-  status_t rc = XattrName(name, &xname);
-  if (rc != B_OK) return rc;
   type_code type;
   std::string data;
-  rc = ReadDecoded(NodeXattr{fFD, fHostPath, fPathOnly}, xname, &type, &data);
+  status_t rc = ReadNamed(NodeXattr{fFD, fHostPath, fPathOnly}, name, &type, &data);
   if (rc != B_OK) return rc;
   if ((size_t)offset >= data.size()) return 0;
   size_t n = std::min(length, data.size() - (size_t)offset);
@@ -286,12 +264,9 @@ status_t BNode::RemoveAttr(const char* name) {
 status_t BNode::GetAttrInfo(const char* name, attr_info* info) const {
   if (info == nullptr) return B_BAD_VALUE;
   if (fInit != B_OK) return fInit;
-  std::string xname;
-  status_t rc = XattrName(name, &xname);
-  if (rc != B_OK) return rc;
   type_code type;
   std::string data;
-  rc = ReadDecoded(NodeXattr{fFD, fHostPath, fPathOnly}, xname, &type, &data);
+  status_t rc = ReadNamed(NodeXattr{fFD, fHostPath, fPathOnly}, name, &type, &data);
   if (rc != B_OK) return rc;
   info->type = type;
   info->size = (off_t)data.size();

@@ -1,11 +1,15 @@
 // Helpers shared by the storage facades (not for use above the platform line).
 #pragma once
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <array>
 #include <cerrno>
 #include <string>
-#include <sys/stat.h>
 
 #include "platform/kernel/Errors.h"
+#include "platform/storage/Entry.h"
 #include "platform/storage/HostPaths.h"
 #include "platform/storage/StorageDefs.h"
 
@@ -52,6 +56,37 @@ inline int32 NodeKind(mode_t mode) {
   if (S_ISDIR(mode)) return B_DIRECTORY_NODE;
   if (S_ISLNK(mode)) return B_SYMLINK_NODE;
   return B_FILE_NODE;
+}
+
+// The system path a SetTo by a ref or an entry goes to: empty (which SetTo
+// refuses with B_BAD_VALUE) for none, an empty ref or an entry not set up.
+inline std::string PathOf(const entry_ref* ref) {
+  return ref == nullptr ? std::string() : ref->path();
+}
+inline std::string PathOf(const BEntry* entry) {
+  return entry == nullptr || entry->InitCheck() != B_OK ? std::string() : entry->SystemPath();
+}
+
+// One field of what an object's GetStat reports, into *out (B_BAD_VALUE
+// without an out); GetStat's status.
+template <class Statable, class Out, class Field>
+status_t StatField(Statable const& of, Out* out, Field field) {
+  if (out == nullptr) return B_BAD_VALUE;
+  struct stat st;
+  status_t const rc = of.GetStat(&st);
+  if (rc == B_OK) *out = field(st);
+  return rc;
+}
+
+// The times for utimensat and futimens that set the modification time and
+// leave the access time alone.
+inline std::array<struct timespec, 2> ModificationOnly(time_t mtime) {
+  std::array<struct timespec, 2> times{};
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = mtime;
+  times[1].tv_nsec = 0;
+  return times;
 }
 
 // Follows a link at the end of a system path (and chains of them) to the

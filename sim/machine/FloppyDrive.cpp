@@ -88,12 +88,8 @@ bool InstallFloppyDrive(std::string const& image, std::string* why) {
   } else if (!S_ISREG(st.st_mode) || st.st_size != FloppyLayout::kImageBytes) {
     return *why = "the floppy image " + image + " is no 1.44 MB image (1474560 bytes)", false;
   }
-  int const fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return *why = "cannot open the floppy image " + image, false;
-  auto shared = std::shared_ptr<int>(new int(fd), [](int* f) {
-    ::close(*f);
-    delete f;
-  });
+  std::shared_ptr<int> const shared = OpenSharedImage(image, "the floppy image", why);
+  if (!shared) return false;
   std::lock_guard<std::mutex> guard(gFloppyLock);
   if (platform::DeviceRegistry::Get().Register(
           FloppyLayout::kRawPath,

@@ -2,17 +2,35 @@
 // window of it (a partition), in 512-byte sectors.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/storage/DiskSetup.h"
 
 namespace sim {
+
+// The image file open for reading and writing, shared by the devices over
+// it and closed with the last of them; empty when it cannot be opened (why
+// says so, naming it as `what`, "the floppy image").
+inline std::shared_ptr<int> OpenSharedImage(std::string const& image, std::string const& what,
+                                            std::string* why) {
+  int const fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    *why = "cannot open " + what + " " + image;
+    return nullptr;
+  }
+  return std::shared_ptr<int>(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+}
 
 class ImageDevice : public platform::DeviceHandler {
  public:

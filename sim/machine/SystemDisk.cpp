@@ -190,12 +190,9 @@ bool InstallSystemDisk(std::string const& image, long long bytes, std::string* w
   } else if (!S_ISREG(st.st_mode)) {
     return *why = "the system disk image " + image + " is not a file", false;
   }
-  int const fd = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return *why = "cannot open the system disk image " + image, false;
-  auto shared = std::shared_ptr<int>(new int(fd), [](int* f) {
-    ::close(*f);
-    delete f;
-  });
+  std::shared_ptr<int> const shared = OpenSharedImage(image, "the system disk image", why);
+  if (!shared) return false;
+  int const fd = *shared;
   SystemDiskLayout layout;
   struct stat now {};
   if (::fstat(fd, &now) != 0 || !ReadLayout(fd, &layout))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -31,6 +32,16 @@ inline std::vector<std::string> Lines(std::string const& text) {
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
+}
+
+// A file of the volume ("PROJECTS/PROJ01.BIN") copied out with mtools to
+// `scratch` and read back; empty when it cannot be copied.
+inline std::string VolumeFile(std::string const& image, std::string const& file,
+                              std::string const& scratch) {
+  std::filesystem::remove(scratch);
+  if (Mtools({"mcopy", "-o", "-i", MtoolsImage(image), "::/" + file, scratch}).status != 0)
+    return {};
+  return testsupport::ReadAll(scratch);
 }
 
 // n bytes of the image from offset (fewer past its end).

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/KillTest.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/e2e/TapeBackup.h"
@@ -21,46 +23,15 @@
 namespace e2e {
 namespace {
 
-class BackupKillTest : public ::testing::Test {
+class BackupKillTest : public KillTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-backup-kill"));
-    std::string ini = MachineIni("counter", "null");
-    ini.replace(ini.find("\n"), 1, "\nid4 = tape:backup.tap,2G\n");
-    machine.WriteFile("home/config/settings/machine.ini", ini);
-  }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
-  std::string Extract(std::string const& file) {
-    std::string const out = machine.Path("extracted.bin");
-    std::filesystem::remove(out);
-    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
-      return {};
-    return ReadAll(out);
-  }
-  std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
-  static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
-    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
-  }
-  testsupport::TempMachineRoot machine;
+  BackupKillTest() : KillTest("e2e-backup-kill", TapeMachineIni()) {}
 };
 
 TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSets) {
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.TakeFromZero(1, 2, 8, seconds(30)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  std::map<std::string, Take> const before = Takes();
-  ASSERT_EQ(before.size(), 2u) << ListVolume(Image()).out;
-  std::string const project = Extract("PROJECTS/PROJ01.BIN");
-  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+  std::map<std::string, Take> before;
+  std::string project;
+  ASSERT_NO_FATAL_FAILURE(SaveATake(1, 2, 8, seconds(30), &before, &project));
 
   {
     Session s(machine.root);
@@ -68,9 +39,9 @@ TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSe
     ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
     ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(TapeStep(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
     size_t const logged = s.program.Output().size();
     // Every question answered until the set's project file is on the tape:
     // the takes follow it.
@@ -93,24 +64,15 @@ TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSe
 
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
   }
   // The audio disk: sound, the project file and every take as they were
   // (the backup changes only the takes' archive marks).
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
-  EXPECT_TRUE(Extract("PROJECTS/PROJ01.BIN") == project) << "the project file changed";
-  std::map<std::string, Take> const after = Takes();
-  for (auto const& [name, take] : before) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
-    EXPECT_EQ(after.at(name).fault, "");
-    EXPECT_EQ(after.at(name).blocks, take.blocks);
-  }
+  ExpectAsSaved(before, project, "the project file changed");
+  if (HasFatalFailure()) return;
 
   // The tape: a catalogue GNU tar reads; a set it lists is whole on the
   // data partition.

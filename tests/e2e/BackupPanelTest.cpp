@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TapeBackup.h"
 #include "tests/support/TempMachineRoot.h"
@@ -23,19 +24,9 @@
 namespace e2e {
 namespace {
 
-class BackupPanelTest : public ::testing::Test {
+class BackupPanelTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-backup"));
-    std::string ini = MachineIni("counter", "null");
-    ini.replace(ini.find("\n"), 1, "\nid4 = tape:backup.tap,2G\n");
-    machine.WriteFile("home/config/settings/machine.ini", ini);
-  }
-  void TearDown() override { machine.Remove(); }
-  // Keys on the terminal until the row holds the text.
-  static bool Until(Session& s, std::string const& keys, int row, std::string const& text) {
-    return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(20));
-  }
+  BackupPanelTest() : MachineRootTest("e2e-backup", TapeMachineIni()) {}
   // ENTER on every question until the run's end shows `done`.
   static bool RunTo(Session& s, std::string const& done) {
     return WaitUntil(
@@ -66,7 +57,6 @@ class BackupPanelTest : public ::testing::Test {
     }
     return out;
   }
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
@@ -75,23 +65,19 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 2, 2, seconds(20)));
 
     ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
     ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(TapeStep(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
     // The size question counts the takes, not only the project files.
     std::string const log = s.program.Output();
     EXPECT_EQ(log.find("No audio selected"), std::string::npos);
     ASSERT_TRUE(RunTo(s, "BACKUP COMPLETE")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\r", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 1, "LOC:")) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   std::vector<std::pair<std::string, std::vector<int32_t>>> const takes = Takes(audio);
@@ -115,7 +101,7 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
     ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
     ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(Until(s, "\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(TapeStep(s, "\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(WaitUntil(
         [&] {
           if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
@@ -126,7 +112,7 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
         << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(Until(s, "\r", 1, "LOC:")) << s.Seen();
+    ASSERT_TRUE(TapeStep(s, "\r", 1, "LOC:")) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   // The restored files are new ones beside the takes (a restore makes its

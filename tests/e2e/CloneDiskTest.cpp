@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -19,10 +20,6 @@
 namespace e2e {
 namespace clone_disk_test {
 namespace {
-
-// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
-constexpr int kMountByte = 13, kMountBit = 4;
-constexpr int kShiftByte = 9, kShiftBit = 6;
 
 std::string Disks(std::string const& id0, std::string const& id1, std::string const& size = "1G") {
   std::string scsi = "[scsi]\nid0 = disk:" + id0 + "," + size + "\n";
@@ -35,40 +32,12 @@ std::string Disks(std::string const& id0, std::string const& id1, std::string co
          "[audio]\ninput = counter\noutput = null\n";
 }
 
-class CloneDiskTest : public ::testing::Test {
+class CloneDiskTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-clone"));
-    machine.WriteFile("home/config/settings/machine.ini", Disks("audio0.img", "audio1.img"));
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image(int id) const {
-    return machine.Path("disks/audio" + std::to_string(id) + ".img");
-  }
+  CloneDiskTest() : MachineRootTest("e2e-clone", Disks("audio0.img", "audio1.img")) {}
   // A take of a few seconds on tracks 1 and 2.
   static void RecordTake(Session& s, int secondsLong) {
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    int const from = s.Position();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(from + secondsLong, seconds(secondsLong + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-  }
-  // UNMOUNT from the panel through to "NO DISKS MOUNTED" (the BWAV warning
-  // and the message closed on the way, one press each).
-  static void UnmountAll(Session& s) {
-    ASSERT_TRUE(s.panel.Kp4(kShiftByte, kShiftBit) && s.panel.Kp4(kMountByte, kMountBit))
-        << s.Seen();
-    bool warned = false;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
-          return s.panel.Line(0) == "DISKS UNMOUNTED ";
-        },
-        seconds(30)))
-        << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 2, s.Position() + secondsLong, seconds(secondsLong + 10)));
   }
   // Each wave file of the disk's AUDIO folder as mtools copies it out.
   std::map<std::string, std::string> Waves(int id) {
@@ -94,8 +63,6 @@ class CloneDiskTest : public ::testing::Test {
     }
     return !x && !y;  // both ended, on the same count
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
@@ -123,7 +90,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
     ASSERT_TRUE(Step(s, "\x1b", 0, "MAIN MENU:")) << s.Seen();
     ASSERT_TRUE(Step(s, "\x1b", 1, "NO DISKS MOUNTED")) << s.Seen();
     size_t const from = s.program.Output().size();
-    ASSERT_TRUE(s.panel.Kp4(kMountByte, kMountBit)) << s.Seen();
+    ASSERT_TRUE(s.panel.Kp4(kMount.byte, kMount.bit)) << s.Seen();
     EXPECT_TRUE(WaitUntil(
         [&] {
           s.DismissRecoveryNotice();
@@ -156,7 +123,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
   }
 
   // The clone alone in the machine: its project is the one recorded.
-  machine.WriteFile("home/config/settings/machine.ini", Disks("audio1.img", ""));
+  WriteIni(Disks("audio1.img", ""));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -170,7 +137,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
 // Sector by sector onto a disk of the same size: the clone is the source
 // image, and the recorder started on it alone loads the project.
 TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
-  machine.WriteFile("home/config/settings/machine.ini", Disks("audio0.img", "audio1.img", "256M"));
+  WriteIni(Disks("audio0.img", "audio1.img", "256M"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -192,7 +159,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
   EXPECT_EQ(FsckFindings(Image(1)), std::vector<std::string>());
   EXPECT_EQ(Waves(1).size(), 2u) << ListVolume(Image(1)).out;
 
-  machine.WriteFile("home/config/settings/machine.ini", Disks("audio1.img", "", "256M"));
+  WriteIni(Disks("audio1.img", "", "256M"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();

@@ -11,26 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
 
-class DiscBurnKillTest : public ::testing::Test {
+class DiscBurnKillTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-burn-kill"));
-    std::string ini = MachineIni("counter", "null");
-    ini.replace(ini.find("\n"), 1, "\nid8 = optical:dvdr.img,dvd-r\n");
-    machine.WriteFile("home/config/settings/machine.ini", ini);
-  }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
+  DiscBurnKillTest()
+      : MachineRootTest("e2e-burn-kill",
+                        WithDrive(MachineIni("counter", "null"), "id8 = optical:dvdr.img,dvd-r"),
+                        true) {}
   std::string Disc() const { return machine.Path("disks/dvdr.img"); }
   // From the main screen to the burn's question, the image chosen.
   static void ToBurn(Session& s) {
@@ -40,7 +33,6 @@ class DiscBurnKillTest : public ::testing::Test {
     ASSERT_TRUE(Step(s, "\r", 0, "BURN TO:")) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(1, "B:", seconds(20))) << s.Seen();
   }
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(DiscBurnKillTest, AKillDuringABurnLeavesAnUnfinishedDiscTheNextStartTellsAsSuch) {
@@ -101,10 +93,7 @@ TEST_F(DiscBurnKillTest, AKillDuringABurnLeavesAnUnfinishedDiscTheNextStartTells
 
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_TRUE(s.Play()) << s.Seen();
     EXPECT_TRUE(s.WaitPosition(2, seconds(30))) << s.Seen();
     ASSERT_TRUE(s.Stop()) << s.Seen();

@@ -17,6 +17,7 @@
 
 #include "app/MorvuStart.h"
 #include "tests/e2e/AudioDisk.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -67,36 +68,39 @@ std::map<std::string, unsigned long> CopySizes(std::string const& root) {
   return sizes;
 }
 
-class DiskFullTest : public ::testing::Test {
+class DiskFullTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e")); }
-  void TearDown() override { machine.Remove(); }
+  DiskFullTest() : MachineRootTest("e2e") {}
   void Machine(std::string const& disk, std::string const& output = "null") {
     std::string ini = MachineIni("counter", output);
     ini.replace(ini.find("audio0.img,8G"), 13, "audio0.img,8G" + disk);
-    machine.WriteFile("home/config/settings/machine.ini", ini);
+    WriteIni(ini);
   }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
-
-  testsupport::TempMachineRoot machine;
+  // Room for about four seconds of two tracks (48 kHz, 3 bytes a sample),
+  // in blocks.
+  static constexpr uint64_t kRoom = 2 * 4 * kRate * 3 / 512;
+  // A first start makes the disk; then the machine whose disk refuses the
+  // writes past kRoom from its first free block (`more` ends the fault).
+  void FullPastTheRoom(std::string const& more) {
+    Machine("");
+    {
+      Session s(machine.root);
+      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    }
+    uint64_t const first = FirstFreeBlock(Image());
+    ASSERT_NE(first, 0u);
+    Machine(",fault=full:" + std::to_string(first + kRoom) + "-" +
+            std::to_string((8ull << 30) / 512 - 1) + more);
+  }
 };
 
 TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
-  Machine("");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  // Room for about four seconds of two tracks (48 kHz, 3 bytes a sample).
-  // The disk refuses the writes past it until the host has room again:
-  // the two clusters at the take's end, the ends the stop flushes and the
-  // first save or two.
-  uint64_t const first = FirstFreeBlock(Image());
-  ASSERT_NE(first, 0u);
-  uint64_t const room = 2 * 4 * kRate * 3 / 512;
-  Machine(",fault=full:" + std::to_string(first + room) + "-" +
-          std::to_string((8ull << 30) / 512 - 1) + ":8");
+  // The disk refuses the writes past the room until the host has room
+  // again: the two clusters at the take's end, the ends the stop flushes
+  // and the first save or two.
+  ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(":8"));
+  uint64_t const room = kRoom;
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -168,17 +172,8 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       machine.Remove();
       ASSERT_TRUE(machine.Make("e2e"));
     }
-    Machine("");
-    {
-      Session s(machine.root);
-      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    }
-    uint64_t const first = FirstFreeBlock(Image());
-    ASSERT_NE(first, 0u);
-    uint64_t const room = 2 * 4 * kRate * 3 / 512;
-    Machine(",fault=full:" + std::to_string(first + room) + "-" +
-            std::to_string((8ull << 30) / 512 - 1));
+    ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(""));
+    uint64_t const room = kRoom;
     {
       Session s(machine.root);
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();

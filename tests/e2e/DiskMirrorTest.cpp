@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -25,26 +26,11 @@ std::string TwoDisks() {
          "[audio]\ninput = counter\noutput = null\n";
 }
 
-class DiskMirrorTest : public ::testing::Test {
+class DiskMirrorTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-mirror"));
-    machine.WriteFile("home/config/settings/machine.ini", TwoDisks());
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image(int id) const {
-    return machine.Path("disks/audio" + std::to_string(id) + ".img");
-  }
-  // The keys, then the text on the row; the record-recovery notice of a
-  // remount is closed on the way.
+  DiskMirrorTest() : MachineRootTest("e2e-mirror", TwoDisks()) {}
   static bool Through(Session& s, std::string const& keys, int row, std::string const& text) {
-    if (!s.program.Type(keys)) return false;
-    return WaitUntil(
-        [&] {
-          s.DismissRecoveryNotice();
-          return s.panel.Line(row).find(text) != std::string::npos;
-        },
-        seconds(60));
+    return e2e::Through(s, keys, row, text, seconds(60));
   }
   // DISK MODE, turned to the mode.
   static bool Mode(Session& s, std::string const& mode) {
@@ -63,16 +49,9 @@ class DiskMirrorTest : public ::testing::Test {
   }
   // A take of a few seconds on tracks 1 and 2.
   static void RecordTake(Session& s, int secondsLong) {
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    int const from = s.Position();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(from + secondsLong, seconds(secondsLong + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 2, s.Position() + secondsLong, seconds(secondsLong + 10)));
   }
   std::map<std::string, Take> Takes(int id) { return ReadTakes(Image(id), machine.Path("t.wav")); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(DiskMirrorTest, ATakeAfterTheSetUpIsOnBothDisksAndSingleDiskEndsTheMirror) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/ImportSteps.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -18,14 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExportLengthTest : public ::testing::Test {
+class ExportLengthTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("explen"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  ExportLengthTest() : MachineRootTest("explen", MachineIni("counter", "null")) {}
 
   // The samples of every audio file on the recorder's disk.
   std::vector<std::vector<int32_t>> Takes() const {
@@ -48,8 +44,6 @@ class ExportLengthTest : public ::testing::Test {
     std::sort(files.begin(), files.end());
     return files;
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 // From the main screen: every track of the project exported in mono as
@@ -85,11 +79,7 @@ TEST_F(ExportLengthTest, ATakeAndAShortImportExportAsLongAsTheyAre) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(2, seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 1, 2, seconds(20)));
     ASSERT_NO_FATAL_FAILURE(ExportToArchive(s));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -15,14 +16,9 @@ namespace {
 
 constexpr char kCounterAtZero[] = "00:00:00:00.00  ";
 
-class FreshMachineTest : public ::testing::Test {
+class FreshMachineTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  FreshMachineTest() : MachineRootTest("e2e", MachineIni("counter", "null")) {}
   // The recorder's folder tree, read by mtools.
   void ExpectRecorderFolders() {
     for (char const* folder :
@@ -31,8 +27,6 @@ class FreshMachineTest : public ::testing::Test {
       EXPECT_EQ(listed.status, 0) << folder << "\n" << listed.out;
     }
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScreen) {
@@ -91,7 +85,7 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
 TEST_F(FreshMachineTest, ATwoGigabyteBlankDiskIsInitialisedAsWell) {
   std::string ini = MachineIni("counter", "null");
   ini.replace(ini.find("audio0.img,8G"), 13, "audio0.img,2G");
-  machine.WriteFile("home/config/settings/machine.ini", ini);
+  WriteIni(ini);
   Session s(machine.root);
   ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
   Program& program = s.program;

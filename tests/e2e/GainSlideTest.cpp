@@ -10,6 +10,7 @@
 
 #include "Includes/SampleNumber.h"
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -19,34 +20,19 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr long long kBias = SampleNumber::kBias;
-// KP-4II keys by key byte and bit.
-struct Kp4Key {
-  int byte;
-  int bit;
-};
 constexpr Kp4Key kMinus{1, 2};
 constexpr Kp4Key kGain{23, 2};
-constexpr Kp4Key kMarkIn{23, 3};
-constexpr Kp4Key kMarkOut{23, 4};
 
-class GainSlideTest : public ::testing::Test {
+class GainSlideTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e")); }
-  void TearDown() override { machine.Remove(); }
-  void Machine(std::string const& input, std::string const& output) {
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni(input, output));
-  }
+  GainSlideTest() : MachineRootTest("e2e") {}
   static Clock::duration Seconds(int n) { return std::chrono::seconds(n); }
   // Records track 1 from zero for `seconds` of the input.
   void Take(std::string const& input, int seconds) {
     Machine(input, "null");
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(seconds, Seconds(seconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 1, seconds, Seconds(seconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   // Track 1 played from zero for `seconds`, from its first sound on.
@@ -54,38 +40,9 @@ class GainSlideTest : public ::testing::Test {
     Machine("silence", "wav:out.wav");
     Session s(machine.root);
     EXPECT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    EXPECT_TRUE(s.LocateZero()) << s.Seen();
-    EXPECT_TRUE(s.Play()) << s.Seen();
-    EXPECT_TRUE(s.WaitPosition(seconds, Seconds(seconds + 10))) << s.Seen();
-    EXPECT_TRUE(s.Stop()) << s.Seen();
+    EXPECT_TRUE(s.PlayFromZero(seconds, Seconds(seconds + 10)));
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
-    std::vector<int32_t> v = ReadWav24(OutputChannel(machine.root, 0));
-    size_t first = 0;
-    while (first < v.size() && v[first] == 0) ++first;
-    return {v.begin() + static_cast<long>(first), v.end()};
-  }
-  static bool MainScreen(Session& s) {
-    return WaitUntil(
-        [&] {
-          std::string const status = s.panel.Line(1);
-          return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
-        },
-        Seconds(10));
-  }
-  static void MarkAt(Session& s, Kp4Key key, char const* status, int at) {
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(at, Seconds(10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
-    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1).rfind(status, 0) == 0; }, Seconds(10)))
-        << s.Seen();
-    ASSERT_TRUE(MainScreen(s)) << s.Seen();
-  }
-  static void MarkRange(Session& s, int in, int out) {
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    MarkAt(s, kMarkIn, "LOC:IN ", in);
-    if (HasFatalFailure()) return;
-    MarkAt(s, kMarkOut, "LOC:OUT ", out);
+    return PlayedTrack(machine.root, 1);
   }
   // The range the controller logged for the edit, from the take's start.
   static std::pair<long long, long long> Logged(std::string const& log, char const* edit) {
@@ -101,8 +58,6 @@ class GainSlideTest : public ::testing::Test {
     for (size_t i = from; i < to; ++i) sum += static_cast<double>(v[i]) * v[i];
     return std::sqrt(sum / static_cast<double>(to - from));
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 }  // namespace

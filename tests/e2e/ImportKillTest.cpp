@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tests/e2e/ImportSteps.h"
+#include "tests/e2e/KillTest.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -20,50 +22,23 @@
 namespace e2e {
 namespace {
 
-class ImportKillTest : public ::testing::Test {
+class ImportKillTest : public KillTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("impkill")); }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
-  void Machine(std::string const& output) {
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", output));
-  }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  ImportKillTest() : KillTest("impkill") {}
+  void Machine(std::string const& output) { WriteIni(MachineIni("counter", output)); }
   // What the sparse disk image holds on the host.
   long long DiskBytes() const {
     struct stat st {};
     return ::stat(Image().c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) * 512 : -1;
   }
-  // A file of the audio volume, copied out with mtools.
-  std::string Extract(std::string const& file) {
-    std::string const out = machine.Path("extracted.bin");
-    std::filesystem::remove(out);
-    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
-      return {};
-    return ReadAll(out);
-  }
-  std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
   // A take on tracks 1-2, saved on the way out.
   Machine("null");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.TakeFromZero(1, 2, 3, seconds(20)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  std::map<std::string, Take> const before = Takes();
-  ASSERT_EQ(before.size(), 2u) << ListVolume(Image()).out;
-  std::string const project = Extract("PROJECTS/PROJ01.BIN");
-  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+  std::map<std::string, Take> before;
+  std::string project;
+  ASSERT_NO_FATAL_FAILURE(SaveATake(1, 2, 3, seconds(20), &before, &project));
   // The import goes ahead without showing its size first.
   ASSERT_TRUE(SetPrefsValue(machine.root, "ShowSize", 0));
 
@@ -103,10 +78,7 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
   // recorder comes up on the project the import had begun.
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     EXPECT_TRUE(s.program.WaitFor("***Loaded project 2", seconds(30))) << s.program.Output();
     EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
@@ -121,14 +93,8 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
       EXPECT_EQ(finding.find(name), std::string::npos) << "a take's file: " << finding;
   // The project of the take is as it was, and so are its files; what the
   // import wrote is in files of their own, which no project uses.
-  EXPECT_TRUE(Extract("PROJECTS/PROJ01.BIN") == project) << "the take's project changed";
-  std::map<std::string, Take> const after = Takes();
-  for (auto const& [name, take] : before) {
-    SCOPED_TRACE(name);
-    ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
-    EXPECT_EQ(after.at(name).fault, "");
-    EXPECT_EQ(after.at(name).blocks, take.blocks);
-  }
+  ExpectAsSaved(before, project, "the take's project changed");
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(ReadAll(source) == sourceBytes) << "the source file changed";
 
   // Space reclaim deletes them, and only them.

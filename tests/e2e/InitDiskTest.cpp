@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/FsckFat.h"
@@ -30,16 +31,9 @@ std::string TwoDisks(std::string const& faults1 = "", std::string const& more = 
          "[audio]\ninput = counter\noutput = null\n";
 }
 
-class InitDiskTest : public ::testing::Test {
+class InitDiskTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-init"));
-    machine.WriteFile("home/config/settings/machine.ini", TwoDisks());
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image(int id) const {
-    return machine.Path("disks/audio" + std::to_string(id) + ".img");
-  }
+  InitDiskTest() : MachineRootTest("e2e-init", TwoDisks()) {}
   static std::vector<std::string> Listing(std::string const& image) {
     return Lines(ListVolume(image).out);
   }
@@ -56,20 +50,10 @@ class InitDiskTest : public ::testing::Test {
     ASSERT_TRUE(Step(s, "y\r", 0, "INIT VOLUME FOR:")) << s.Seen();
     EXPECT_TRUE(s.panel.WaitLineAt(1, 1, "UDIO:MORVU_BWAV")) << s.Seen();
   }
-  // The keys, then the text on the row; the record-recovery notice of a
-  // remount is closed on the way.
   static bool Through(Session& s, std::string const& keys, int row, std::string const& text) {
-    if (!s.program.Type(keys)) return false;
-    return WaitUntil(
-        [&] {
-          s.DismissRecoveryNotice();
-          return s.panel.Line(row).find(text) != std::string::npos;
-        },
-        seconds(30));
+    return e2e::Through(s, keys, row, text, seconds(30));
   }
   static void Dismiss(Session& s) { ASSERT_TRUE(Step(s, "\r", 1, "LOC:")) << s.Seen(); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(InitDiskTest, TheChainAsksBeforeItErasesAndWritesASoundVolume) {
@@ -127,7 +111,7 @@ TEST_F(InitDiskTest, ADiskThatFailsMidFormatSaysSoAndTheOtherIsUntouched) {
   std::vector<std::string> const before = Listing(Image(0));
   ASSERT_FALSE(before.empty());
   // Writes to the first sectors of disk 1 fail from now on.
-  machine.WriteFile("home/config/settings/machine.ini", TwoDisks(",fault=full:0-4095"));
+  WriteIni(TwoDisks(",fault=full:0-4095"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();

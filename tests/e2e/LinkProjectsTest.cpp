@@ -14,6 +14,7 @@
 
 #include "Includes/SampleNumber.h"
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/LinkSteps.h"
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -24,16 +25,6 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr long long kBias = SampleNumber::kBias;
-// KP-4II keys by their place.
-struct Kp4Key {
-  int byte;
-  int bit;
-};
-constexpr Kp4Key kMvLink{13, 6};
-constexpr Kp4Key kEnter{11, 3};
-constexpr Kp4Key kMarkIn{23, 3};
-constexpr Kp4Key kMarkOut{23, 4};
-constexpr Kp4Key kUndo{22, 2};  // REDO is Tab on the keyboard
 // Tracks 26 and 27 of the master: the slave's tracks 2 and 3 (a one-card
 // master at 48 kHz shows 24 tracks of its own).
 constexpr Kp4Key kTrack26{6, 1};
@@ -63,31 +54,13 @@ void LinkUp(Session& master, Session& slave, bool up = false) {
     ASSERT_TRUE(master.Up()) << master.program.Output();
     ASSERT_TRUE(slave.Up()) << slave.program.Output();
   }
-  ASSERT_TRUE(master.panel.Kp4(kMvLink.byte, kMvLink.bit) &&
-              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
-              master.panel.Kp4(kEnter.byte, kEnter.bit))
-      << master.Seen();
-  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
-      << master.program.Output();
-  ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is 24", seconds(20)))
-      << slave.program.Output();
-  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(20))) << master.Seen();
+  EnableLink(master, slave, "MVLINK: First track is 24", seconds(20), seconds(20));
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(master.LocateZero()) << master.Seen();
   EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(30)))
       << slave.program.Output();
   ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30)))
       << master.Seen() << master.program.Output();
-}
-
-// The main screen is back: its status names a locate point and no mark is
-// being set.
-bool MainScreen(Session& s, int bound = 30) {
-  return WaitUntil(
-      [&] {
-        std::string const status = s.panel.Line(1);
-        return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
-      },
-      seconds(bound));
 }
 
 // The master is busy ("WORKING") while it waits for a loaded slave, and
@@ -127,7 +100,7 @@ void GotoProject(Session& s, char const* number) {
   }
   ASSERT_TRUE(found) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(MainScreen(s, 60)) << s.Seen();
+  ASSERT_TRUE(MainScreen(s, seconds(60))) << s.Seen();
 }
 
 // The menu entry, once more from the main screen when a loaded machine
@@ -136,7 +109,7 @@ bool MenuEntry(Session& s, char const* entry) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (Idle(s) && Menu(s, {"PROJECT MENU", entry})) return true;
     s.program.Type("\\\\");
-    MainScreen(s, 10);
+    MainScreen(s);
   }
   return false;
 }
@@ -150,7 +123,7 @@ void NewProject(Session& s, char const* number, char const* name, Session* other
       << (other != nullptr ? "\nthe slave's log:\n" + Tail(other->program.Output()) : "");
   ASSERT_TRUE(Step(s, name, 1, name)) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(MainScreen(s, 60)) << s.Seen();
+  ASSERT_TRUE(MainScreen(s, seconds(60))) << s.Seen();
 }
 
 // NAME PROJECT from the menu for the current project.
@@ -159,7 +132,7 @@ void NameProject(Session& s, char const* number, char const* name) {
   ASSERT_TRUE(s.panel.WaitLineHas(0, std::string("NAME PROJ: ") + number, seconds(10))) << s.Seen();
   ASSERT_TRUE(Step(s, name, 1, name)) << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(MainScreen(s)) << s.Seen();
+  ASSERT_TRUE(MainScreen(s, seconds(30))) << s.Seen();
 }
 
 bool HasFile(std::string const& image, std::string const& path) {
@@ -255,7 +228,7 @@ TEST_F(LinkProjectsTest, ANewProjectAndItsLoadingAndSavingHappenOnTheSlaveToo) {
     ASSERT_TRUE(slave.Up("LOC:01          ")) << slave.Seen() << slave.program.Output();
     ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(60)))
         << master.program.Output();
-    ASSERT_TRUE(MainScreen(master)) << master.Seen();
+    ASSERT_TRUE(MainScreen(master, seconds(30))) << master.Seen();
     ShowsProject(master, "003", "linked          ");
     std::string const log = slave.program.Output();
     std::regex const loaded(R"(\*\*\*Loaded project ([0-9]+))");
@@ -293,15 +266,11 @@ bool IsCounter(int32_t v, int channel, uint64_t index) {
 // and the marking's plays among them), cut where a play from zero begins:
 // at the take's first sample.
 std::vector<std::vector<int32_t>> Plays(std::string const& boot, int track) {
-  std::vector<int32_t> const v = ReadWav24(OutputChannel(boot, track - 1));
+  std::vector<int32_t> const v = PlayedTrack(boot, track);
   std::vector<std::vector<int32_t>> plays;
-  size_t first = 0;
-  while (first < v.size() && v[first] == 0) ++first;
-  if (first == v.size()) return plays;
-  int32_t const start = v[first];
-  for (size_t i = first; i < v.size(); ++i) {
-    if (v[i] == start) plays.emplace_back();
-    if (!plays.empty()) plays.back().push_back(v[i]);
+  for (int32_t const sample : v) {
+    if (sample == v.front()) plays.emplace_back();
+    plays.back().push_back(sample);
   }
   return plays;
 }
@@ -338,23 +307,12 @@ void PlayBoth(Session& master, Session& slave, int until) {
   ASSERT_TRUE(WaitUntil([&] { return slave.Lit(kStopLamp); }, seconds(10))) << slave.Seen();
 }
 
-// Plays to `at` seconds, stops and sets a mark where the transport stopped.
-void MarkAt(Session& s, Kp4Key key, char const* status, int at) {
-  ASSERT_TRUE(s.Play()) << s.Seen();
-  ASSERT_TRUE(s.WaitPosition(at, seconds(10))) << s.Seen();
-  ASSERT_TRUE(s.Stop()) << s.Seen();
-  ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
-  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1).rfind(status, 0) == 0; }, seconds(10)))
-      << s.Seen();
-  ASSERT_TRUE(MainScreen(s)) << s.Seen();
-}
-
 // UNDO or REDO from the master, its question answered YES.
 void Answer(Session& s, char const* question) {
   ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(0).rfind(question, 0) == 0; }, seconds(10)))
       << s.Seen();
   ASSERT_TRUE(s.program.Type("\r"));
-  ASSERT_TRUE(MainScreen(s)) << s.Seen();
+  ASSERT_TRUE(MainScreen(s, seconds(30))) << s.Seen();
 }
 
 // Both units record tracks 2 and 3 of their own (the slave's as the
@@ -390,9 +348,9 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
     ASSERT_TRUE(arm()) << master.Seen();  // disarmed again: plays are of the takes
 
     ASSERT_TRUE(master.LocateZero()) << master.Seen();
-    MarkAt(master, kMarkIn, "LOC:IN ", 1);
+    MarkAt(master, kMarkIn, "LOC:IN ", 1, seconds(30));
     if (HasFatalFailure()) return;
-    MarkAt(master, kMarkOut, "LOC:OUT ", 2);
+    MarkAt(master, kMarkOut, "LOC:OUT ", 2, seconds(30));
     if (HasFatalFailure()) return;
 
     ASSERT_TRUE(
@@ -402,8 +360,8 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
     ASSERT_TRUE(master.panel.Key(2));
     ASSERT_TRUE(master.panel.Kp4(kTrack26.byte, kTrack26.bit));
     ASSERT_TRUE(master.program.Type("\r"));
-    ASSERT_TRUE(MainScreen(master, 60)) << master.Seen() << "\nthe slave's log:\n"
-                                        << Tail(slave.program.Output());
+    ASSERT_TRUE(MainScreen(master, seconds(60))) << master.Seen() << "\nthe slave's log:\n"
+                                                 << Tail(slave.program.Output());
     ASSERT_TRUE(slave.program.WaitFor("ERASE: FROM", seconds(30))) << slave.program.Output();
     masterRange = ErasedRange(master.program.Output());
     slaveRange = ErasedRange(slave.program.Output());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/AudioDisk.h"
+#include "tests/e2e/LinkSteps.h"
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -23,9 +24,6 @@ namespace e2e {
 namespace link_refusal_test {
 namespace {
 
-// KP-4II keys by their place: MVLINK and ENTER.
-constexpr int kMvLink[] = {13, 6};
-constexpr int kEnter[] = {11, 3};
 // Large enough for a 32-bit table, which the free cluster is read from.
 constexpr char kSlaveDisk[] = "8G";
 constexpr uint64_t kSlaveBlocks = (8ull << 30) / 512;
@@ -67,15 +65,8 @@ TEST_F(LinkRefusalTest, ASaveTheSlaveCannotMakeIsReportedAndTheMasterGoesOn) {
     Session slave(b, {"/MLCDB2"});
     ASSERT_TRUE(master.Up()) << master.program.Output();
     ASSERT_TRUE(slave.Up()) << slave.program.Output();
-    ASSERT_TRUE(master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
-                master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
-                master.panel.Kp4(kEnter[0], kEnter[1]))
-        << master.Seen();
-    ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
-        << master.program.Output();
-    ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is ", seconds(20)))
-        << slave.program.Output();
-    ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30))) << master.Seen();
+    EnableLink(master, slave, "MVLINK: First track is ", seconds(20), seconds(30));
+    if (HasFatalFailure()) return;
 
     // MARK LOC on the master marks the point on the slave too; the
     // master's quiet-period save then tells the slave to save, which it

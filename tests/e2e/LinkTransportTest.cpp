@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/LinkSteps.h"
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -21,9 +22,6 @@ namespace e2e {
 namespace link_transport_test {
 namespace {
 
-// KP-4II keys by their place: MVLINK and ENTER.
-constexpr int kMvLink[] = {13, 6};
-constexpr int kEnter[] = {11, 3};
 // The track recorded on both units: channel 1, so its counter pattern is
 // never 0 and its first sample shows where the take begins.
 constexpr int kTrack = 2;
@@ -79,15 +77,8 @@ void LinkUp(Session& master, Session& slave) {
       },
       seconds(10)))
       << slave.program.Output();
-  ASSERT_TRUE(master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
-              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
-              master.panel.Kp4(kEnter[0], kEnter[1]))
-      << master.Seen();
-  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
-      << master.program.Output();
-  ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is ", seconds(20)))
-      << slave.program.Output();
-  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(20))) << master.Seen();
+  EnableLink(master, slave, "MVLINK: First track is ", seconds(20), seconds(20));
+  if (::testing::Test::HasFatalFailure()) return;
   // A locate on the master cues the slave (which takes its arming back);
   // the master is busy ("WORKING") until the slave has reported the cue, and
   // a loaded slave carries out the commands of the link's set-up first.
@@ -186,15 +177,8 @@ TEST_F(LinkTransportTest, AMasterWithTwentyFourTracksBorrowsTheSlavesFromTrack25
     Session slave(b);
     ASSERT_TRUE(master.Up()) << master.program.Output();
     ASSERT_TRUE(slave.Up()) << slave.program.Output();
-    ASSERT_TRUE(master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
-                master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
-                master.panel.Kp4(kEnter[0], kEnter[1]))
-        << master.Seen();
-    ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
-        << master.program.Output();
-    ASSERT_TRUE(slave.program.WaitFor("MVLINK: First track is 24 viewable 24", seconds(30)))
-        << slave.program.Output() << master.program.Output();
-    ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30))) << master.Seen();
+    EnableLink(master, slave, "MVLINK: First track is 24 viewable 24", seconds(30), seconds(30));
+    if (HasFatalFailure()) return;
 
     // Track 25: the KP-4II's key in byte 6, bit 0.
     size_t const before = slave.program.Output().size();
@@ -249,7 +233,7 @@ TEST_F(LinkTransportTest, ASlaveKilledWhileRecordingLeavesTheMasterRecording) {
         << master.program.Output();
     // The master says so on its LCD until a key closes the message.
     EXPECT_TRUE(master.panel.WaitLine(1, "COMM WITH ID=1  ", seconds(10))) << master.Seen();
-    master.panel.Kp4(kEnter[0], kEnter[1]);
+    master.panel.Kp4(kEnterKey.byte, kEnterKey.bit);
     ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(10))) << master.Seen();
     int const at = master.Position();
     EXPECT_TRUE(master.WaitPosition(at + 2, seconds(10))) << master.Seen();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/LinePeer.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -74,17 +75,10 @@ std::vector<MtcTime> Times(std::vector<std::string> const& messages, bool* wellF
   return times;
 }
 
-class MidiLineTest : public ::testing::Test {
+class MidiLineTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    machine.WriteFile("home/config/settings/machine.ini",
-                      MachineIni("counter", "null") + "[midi]\nmidi = pty\n");
-  }
-  void TearDown() override { machine.Remove(); }
+  MidiLineTest() : MachineRootTest("e2e", MachineIni("counter", "null") + "[midi]\nmidi = pty\n") {}
   std::string Line() const { return machine.Path("run/midi0"); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 // MMC switched on with the MIDI device id 0x12: mido's commands for 0x12

@@ -6,46 +6,18 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
 
-// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
-struct Kp4Key {
-  int byte;
-  int bit;
-};
-constexpr Kp4Key kMount{13, 4};
-constexpr Kp4Key kShift{9, 6};
-
-class MountProcedureTest : public ::testing::Test {
+class MountProcedureTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-mount"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
+  MountProcedureTest() : MachineRootTest("e2e-mount", MachineIni("counter", "null")) {}
   bool Unmount(Session& s) {
     return s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit);
-  }
-  // UNMOUNT from the panel through to "NO DISKS MOUNTED" (the BWAV warning
-  // and the message closed on the way).
-  void UnmountAll(Session& s) {
-    ASSERT_TRUE(Unmount(s)) << s.Seen();
-    // The warning is closed with one press: a second, sent before the first
-    // is taken, would close the message after it too.
-    bool warned = false;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
-          return s.panel.Line(0) == "DISKS UNMOUNTED ";
-        },
-        seconds(30)))
-        << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
   }
   // MOUNT from the panel until the log says `loaded` and the main screen is
   // back (the record-recovery notice closed on the way).
@@ -61,8 +33,6 @@ class MountProcedureTest : public ::testing::Test {
         seconds(30)))
         << s.Seen() << s.program.Output().substr(from);
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMounts) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/LinkSteps.h"
 #include "tests/e2e/MncMaster.h"
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
@@ -20,9 +21,6 @@ namespace e2e {
 namespace network_link_slave_test {
 namespace {
 
-// KP-4II keys by their place: MVLINK and ENTER.
-constexpr int kMvLink[] = {13, 6};
-constexpr int kEnter[] = {11, 3};
 // The slave's track lamps of its tracks 1 and 2 (the linked system's 25, 26).
 constexpr LampAt kSlaveTrack1{0, 0};
 constexpr LampAt kSlaveTrack2{0, 1};
@@ -51,15 +49,8 @@ TEST_F(NetworkLinkSlaveTest, ATrackCommandReachesTheSlaveThatHoldsTheTrack) {
   auto slave = std::make_unique<Session>(b);
   ASSERT_TRUE(master.Up()) << master.program.Output();
   ASSERT_TRUE(slave->Up()) << slave->program.Output();
-  ASSERT_TRUE(master.panel.Kp4(kMvLink[0], kMvLink[1]) &&
-              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
-              master.panel.Kp4(kEnter[0], kEnter[1]))
-      << master.Seen();
-  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
-      << master.program.Output();
-  ASSERT_TRUE(slave->program.WaitFor("MVLINK: First track is 24", seconds(20)))
-      << slave->program.Output();
-  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(20))) << master.Seen();
+  EnableLink(master, *slave, "MVLINK: First track is 24", seconds(20), seconds(20));
+  if (HasFatalFailure()) return;
 
   std::string const arms = "MVLNK: Received a Slave track arm";
   MncMaster m("127.0.0.143");

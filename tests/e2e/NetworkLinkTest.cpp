@@ -48,6 +48,14 @@ class NetworkLinkTest : public ::testing::Test {
     if (!std::regex_search(scan, m, std::regex(address + " id=1 tag=([0-9]+)"))) return -1;
     return std::stol(m[1]);
   }
+  // The unit found by a scan and granted to the master; `tag` gets the tag
+  // the scan found.
+  static void Grant(MncMaster& m, std::string const& unit, long* tag = nullptr) {
+    long const found = Tag(m.Ask("scan " + unit), unit);
+    ASSERT_GT(found, 0);
+    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(found)), "ack 1 3");
+    if (tag != nullptr) *tag = found;
+  }
   static bool WaitState(MncMaster& m, std::string const& unit, int state) {
     return WaitUntil([&] { return Field(m.Ask("poll " + unit + " 1"), "state") == state; },
                      seconds(10));
@@ -151,9 +159,7 @@ TEST_F(NetworkLinkTest, AMasterArmsNamesAndKeepsProjectsAndNotes) {
   ASSERT_TRUE(s.Up()) << s.program.Output();
   MncMaster m("127.0.0.105");
   ASSERT_TRUE(m.Ok());
-  long const tag = Tag(m.Ask("scan " + unit), unit);
-  ASSERT_GT(tag, 0);
-  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+  ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
   std::string const to = unit + " 1 ";
   auto poll = [&](std::string const& flags = "") { return m.Ask("poll " + to + flags); };
 
@@ -232,9 +238,8 @@ TEST_F(NetworkLinkTest, BadInputAStrangerAndAFloodNeitherMoveNorBlockTheRecorder
   MncMaster m("127.0.0.102");
   MncMaster stranger("127.0.0.103");
   ASSERT_TRUE(m.Ok() && stranger.Ok());
-  long const tag = Tag(m.Ask("scan " + unit), unit);
-  ASSERT_GT(tag, 0);
-  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+  long tag = -1;
+  ASSERT_NO_FATAL_FAILURE(Grant(m, unit, &tag));
 
   std::string const poll = "01 0b 00 00 00 01 08 00 00 00 00 01 00 00 00 ";
   struct Case {
@@ -317,9 +322,7 @@ TEST_F(NetworkLinkTest, ACommandBatchRunsOneCommandAtATime) {
   ASSERT_TRUE(s.Up()) << s.program.Output();
   MncMaster m("127.0.0.104");
   ASSERT_TRUE(m.Ok());
-  long const tag = Tag(m.Ask("scan " + unit), unit);
-  ASSERT_GT(tag, 0);
-  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+  ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
 
   for (std::string const& r :
        {"send " + unit + " 1 76 2", "send " + unit + " 1 14 1", "send " + unit + " 1 17 1",
@@ -376,9 +379,7 @@ TEST_F(NetworkLinkTest, AMasterBrowsesTheArchiveVolumeAndImportsAWavFileOntoItsT
     ASSERT_TRUE(s.Up()) << s.program.Output();
     MncMaster m("127.0.0.106");
     ASSERT_TRUE(m.Ok());
-    long const tag = Tag(m.Ask("scan " + unit), unit);
-    ASSERT_GT(tag, 0);
-    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+    ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
 
     EXPECT_EQ(m.Ask("list " + unit + " 1 57"), "list 5 56 4294967295 0 1")
         << "nothing selected yet";
@@ -464,9 +465,7 @@ TEST_F(NetworkLinkTest, AMasterUnmountsMountsAndShutsTheUnitDown) {
   ASSERT_TRUE(s.Up()) << s.program.Output();
   MncMaster m("127.0.0.107");
   ASSERT_TRUE(m.Ok());
-  long const tag = Tag(m.Ask("scan " + unit), unit);
-  ASSERT_GT(tag, 0);
-  ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+  ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
 
   // A successful unmount shows nothing but the main screen's line.
   EXPECT_EQ(m.Ask("cmd " + unit + " 1 29"), "ret 29 1 0") << s.program.Output();
@@ -525,9 +524,7 @@ TEST_F(NetworkLinkTest, AFailedImportDeletesOnlyTheProjectItBegan) {
 
     MncMaster m("127.0.0.108");
     ASSERT_TRUE(m.Ok());
-    long const tag = Tag(m.Ask("scan " + unit), unit);
-    ASSERT_GT(tag, 0);
-    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
+    ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
     std::smatch found;
     std::string const volumes = m.Ask("list " + unit + " 1 55");
     ASSERT_TRUE(std::regex_search(volumes, found, std::regex(R"(\| ([0-9]+):D:)"))) << volumes;
@@ -585,11 +582,6 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
   std::string const root = Machine(0, unit);
   std::string const image = root + "/disks/audio0.img";
   std::string const network = "[network]\naddress = " + unit + "\n";
-  auto grant = [&](MncMaster& m) {
-    long const tag = Tag(m.Ask("scan " + unit), unit);
-    ASSERT_GT(tag, 0);
-    ASSERT_EQ(m.Ask("grant " + unit + " 1 " + std::to_string(tag)), "ack 1 3");
-  };
   {
     Session s(root);
     ASSERT_TRUE(s.Up()) << s.program.Output();
@@ -597,8 +589,7 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
 
     MncMaster m("127.0.0.109");
     ASSERT_TRUE(m.Ok());
-    grant(m);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
     // ENTER_TIME 1 s, MARK_IN, ENTER_TIME 3 s, MARK_OUT, EDIT_SLAVES erase
     // of track 1.
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 35 00 00 01 00 00"), "ret 35 1 0");
@@ -624,11 +615,8 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   std::vector<int32_t> one = ReadWav24(OutputChannel(root, 0));
-  std::vector<int32_t> two = ReadWav24(OutputChannel(root, 1));
   // Both tracks were recorded together: track 2's first sound is their start.
-  size_t first = 0;
-  while (first < two.size() && two[first] == 0) ++first;
-  two.erase(two.begin(), two.begin() + static_cast<long>(first));
+  std::vector<int32_t> const two = PlayedTrack(root, 2);
   ASSERT_GE(one.size(), two.size());
   one.erase(one.begin(), one.begin() + static_cast<long>(one.size() - two.size()));
   ASSERT_GE(two.size(), static_cast<size_t>(5 * kRate));
@@ -658,8 +646,7 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     ASSERT_TRUE(s.Up()) << s.program.Output();
     MncMaster m("127.0.0.109");
     ASSERT_TRUE(m.Ok());
-    grant(m);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 18"), "ret 18 2 0 2");
     EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 2);
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
@@ -672,8 +659,7 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     ASSERT_TRUE(s.Up()) << s.program.Output();
     MncMaster m("127.0.0.109");
     ASSERT_TRUE(m.Ok());
-    grant(m);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
     EXPECT_EQ(Field(m.Ask("poll " + unit + " 1"), "project"), 2);
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 25 w:1"), "ret 25 1 46");
     EXPECT_TRUE(
@@ -692,8 +678,7 @@ TEST_F(NetworkLinkTest, AnEditAcrossTheNetworkAndDeletesOnlyOfTheCurrentProject)
     ASSERT_TRUE(s.Up()) << s.program.Output();
     MncMaster m("127.0.0.109");
     ASSERT_TRUE(m.Ok());
-    grant(m);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Grant(m, unit));
     ASSERT_EQ(m.Ask("timeout 60000"), "ok");
     EXPECT_EQ(m.Ask("cmd " + unit + " 1 25 w:2"), "ret 25 1 0") << s.program.Output();
     projects = m.Ask("list " + unit + " 1 54");

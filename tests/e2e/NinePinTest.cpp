@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/NinePinMaster.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -22,14 +23,9 @@ using Steady = std::chrono::steady_clock;
 
 std::string const kAck = "10 01 11";
 
-class NinePinTest : public ::testing::Test {
+class NinePinTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    machine.WriteFile("home/config/settings/machine.ini",
-                      MachineIni("counter", "null") + "[sony]\nport = pty\n");
-  }
-  void TearDown() override { machine.Remove(); }
+  NinePinTest() : MachineRootTest("e2e", MachineIni("counter", "null") + "[sony]\nport = pty\n") {}
   std::string Line() const { return machine.Path("run/sony0"); }
   // The slave switched on in the stored preferences, as its settings
   // dialog stores it: a first start writes them, the next one reads them.
@@ -50,8 +46,6 @@ class NinePinTest : public ::testing::Test {
   static bool WaitStatus(NinePinMaster& m, int byte, int mask, bool set, Clock::duration bound) {
     return WaitUntil([&] { return ((StatusByte(m, byte) & mask) != 0) == set; }, bound);
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 // Switched off (the preference's default), the slave answers everything and

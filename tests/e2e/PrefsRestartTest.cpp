@@ -5,21 +5,16 @@
 
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
 
-class PrefsRestartTest : public ::testing::Test {
+class PrefsRestartTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-prefs"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
-
-  testsupport::TempMachineRoot machine;
+  PrefsRestartTest() : MachineRootTest("e2e-prefs", MachineIni("counter", "null")) {}
 };
 
 constexpr char kRight[] = "\x1b[C";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -14,21 +15,15 @@ namespace {
 constexpr char kDown[] = "\x1b[B";
 constexpr char kUp[] = "\x1b[A";
 
-class ProjNotesRestartTest : public ::testing::Test {
+class ProjNotesRestartTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-notes"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
+  ProjNotesRestartTest() : MachineRootTest("e2e-notes", MachineIni("counter", "null")) {}
   // The notes menu, then its line editor on the first line.
   static bool Editor(Session& s) {
     if (!Menu(s, {"PROJECT MENU", "PROJECT NOTES"})) return false;
     if (!s.panel.WaitLine(1, "VIEW  EDIT  SAVE", seconds(10))) return false;
     return Step(s, "e", 0, "PROJECT NOTES:") && Step(s, "\r", 0, "NOTES    LINE:01");
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(ProjNotesRestartTest, NotesTypedOnThePanelAreThereAfterARestart) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -15,21 +16,10 @@ constexpr char kDown[] = "\x1b[B";
 constexpr char kRight[] = "\x1b[C";
 constexpr char kUp[] = "\x1b[A";
 constexpr char kLeft[] = "\x1b[D";
-// KP-4II keys: MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
-struct Kp4Key {
-  int byte;
-  int bit;
-};
-constexpr Kp4Key kMount{13, 4};
-constexpr Kp4Key kShift{9, 6};
 
-class ProjectSessionTest : public ::testing::Test {
+class ProjectSessionTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("silence", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
+  ProjectSessionTest() : MachineRootTest("e2e", MachineIni("silence", "null")) {}
   static Clock::duration Secs(int n) { return std::chrono::seconds(n); }
 
   // Back on the main screen: the counter over the nearest point.
@@ -37,8 +27,6 @@ class ProjectSessionTest : public ::testing::Test {
     return WaitUntil([&] { return s.Position() >= 0 && s.panel.Line(1).rfind("LOC:", 0) == 0; },
                      Secs(bound));
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {

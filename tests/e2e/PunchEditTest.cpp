@@ -12,6 +12,7 @@
 #include "Includes/SampleNumber.h"
 
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
@@ -23,40 +24,23 @@ namespace {
 constexpr int kRate = 48000;
 // Song time zero as the controller logs positions.
 constexpr long long kBias = SampleNumber::kBias;
-// KP-4II keys by key byte and bit.
-struct Kp4Key {
-  int byte;
-  int bit;
-};
 constexpr Kp4Key kCopy{23, 0};
 constexpr Kp4Key kPaste{23, 1};
-constexpr Kp4Key kMarkIn{23, 3};
-constexpr Kp4Key kMarkOut{23, 4};
-constexpr Kp4Key kUndo{22, 2};  // REDO is Tab on the keyboard
 
 bool IsCounter(int32_t v, int channel, uint64_t index) {
   return v == sim::t31::CounterSource::Sample(channel, index);
 }
 
-class PunchEditTest : public ::testing::Test {
+class PunchEditTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e")); }
-  void TearDown() override { machine.Remove(); }
-  void Machine(std::string const& input, std::string const& output) {
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni(input, output));
-  }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  PunchEditTest() : MachineRootTest("e2e") {}
   // Records tracks first..last from zero for `seconds`, disarms them again
   // and quits.
   void Take(int first, int last, int seconds) {
     Machine("counter", "null");
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(first, last)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(seconds, seconds_(seconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(first, last)) << s.Seen();
+    ASSERT_TRUE(s.Take(first, last, seconds, seconds_(seconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
@@ -65,20 +49,11 @@ class PunchEditTest : public ::testing::Test {
     Machine("silence", "wav:out.wav");
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(seconds, seconds_(seconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(seconds, seconds_(seconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   static Clock::duration seconds_(int n) { return std::chrono::seconds(n); }
-  // The played samples of a track from its first sound on.
-  std::vector<int32_t> Played(int track) const {
-    std::vector<int32_t> v = ReadWav24(OutputChannel(machine.root, track - 1));
-    size_t first = 0;
-    while (first < v.size() && v[first] == 0) ++first;
-    return {v.begin() + static_cast<long>(first), v.end()};
-  }
+  std::vector<int32_t> Played(int track) const { return PlayedTrack(machine.root, track); }
 
   // Track 3 as played: the take's counter throughout, or broken only by a
   // punch from about 2 s to about 4 s (by hand on a real-time clock).
@@ -104,37 +79,6 @@ class PunchEditTest : public ::testing::Test {
     for (size_t i = out; i < static_cast<size_t>(5 * kRate); ++i)
       ASSERT_TRUE(IsCounter(v[i], 2, k0 + i)) << "after the punch, at " << i;
   }
-
-  // The main screen is back: its status names the last locate point
-  // ("LOC:IN") and no mark is being set.
-  static bool MainScreen(Session& s) {
-    return WaitUntil(
-        [&] {
-          std::string const status = s.panel.Line(1);
-          return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
-        },
-        seconds_(10));
-  }
-  // Plays to `at` seconds, stops and sets a mark where the transport
-  // stopped: done once the main screen's status names the mark.
-  static void MarkAt(Session& s, Kp4Key key, char const* status, int at) {
-    ASSERT_TRUE(s.Play()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(at, seconds_(10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
-    ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1).rfind(status, 0) == 0; }, seconds_(10)))
-        << s.Seen();
-    ASSERT_TRUE(MainScreen(s)) << s.Seen();
-  }
-  // From zero, MARK IN at `in` and MARK OUT at `out` seconds.
-  static void MarkRange(Session& s, int in, int out) {
-    ASSERT_TRUE(s.LocateZero()) << s.Seen();
-    MarkAt(s, kMarkIn, "LOC:IN ", in);
-    if (HasFatalFailure()) return;
-    MarkAt(s, kMarkOut, "LOC:OUT ", out);
-  }
-
-  testsupport::TempMachineRoot machine;
 };
 
 // Track 3 punched in by hand from about 2 s to about 4 s with a tone: the
@@ -446,9 +390,7 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
     // from the copies.
     Session s(machine.root);
     bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed(&asked));
     EXPECT_TRUE(asked) << s.program.Output();
     EXPECT_TRUE(s.program.WaitFor("Mounting cluster size", seconds(30))) << s.program.Output();
     EXPECT_TRUE(s.program.WaitFor("CFT: Audio volume not closed", seconds(30)))

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/MncMaster.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
@@ -23,22 +24,17 @@ int Rounds() {
   return n > 0 ? n : kDefaultRounds;
 }
 
-class QuitTest : public ::testing::Test {
+class QuitTest : public MachineRootTest {
  protected:
+  static constexpr char kUnit[] = "127.0.0.10";
+  QuitTest()
+      : MachineRootTest(
+            "quit", MachineIni("counter", "null") + "[network]\naddress = " + kUnit + "\n", true) {}
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("quit"));
-    machine.WriteFile("home/config/settings/machine.ini",
-                      MachineIni("counter", "null") + "[network]\naddress = " + kUnit + "\n");
+    MachineRootTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(SwitchOnPreference(machine.root, "NetworkControlFlag"));
   }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
-  static constexpr char kUnit[] = "127.0.0.10";
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(QuitTest, AQuitAfterPlaybackAndAfterAFloodEndsEveryTime) {

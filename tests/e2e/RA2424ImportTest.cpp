@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "MorvuTestPaths.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
@@ -46,10 +47,9 @@ std::vector<SourceTrack> const kTracks = {
     {"PAD", 2, 5000, {{200, 20000}, {30000, 10000}}},
 };
 
-class RA2424ImportTest : public ::testing::Test {
+class RA2424ImportTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e")); }
-  void TearDown() override { machine.Remove(); }
+  RA2424ImportTest() : MachineRootTest("e2e") {}
 
   // The machine with the Mac disk at id 1, the source a 24-bit mono sound
   // of `samples` made by sox.
@@ -57,7 +57,7 @@ class RA2424ImportTest : public ::testing::Test {
     std::string ini = MachineIni("counter", output);
     ini.replace(ini.find("[board]"), 0,
                 "id1 = disk:mac.img," + std::to_string(imageBytes >> 20) + "M\n");
-    machine.WriteFile("home/config/settings/machine.ini", ini);
+    WriteIni(ini);
     std::filesystem::create_directories(machine.Path("disks"));
     source = machine.Path("source.wav");
     ASSERT_EQ(RunTool({"sox", "-q", "-n", "-r", "48000", "-b", "24", "-c", "1", source, "synth",
@@ -71,7 +71,6 @@ class RA2424ImportTest : public ::testing::Test {
     ASSERT_FALSE(macBefore.empty());
   }
   std::string MacImage() const { return machine.Path("disks/mac.img"); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
 
   // The source's samples as sox reads them (24-bit, in 32-bit words).
   std::vector<int32_t> SourceSamples() {
@@ -87,7 +86,7 @@ class RA2424ImportTest : public ::testing::Test {
   // the OpenTL text into the host folder volumes/Songs, with the source in
   // its audio folder and the tracks of kTracks.
   void MakeHostMachine(long long samples, std::string const& output) {
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", output));
+    WriteIni(MachineIni("counter", output));
     std::filesystem::create_directories(machine.Path("disks"));
     std::string const song = machine.Path("volumes/Songs/TL Projects/Song");
     std::filesystem::create_directories(song + "/Audio Files");
@@ -247,7 +246,6 @@ class RA2424ImportTest : public ::testing::Test {
     EXPECT_EQ(at[0], at[1]);
   }
 
-  testsupport::TempMachineRoot machine;
   std::string source;
   std::string macBefore;
 };
@@ -334,10 +332,7 @@ TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedA
   // conversion clears what the first one left and runs to its end.
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_TRUE(ChooseProject(s)) << s.Seen() << s.program.Output();
     ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
     bool progress = false;

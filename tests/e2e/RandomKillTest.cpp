@@ -33,6 +33,8 @@
 
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/ImportSteps.h"
+#include "tests/e2e/KillTest.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/e2e/UnclosedStart.h"
@@ -135,22 +137,9 @@ enum Phase { kRecording, kAfterStop, kAutoSave, kQuitSave, kPhases };
 char const* const kPhaseNames[] = {"while recording", "just after STOP", "in the automatic save",
                                    "in the save on quit"};
 
-class RandomKillTest : public ::testing::Test {
+class RandomKillTest : public KillTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("kill")); }
-  void TearDown() override {
-    if (HasFailure())
-      machine.Keep();  // for a look at what the failed run left
-    else
-      machine.Remove();
-  }
-  void Machine(std::string const& input, std::string const& output) {
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni(input, output));
-  }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
-
-  // Every wave file of the audio folder, read back through mtools.
-  std::map<std::string, Take> Takes() { return ReadTakes(Image(), machine.Path("copied.wav")); }
+  RandomKillTest() : KillTest("kill") {}
 
   // fsck.fat's findings that mean lost or shared audio.
   std::string FsckFindings() {
@@ -165,8 +154,6 @@ class RandomKillTest : public ::testing::Test {
         if (line.find(bad) != std::string::npos) found += line + "\n";
     return found.empty() ? "" : found + "--- fsck.fat:\n" + fsck.out;
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
@@ -283,9 +270,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
       // A disk left open mid-take asks how to go on; mounting it rebuilds
       // the take from the copies.
       bool asked = false;
-      ASSERT_TRUE(s.Started()) << s.program.Output();
-      ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+      ASSERT_TRUE(s.UpMountingUnclosed(&asked));
       if (open) {
         EXPECT_TRUE(asked) << "the disk was closed before the answer";
       }
@@ -390,23 +375,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
 
   // A take on tracks 1-4, saved on the way out.
   Machine("counter:0", "null");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.TakeFromZero(1, 4, 3, seconds(20)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  std::map<std::string, Take> const before = Takes();
-  ASSERT_EQ(before.size(), 4u) << ListVolume(Image()).out;
-  auto extract = [&](std::string const& file) {
-    std::string const out = machine.Path("extracted.bin");
-    std::filesystem::remove(out);
-    if (Mtools({"mcopy", "-o", "-i", MtoolsImage(Image()), "::/" + file, out}).status != 0)
-      return std::string();
-    return ReadAll(out);
-  };
-  std::string const project = extract("PROJECTS/PROJ01.BIN");
-  ASSERT_FALSE(project.empty()) << ListVolume(Image()).out;
+  std::map<std::string, Take> before;
+  std::string project;
+  ASSERT_NO_FATAL_FAILURE(SaveATake(1, 4, 3, seconds(20), &before, &project));
   ASSERT_TRUE(SetPrefsValue(machine.root, "ShowSize", 0));
   // A minute of CD audio: the conversion to the project's rate keeps the
   // import busy for a few seconds.
@@ -443,10 +414,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
     }
     {
       Session s(machine.root);
-      bool asked = false;
-      ASSERT_TRUE(s.Started()) << s.program.Output();
-      ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+      ASSERT_TRUE(s.UpMountingUnclosed());
       ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
       machine.WriteFile("restart.log", s.program.Output());
       EXPECT_EQ(Faults(s.program.Output()), "") << "in the start after the kill";
@@ -454,14 +422,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
     for (std::string const& finding : e2e::FsckFindings(Image()))
       for (auto const& [name, take] : before)
         EXPECT_EQ(finding.find(name), std::string::npos) << "a take's file: " << finding;
-    EXPECT_TRUE(extract("PROJECTS/PROJ01.BIN") == project) << "the take's project changed";
-    std::map<std::string, Take> const after = Takes();
-    for (auto const& [name, take] : before) {
-      SCOPED_TRACE(name);
-      ASSERT_EQ(after.count(name), 1u) << ListVolume(Image()).out;
-      EXPECT_EQ(after.at(name).fault, "");
-      EXPECT_EQ(after.at(name).blocks, take.blocks);
-    }
+    ExpectAsSaved(before, project, "the take's project changed");
     EXPECT_TRUE(ReadAll(source) == sourceBytes) << "the source file changed";
     std::printf("[ import kill ] %s%s: %s\n", what.c_str(), ended ? " (it had ended)" : "",
                 HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -33,16 +34,9 @@ size_t CounterRun(std::vector<int32_t> const& samples, size_t from, int channel)
   return k;
 }
 
-class RecordPlayTest : public ::testing::Test {
+class RecordPlayTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "wav:out.wav"));
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
-
-  testsupport::TempMachineRoot machine;
+  RecordPlayTest() : MachineRootTest("e2e", MachineIni("counter", "wav:out.wav")) {}
 };
 
 // Recorded, saved on the way out, loaded by the next start and played
@@ -51,11 +45,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(kSeconds, seconds(kSeconds + 10))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, kTracks)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, kTracks, kSeconds, seconds(kSeconds + 10)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     // A plain take is no error, however it ends inside its last cluster.
     EXPECT_EQ(Faults(s.program.Output()), "");
@@ -131,7 +121,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
 // keeps 5760 KB a channel in reserve): the recorder stops the take by
 // itself with no error.
 TEST_F(RecordPlayTest, AFullDiskStopsTheTakeWithoutAnError) {
-  machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null", "170M"));
+  WriteIni(MachineIni("counter", "null", "170M"));
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();

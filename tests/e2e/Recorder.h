@@ -82,6 +82,13 @@ inline std::string MachineIni(std::string const& input = "counter",
          input + "\noutput = " + output + "\n";
 }
 
+// The machine.ini with one more drive line in its [scsi] section
+// ("id4 = tape:backup.tap,2G").
+inline std::string WithDrive(std::string ini, std::string const& drive) {
+  ini.replace(ini.find("\n"), 1, "\n" + drive + "\n");
+  return ini;
+}
+
 // The program as a child: its output collected on a thread of its own (so
 // the program never blocks on a full pipe), its standard input a pipe. The
 // debug log comes on its standard error (MORVU_LOG=stderr), with its

@@ -10,22 +10,16 @@
 #include <vector>
 
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
 
-class RoutingTakeTest : public ::testing::Test {
+class RoutingTakeTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
-
-  testsupport::TempMachineRoot machine;
+  RoutingTakeTest() : MachineRootTest("e2e", MachineIni("counter", "null")) {}
 };
 
 TEST_F(RoutingTakeTest, ATakeRecordedThroughTheRoutingCarriesTheRoutedInputs) {

@@ -37,6 +37,17 @@ constexpr char kMainStatus[] = "LOC:            ";
 constexpr unsigned kRewindFP = 59;
 constexpr unsigned kFastFwdFP = 60;
 constexpr char const* kRecoveryNotice[2] = {"RECORD RECOVERY ", "ENABLED!        "};
+// KP-4II keys by key byte and bit.
+struct Kp4Key {
+  int byte;
+  int bit;
+};
+constexpr Kp4Key kMarkIn{23, 3};
+constexpr Kp4Key kMarkOut{23, 4};
+constexpr Kp4Key kUndo{22, 2};  // REDO is Tab on the keyboard
+// MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
+constexpr Kp4Key kMount{13, 4};
+constexpr Kp4Key kShift{9, 6};
 
 // Seconds on the LCD counter "HH:MM:SS:FF.SS"; -1 when it shows none.
 inline int CounterSeconds(std::string const& line) {
@@ -115,6 +126,17 @@ class Session {
         },
         bound);
   }
+  // Started after a kill: the unclosed-disk questions answered to mount the
+  // disk, then the main screen up; `asked` tells whether they were asked.
+  ::testing::AssertionResult UpMountingUnclosed(bool* asked = nullptr) {
+    bool askedHere = false;
+    if (!Started()) return ::testing::AssertionFailure() << "start: " << program.Output();
+    if (!StartupCompleteMountingUnclosed(asked != nullptr ? asked : &askedHere))
+      return ::testing::AssertionFailure() << "start-up check: " << program.Output() << Seen();
+    if (!panel.WaitLine(1, kMainStatus, seconds(10)))
+      return ::testing::AssertionFailure() << "main screen: " << Seen();
+    return ::testing::AssertionSuccess();
+  }
   // The notice a mount with record recovery on shows, closed by any key.
   bool DismissRecoveryNotice() {
     if (panel.Line(0) != kRecoveryNotice[0] || panel.Line(1) != kRecoveryNotice[1]) return false;
@@ -160,6 +182,10 @@ class Session {
   // shows atLeast seconds; the tracks are disarmed again after.
   ::testing::AssertionResult TakeFromZero(int first, int last, int atLeast, Clock::duration bound) {
     if (!LocateZero()) return ::testing::AssertionFailure() << "locate: " << Seen();
+    return Take(first, last, atLeast, bound);
+  }
+  // The same from where the transport stands.
+  ::testing::AssertionResult Take(int first, int last, int atLeast, Clock::duration bound) {
     if (!Arm(first, last)) return ::testing::AssertionFailure() << "arm: " << Seen();
     if (!Record()) return ::testing::AssertionFailure() << "record: " << Seen() << program.Output();
     if (!WaitPosition(atLeast, bound)) return ::testing::AssertionFailure() << "take: " << Seen();
@@ -180,6 +206,57 @@ class Session {
   Program program;
   FrontPanel panel;
 };
+
+// The main screen is back: its status names a locate point ("LOC:IN") and
+// no mark is being set.
+inline bool MainScreen(Session& s, Clock::duration bound = seconds(10)) {
+  return WaitUntil(
+      [&] {
+        std::string const status = s.panel.Line(1);
+        return status.rfind("LOC:", 0) == 0 && status.find("MARKING") == std::string::npos;
+      },
+      bound);
+}
+
+// Plays to `at` seconds, stops and sets a mark where the transport
+// stopped: done once the main screen's status names the mark and the main
+// screen is back within `back`.
+inline void MarkAt(Session& s, Kp4Key key, char const* status, int at,
+                   Clock::duration back = seconds(10)) {
+  ASSERT_TRUE(s.Play()) << s.Seen();
+  ASSERT_TRUE(s.WaitPosition(at, seconds(10))) << s.Seen();
+  ASSERT_TRUE(s.Stop()) << s.Seen();
+  ASSERT_TRUE(s.panel.Kp4(key.byte, key.bit));
+  ASSERT_TRUE(WaitUntil([&] { return s.panel.Line(1).rfind(status, 0) == 0; }, seconds(10)))
+      << s.Seen();
+  ASSERT_TRUE(MainScreen(s, back)) << s.Seen();
+}
+
+// From zero, MARK IN at `in` and MARK OUT at `out` seconds.
+inline void MarkRange(Session& s, int in, int out) {
+  ASSERT_TRUE(s.LocateZero()) << s.Seen();
+  MarkAt(s, kMarkIn, "LOC:IN ", in);
+  if (::testing::Test::HasFatalFailure()) return;
+  MarkAt(s, kMarkOut, "LOC:OUT ", out);
+}
+
+// UNMOUNT from the panel through to "NO DISKS MOUNTED": the BWAV warning
+// and the message closed on the way, one press each (a second press, sent
+// before the first is taken, would close the message after it too).
+inline void UnmountAll(Session& s) {
+  ASSERT_TRUE(s.panel.Kp4(kShift.byte, kShift.bit) && s.panel.Kp4(kMount.byte, kMount.bit))
+      << s.Seen();
+  bool warned = false;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        if (!warned && s.panel.Line(0) == "DON'T USE A BWAV") warned = s.panel.Key(kStop);
+        return s.panel.Line(0) == "DISKS UNMOUNTED ";
+      },
+      seconds(30)))
+      << s.Seen() << s.program.Output();
+  ASSERT_TRUE(s.panel.Key(kStop)) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLine(1, "NO DISKS MOUNTED", seconds(10))) << s.Seen();
+}
 
 // The lines of a run's log that report a fault: an assertion, a region the
 // region lists' check lists as bad, the engine's error report.
@@ -202,8 +279,22 @@ inline std::vector<std::string> AudioFiles(std::string const& image) {
 
 // Types the keys on the program's terminal and waits for the LCD row to
 // hold the text.
-inline bool Step(Session& s, std::string const& keys, int row, std::string const& text) {
-  return s.program.Type(keys) && s.panel.WaitLineHas(row, text, seconds(10));
+inline bool Step(Session& s, std::string const& keys, int row, std::string const& text,
+                 Clock::duration bound = seconds(10)) {
+  return s.program.Type(keys) && s.panel.WaitLineHas(row, text, bound);
+}
+
+// Types the keys and waits for the LCD row to hold the text, closing the
+// record-recovery notice of a remount on the way.
+inline bool Through(Session& s, std::string const& keys, int row, std::string const& text,
+                    Clock::duration bound) {
+  if (!s.program.Type(keys)) return false;
+  return WaitUntil(
+      [&] {
+        s.DismissRecoveryNotice();
+        return s.panel.Line(row).find(text) != std::string::npos;
+      },
+      bound);
 }
 
 // Types an arrow and waits for the LCD row to show something else; false
@@ -293,6 +384,14 @@ inline std::string OutputChannel(std::string const& boot, int channel) {
   for (auto const& e : std::filesystem::recursive_directory_iterator(boot))
     if (e.is_regular_file() && e.path().filename() == name) return e.path().string();
   return {};
+}
+
+// What a wav: output played of a track (from 1), from its first sound on.
+inline std::vector<int32_t> PlayedTrack(std::string const& boot, int track) {
+  std::vector<int32_t> const v = ReadWav24(OutputChannel(boot, track - 1));
+  size_t first = 0;
+  while (first < v.size() && v[first] == 0) ++first;
+  return {v.begin() + static_cast<long>(first), v.end()};
 }
 
 }  // namespace e2e

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Recorder.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
@@ -39,12 +40,9 @@ std::map<std::string, std::string> Tree(std::string const& root) {
   return tree;
 }
 
-class StartChecksTest : public ::testing::Test {
+class StartChecksTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e-start")); }
-  void TearDown() override { machine.Remove(); }
-
-  testsupport::TempMachineRoot machine;
+  StartChecksTest() : MachineRootTest("e2e-start") {}
 };
 
 // The command line is read before anything else: help and version print and

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
@@ -18,20 +19,17 @@ namespace e2e {
 namespace start_damage_test {
 namespace {
 
-class StartDamageTest : public ::testing::Test {
+class StartDamageTest : public MachineRootTest {
  protected:
+  StartDamageTest() : MachineRootTest("e2e-damage", MachineIni("counter", "null")) {}
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-damage"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
+    MachineRootTest::SetUp();
+    if (HasFatalFailure()) return;
     // A first start makes the disk and the records.
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
-  void TearDown() override { machine.Remove(); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
-
-  testsupport::TempMachineRoot machine;
 };
 
 using testsupport::Le32;

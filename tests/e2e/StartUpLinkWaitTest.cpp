@@ -3,21 +3,16 @@
 // cancel, CANCEL clears the setting, and the next start waits no more.
 #include <gtest/gtest.h>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace {
 
-class StartUpLinkWaitTest : public ::testing::Test {
+class StartUpLinkWaitTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("counter", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
-
-  testsupport::TempMachineRoot machine;
+  StartUpLinkWaitTest() : MachineRootTest("e2e", MachineIni("counter", "null")) {}
 };
 
 TEST_F(StartUpLinkWaitTest, TheStartUpCheckWaitsForTheLinkUntilCancelled) {

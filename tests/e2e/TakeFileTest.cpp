@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sim/t31/AudioIO.h"
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
@@ -159,27 +160,19 @@ Played PlayedTake(std::vector<int32_t> const& v, int channel) {
   return p;
 }
 
-class TakeFileTest : public ::testing::Test {
+class TakeFileTest : public MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("e2e")); }
-  void TearDown() override { machine.Remove(); }
+  TakeFileTest() : MachineRootTest("e2e") {}
   void Machine(std::string const& input, std::string const& output,
                std::string const& rate = "48000") {
     std::string ini = MachineIni(input, output);
     size_t const at = ini.find("rate = 48000");
     ini.replace(at, 12, "rate = " + rate);
-    machine.WriteFile("home/config/settings/machine.ini", ini);
+    WriteIni(ini);
   }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
   // Track t recorded from where the transport stands until the counter
   // shows `until` seconds, then disarmed.
-  static void Take(Session& s, int t, int until) {
-    ASSERT_TRUE(s.Arm(t, t)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen();
-    ASSERT_TRUE(s.WaitPosition(until, seconds(15))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(t, t)) << s.Seen();
-  }
+  static void Take(Session& s, int t, int until) { ASSERT_TRUE(s.Take(t, t, until, seconds(15))); }
   // The project played from zero for `until` seconds into the WAV output.
   void PlayBack(int until) {
     Machine("silence", "wav:out.wav");
@@ -201,8 +194,6 @@ class TakeFileTest : public ::testing::Test {
     ASSERT_TRUE(s.panel.Key(kPlay));
     ASSERT_TRUE(WaitUntil([&] { return !s.Lit(kRecordLamp); }, seconds(5))) << s.Seen();
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 // Track 2 recorded from zero, on the grid; track 3 from where STOP left
@@ -289,10 +280,7 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
   }
   {
     Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_TRUE(s.program.WaitFor("CFT: Recovered region", seconds(10))) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }

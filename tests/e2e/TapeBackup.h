@@ -14,6 +14,17 @@ namespace e2e {
 
 using testsupport::TapeData;
 
+// The default machine with the tape drive at id 4.
+inline std::string TapeMachineIni() {
+  return WithDrive(MachineIni("counter", "null"), "id4 = tape:backup.tap,2G");
+}
+
+// Keys on the terminal until the row holds the text, as long as a tape's
+// screens may take.
+inline bool TapeStep(Session& s, std::string const& keys, int row, std::string const& text) {
+  return Step(s, keys, row, text, seconds(20));
+}
+
 // The drive chooser stepped to the line of the tape drive at id 4.
 inline bool ToTape(Session& s) {
   if (!WaitUntil([&] { return s.panel.Line(1).find(':') != std::string::npos; }, seconds(20)))

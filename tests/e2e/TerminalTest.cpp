@@ -18,6 +18,7 @@
 #include <regex>
 #include <sstream>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempMachineRoot.h"
@@ -53,15 +54,16 @@ std::vector<Picture> Pictures(std::string const& out, std::vector<std::string>* 
   return pictures;
 }
 
-class TerminalTest : public ::testing::Test {
+// The default machine with the simulated panel on the terminal.
+std::string SimPanelIni() {
+  std::string ini = MachineIni("counter", "null");
+  ini.replace(ini.find("panel = pty"), 11, "panel = sim");
+  return ini;
+}
+
+class TerminalTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e"));
-    std::string ini = MachineIni("counter", "null");
-    ini.replace(ini.find("panel = pty"), 11, "panel = sim");
-    machine.WriteFile("home/config/settings/machine.ini", ini);
-  }
-  void TearDown() override { machine.Remove(); }
+  TerminalTest() : MachineRootTest("e2e", SimPanelIni()) {}
 
   Picture Last(Program const& p) const {
     std::vector<Picture> const all = Pictures(p.Output());
@@ -85,8 +87,6 @@ class TerminalTest : public ::testing::Test {
         },
         seconds(60));
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(TerminalTest, TheTerminalShowsTheLcdAndTheLampsOfArmingRecordingAndPunching) {

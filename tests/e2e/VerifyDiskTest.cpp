@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -22,17 +23,17 @@ constexpr char const* kMachine =
     "[ide]\nmaster = system:system0.img,2G\n"
     "[audio]\ninput = counter\noutput = null\n";
 
-class VerifyDiskTest : public ::testing::Test {
+class VerifyDiskTest : public MachineRootTest {
  protected:
+  VerifyDiskTest() : MachineRootTest("e2e-verify", kMachine) {}
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-verify"));
-    machine.WriteFile("home/config/settings/machine.ini", kMachine);
+    MachineRootTest::SetUp();
+    if (HasFatalFailure()) return;
     // Something on the spare disk, so that the first start does not take
     // it for a new disk and initialise it.
     machine.WriteFile("disks/spare.img", "NOT A BLANK DISK");
     std::filesystem::resize_file(machine.Path("disks/spare.img"), 16 << 20);
   }
-  void TearDown() override { machine.Remove(); }
   // VERIFY DISKS on id 2, to its report.
   static void Verify(Session& s, std::string const& report) {
     ASSERT_TRUE(Menu(s, {"DIAGNOSTICS MENU", "VERIFY DISKS"})) << s.Seen();
@@ -44,8 +45,6 @@ class VerifyDiskTest : public ::testing::Test {
     EXPECT_TRUE(s.panel.WaitLine(1, "PRESS ANY BUTTON", seconds(10))) << s.Seen();
     ASSERT_TRUE(Step(s, "\r", 1, "LOC:")) << s.Seen();
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(VerifyDiskTest, BadSectorsAreCountedReassignedAndListed) {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -17,14 +18,9 @@ namespace {
 
 constexpr char kNoFile[] = "No AudioFile";
 
-class WaveformTest : public ::testing::Test {
+class WaveformTest : public MachineRootTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(machine.Make("e2e-wave"));
-    machine.WriteFile("home/config/settings/machine.ini", MachineIni("tone:1000,-6", "null"));
-  }
-  void TearDown() override { machine.Remove(); }
-  std::string Image() const { return machine.Path("disks/audio0.img"); }
+  WaveformTest() : MachineRootTest("e2e-wave", MachineIni("tone:1000,-6", "null")) {}
   // The level bytes of the disk's overview files that hold a loud level
   // (a -6 dB tone is about level 230; 255 is the empty byte).
   long long LevelBytes() {
@@ -34,19 +30,13 @@ class WaveformTest : public ::testing::Test {
       return level >= 200 && level < 0xFF;
     });
   }
-
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(WaveformTest, ATakesOverviewIsSavedAtStopAndReadBackAtTheNextStart) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.WaitPosition(4, seconds(15))) << s.Seen();
-    ASSERT_TRUE(s.Stop()) << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Take(1, 2, 4, seconds(15)));
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_FALSE(s.program.Saw(kNoFile)) << s.program.Output();
   }

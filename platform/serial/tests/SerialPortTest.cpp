@@ -46,6 +46,26 @@ struct LineCase {
   bool beforeOpen;  // settings made before Open must hold after it
 };
 
+// A port opened on a fresh pseudo-terminal.
+class PortOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.Ok());
+    ASSERT_GT(port.Open(pty.SlavePath().c_str()), 0);
+  }
+  PtyPair pty;
+  BSerialPort port;
+};
+
+// The same with the clock in Virtual time from 0 before the port opens.
+class PortOnPtyInClockTime : public PortOnPty {
+ protected:
+  void SetUp() override {
+    platform::Clock::Get().SetVirtual(0);
+    PortOnPty::SetUp();
+  }
+};
+
 }  // namespace
 
 TEST(SerialPort, OpensAtEachLineSettingAndPassesEveryByteValue) {
@@ -98,11 +118,7 @@ TEST(SerialPort, OpensAtEachLineSettingAndPassesEveryByteValue) {
   }
 }
 
-TEST(SerialPort, RefusedSettingsLeaveTheLineAsItWas) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.Ok());
-  BSerialPort port;
-  ASSERT_GT(port.Open(pty.SlavePath().c_str()), 0);
+TEST_F(PortOnPty, RefusedSettingsLeaveTheLineAsItWas) {
   ASSERT_EQ(port.SetDataRate(B_57600_BPS), B_OK);
   EXPECT_EQ(port.SetDataRate(B_0_BPS), B_BAD_VALUE);
   EXPECT_EQ(port.SetDataBits(static_cast<data_bits>(5)), B_BAD_VALUE);
@@ -115,13 +131,8 @@ TEST(SerialPort, RefusedSettingsLeaveTheLineAsItWas) {
   EXPECT_EQ(port.SetTimeout(-5), B_BAD_VALUE);
 }
 
-TEST(SerialPort, StalledPeerReadTimesOutInClockTime) {
+TEST_F(PortOnPtyInClockTime, StalledPeerReadTimesOutInClockTime) {
   auto& clock = platform::Clock::Get();
-  clock.SetVirtual(0);
-  PtyPair pty;
-  ASSERT_TRUE(pty.Ok());
-  BSerialPort port;
-  ASSERT_GT(port.Open(pty.SlavePath().c_str()), 0);
   port.SetBlocking(true);
   port.SetTimeout(2'000'000);
 
@@ -152,13 +163,8 @@ TEST(SerialPort, StalledPeerReadTimesOutInClockTime) {
   EXPECT_EQ(port.Read(&c, 1), 0);
 }
 
-TEST(SerialPort, WriteToAPeerThatNeverReadsTimesOut) {
+TEST_F(PortOnPtyInClockTime, WriteToAPeerThatNeverReadsTimesOut) {
   auto& clock = platform::Clock::Get();
-  clock.SetVirtual(0);
-  PtyPair pty;
-  ASSERT_TRUE(pty.Ok());
-  BSerialPort port;
-  ASSERT_GT(port.Open(pty.SlavePath().c_str()), 0);
   port.SetTimeout(1'000'000);
 
   std::string block(1 << 20, 'x');
@@ -185,13 +191,8 @@ TEST(SerialPort, WriteToAPeerThatNeverReadsTimesOut) {
   EXPECT_EQ(pty.Drain().size(), static_cast<size_t>(first.load() + (more > 0 ? more : 0)));
 }
 
-TEST(SerialPort, ArrivingDataWakesABlockedReaderWithoutTimePassing) {
+TEST_F(PortOnPtyInClockTime, ArrivingDataWakesABlockedReaderWithoutTimePassing) {
   auto& clock = platform::Clock::Get();
-  clock.SetVirtual(0);
-  PtyPair pty;
-  ASSERT_TRUE(pty.Ok());
-  BSerialPort port;
-  ASSERT_GT(port.Open(pty.SlavePath().c_str()), 0);
   port.SetTimeout(B_INFINITE_TIMEOUT);
 
   std::string got;
@@ -207,13 +208,8 @@ TEST(SerialPort, ArrivingDataWakesABlockedReaderWithoutTimePassing) {
   EXPECT_EQ(system_time(), 0);
 }
 
-TEST(SerialPort, CloseEndsABlockedRead) {
+TEST_F(PortOnPtyInClockTime, CloseEndsABlockedRead) {
   auto& clock = platform::Clock::Get();
-  clock.SetVirtual(0);
-  PtyPair pty;
-  ASSERT_TRUE(pty.Ok());
-  BSerialPort port;
-  ASSERT_GT(port.Open(pty.SlavePath().c_str()), 0);
   std::atomic<ssize_t> got{-777};
   thread_id reader = StartPlatformThread([&] {
     char c;
@@ -228,11 +224,7 @@ TEST(SerialPort, CloseEndsABlockedRead) {
   EXPECT_LT(port.Read(&c, 1), 0);
 }
 
-TEST(SerialPort, HungUpPeerEndsReadsWithAnError) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.Ok());
-  BSerialPort port;
-  ASSERT_GT(port.Open(pty.SlavePath().c_str()), 0);
+TEST_F(PortOnPty, HungUpPeerEndsReadsWithAnError) {
   port.SetTimeout(B_INFINITE_TIMEOUT);
   pty.CloseMaster();
   char c;

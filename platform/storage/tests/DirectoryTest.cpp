@@ -193,3 +193,31 @@ TEST_F(StorageTest, WellKnownFoldersLieOnTheBootVolume) {
   EXPECT_STREQ(buffer, "/boot/home");
   EXPECT_EQ(find_directory(B_USER_DIRECTORY, (dev_t)-1, false, buffer, 10), B_NAME_TOO_LONG);
 }
+
+// A folder or a node set to by a ref or an entry: the one named is opened;
+// none, an empty ref or an entry never set up leaves it unset, refused.
+TEST_F(StorageTest, SetToByRefOrEntryOpensWhatTheyNameAndRefusesNone) {
+  std::filesystem::create_directories(Host("f"));
+  BEntry const folder("/boot/f");
+  entry_ref ref;
+  ASSERT_EQ(folder.GetRef(&ref), B_OK);
+  entry_ref const empty;
+  BEntry const unset;
+  auto check = [&](auto& object, char const* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(object.SetTo(&ref), B_OK);
+    for (int refused = 0; refused < 4; ++refused) {
+      ASSERT_EQ(object.SetTo(&folder), B_OK);
+      status_t const rc = refused == 0   ? object.SetTo(static_cast<entry_ref const*>(nullptr))
+                          : refused == 1 ? object.SetTo(&empty)
+                          : refused == 2 ? object.SetTo(static_cast<BEntry const*>(nullptr))
+                                         : object.SetTo(&unset);
+      EXPECT_EQ(rc, B_BAD_VALUE) << refused;
+      EXPECT_EQ(object.InitCheck(), B_BAD_VALUE) << refused;
+    }
+  };
+  BDirectory dir;
+  check(dir, "folder");
+  BNode node;
+  check(node, "node");
+}

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <string>
+#include <utility>
 
 #include "remfold/ftp/DirectoryTransfer.h"
 #include "remfold/ftp/FtpClient.h"
@@ -54,6 +55,25 @@ class ScriptTest : public ::testing::Test {
   }
   static std::unique_ptr<FtpClient> Connect(ScriptedPeer& peer, bool rfc = false, int verbose = 0) {
     return std::make_unique<FtpClient>("127.0.0.1", peer.Port(), "user", "s3cret!pw", rfc, verbose);
+  }
+  static void ListsMySongThroughPassive(std::string const& host);
+  // A retrieve of /f that fails: its sink is ended with -1 and destroyed.
+  static void ExpectRetrieveFails(FtpClient* client) {
+    std::string data;
+    long ended = 1;
+    bool destroyed = false;
+    EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
+    EXPECT_EQ(ended, -1);
+    EXPECT_TRUE(destroyed);
+  }
+  // A retrieve whose data connection is not made fails, and the dialogue
+  // goes on to the script's end.
+  static void RetrieveFailsAndTheDialogueGoesOn(std::unique_ptr<FtpClient> client,
+                                                ScriptedPeer& peer) {
+    ExpectRetrieveFails(client.get());
+    EXPECT_EQ(client->Noop(), 0);
+    client.reset();
+    peer.Finish();
   }
 };
 
@@ -186,12 +206,7 @@ TEST_F(ScriptTest, A421ToATransferFailsItAndTheNextCommandDialsAgain) {
       },
       2);
   auto client = Connect(peer);
-  std::string data;
-  long ended = 1;
-  bool destroyed = false;
-  EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
-  EXPECT_EQ(ended, -1);
-  EXPECT_TRUE(destroyed);
+  ExpectRetrieveFails(client.get());
   EXPECT_EQ(client->GetStatus(), 1);
   EXPECT_EQ(client->ChangeWD("/"), 0);
   EXPECT_EQ(client->GetStatus(), 0);
@@ -221,15 +236,7 @@ TEST_F(ScriptTest, DataConnectionsThatCannotBeMadeFailTheTransfer) {
     });
     auto client = Connect(peer);
     client->SetPassive(c.passive ? 1 : 0);
-    std::string data;
-    long ended = 1;
-    bool destroyed = false;
-    EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
-    EXPECT_EQ(ended, -1);
-    EXPECT_TRUE(destroyed);
-    EXPECT_EQ(client->Noop(), 0);
-    client.reset();
-    peer.Finish();
+    RetrieveFailsAndTheDialogueGoesOn(std::move(client), peer);
   }
 }
 
@@ -264,15 +271,7 @@ TEST_F(ScriptTest, APassivePortThatNeverTakesTheConnectionFailsTheTransferInTime
   ASSERT_EQ(client->GetStatus(), 0);
   // Only the data connection, made after this, gets the short time-out.
   FtpClient::SetTimeout(kSilent);
-  std::string data;
-  long ended = 1;
-  bool destroyed = false;
-  EXPECT_EQ(client->Retrieve("/f", new Sink(&data, &ended, &destroyed), 0, false, nullptr), -1);
-  EXPECT_EQ(ended, -1);
-  EXPECT_TRUE(destroyed);
-  EXPECT_EQ(client->Noop(), 0);
-  client.reset();
-  peer.Finish();
+  RetrieveFailsAndTheDialogueGoesOn(std::move(client), peer);
 }
 
 TEST_F(ScriptTest, RestartOnlyForAnOffsetAndBeforeTheTransferCommand) {
@@ -304,50 +303,16 @@ TEST_F(ScriptTest, RestartOnlyForAnOffsetAndBeforeTheTransferCommand) {
   EXPECT_EQ(ended, 0);
 }
 
-TEST_F(ScriptTest, ListingsSendNamesFirstAndSwitchModesOnlyWhenNeeded) {
-  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
+// NLST for the names, then LIST for the details, each through a passive
+// data connection whose PASV reply names `host`; the mode switched to
+// ASCII for the listings and back to binary only for the next transfer.
+void ScriptTest::ListsMySongThroughPassive(std::string const& host) {
+  ScriptedPeer peer([host](ScriptedPeer::Conn& c, int) {
     c.Login();
     EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
     EXPECT_EQ(c.Answer("200 ascii\r\n"), "TYPE A");
     for (const char* command : {"NLST", "LIST"}) {
-      c.Passive();
-      EXPECT_EQ(c.ReadLine(), command);
-      c.Send("150 here\r\n");
-      int const data = c.AcceptData();
-      std::string const body = std::string(command) == "NLST"
-                                   ? "my song\r\n"
-                                   : "-rw-r--r-- 1 u g 5 Jan 2 10:00 my song\r\n";
-      send(data, body.data(), body.size(), MSG_NOSIGNAL);
-      close(data);
-      c.Send("226 done\r\n");
-    }
-    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-  });
-  struct Names : DirectoryEntryListener {
-    int EntryReceived(DirectoryEntry*, const char* name, const char*) override {
-      names += std::string(name) + ";";
-      return 0;
-    }
-    std::string names;
-  } listener;
-  auto client = Connect(peer);
-  ASSERT_EQ(client->SetTransferMode(kTransferBinary), 0);
-  EXPECT_EQ(client->List(&listener, ""), 0);
-  EXPECT_EQ(listener.names, "my song;");
-  EXPECT_EQ(client->SetTransferMode(kTransferBinary), 0);
-}
-
-// A PASV reply naming another host than the server's: the data connection
-// goes to the server the control connection reached, at the named port,
-// never to the host named (nothing listens there: a connection to it would
-// fail the listing).
-TEST_F(ScriptTest, APassiveReplyNamingAnotherHostConnectsToTheServerAlone) {
-  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
-    c.Login();
-    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-    EXPECT_EQ(c.Answer("200 ascii\r\n"), "TYPE A");
-    for (const char* command : {"NLST", "LIST"}) {
-      c.Passive("127,0,0,2");
+      c.Passive(host);
       EXPECT_EQ(c.ReadLine(), command);
       c.Send("150 here\r\n");
       int const data = c.AcceptData();
@@ -373,6 +338,18 @@ TEST_F(ScriptTest, APassiveReplyNamingAnotherHostConnectsToTheServerAlone) {
   EXPECT_EQ(client->List(&listener, ""), 0);
   EXPECT_EQ(listener.names, "my song;");
   EXPECT_EQ(client->SetTransferMode(kTransferBinary), 0);
+}
+
+TEST_F(ScriptTest, ListingsSendNamesFirstAndSwitchModesOnlyWhenNeeded) {
+  ListsMySongThroughPassive("127,0,0,1");
+}
+
+// A PASV reply naming another host than the server's: the data connection
+// goes to the server the control connection reached, at the named port,
+// never to the host named (nothing listens there: a connection to it would
+// fail the listing).
+TEST_F(ScriptTest, APassiveReplyNamingAnotherHostConnectsToTheServerAlone) {
+  ListsMySongThroughPassive("127,0,0,2");
 }
 
 TEST_F(ScriptTest, TelnetPrefixPrecedesEveryCommandAndByte255IsDoubled) {

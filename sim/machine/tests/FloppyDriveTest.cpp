@@ -14,6 +14,7 @@
 #include "platform/storage/VolumeTable.h"
 #include "sim/machine/FloppyDrive.h"
 #include "sim/machine/Machine.h"
+#include "sim/machine/tests/ConfigLine.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/DiskImage.h"
 #include "tests/support/Bytes.h"
@@ -175,11 +176,7 @@ TEST_F(FloppyDriveTest, TheMachineFileNamesItsImageOrNone) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
     sim::MachineConfig config;
-    std::string error;
-    ASSERT_EQ(sim::MachineConfig::Parse(c.text, &config, &error), c.ok) << error;
-    if (!c.ok) {
-      EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
-    }
+    ASSERT_TRUE(sim::ParsedAs(c.text, c.ok, &config));
     EXPECT_EQ(config.floppy.drive, c.drive);
   }
   // An image of another size is no 1.44 MB floppy.

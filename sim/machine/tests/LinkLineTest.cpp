@@ -12,6 +12,7 @@
 #include "platform/devfs/Drivers.h"
 #include "tests/support/Pty.h"
 #include "sim/machine/Machine.h"
+#include "sim/machine/tests/ConfigLine.h"
 #include "sim/spc/SyncCard.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -46,12 +47,8 @@ TEST_F(LinkLineTest, TheSectionNamesTheLine) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
     sim::MachineConfig config;
-    std::string error;
-    ASSERT_EQ(sim::MachineConfig::Parse(c.text, &config, &error), c.ok) << error;
-    if (!c.ok) {
-      EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
-      continue;
-    }
+    ASSERT_TRUE(sim::ParsedAs(c.text, c.ok, &config));
+    if (!c.ok) continue;
     EXPECT_EQ(config.link.kind, c.kind);
     EXPECT_EQ(config.link.path, c.path);
   }

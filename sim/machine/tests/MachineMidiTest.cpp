@@ -16,6 +16,7 @@
 
 #include "platform/storage/HostPaths.h"
 #include "sim/machine/Machine.h"
+#include "sim/machine/tests/ConfigLine.h"
 #include "sim/machine/MidiLine.h"
 #include "sim/spc/SyncCard.h"
 #include "tests/support/TempMachineRoot.h"
@@ -54,12 +55,8 @@ TEST_F(MachineMidiTest, ParsesTheLine) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
     sim::MachineConfig config;
-    std::string error;
-    ASSERT_EQ(sim::MachineConfig::Parse(c.text, &config, &error), c.ok) << error;
-    if (!c.ok) {
-      EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
-      continue;
-    }
+    ASSERT_TRUE(sim::ParsedAs(c.text, c.ok, &config));
+    if (!c.ok) continue;
     EXPECT_EQ(config.midi.kind, c.kind);
     EXPECT_EQ(config.midi.device, c.device);
   }

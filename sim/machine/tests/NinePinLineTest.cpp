@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sim/machine/Machine.h"
+#include "sim/machine/tests/ConfigLine.h"
 #include "sim/spc/SyncCard.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -44,12 +45,8 @@ TEST_F(NinePinLineTest, TheSectionNamesTheLine) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
     sim::MachineConfig config;
-    std::string error;
-    EXPECT_EQ(sim::MachineConfig::Parse(c.text, &config, &error), c.ok) << error;
-    if (!c.ok) {
-      EXPECT_EQ(error.rfind("line 2: ", 0), 0u) << error;
-      continue;
-    }
+    EXPECT_TRUE(sim::ParsedAs(c.text, c.ok, &config));
+    if (!c.ok) continue;
     EXPECT_EQ(config.sony.kind, c.kind);
     EXPECT_EQ(config.sony.device, c.device);
   }

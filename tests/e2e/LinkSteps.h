@@ -1,0 +1,31 @@
+// The machine link worked from the master's panel: MORVULINK enabled until
+// the master has found its one slave.
+#pragma once
+
+#include <string>
+
+#include "tests/e2e/Session.h"
+
+namespace e2e {
+
+// KP-4II keys MVLINK and ENTER.
+constexpr Kp4Key kMvLinkKey{13, 6};
+constexpr Kp4Key kEnterKey{11, 3};
+
+// MVLINK, then ENTER on "ENABLE MORVULINK": the master configures its one
+// slave, the slave logs `slaveSays` within `slaveBound`, and the master's
+// main screen is back within `mainBound`.
+inline void EnableLink(Session& master, Session& slave, std::string const& slaveSays,
+                       Clock::duration slaveBound, Clock::duration mainBound) {
+  ASSERT_TRUE(master.panel.Kp4(kMvLinkKey.byte, kMvLinkKey.bit) &&
+              master.panel.WaitLine(0, "ENABLE MORVULINK", seconds(10)) &&
+              master.panel.Kp4(kEnterKey.byte, kEnterKey.bit))
+      << master.Seen();
+  ASSERT_TRUE(master.program.WaitFor("1 slaves configured", seconds(40)))
+      << master.program.Output();
+  ASSERT_TRUE(slave.program.WaitFor(slaveSays, slaveBound))
+      << slave.program.Output() << master.program.Output();
+  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, mainBound)) << master.Seen();
+}
+
+}  // namespace e2e
