@@ -36,7 +36,6 @@ constexpr LampAt kRecordLamp{3, 4};
 constexpr char kMainStatus[] = "LOC:            ";
 constexpr unsigned kRewindFP = 59;
 constexpr unsigned kFastFwdFP = 60;
-constexpr char const* kRecoveryNotice[2] = {"RECORD RECOVERY ", "ENABLED!        "};
 
 // Seconds on the LCD counter "HH:MM:SS:FF.SS"; -1 when it shows none.
 inline int CounterSeconds(std::string const& line) {
