@@ -886,8 +886,9 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t recSafeFlag = 0;
   // Set by the edit commands and the state save, read by the track lamps.
   std::atomic<int32_t> editFlag{0};
-  int32_t trackSoloFlag = 0;
-  int32_t zoomTrackSoloFlag = 0;
+  // Switched on the controller's task, read by the animation task's lamps.
+  std::atomic<int32_t> trackSoloFlag{0};
+  std::atomic<int32_t> zoomTrackSoloFlag{0};
   int32_t diskFullPunchOutFlag = 0;
   // The last unmount's save of what was dirty: 0, or why it failed.
   int unsavedStatus = 0;

@@ -225,6 +225,9 @@ class Program {
 // The front panel at the far end of the recorder's remote bus: a simulated
 // panel whose line is joined byte for byte to the pseudo-terminal the
 // recorder links at run/rbus0, as a cable would.
+// The notice a mount with record recovery on shows, closed by any key.
+constexpr char const* kRecoveryNotice[2] = {"RECORD RECOVERY ", "ENABLED!        "};
+
 class FrontPanel {
  public:
   ~FrontPanel() { Disconnect(); }
@@ -366,6 +369,17 @@ inline bool WritePreferences(std::string const& boot) {
   FrontPanel panel;
   if (!first.Started() || !panel.Connect(boot)) return false;
   if (!first.WaitFor("Morvu24 started", seconds(60))) return false;
+  // Through the start-up check (to its end, or to the notice of the disk's
+  // mount): a quit before that ends the start wherever it is, a blank
+  // disk's first-use format done or not, its disk mounted (and so given its
+  // notes folder at the quit) or not, which differs from run to run.
+  if (!WaitUntil(
+          [&] {
+            return first.Saw("SystemCheckDialog: Startup complete!") ||
+                   (panel.Line(0) == kRecoveryNotice[0] && panel.Line(1) == kRecoveryNotice[1]);
+          },
+          seconds(60)))
+    return false;
   if (!WaitUntil([&] { return std::filesystem::exists(boot + "/PREFS.TXT"); }, seconds(30)))
     return false;
   return first.Quit() == 0;

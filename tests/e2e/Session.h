@@ -36,7 +36,6 @@ constexpr LampAt kRecordLamp{3, 4};
 constexpr char kMainStatus[] = "LOC:            ";
 constexpr unsigned kRewindFP = 59;
 constexpr unsigned kFastFwdFP = 60;
-constexpr char const* kRecoveryNotice[2] = {"RECORD RECOVERY ", "ENABLED!        "};
 // KP-4II keys by key byte and bit.
 struct Kp4Key {
   int byte;

@@ -2,6 +2,9 @@
 // through the controller's queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "control/tests/LinkDoubles.h"
 #include "control/tests/TransportFixture.h"
 #include "iface/Grafix.h"
@@ -56,6 +59,31 @@ TEST_F(SoloTest, TrackSoloFollowsTheKeysAndSurvivesOffAndOn) {
   EXPECT_TRUE(controller->SoloMask().IsZero());
   EXPECT_EQ(recorder->SoloMask(), QD6::AllTracks());
   EXPECT_EQ(controller->Prefs()->SoloMode(), 2);
+}
+
+// The animation task draws the lamps from the solo flags while the
+// controller's task switches them.
+TEST_F(SoloTest, SoloSwitchesWhileTheLampsAreDrawn) {
+  recorder->Mount();
+  controller->SetTrackSolo(2, 1);
+  controller->SetTrackSolo(2, 0);
+  std::atomic<bool> done{false};
+  std::thread lamps([&] {
+    while (!done) controller->UpdateTrackAndMeterBridgeLights();
+  });
+  for (int i = 0; i < 20; i++) {
+    int const on = (i + 1) % 2;
+    controller->TrackSolo(on, 0);
+    controller->ZoomTrackSolo(on, 0);
+  }
+  done = true;
+  lamps.join();
+  EXPECT_EQ(controller->TrackSoloFlag(), 0);
+  EXPECT_EQ(controller->ZoomTrackSoloFlag(), 0);
+  EXPECT_EQ(recorder->SoloMask(), QD6::AllTracks());
+  controller->TrackSolo(1, 0);
+  EXPECT_EQ(controller->TrackSoloFlag(), 1);
+  EXPECT_EQ(recorder->SoloMask(), Tracks({2}));
 }
 
 TEST_F(SoloTest, NoSoloSwitchWhileRecording) {
