@@ -135,13 +135,7 @@ TEST_F(BackupTest, ABackupGoesOnOnTheNextTape) {
   ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
   ASSERT_EQ(archiver->Confirm(1), 0);
   ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
-  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
-  if (archiver->State() == Archiver::kSet) {
-    ASSERT_EQ(archiver->Set(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
-  }
+  ASSERT_NO_FATAL_FAILURE(FinishSets());
   EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
   // Each take is on exactly one of the tapes, whole; the set's files on both.
   std::string const one = temp + "/one.tar", two = temp + "/two.tar";

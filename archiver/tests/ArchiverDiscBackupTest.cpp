@@ -294,13 +294,7 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
 
   InsertDisc(second);
   NextDiscConfirmed();
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
-  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
-  if (archiver->State() == Archiver::kSet) {
-    ASSERT_EQ(archiver->Set(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
-  }
+  ASSERT_NO_FATAL_FAILURE(FinishSets());
   ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
 
   // Each disc is sound and carries the set's files; each take is on one of

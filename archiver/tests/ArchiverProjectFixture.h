@@ -394,6 +394,17 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
   }
+  // The set steps on the medium that came next, to the run's end: one, or
+  // two where a set was cut by the change.
+  void FinishSets() {
+    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+    ASSERT_EQ(archiver->Set(), 0);
+    ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
+    if (archiver->State() == Archiver::kSet) {
+      ASSERT_EQ(archiver->Set(), 0);
+      ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
+    }
+  }
   // The dialog's walk of an export, or of a backup in Broadcast-WAV form,
   // once its projects are marked: the medium confirmed, the set step, and
   // the state that step ends in.
