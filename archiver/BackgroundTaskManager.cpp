@@ -240,6 +240,15 @@ bool BackgroundTaskManager::StartListJob(uint32_t code) {
   return true;
 }
 
+FileSystem* BackgroundTaskManager::ListJobFileSystem() {
+  FileSystem* const fs = theFileSystem;
+  if (fs == nullptr) {
+    error.store(ERR_NO_VOLUME);
+    EndListJob();
+  }
+  return fs;
+}
+
 void BackgroundTaskManager::EndListJob() {
   switch (status.load()) {
     case kWatched: status.store(kCompleted); break;
@@ -279,17 +288,12 @@ void BackgroundTaskManager::ReportListJob(char const* verb, char const* doneVerb
 }
 
 void BackgroundTaskManager::CopyJob(uint32_t code) {
-  FileSystem* const fs = theFileSystem;
-  if (fs == nullptr) {
-    error.store(ERR_NO_VOLUME);
-    EndListJob();
-    return;
-  }
+  FileSystem* const fs = ListJobFileSystem();
+  if (fs == nullptr) return;
   CDList<CFileManagementData>* const list = fs->FileCopyList();
-  FileVolume* const source = fs->GetEntrySrcVolume(list);
-  FileVolume* const destination = fs->GetEntryDestVolume(list);
-  if (source != nullptr) fs->Lock(source->VolumeID());
-  if (destination != nullptr) fs->Lock(destination->VolumeID());
+  ListJobVolumes const volumes(fs, list, true);
+  FileVolume* const source = volumes.source;
+  FileVolume* const destination = volumes.destination;
   bool network = archiver::NetworkTransfer() && source != destination;
   bool ftpMark = false;
   bool const usesNet =
@@ -322,8 +326,7 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
   }
   {
     RTXSemaphoreBlock lock(DrawSem());
-    if (source != nullptr) fs->UnLock(source->VolumeID());
-    if (destination != nullptr) fs->UnLock(destination->VolumeID());
+    volumes.UnLock();
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     if (result != 0 && result != ERR_USER_CANCELLED && ftpMark) {
       Printf("Failed FTP connection");
@@ -341,15 +344,10 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
 }
 
 void BackgroundTaskManager::DeleteJob() {
-  FileSystem* const fs = theFileSystem;
-  if (fs == nullptr) {
-    error.store(ERR_NO_VOLUME);
-    EndListJob();
-    return;
-  }
+  FileSystem* const fs = ListJobFileSystem();
+  if (fs == nullptr) return;
   CDList<CFileManagementData>* const list = fs->FileDeleteList();
-  FileVolume* const source = fs->GetEntrySrcVolume(list);
-  if (source != nullptr) fs->Lock(source->VolumeID());
+  ListJobVolumes const volumes(fs, list, false);
   reporter->Reset();
   reporter->TotalFiles(fs->GetEntryCount(list, kDelete));
   int result = 0;
@@ -374,7 +372,7 @@ void BackgroundTaskManager::DeleteJob() {
   }
   {
     RTXSemaphoreBlock lock(DrawSem());
-    if (source != nullptr) fs->UnLock(source->VolumeID());
+    volumes.UnLock();
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     ReportListJob("Delete", "Deleted", result);
   }

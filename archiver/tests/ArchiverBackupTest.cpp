@@ -24,6 +24,14 @@ class BackupTest : public ProjectArchiveTest {
     std::ofstream(file, std::ios::binary) << TapeData(tapeImage);
     return file;
   }
+  // The project's four tracks backed up to the archive disk, in SESSION1.
+  void BackUpToArchiveDisk() {
+    LoadArchiveDisk();
+    StartArchiver(static_cast<int>(kArchiveDisk));
+    controller->ArchiveDirName("SESSION1");
+    MarkForBackup(4);
+    RunBackup();
+  }
   // A backup to tape in the archive format, read by GNU tar, restored onto
   // a fresh disk.
   void BackUpToTapeAndRestore(int format) {
@@ -79,11 +87,7 @@ TEST_F(BackupTest, AFolderFormBackupToTapeWritesTheTapeLayout) {
 
 TEST_F(BackupTest, ADiskBackupKeepsItsFoldersAndRestoresOntoAFreshDisk) {
   MakeProject("FOUR TRACKS");
-  LoadArchiveDisk();
-  StartArchiver(static_cast<int>(kArchiveDisk));
-  controller->ArchiveDirName("SESSION1");
-  MarkForBackup(4);
-  RunBackup();
+  BackUpToArchiveDisk();
   if (HasFatalFailure()) return;
 
   // mtools finds the set's folders, its data-set file and every take,
@@ -208,11 +212,7 @@ TEST_F(BackupTest, ADiskBackupCarriesTheNotesDocuments) {
   WriteVolumeFile("\\WAVEFORM\\WAVE00.RAW", std::string(4000, 'W'));
   if (HasFatalFailure()) return;
   MORVU_grafixWaveFlag = 1;
-  LoadArchiveDisk();
-  StartArchiver(static_cast<int>(kArchiveDisk));
-  controller->ArchiveDirName("SESSION1");
-  MarkForBackup(4);
-  RunBackup();
+  BackUpToArchiveDisk();
   if (HasFatalFailure()) return;
 
   auto only = [&](std::string const& folder) {

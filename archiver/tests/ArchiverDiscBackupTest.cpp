@@ -177,6 +177,16 @@ class DiscBackupTest : public ProjectArchiveTest {
     EXPECT_TRUE(check.Succeeded()) << check.output;
   }
 
+  // The backup restored onto a fresh audio disk of 2 KB clusters, and
+  // found whole there.
+  void RestoreOntoFreshDisk() {
+    ASSERT_NO_FATAL_FAILURE(AudioDisk("fresh2k.img", 24 * 1024));
+    ASSERT_NO_FATAL_FAILURE(RunRestore());
+    int const restored = MergeRestored("FOUR TRACKS");
+    ASSERT_NE(restored, 0) << log->Text();
+    ExpectRestored(restored);
+  }
+
   std::string discImage;
   std::shared_ptr<sim::DiskTarget> disc;
   std::string undo;
@@ -207,12 +217,7 @@ TEST_F(DiscBackupTest, ADvdRamBackupRestoresTheProjectWithItsUndoLevel) {
     EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
   }
 
-  AudioDisk("fresh2k.img", 24 * 1024);
-  RunRestore();
-  if (HasFatalFailure()) return;
-  int const restored = MergeRestored("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  ExpectRestored(restored);
+  ASSERT_NO_FATAL_FAILURE(RestoreOntoFreshDisk());
 }
 
 // The mount locks the disc in the drive; an eject lets go of it and
@@ -259,12 +264,7 @@ TEST_F(DiscBackupTest, AnAudioDiskTakesTheBackupBesideItsOwnAudio) {
   EXPECT_EQ(read("/AUDIO/00000301.SND"), std::string(6000, 'O'));
   CheckedListing(discImage);
 
-  AudioDisk("fresh2k.img", 24 * 1024);
-  RunRestore();
-  if (HasFatalFailure()) return;
-  int const restored = MergeRestored("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  ExpectRestored(restored);
+  ASSERT_NO_FATAL_FAILURE(RestoreOntoFreshDisk());
   EXPECT_EQ(read("/AUDIO/00000301.SND"), std::string(6000, 'O'));
 }
 
