@@ -33,16 +33,7 @@ TEST_F(RecordStreamTest, BinaryExampleIsByteExactOnAHostFileAndReadsBack) {
   {
     BinaryFileStream out(boot, "\\PROJECTS\\EXAMPLE.BIN", kCode, 1);
     ASSERT_EQ(out.Open(), 0);
-    ASSERT_EQ(out.WriteHeader("Example"), 0);
-    ASSERT_EQ(out.Write(3, "Count"), 0);
-    SampleNumber const start(0x12345);
-    ASSERT_EQ(out.Write(&start, "Start"), 0);
-    BaseChannelMask tracks;
-    tracks.SetTrack(0);
-    tracks.SetTrack(1);
-    tracks.SetTrack(24);
-    ASSERT_EQ(out.Write(&tracks, "Tracks"), 0);
-    ASSERT_EQ(out.Write("AB", "Title"), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteExample(out, 0x12345));
     ASSERT_EQ(out.Close(), 0);
   }
   EXPECT_EQ(HostFile("PROJECTS/EXAMPLE.BIN"),

@@ -16,19 +16,6 @@ namespace {
 
 constexpr unsigned long kCode = 0x127;
 
-void WriteExample(FileStream& s, long long start) {
-  ASSERT_EQ(s.WriteHeader("Example"), 0);
-  ASSERT_EQ(s.Write(3, "Count"), 0);
-  SampleNumber const st(start);
-  ASSERT_EQ(s.Write(&st, "Start"), 0);
-  BaseChannelMask mask;
-  mask.SetTrack(0);
-  mask.SetTrack(1);
-  mask.SetTrack(24);
-  ASSERT_EQ(s.Write(&mask, "Tracks"), 0);
-  ASSERT_EQ(s.Write("AB", "Title"), 0);
-}
-
 std::string const kExampleText =
     Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord", "",
           "BEGIN=Example", "Count=00000003", "Start=00012345", "Tracks=00000003",
