@@ -46,14 +46,6 @@ class AudioVolumeTest : public fattest::FatTest {
     WriteWhole(v, file, bytes);
   }
 
-  // A file copied out of the image by mcopy.
-  std::string Extract(std::string const& file) {
-    std::string const host = temp + "/out.bin";
-    ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
-    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
-    return ReadHostFile(host);
-  }
   std::string Listing(std::string const& folder) {
     platform::RunResult r = Tool("/usr/bin/mdir", {"-b", "-i", path, "::" + folder});
     return r.output;

@@ -163,6 +163,14 @@ class FatTest : public voltest::VolumeTest {
     platform::RunResult r = Tool("/usr/bin/mdel", {"-i", path, "::" + name});
     ASSERT_TRUE(r.Succeeded()) << r.errors;
   }
+  // A file of the image as mcopy reads it.
+  std::string Extract(std::string const& file) {
+    std::string const host = temp + "/out.bin";
+    ::unlink(host.c_str());
+    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
+    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
+    return ReadHostFile(host);
+  }
   // The clusters of a file as mshowfat lists them ("<2-5><9>").
   std::vector<unsigned long> ShownChain(std::string const& name) {
     platform::RunResult r = Tool("/usr/bin/mshowfat", {"-i", path, "::" + name});

@@ -84,14 +84,6 @@ class MetaclusterVolumeTest : public fattest::FatTest {
       EXPECT_TRUE(chain[i] + 1 == chain[i + 1] && chain[i] + 2 == chain[i + 2]) << rel;
   }
 
-  std::string Extract(std::string const& file) {
-    std::string const host = temp + "/out.bin";
-    ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
-    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
-    return ReadHostFile(host);
-  }
-
   void Write(Fat32Volume* v, std::string const& file, std::string const& bytes) {
     WriteWhole(v, file, bytes);
   }
