@@ -193,6 +193,20 @@ class AudioProjectTest : public ProjectTest {
     return Region(SampleNumber(kBias + 1000 * first), FileID(id), SampleNumber(first * spc),
                   SampleNumber(count * spc));
   }
+  // Track t's list of the current song as "start:file:offset:length ".
+  std::string Track(int t) {
+    RegionList const* l = controller->Song()->RegionList(t);
+    std::string out;
+    if (l == nullptr) return out;
+    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
+      Region const* r = l->GetNext(p);
+      out += std::to_string(r->StartSample().Sample() - kBias) + ":" +
+             std::to_string(static_cast<unsigned long>(r->File())) + ":" +
+             std::to_string(r->FileOffset().Sample()) + ":" + std::to_string(r->Length().Sample()) +
+             " ";
+    }
+    return out;
+  }
   // The chain of a file as the allocation table links it now.
   std::vector<unsigned long> Chain(unsigned long id) {
     std::vector<unsigned long> out;
