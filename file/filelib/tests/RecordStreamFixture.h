@@ -94,6 +94,24 @@ inline void WriteExample(FileStream& s, long long start) {
   ASSERT_EQ(s.Write("AB", "Title"), 0);
 }
 
+// The example record as WriteExample(s, 0x12345) left it, read back; with
+// `oddDefaults` each field's default is one the record does not hold.
+inline void ExpectExample(FileStream& in, bool oddDefaults) {
+  int count = 0;
+  SampleNumber start;
+  BaseChannelMask tracks;
+  char title[16] = "zz";
+  EXPECT_EQ(in.Read(&count, "Count", oddDefaults ? 99 : 0), 0);
+  EXPECT_EQ(in.Read(&start, "Start", oddDefaults ? SampleNumber(7) : SampleNumber()), 0);
+  EXPECT_EQ(in.Read(&tracks, "Tracks", oddDefaults ? BaseChannelMask(9, 9) : BaseChannelMask()), 0);
+  EXPECT_EQ(in.Read(title, sizeof title, "Title", oddDefaults ? "none" : ""), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(start.Sample(), 0x12345);
+  EXPECT_EQ(tracks.Mask(0), 3u);
+  EXPECT_EQ(tracks.Mask(1), 1u);
+  EXPECT_STREQ(title, "AB");
+}
+
 // "key=value" lines as the recorder writes them.
 inline std::string Crlf(std::initializer_list<char const*> lines) {
   std::string s;
