@@ -40,10 +40,10 @@ class AudioVolumeTest : public fattest::FatTest {
 
   // A file through the volume's file buffer, whole.
   std::string ReadVolumeFile(Fat32Volume* v, std::string const& file) {
-    return ReadExisting(v, file, true, 4096);
+    return ReadCleanly(v, file, true, 4096);
   }
   void WriteVolumeFile(Fat32Volume* v, std::string const& file, std::string const& bytes) {
-    WriteWhole(v, file, bytes);
+    WriteThroughBuffer(v, file, bytes);
   }
 
   std::string Listing(std::string const& folder) {

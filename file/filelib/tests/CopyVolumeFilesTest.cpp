@@ -68,10 +68,10 @@ class CopyVolumeFilesTest : public voltest::VolumeTest {
   }
 
   void Write(FileVolume* v, std::string const& path, std::string const& bytes, bool longName) {
-    WriteWhole(v, path, bytes, longName);
+    WriteThroughBuffer(v, path, bytes, longName);
   }
   static std::string Read(FileVolume* v, std::string const& path) {
-    return ReadWhole(v, path, true);
+    return ReadThroughBuffer(v, path, true);
   }
 
   // The first-cluster chain of a file, in allocation units.

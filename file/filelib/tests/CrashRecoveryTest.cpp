@@ -154,7 +154,7 @@ class CrashRecoveryTest : public voltest::VolumeTest {
   }
 
   static std::string ReadFile(Fat32Volume* v, char const* path) {
-    return ReadWhole(v, path, false, 65536);
+    return ReadThroughBuffer(v, path, false, 65536);
   }
 
   // Unmounts the volume and reads the wave file `name` of its audio folder

@@ -126,9 +126,11 @@ class DirectoryCopyTest : public voltest::VolumeTest {
   }
 
   void Write(FileVolume* v, std::string const& path, std::string const& bytes) {
-    WriteWhole(v, path, bytes);
+    WriteThroughBuffer(v, path, bytes);
   }
-  static std::string Read(FileVolume* v, std::string const& path) { return ReadWhole(v, path); }
+  static std::string Read(FileVolume* v, std::string const& path) {
+    return ReadThroughBuffer(v, path);
+  }
 
   // The entry of a file and the directory holding it.
   DirEntry* Find(FileVolume* v, std::string const& path, Directory** dir) {

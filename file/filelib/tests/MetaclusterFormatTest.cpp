@@ -72,9 +72,9 @@ class MetaclusterFormatTest : public voltest::VolumeTest {
   }
 
   void Write(Fat32Volume* v, char const* file, std::string const& bytes, bool longName = false) {
-    WriteWhole(v, file, bytes, longName);
+    WriteThroughBuffer(v, file, bytes, longName);
   }
-  std::string Read(Fat32Volume* v, char const* file) { return ReadExisting(v, file); }
+  std::string Read(Fat32Volume* v, char const* file) { return ReadCleanly(v, file); }
 
   // A recorded take of whole units: the header unit in front, five audio
   // units reserved and linked as recording does. The audio bytes.

@@ -85,10 +85,10 @@ class MetaclusterVolumeTest : public fattest::FatTest {
   }
 
   void Write(Fat32Volume* v, std::string const& file, std::string const& bytes) {
-    WriteWhole(v, file, bytes);
+    WriteThroughBuffer(v, file, bytes);
   }
   std::string Read(Fat32Volume* v, std::string const& file) {
-    return ReadExisting(v, file, false, 4096);
+    return ReadCleanly(v, file, false, 4096);
   }
 
   static std::string Bytes(size_t n, int seed) {

@@ -166,28 +166,28 @@ class VolumeTest : public ::testing::Test {
 
   // A file of the volume read whole through its file buffer, `chunk` bytes
   // a read: "<missing>" when it does not open.
-  static std::string ReadWhole(FileVolume* v, std::string const& path, bool longName = false,
-                               size_t chunk = 8192) {
+  static std::string ReadThroughBuffer(FileVolume* v, std::string const& path,
+                                       bool longName = false, size_t chunk = 8192) {
     FileBuffer* buffer = nullptr;
     if (v->FileOpen(&buffer, path.c_str(), 0, longName, false) != 0) return "<missing>";
-    std::string const out = ReadBuffer(buffer, chunk);
+    std::string const out = ReadToEnd(buffer, chunk);
     v->FileClose(buffer);
     return out;
   }
   // The same of a file that is to open and close cleanly ("<none>" when it
   // does not open).
-  std::string ReadExisting(FileVolume* v, std::string const& path, bool longName = false,
-                           size_t chunk = 8192) {
+  std::string ReadCleanly(FileVolume* v, std::string const& path, bool longName = false,
+                          size_t chunk = 8192) {
     FileBuffer* buffer = nullptr;
     EXPECT_EQ(v->FileOpen(&buffer, path.c_str(), 0, longName, false), 0) << path << log->Text();
     if (buffer == nullptr) return "<none>";
-    std::string const out = ReadBuffer(buffer, chunk);
+    std::string const out = ReadToEnd(buffer, chunk);
     EXPECT_EQ(v->FileClose(buffer), 0);
     return out;
   }
   // A file of the volume made anew with the bytes, all of them written.
-  void WriteWhole(FileVolume* v, std::string const& path, std::string const& bytes,
-                  bool longName = false) {
+  void WriteThroughBuffer(FileVolume* v, std::string const& path, std::string const& bytes,
+                          bool longName = false) {
     FileBuffer* buffer = nullptr;
     ASSERT_EQ(v->FileOpen(&buffer, path.c_str(), 1, longName, false), 0) << path << log->Text();
     int written = 0;
@@ -197,7 +197,7 @@ class VolumeTest : public ::testing::Test {
     EXPECT_EQ(written, static_cast<int>(bytes.size())) << path;
     ASSERT_EQ(v->FileClose(buffer), 0);
   }
-  static std::string ReadBuffer(FileBuffer* buffer, size_t chunk) {
+  static std::string ReadToEnd(FileBuffer* buffer, size_t chunk) {
     std::string out;
     std::vector<char> part(chunk);
     for (int got = 0;

@@ -116,7 +116,7 @@ class VolumeFileCopyTest : public voltest::VolumeTest {
     return v;
   }
 
-  static std::string Read(FileVolume* v, char const* path) { return ReadWhole(v, path); }
+  static std::string Read(FileVolume* v, char const* path) { return ReadThroughBuffer(v, path); }
 };
 
 TEST_F(VolumeFileCopyTest, RangesCopyIntoNewAndExistingFiles) {
