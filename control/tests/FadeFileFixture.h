@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -216,6 +217,24 @@ class FadeFileTest : public fattest::FatTest {
       }
     }
     return out;
+  }
+  // Compares what track t of the song plays over [first, first + n) with
+  // expect(p), passing over the samples within `window` of a join; the first
+  // five that differ are reported, at their place from `origin`.
+  void ExpectPlayed(::Song& song, int t, long long first, long long n, long long origin,
+                    long long window, std::function<int32_t(long long)> const& expect,
+                    std::vector<long long> const& joins) {
+    std::vector<int32_t> const got = Play(*song.RegionList(t), first, n);
+    int bad = 0;
+    for (long long i = 0; i < n && bad < 5; ++i) {
+      long long const p = first + i;
+      bool near = false;
+      for (long long j : joins) near = near || (p >= j - window && p <= j + window);
+      if (near || got[i] == expect(p)) continue;
+      ADD_FAILURE() << "track " << t << " sample " << p - origin << ": " << got[i] << " not "
+                    << expect(p);
+      bad++;
+    }
   }
   AudioFile* FileOf(FileID id) {
     auto it = files.find(id.ID());
