@@ -26,6 +26,7 @@
 #include "file/filelib/tests/FatFixture.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
+#include "model/Song.h"
 #include "sim/t31/Board.h"
 #include "sim/t31/Firmware.h"
 
