@@ -53,12 +53,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
     };
   }
   void TearDown() override {
-    timer.Stop();
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    platform::Clock::Get().SetAutoAdvance(true);
-    RealQD6B::Quit();
-    sim::Machine::Teardown();
+    enginetest::TakeDown(timer, engine);
     QD6::RecordStreams(QD6::RecordStreamHooks());
     QD6::ioHooks.message = nullptr;
     QD6::Listener(nullptr);

@@ -65,12 +65,7 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
     QD6::Listener(&heard);
   }
   void TearDown() override {
-    timer.Stop();
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    platform::Clock::Get().SetAutoAdvance(true);
-    RealQD6B::Quit();
-    sim::Machine::Teardown();
+    enginetest::TakeDown(timer, engine);
     QD6::Listener(nullptr);
     QD6_outputSpeed.store(0);
     QD6_interSpeed.store(0);
