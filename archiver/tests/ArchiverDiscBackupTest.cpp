@@ -48,12 +48,7 @@ class DiscBackupTest : public ProjectArchiveTest {
     ASSERT_EQ(bytes, 2048u);
     FileSystem::BytesPerCluster(static_cast<int>(bytes));
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
-    if (archiver != nullptr) archiver->SaveVolume(Volume());
-    controller->System()->Projects()->ResetAll();
-    controller->Prefs()->CurProject(1);
-    ASSERT_EQ(controller->LoadProject(1, 1, nullptr, 0, 0), 0) << log->Text();
-    ASSERT_EQ(controller->SaveProject(1, 1, 0), 0);
-    ASSERT_EQ(controller->SaveSystem(0), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOnFreshVolume(Volume()));
   }
 
   // A blank DVD-RAM disc: FAT32 of 2048-byte sectors.
