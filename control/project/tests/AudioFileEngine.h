@@ -118,9 +118,7 @@ class AudioProjectTest : public ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    files = new FileEngine;
-    files->volume = engine->volume;
-    ReplaceEngine(files);
+    files = SwapEngine<FileEngine>();
     saved = ClusterMap::engine;
     ClusterMap::engine.newVolumeFile = [](int v, FileID* id) {
       return static_cast<FileEngine*>(theQD6)->NewVolumeFile(v, id);

@@ -72,10 +72,8 @@ class ProjectRA2424 : public projecttest::AudioProjectTest {
  protected:
   void SetUp() override {
     AudioProjectTest::SetUp();
-    ra = new RA2424Engine;
-    ra->volume = files->volume;
+    ra = SwapEngine<RA2424Engine>();
     ra->volumeID = static_cast<int>(kId);
-    ReplaceEngine(ra);
     files = ra;
     std::string at;
     for (std::string part : {"TEMP", "TL Projects", "SONG_TAPE", "Audio Files"}) {
