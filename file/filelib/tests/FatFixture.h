@@ -110,6 +110,21 @@ class FatTest : public voltest::VolumeTest {
     return image;
   }
 
+  // A FAT32 image of two-sector clusters with the maker name that marks the
+  // recorder's native Broadcast-WAV volumes and an \AUDIO folder, as the
+  // path served.
+  void MakeNativeImage(std::string const& image) {
+    ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-s", "2", "-S",
+                                                       "512", "-C", image, "73728"})
+                    .Succeeded());
+    path = image;
+    std::vector<unsigned char> s = ReadSector(0);
+    std::memcpy(s.data() + 3, "DUZERE  ", 8);
+    WriteSector(0, s);
+    platform::RunResult r = Tool("/usr/bin/mmd", {"-i", image, "::AUDIO"});
+    ASSERT_TRUE(r.Succeeded()) << r.errors;
+  }
+
   // Serves the image at the id and reads its boot sector and table.
   void Open(std::string const& image, bool read = true) {
     path = image;
