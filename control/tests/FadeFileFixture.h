@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/tests/BoardDrivers.h"
+#include "control/tests/GridAudio.h"
 #include "Drivers/audio/Audio.h"
 #include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
@@ -35,16 +36,7 @@ namespace fadetest {
 constexpr long long S = 1024;  // samples per cluster
 constexpr long long kBias = SampleNumber::kBias;
 
-class GridAudio : public Audio {
- public:
-  int PreFadeNonSeamlessPunch() const override { return preFade; }
-  int preFade = 0;
-  SampleNumber EditBoundary(SampleNumber s, int mode) const override {
-    long long const v = s.Sample();
-    long long const down = v - (v % 16 + 16) % 16;
-    return SampleNumber(mode == 1 && down != v ? down + 16 : down);
-  }
-};
+using controltest::GridAudio;
 
 // The engine's file side over one mounted volume (disk group 0), and its
 // renders handed to the board.
