@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -191,19 +192,22 @@ class AudioProjectTest : public ProjectTest {
     return Region(SampleNumber(kBias + 1000 * first), FileID(id), SampleNumber(first * spc),
                   SampleNumber(count * spc));
   }
-  // Track t's list of the current song as "start:file:offset:length ".
-  std::string Track(int t) {
+  // Track t's list of the current song, each region as `one` writes it.
+  std::string TrackWith(int t, std::function<std::string(Region const&)> const& one) {
     RegionList const* l = controller->Song()->RegionList(t);
     std::string out;
     if (l == nullptr) return out;
-    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
-      Region const* r = l->GetNext(p);
-      out += std::to_string(r->StartSample().Sample() - kBias) + ":" +
-             std::to_string(static_cast<unsigned long>(r->File())) + ":" +
-             std::to_string(r->FileOffset().Sample()) + ":" + std::to_string(r->Length().Sample()) +
-             " ";
-    }
+    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) out += one(*l->GetNext(p));
     return out;
+  }
+  // The same as "start:file:offset:length ".
+  std::string Track(int t) {
+    return TrackWith(t, [](Region const& r) {
+      return std::to_string(r.StartSample().Sample() - kBias) + ":" +
+             std::to_string(static_cast<unsigned long>(r.File())) + ":" +
+             std::to_string(r.FileOffset().Sample()) + ":" + std::to_string(r.Length().Sample()) +
+             " ";
+    });
   }
   // The chain of a file as the allocation table links it now.
   std::vector<unsigned long> Chain(unsigned long id) {
