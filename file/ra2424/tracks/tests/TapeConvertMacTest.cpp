@@ -26,6 +26,7 @@
 #include "file/ra2424/tracks/TrackQueryManager.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
 
 namespace tape_convert_mac_test {
 
@@ -94,13 +95,7 @@ TEST_F(TapeConvertMacTest, AProjectOnAnHfsPlusDiskBecomesOneFilePerTrack) {
   std::string const bytes = ReadHostFile(wav);
   char sound[300];
   MACVolume::ConvertDirParmsToStr(audio, const_cast<char*>("bass.wav"), sound);
-  auto* ds = new mxDataSet(sound, mac, 1, 1);
-  ASSERT_NE(ds->GetDataSetHandle(), nullptr);
-  ASSERT_EQ(ds->vDataSetWrite(0, 1, static_cast<unsigned long>(bytes.size()),
-                              const_cast<char*>(bytes.data()), false),
-            bytes.size());
-  ds->vDataSetCommitWrites();
-  delete ds;
+  ASSERT_NO_FATAL_FAILURE(datasettest::WriteDataSet(mac, sound, bytes));
   SoundData* bass = SoundDataCreator::ExistingSoundData(mac->GetVolumeName(), sound, kSoundWAV);
   ASSERT_NE(bass, nullptr);
 

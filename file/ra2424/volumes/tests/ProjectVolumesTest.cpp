@@ -26,6 +26,7 @@
 #include "file/ra2424/tracks/VirtualTracks.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tracks/tests/TrackViews.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "tests/support/FsckFat.h"
 
 namespace project_volumes_test {
@@ -203,13 +204,7 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndIsFoundAgain
   ASSERT_EQ(
       std::system(("sox -q -n -r 48000 -b 16 -c 1 '" + wav + "' synth 3000s sine 440").c_str()), 0);
   std::string const bytes = ReadHostFile(wav);
-  auto* ds = new mxDataSet(soundName, v, 1, 1);
-  ASSERT_NE(ds->GetDataSetHandle(), nullptr);
-  EXPECT_EQ(ds->vDataSetWrite(0, 1, static_cast<unsigned long>(bytes.size()),
-                              const_cast<char*>(bytes.data()), false),
-            bytes.size());
-  ds->vDataSetCommitWrites();
-  delete ds;
+  ASSERT_NO_FATAL_FAILURE(datasettest::WriteDataSet(v, soundName, bytes));
   SoundData* kick = SoundDataCreator::ExistingSoundData(name, soundName, kSoundWAV);
   ASSERT_NE(kick, nullptr);
 
