@@ -165,7 +165,8 @@ void NewFileFields(HMNT_RECORD* m, CAT_RECORD* r, unsigned long id) {
 }
 
 // The open file's record, its folder and the names they go by.
-void Place(hpfile* f, CAT_RECORD* rec, Parent const& p, unsigned long folder, char const* stored) {
+void PlaceOpened(hpfile* f, CAT_RECORD* rec, Parent const& p, unsigned long folder,
+                 char const* stored) {
   f->file = rec;
   f->parent = p.record;
   f->parentId = folder;
@@ -268,7 +269,7 @@ int OpenFile(HMNT_RECORD* m, char const* path, int mode, unsigned long parentId,
   }
   if (rec->type != kFileRecord) return -527;
   ++rec->openCount;
-  Place(f, rec, p, folder, stored);
+  PlaceOpened(f, rec, p, folder, stored);
   if (f->mode & kModeTruncate)
     if (int const e = EmptyFork(m, rec, fork != 0); e != 0) return e;
   if (int const e = GetCompleteExtentList(m, f); e != 0) {
@@ -327,7 +328,7 @@ int CreateFile(HMNT_RECORD* m, char const* path, unsigned long parentId, int mod
   rec->status = kModified;
   if (!reused) PutNode(m, folder, stored, rec);
   f->mount = m;
-  Place(f, rec, p, folder, stored);
+  PlaceOpened(f, rec, p, folder, stored);
   f->extents.clear();
   f->extentsDirty = 0;
   f->fork = 0;
