@@ -97,9 +97,7 @@ void BackgroundTaskManager::ConvertJob() {
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     if (result == ERR_USER_CANCELLED) {
       Printf("Tape Mode convert cancelled");
-      Area("Tape Mode convert cancelled", nullptr, -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
+      ShowBriefly("Tape Mode convert cancelled", nullptr, -1);
     } else if (result != 0) {
       char line[80];
       std::snprintf(line, sizeof line, "Tape Mode convert failed with error %d", result);

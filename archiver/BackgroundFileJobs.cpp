@@ -211,9 +211,7 @@ void BackgroundTaskManager::FormatJob(int type) {
     Sleep(kSecond / 10);
     if (result == ERR_USER_CANCELLED) {
       Printf("Format disk cancelled");
-      Area("Format disk cancelled", nullptr, -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
+      ShowBriefly("Format disk cancelled", nullptr, -1);
     } else if (result != 0) {
       char line[80];
       std::snprintf(line, sizeof line, "Format disk failed with error %d [%s]", result,

@@ -227,6 +227,12 @@ void BackgroundTaskManager::Area(char const* line0, char const* line1, int perce
   if (on >= 0) view->BackgroundTaskLCDOnFlag(on);
 }
 
+void BackgroundTaskManager::ShowBriefly(char const* line0, char const* line1, int percent) {
+  Area(line0, line1, percent, -1);
+  Sleep(kHalfSecond);
+  Area(nullptr, nullptr, -1, 0);
+}
+
 bool BackgroundTaskManager::StartListJob(uint32_t code) {
   if (status.load() == kCancelRequest) {
     // A cancel asked before the job began drops it and what waits behind.
@@ -269,9 +275,7 @@ void BackgroundTaskManager::ReportListJob(char const* verb, char const* doneVerb
   if (result == ERR_USER_CANCELLED) {
     std::snprintf(line, sizeof line, "%s cancelled after %d file(s)", verb, done);
     Printf("%s", line);
-    Area(line, nullptr, -1, -1);
-    Sleep(kHalfSecond);
-    Area(nullptr, nullptr, -1, 0);
+    ShowBriefly(line, nullptr, -1);
   } else if (result != 0) {
     std::snprintf(line, sizeof line, "%s failed after %d file(s) with error %d", verb, done,
                   result);
@@ -281,9 +285,7 @@ void BackgroundTaskManager::ReportListJob(char const* verb, char const* doneVerb
   } else {
     std::snprintf(line, sizeof line, "%s %d file(s)", doneVerb, done);
     Printf("%s", line);
-    Area(line, "Complete", 100, -1);
-    Sleep(kHalfSecond);
-    Area(nullptr, nullptr, -1, 0);
+    ShowBriefly(line, "Complete", 100);
   }
 }
 
@@ -331,9 +333,7 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
     if (result != 0 && result != ERR_USER_CANCELLED && ftpMark) {
       Printf("Failed FTP connection");
       Printf("%s", ErrorText(result));
-      Area("Failed FTP connection", ErrorText(result), -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
+      ShowBriefly("Failed FTP connection", ErrorText(result), -1);
     } else {
       ReportListJob(move ? "Move" : "Copy", move ? "Moved" : "Copied", result);
     }
@@ -443,10 +443,8 @@ void BackgroundTaskManager::ArchiverExportJob() {
   {
     RTXSemaphoreBlock lock(DrawSem());
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
-    Area(result == 0 ? "Export complete" : "Export failed",
-         result == 0 ? "Complete" : ErrorText(result), result == 0 ? 100 : -1, -1);
-    Sleep(kHalfSecond);
-    Area(nullptr, nullptr, -1, 0);
+    ShowBriefly(result == 0 ? "Export complete" : "Export failed",
+                result == 0 ? "Complete" : ErrorText(result), result == 0 ? 100 : -1);
   }
   error.store(result);
   EndListJob();

@@ -182,6 +182,8 @@ class BackgroundTaskManager : public RTXTask {
   // The two lines and the percentage of the display's background-task
   // area; each change under the display's draw semaphore.
   void Area(char const* line0, char const* line1, int percent, int on);
+  // The lines shown for half a second, then the area switched off.
+  void ShowBriefly(char const* line0, char const* line1, int percent);
 
   RTXQueue* queue;
   char taskFileName[1024] = {};
