@@ -101,9 +101,7 @@ void BackgroundTaskManager::ConvertJob() {
     } else if (result != 0) {
       char line[80];
       std::snprintf(line, sizeof line, "Tape Mode convert failed with error %d", result);
-      Printf("%s", line);
-      Printf("%s", ErrorText(result));
-      Area(line, ErrorText(result), -1, -1);
+      ShowFailure(line, result);
     } else {
       Printf("Tape Mode Conversion Complete");
       Area(nullptr, "Complete", 100, 0);

@@ -216,9 +216,7 @@ void BackgroundTaskManager::FormatJob(int type) {
       char line[80];
       std::snprintf(line, sizeof line, "Format disk failed with error %d [%s]", result,
                     ErrorText(result));
-      Printf("%s", line);
-      Printf("%s", ErrorText(result));
-      Area(line, ErrorText(result), -1, -1);
+      ShowFailure(line, result);
     } else {
       Printf("Format Disk Complete");
       Area(nullptr, "Complete", 100, 0);

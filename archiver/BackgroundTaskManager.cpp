@@ -233,6 +233,12 @@ void BackgroundTaskManager::ShowBriefly(char const* line0, char const* line1, in
   Area(nullptr, nullptr, -1, 0);
 }
 
+void BackgroundTaskManager::ShowFailure(char const* line, int result) {
+  Printf("%s", line);
+  Printf("%s", ErrorText(result));
+  Area(line, ErrorText(result), -1, -1);
+}
+
 bool BackgroundTaskManager::StartListJob(uint32_t code) {
   if (status.load() == kCancelRequest) {
     // A cancel asked before the job began drops it and what waits behind.
@@ -279,9 +285,7 @@ void BackgroundTaskManager::ReportListJob(char const* verb, char const* doneVerb
   } else if (result != 0) {
     std::snprintf(line, sizeof line, "%s failed after %d file(s) with error %d", verb, done,
                   result);
-    Printf("%s", line);
-    Printf("%s", ErrorText(result));
-    Area(line, ErrorText(result), -1, -1);
+    ShowFailure(line, result);
   } else {
     std::snprintf(line, sizeof line, "%s %d file(s)", doneVerb, done);
     Printf("%s", line);

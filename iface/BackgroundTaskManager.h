@@ -184,6 +184,8 @@ class BackgroundTaskManager : public RTXTask {
   void Area(char const* line0, char const* line1, int percent, int on);
   // The lines shown for half a second, then the area switched off.
   void ShowBriefly(char const* line0, char const* line1, int percent);
+  // A failed job's line and its error's text, logged and left shown.
+  void ShowFailure(char const* line, int result);
 
   RTXQueue* queue;
   char taskFileName[1024] = {};
