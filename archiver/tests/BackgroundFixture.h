@@ -46,6 +46,14 @@ class TaskArea : public GrafixView {
   std::function<void(std::string const&)> onLine;
 };
 
+// A new manager, no job shown yet and no disc burning.
+inline std::unique_ptr<BackgroundTaskManager> NewManager() {
+  auto manager = std::make_unique<BackgroundTaskManager>();
+  BackgroundTaskManager::Status(0);
+  DVD_status = 0;
+  return manager;
+}
+
 // Host volumes under the machine root (home/src made), the storage bus, the
 // display and the runtime's tasks; the manager is the test's to make. The
 // drive at kDrive is let go at the end.
@@ -66,12 +74,7 @@ class BackgroundVolumeTest : public voltest::VolumeTest {
     std::filesystem::create_directories(root + "/home/src");
     fs->MountAllHostVolumes();
   }
-  // The manager, no job shown yet and no disc burning.
-  void MakeManager() {
-    manager = std::make_unique<BackgroundTaskManager>();
-    BackgroundTaskManager::Status(0);
-    DVD_status = 0;
-  }
+  void MakeManager() { manager = NewManager(); }
   void TearDown() override {
     manager.reset();
     fs->DelEntry(fs->FileCopyList(), nullptr, 1);

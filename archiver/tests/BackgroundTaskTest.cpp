@@ -45,9 +45,7 @@ class BackgroundTest : public fattest::FatTest {
     }
     ASSERT_NE(MountImage(image), nullptr);
     letter = FileSystem::VolumeToLetter(kId);
-    manager = std::make_unique<Manager>();
-    Manager::Status(0);
-    DVD_status = 0;
+    manager = archivertest::NewManager();
   }
   void TearDown() override {
     manager.reset();

@@ -27,6 +27,7 @@
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
 #include "file/ra2424/volumes/tests/DataSetFile.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace tape_convert_mac_test {
 
@@ -170,15 +171,7 @@ TEST_F(TapeConvertMacTest, AProjectOnAnHfsPlusDiskBecomesOneFilePerTrack) {
   EXPECT_EQ(std::string(back->GetTrackName()).rfind("Bass_", 0), 0u) << back->GetTrackName();
   std::unique_ptr<SoundEventList> list(back->GetEditListCopy());
   EXPECT_EQ(list->GetStartTime(), 512);
-  std::string events;
-  long long at = list->GetStartTime();
-  for (SoundEvent* e = list->HeadEvent(); e; e = e->GetNextEvent()) {
-    if (!e->IsSilence())
-      events += std::to_string(at) + "+" + std::to_string(e->GetNumSamples()) + "@" +
-                std::to_string(e->GetEventOffset()) + ";";
-    at += e->GetNumSamples();
-  }
-  EXPECT_EQ(events, "1000+25000@488;");
+  EXPECT_EQ(trackviews::Events(back.get()), "1000+25000@488;");
 }
 
 }  // namespace
