@@ -200,6 +200,16 @@ int ArchiverTask::LoadStagedDataSet(char const* path, ::DataSet** out) {
   return status;
 }
 
+::DataSet* ArchiverTask::LoadStagedOrSay(std::string const& path) {
+  ::DataSet* set = nullptr;
+  int const loaded = LoadStagedDataSet(path.c_str(), &set);
+  if (loaded != 0) {
+    Printf("Can't load %s rc %d [%s]", path.c_str(), loaded, ErrorText(loaded));
+    Message("CAN'T LOAD FILE\n%.16s", path.c_str());
+  }
+  return set;
+}
+
 // ---- tar entries -----------------------------------------------------------------------
 
 int ArchiverTask::WriteTarEntry(char const* name, void const* data, unsigned long size,
@@ -368,13 +378,8 @@ int ArchiverTask::ReadTapeCatalog() {
     std::string const path = "\\RESTORE\\" + local;
     int const j = SetNumberOf(local.c_str());
     highest = std::max(highest, std::max(j, SetNumberOf(folder.c_str())));
-    ::DataSet* set = nullptr;
-    int const loaded = LoadStagedDataSet(path.c_str(), &set);
-    if (loaded != 0) {
-      Printf("Can't load %s rc %d [%s]", path.c_str(), loaded, ErrorText(loaded));
-      Message("CAN'T LOAD FILE\n%.16s", path.c_str());
-      continue;
-    }
+    ::DataSet* set = LoadStagedOrSay(path);
+    if (set == nullptr) continue;
     Printf("Adding %s to catalog", folder.c_str());
     if (set->TapeStatus() == -1) set->TapeStatus(static_cast<unsigned long>(StatusOfSuffix(local)));
     bool const ours = folder == ArchiveDirName();

@@ -917,13 +917,8 @@ int ArchiverTask::ReadDiskCatalog() {
     std::string const path = "\\RESTORE\\" + f.local;
     int const j = SetNumberOf(f.local.c_str());
     highest = std::max(highest, std::max(j, SetNumberOf(std::strstr(f.folder.c_str(), "DSET"))));
-    ::DataSet* set = nullptr;
-    int const loaded = LoadStagedDataSet(path.c_str(), &set);
-    if (loaded != 0) {
-      Printf("Can't load %s rc %d [%s]", path.c_str(), loaded, ErrorText(loaded));
-      Message("CAN'T LOAD FILE\n%.16s", path.c_str());
-      continue;
-    }
+    ::DataSet* set = LoadStagedOrSay(path);
+    if (set == nullptr) continue;
     Printf("Adding %s to catalog", f.folder.c_str());
     if (set->TapeStatus() == -1) {
       int const status = StatusOfSuffix(f.local);

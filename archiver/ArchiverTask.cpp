@@ -103,38 +103,50 @@ int TapeReporter::Report(DirEntry const*, int) {
   return archiver != nullptr && archiver->IsAborting() ? ERR_USER_CANCELLED : 0;
 }
 
+namespace {
+
+// A status line written under its lock, cut to the line's size.
+template <size_t N>
+__attribute__((format(printf, 3, 0))) void PutLine(std::mutex& lock, char (&line)[N],
+                                                   char const* format, va_list args) {
+  char made[N];
+  std::vsnprintf(made, sizeof made, format, args);
+  std::lock_guard<std::mutex> hold(lock);
+  std::memcpy(line, made, sizeof made);
+}
+
+// The line copied under its lock into the caller's own buffer.
+template <size_t N>
+char const* CopyLine(std::mutex& lock, char const (&line)[N], char (&copy)[N]) {
+  std::lock_guard<std::mutex> hold(lock);
+  std::memcpy(copy, line, sizeof copy);
+  return copy;
+}
+
+}  // namespace
+
 void TapeReporter::Status(char const* format, ...) {
-  char line[sizeof status];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  PutLine(statusLock, status, format, args);
   va_end(args);
-  std::lock_guard<std::mutex> hold(statusLock);
-  std::memcpy(status, line, sizeof status);
 }
 
 void TapeReporter::Status2(char const* format, ...) {
-  char line[sizeof status2];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  PutLine(statusLock, status2, format, args);
   va_end(args);
-  std::lock_guard<std::mutex> hold(statusLock);
-  std::memcpy(status2, line, sizeof status2);
 }
 
 char const* TapeReporter::Status() const {
   thread_local char copy[sizeof status];
-  std::lock_guard<std::mutex> hold(statusLock);
-  std::memcpy(copy, status, sizeof copy);
-  return copy;
+  return CopyLine(statusLock, status, copy);
 }
 
 char const* TapeReporter::Status2() const {
   thread_local char copy[sizeof status2];
-  std::lock_guard<std::mutex> hold(statusLock);
-  std::memcpy(copy, status2, sizeof copy);
-  return copy;
+  return CopyLine(statusLock, status2, copy);
 }
 
 // ---- construction ----------------------------------------------------------------------

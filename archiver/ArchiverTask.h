@@ -490,6 +490,8 @@ class ArchiverTask : public Archiver, public RTXTask {
   // Stages a data set's file on the save volume and reads it back.
   int StageDataSet(::DataSet const* set, char const* path);
   int LoadStagedDataSet(char const* path, ::DataSet** out);
+  // The same, a failure logged and shown on the display: null then.
+  ::DataSet* LoadStagedOrSay(std::string const& path);
   int ReadFile(FileVolume* volume, char const* path, std::string* bytes);
   int WriteFile(FileVolume* volume, char const* path, std::string const& bytes);
   static int ReadAll(FileBuffer* buffer, std::string* bytes);

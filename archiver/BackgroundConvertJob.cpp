@@ -97,15 +97,11 @@ void BackgroundTaskManager::ConvertJob() {
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     if (result == ERR_USER_CANCELLED) {
       Printf("Tape Mode convert cancelled");
-      Area("Tape Mode convert cancelled", nullptr, -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
+      ShowBriefly("Tape Mode convert cancelled", nullptr, -1);
     } else if (result != 0) {
       char line[80];
       std::snprintf(line, sizeof line, "Tape Mode convert failed with error %d", result);
-      Printf("%s", line);
-      Printf("%s", ErrorText(result));
-      Area(line, ErrorText(result), -1, -1);
+      ShowFailure(line, result);
     } else {
       Printf("Tape Mode Conversion Complete");
       Area(nullptr, "Complete", 100, 0);

@@ -114,24 +114,16 @@ int BackgroundTaskManager::MakeZipFile(CDList<CFileManagementData>& list, char c
 }
 
 void BackgroundTaskManager::ZipJob() {
-  FileSystem* const fs = theFileSystem;
-  if (fs == nullptr) {
-    error.store(ERR_NO_VOLUME);
-    EndListJob();
-    return;
-  }
+  FileSystem* const fs = ListJobFileSystem();
+  if (fs == nullptr) return;
   CDList<CFileManagementData>* const list = fs->FileCopyList();
-  FileVolume* const source = fs->GetEntrySrcVolume(list);
-  FileVolume* const destination = fs->GetEntryDestVolume(list);
-  if (source != nullptr) fs->Lock(source->VolumeID());
-  if (destination != nullptr) fs->Lock(destination->VolumeID());
+  ListJobVolumes const volumes(fs, list, true);
   reporter->Reset();
   reporter->TotalFiles(1);
   int result = MakeZipFile(*list, archiver::ZipFileName(), reporter);
   {
     RTXSemaphoreBlock lock(DrawSem());
-    if (source != nullptr) fs->UnLock(source->VolumeID());
-    if (destination != nullptr) fs->UnLock(destination->VolumeID());
+    volumes.UnLock();
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     ReportListJob("Zip", "Zipped", result);
   }
@@ -219,16 +211,12 @@ void BackgroundTaskManager::FormatJob(int type) {
     Sleep(kSecond / 10);
     if (result == ERR_USER_CANCELLED) {
       Printf("Format disk cancelled");
-      Area("Format disk cancelled", nullptr, -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
+      ShowBriefly("Format disk cancelled", nullptr, -1);
     } else if (result != 0) {
       char line[80];
       std::snprintf(line, sizeof line, "Format disk failed with error %d [%s]", result,
                     ErrorText(result));
-      Printf("%s", line);
-      Printf("%s", ErrorText(result));
-      Area(line, ErrorText(result), -1, -1);
+      ShowFailure(line, result);
     } else {
       Printf("Format Disk Complete");
       Area(nullptr, "Complete", 100, 0);

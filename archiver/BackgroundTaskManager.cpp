@@ -227,6 +227,18 @@ void BackgroundTaskManager::Area(char const* line0, char const* line1, int perce
   if (on >= 0) view->BackgroundTaskLCDOnFlag(on);
 }
 
+void BackgroundTaskManager::ShowBriefly(char const* line0, char const* line1, int percent) {
+  Area(line0, line1, percent, -1);
+  Sleep(kHalfSecond);
+  Area(nullptr, nullptr, -1, 0);
+}
+
+void BackgroundTaskManager::ShowFailure(char const* line, int result) {
+  Printf("%s", line);
+  Printf("%s", ErrorText(result));
+  Area(line, ErrorText(result), -1, -1);
+}
+
 bool BackgroundTaskManager::StartListJob(uint32_t code) {
   if (status.load() == kCancelRequest) {
     // A cancel asked before the job began drops it and what waits behind.
@@ -238,6 +250,15 @@ bool BackgroundTaskManager::StartListJob(uint32_t code) {
   RTXSemaphoreBlock lock(DrawSem());
   Area(nullptr, nullptr, 0, 1);
   return true;
+}
+
+FileSystem* BackgroundTaskManager::ListJobFileSystem() {
+  FileSystem* const fs = theFileSystem;
+  if (fs == nullptr) {
+    error.store(ERR_NO_VOLUME);
+    EndListJob();
+  }
+  return fs;
 }
 
 void BackgroundTaskManager::EndListJob() {
@@ -260,36 +281,25 @@ void BackgroundTaskManager::ReportListJob(char const* verb, char const* doneVerb
   if (result == ERR_USER_CANCELLED) {
     std::snprintf(line, sizeof line, "%s cancelled after %d file(s)", verb, done);
     Printf("%s", line);
-    Area(line, nullptr, -1, -1);
-    Sleep(kHalfSecond);
-    Area(nullptr, nullptr, -1, 0);
+    ShowBriefly(line, nullptr, -1);
   } else if (result != 0) {
     std::snprintf(line, sizeof line, "%s failed after %d file(s) with error %d", verb, done,
                   result);
-    Printf("%s", line);
-    Printf("%s", ErrorText(result));
-    Area(line, ErrorText(result), -1, -1);
+    ShowFailure(line, result);
   } else {
     std::snprintf(line, sizeof line, "%s %d file(s)", doneVerb, done);
     Printf("%s", line);
-    Area(line, "Complete", 100, -1);
-    Sleep(kHalfSecond);
-    Area(nullptr, nullptr, -1, 0);
+    ShowBriefly(line, "Complete", 100);
   }
 }
 
 void BackgroundTaskManager::CopyJob(uint32_t code) {
-  FileSystem* const fs = theFileSystem;
-  if (fs == nullptr) {
-    error.store(ERR_NO_VOLUME);
-    EndListJob();
-    return;
-  }
+  FileSystem* const fs = ListJobFileSystem();
+  if (fs == nullptr) return;
   CDList<CFileManagementData>* const list = fs->FileCopyList();
-  FileVolume* const source = fs->GetEntrySrcVolume(list);
-  FileVolume* const destination = fs->GetEntryDestVolume(list);
-  if (source != nullptr) fs->Lock(source->VolumeID());
-  if (destination != nullptr) fs->Lock(destination->VolumeID());
+  ListJobVolumes const volumes(fs, list, true);
+  FileVolume* const source = volumes.source;
+  FileVolume* const destination = volumes.destination;
   bool network = archiver::NetworkTransfer() && source != destination;
   bool ftpMark = false;
   bool const usesNet =
@@ -322,15 +332,12 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
   }
   {
     RTXSemaphoreBlock lock(DrawSem());
-    if (source != nullptr) fs->UnLock(source->VolumeID());
-    if (destination != nullptr) fs->UnLock(destination->VolumeID());
+    volumes.UnLock();
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     if (result != 0 && result != ERR_USER_CANCELLED && ftpMark) {
       Printf("Failed FTP connection");
       Printf("%s", ErrorText(result));
-      Area("Failed FTP connection", ErrorText(result), -1, -1);
-      Sleep(kHalfSecond);
-      Area(nullptr, nullptr, -1, 0);
+      ShowBriefly("Failed FTP connection", ErrorText(result), -1);
     } else {
       ReportListJob(move ? "Move" : "Copy", move ? "Moved" : "Copied", result);
     }
@@ -341,15 +348,10 @@ void BackgroundTaskManager::CopyJob(uint32_t code) {
 }
 
 void BackgroundTaskManager::DeleteJob() {
-  FileSystem* const fs = theFileSystem;
-  if (fs == nullptr) {
-    error.store(ERR_NO_VOLUME);
-    EndListJob();
-    return;
-  }
+  FileSystem* const fs = ListJobFileSystem();
+  if (fs == nullptr) return;
   CDList<CFileManagementData>* const list = fs->FileDeleteList();
-  FileVolume* const source = fs->GetEntrySrcVolume(list);
-  if (source != nullptr) fs->Lock(source->VolumeID());
+  ListJobVolumes const volumes(fs, list, false);
   reporter->Reset();
   reporter->TotalFiles(fs->GetEntryCount(list, kDelete));
   int result = 0;
@@ -374,7 +376,7 @@ void BackgroundTaskManager::DeleteJob() {
   }
   {
     RTXSemaphoreBlock lock(DrawSem());
-    if (source != nullptr) fs->UnLock(source->VolumeID());
+    volumes.UnLock();
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
     ReportListJob("Delete", "Deleted", result);
   }
@@ -445,10 +447,8 @@ void BackgroundTaskManager::ArchiverExportJob() {
   {
     RTXSemaphoreBlock lock(DrawSem());
     if (status.load() == kCancelRequest) result = ERR_USER_CANCELLED;
-    Area(result == 0 ? "Export complete" : "Export failed",
-         result == 0 ? "Complete" : ErrorText(result), result == 0 ? 100 : -1, -1);
-    Sleep(kHalfSecond);
-    Area(nullptr, nullptr, -1, 0);
+    ShowBriefly(result == 0 ? "Export complete" : "Export failed",
+                result == 0 ? "Complete" : ErrorText(result), result == 0 ? 100 : -1);
   }
   error.store(result);
   EndListJob();

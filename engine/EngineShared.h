@@ -1,10 +1,11 @@
 // What more than one of the engine's sources share: the song's rate, the
-// waveform files' block and name, and the real engine's status logging and
-// range checks. Internal to the engine library.
+// waveform files' block, name and read pass, and the real engine's status
+// logging and range checks. Internal to the engine library.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 
 #include "Drivers/sync/Synchronize.h"
 #include "ErrorCodes.h"
@@ -31,6 +32,16 @@ inline void WaveFileName(QD6 const* engine, int v, char* path, size_t size) {
   std::snprintf(path, size, "\\WAVEFORM\\WAVE%1x%1x.RAW", engine->Volume2Group(v) & 0xF,
                 engine->Volume2Disk(v) & 0xF);
 }
+
+class WaveEntry;
+
+// The read pass of the queued waveform entries: each volume's waveform file,
+// its entries in file order, each read into the buffer `into` gives it (none:
+// the entry is passed over); what lies past the file's end or past a short
+// read is no data. A failed read logs `failure` and ends that file's pass.
+// The entry lists are emptied and the volumes let go.
+void ReadWaveEntryPass(QD6* engine, std::function<unsigned char*(WaveEntry&)> const& into,
+                       char const* failure);
 
 // Device statuses are logged with the device and operation, then passed up.
 inline int Logged(int status, char const* text) {

@@ -247,14 +247,15 @@ int QD6::SaveWaveEntries(int bufferFirst) {
   return 0;
 }
 
-int QD6::ReadWaveEntries() {
-  QD6WaveStore& store = WaveStore();
-  int const W = WaveBlockBytes();
+void ReadWaveEntryPass(QD6* engine, std::function<unsigned char*(WaveEntry&)> const& into,
+                       char const* failure) {
+  QD6WaveStore& store = engine->WaveStore();
+  int const w = WaveBlockBytes();
   for (int v = 0; v < QD6WaveStore::kVolumes; ++v) {
     FileVolume* const volume = store.volumes[v];
     if (volume == nullptr) continue;
     char path[32];
-    WaveFileName(this, v, path, sizeof path);
+    WaveFileName(engine, v, path, sizeof path);
     FileBuffer* f = nullptr;
     if (volume->FileOpen(&f, path, 0, false, false) != 0 || f == nullptr) continue;
     CDList<WaveEntry>& list = store.entries[v];
@@ -262,29 +263,40 @@ int QD6::ReadWaveEntries() {
     long long const size = f->FileSize();
     for (WaveEntry* e = list.peekHead(); e != nullptr; e = list.next(e)) {
       unsigned long const at =
-          static_cast<unsigned long>(e->cluster) * static_cast<unsigned long>(W) +
+          static_cast<unsigned long>(e->cluster) * static_cast<unsigned long>(w) +
           static_cast<unsigned long>(e->offset);
-      e->count = std::min(e->count, W);
-      if (e->index < 0 || e->count <= 0 || e->index + e->count >= waveFormCache.TrackSize(e->track))
-        continue;
-      unsigned char* const into = waveFormCache.TrackWaveData(e->track, e->index);
+      unsigned char* const to = into(*e);
+      if (to == nullptr) continue;
       // A block past the file's end was never written: no data.
       if (static_cast<long long>(at) >= size) {
-        std::memset(into, WaveFormCache::kNoData, static_cast<size_t>(e->count));
+        std::memset(to, WaveFormCache::kNoData, static_cast<size_t>(e->count));
         continue;
       }
       int got = 0;
-      if (f->Seek(at) < 0 || f->Read(into, e->count, &got) != 0) {
-        Printf("ReadWaveEntries failed");
+      if (f->Seek(at) < 0 || f->Read(to, e->count, &got) != 0) {
+        Printf("%s", failure);
         break;
       }
-      if (got < e->count && got >= 0)
-        std::memset(into + got, WaveFormCache::kNoData, static_cast<size_t>(e->count - got));
+      if (got >= 0 && got < e->count)
+        std::memset(to + got, WaveFormCache::kNoData, static_cast<size_t>(e->count - got));
     }
     list.empty();
     if (volume->FileClose(f) != 0) delete f;
     store.volumes[v] = nullptr;
   }
+}
+
+int QD6::ReadWaveEntries() {
+  int const w = WaveBlockBytes();
+  ReadWaveEntryPass(
+      this,
+      [w](WaveEntry& e) -> unsigned char* {
+        e.count = std::min(e.count, w);
+        if (e.index < 0 || e.count <= 0 || e.index + e.count >= waveFormCache.TrackSize(e.track))
+          return nullptr;
+        return waveFormCache.TrackWaveData(e.track, e.index);
+      },
+      "ReadWaveEntries failed");
   for (int t = 0; t < kWaveTracks; ++t) CheckWaveIntegrity(t);
   return 0;
 }

@@ -169,41 +169,14 @@ namespace {
 // The read pass into the waveform clipboards: every entry into its own
 // track's clipboard, or all into one track's with into >= 0.
 int ReadIntoClipboards(QD6* engine, int into, char const* failure) {
-  QD6WaveStore& store = engine->WaveStore();
-  int const w = WaveBlockBytes();
-  for (int v = 0; v < QD6WaveStore::kVolumes; ++v) {
-    FileVolume* const volume = store.volumes[v];
-    if (volume == nullptr) continue;
-    char path[32];
-    WaveFileName(engine, v, path, sizeof path);
-    FileBuffer* f = nullptr;
-    if (volume->FileOpen(&f, path, 0, false, false) != 0 || f == nullptr) continue;
-    CDList<WaveEntry>& list = store.entries[v];
-    list.sort(&WaveEntry::waveEntryCmp);
-    long long const size = f->FileSize();
-    for (WaveEntry* e = list.peekHead(); e != nullptr; e = list.next(e)) {
-      CByteArray& clip = waveFormCache.WaveClipboard(into >= 0 ? into : e->track);
-      if (e->index < 0 || e->count <= 0 || e->index + e->count >= clip.GetSize()) continue;
-      unsigned long const at =
-          static_cast<unsigned long>(e->cluster) * static_cast<unsigned long>(w) +
-          static_cast<unsigned long>(e->offset);
-      unsigned char* const to = clip.DataBuf() + e->index;
-      if (static_cast<long long>(at) >= size) {
-        std::memset(to, WaveFormCache::kNoData, static_cast<size_t>(e->count));
-        continue;
-      }
-      int got = 0;
-      if (f->Seek(at) < 0 || f->Read(to, e->count, &got) != 0) {
-        Printf("%s", failure);
-        break;
-      }
-      if (got >= 0 && got < e->count)
-        std::memset(to + got, WaveFormCache::kNoData, static_cast<size_t>(e->count - got));
-    }
-    list.empty();
-    if (volume->FileClose(f) != 0) delete f;
-    store.volumes[v] = nullptr;
-  }
+  ReadWaveEntryPass(
+      engine,
+      [into](WaveEntry& e) -> unsigned char* {
+        CByteArray& clip = waveFormCache.WaveClipboard(into >= 0 ? into : e.track);
+        if (e.index < 0 || e.count <= 0 || e.index + e.count >= clip.GetSize()) return nullptr;
+        return clip.DataBuf() + e.index;
+      },
+      failure);
   return 0;
 }
 

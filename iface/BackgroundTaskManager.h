@@ -24,6 +24,7 @@
 
 class BackgroundReporter;
 class CFileManagementData;
+class FileSystem;
 template <class T>
 class CDList;
 
@@ -146,6 +147,9 @@ class BackgroundTaskManager : public RTXTask {
   // The list jobs.
   bool StartListJob(uint32_t code);
   void EndListJob();
+  // The file system a list job works on; without one the job ends with
+  // ERR_NO_VOLUME and this is null.
+  FileSystem* ListJobFileSystem();
   // The last lines of a list job on the LCD and in the log: cancelled,
   // failed with its error, or done ("<doneVerb> N file(s)").
   void ReportListJob(char const* verb, char const* doneVerb, int result);
@@ -178,6 +182,10 @@ class BackgroundTaskManager : public RTXTask {
   // The two lines and the percentage of the display's background-task
   // area; each change under the display's draw semaphore.
   void Area(char const* line0, char const* line1, int percent, int on);
+  // The lines shown for half a second, then the area switched off.
+  void ShowBriefly(char const* line0, char const* line1, int percent);
+  // A failed job's line and its error's text, logged and left shown.
+  void ShowFailure(char const* line, int result);
 
   RTXQueue* queue;
   char taskFileName[1024] = {};

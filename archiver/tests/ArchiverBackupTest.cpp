@@ -24,6 +24,14 @@ class BackupTest : public ProjectArchiveTest {
     std::ofstream(file, std::ios::binary) << TapeData(tapeImage);
     return file;
   }
+  // The project's four tracks backed up to the archive disk, in SESSION1.
+  void BackUpToArchiveDisk() {
+    LoadArchiveDisk();
+    StartArchiver(static_cast<int>(kArchiveDisk));
+    controller->ArchiveDirName("SESSION1");
+    MarkForBackup(4);
+    RunBackup();
+  }
   // A backup to tape in the archive format, read by GNU tar, restored onto
   // a fresh disk.
   void BackUpToTapeAndRestore(int format) {
@@ -79,11 +87,7 @@ TEST_F(BackupTest, AFolderFormBackupToTapeWritesTheTapeLayout) {
 
 TEST_F(BackupTest, ADiskBackupKeepsItsFoldersAndRestoresOntoAFreshDisk) {
   MakeProject("FOUR TRACKS");
-  LoadArchiveDisk();
-  StartArchiver(static_cast<int>(kArchiveDisk));
-  controller->ArchiveDirName("SESSION1");
-  MarkForBackup(4);
-  RunBackup();
+  BackUpToArchiveDisk();
   if (HasFatalFailure()) return;
 
   // mtools finds the set's folders, its data-set file and every take,
@@ -135,13 +139,7 @@ TEST_F(BackupTest, ABackupGoesOnOnTheNextTape) {
   ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
   ASSERT_EQ(archiver->Confirm(1), 0);
   ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
-  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
-  if (archiver->State() == Archiver::kSet) {
-    ASSERT_EQ(archiver->Set(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
-  }
+  ASSERT_NO_FATAL_FAILURE(FinishSets());
   EXPECT_EQ(archiver->ErrorCode(), 0) << log->Text();
   // Each take is on exactly one of the tapes, whole; the set's files on both.
   std::string const one = temp + "/one.tar", two = temp + "/two.tar";
@@ -214,11 +212,7 @@ TEST_F(BackupTest, ADiskBackupCarriesTheNotesDocuments) {
   WriteVolumeFile("\\WAVEFORM\\WAVE00.RAW", std::string(4000, 'W'));
   if (HasFatalFailure()) return;
   MORVU_grafixWaveFlag = 1;
-  LoadArchiveDisk();
-  StartArchiver(static_cast<int>(kArchiveDisk));
-  controller->ArchiveDirName("SESSION1");
-  MarkForBackup(4);
-  RunBackup();
+  BackUpToArchiveDisk();
   if (HasFatalFailure()) return;
 
   auto only = [&](std::string const& folder) {

@@ -48,12 +48,7 @@ class DiscBackupTest : public ProjectArchiveTest {
     ASSERT_EQ(bytes, 2048u);
     FileSystem::BytesPerCluster(static_cast<int>(bytes));
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
-    if (archiver != nullptr) archiver->SaveVolume(Volume());
-    controller->System()->Projects()->ResetAll();
-    controller->Prefs()->CurProject(1);
-    ASSERT_EQ(controller->LoadProject(1, 1, nullptr, 0, 0), 0) << log->Text();
-    ASSERT_EQ(controller->SaveProject(1, 1, 0), 0);
-    ASSERT_EQ(controller->SaveSystem(0), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOnFreshVolume(Volume()));
   }
 
   // A blank DVD-RAM disc: FAT32 of 2048-byte sectors.
@@ -177,6 +172,16 @@ class DiscBackupTest : public ProjectArchiveTest {
     EXPECT_TRUE(check.Succeeded()) << check.output;
   }
 
+  // The backup restored onto a fresh audio disk of 2 KB clusters, and
+  // found whole there.
+  void RestoreOntoFreshDisk() {
+    ASSERT_NO_FATAL_FAILURE(AudioDisk("fresh2k.img", 24 * 1024));
+    ASSERT_NO_FATAL_FAILURE(RunRestore());
+    int const restored = MergeRestored("FOUR TRACKS");
+    ASSERT_NE(restored, 0) << log->Text();
+    ExpectRestored(restored);
+  }
+
   std::string discImage;
   std::shared_ptr<sim::DiskTarget> disc;
   std::string undo;
@@ -207,12 +212,7 @@ TEST_F(DiscBackupTest, ADvdRamBackupRestoresTheProjectWithItsUndoLevel) {
     EXPECT_NE(listing.find(name), std::string::npos) << name << "\n" << listing;
   }
 
-  AudioDisk("fresh2k.img", 24 * 1024);
-  RunRestore();
-  if (HasFatalFailure()) return;
-  int const restored = MergeRestored("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  ExpectRestored(restored);
+  ASSERT_NO_FATAL_FAILURE(RestoreOntoFreshDisk());
 }
 
 // The mount locks the disc in the drive; an eject lets go of it and
@@ -259,12 +259,7 @@ TEST_F(DiscBackupTest, AnAudioDiskTakesTheBackupBesideItsOwnAudio) {
   EXPECT_EQ(read("/AUDIO/00000301.SND"), std::string(6000, 'O'));
   CheckedListing(discImage);
 
-  AudioDisk("fresh2k.img", 24 * 1024);
-  RunRestore();
-  if (HasFatalFailure()) return;
-  int const restored = MergeRestored("FOUR TRACKS");
-  ASSERT_NE(restored, 0) << log->Text();
-  ExpectRestored(restored);
+  ASSERT_NO_FATAL_FAILURE(RestoreOntoFreshDisk());
   EXPECT_EQ(read("/AUDIO/00000301.SND"), std::string(6000, 'O'));
 }
 
@@ -294,13 +289,7 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
 
   InsertDisc(second);
   NextDiscConfirmed();
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
-  ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
-  if (archiver->State() == Archiver::kSet) {
-    ASSERT_EQ(archiver->Set(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
-  }
+  ASSERT_NO_FATAL_FAILURE(FinishSets());
   ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
 
   // Each disc is sound and carries the set's files; each take is on one of

@@ -43,6 +43,15 @@ class ExportDiskTest : public ProjectArchiveTest {
     exports = e;
     Tool("/usr/bin/mmd", {"-i", image, "::BACKUP"});
   }
+  // The archive disk filled but for some blocks beyond the 2048 the export
+  // keeps free.
+  void LeaveRoom(int blocks) {
+    FileVolume* archive = theFileSystem->Volume(static_cast<int>(kArchiveDisk));
+    ASSERT_NE(archive, nullptr);
+    ASSERT_EQ(archive->ReserveFile("\\FILLER.BIN", archive->FreeBytes() - (2048 + blocks) * 512),
+              0);
+    ASSERT_EQ(archive->Update(1), 0);
+  }
   // The project staged as the export dialog leaves it, and the dialog's
   // walk of the export to its end.
   void StageAndExport() {
@@ -263,11 +272,7 @@ TEST_F(ExportDiskTest, FilesShortenedToTheRoomLeftKeepTheirHeadersTrue) {
   if (HasFatalFailure()) return;
   LoadArchiveDisk();
   StartArchiver(static_cast<int>(kArchiveDisk));
-  // Room for a few clusters beyond the 2048 blocks the export keeps free.
-  FileVolume* archive = theFileSystem->Volume(static_cast<int>(kArchiveDisk));
-  ASSERT_NE(archive, nullptr);
-  ASSERT_EQ(archive->ReserveFile("\\FILLER.BIN", archive->FreeBytes() - (2048 + 28) * 512), 0);
-  ASSERT_EQ(archive->Update(1), 0);
+  ASSERT_NO_FATAL_FAILURE(LeaveRoom(28));
   StageAndExport();
   if (HasFatalFailure()) return;
   EXPECT_EQ(archiver->ErrorCode(), ERR_DISK_FULL) << log->Text();
@@ -308,10 +313,7 @@ TEST_F(ExportDiskTest, AStereoFileCutToTheRoomLeftGoesOnOnTheNextDisk) {
   if (HasFatalFailure()) return;
   LoadArchiveDisk();
   StartArchiver(static_cast<int>(kArchiveDisk));
-  FileVolume* archive = theFileSystem->Volume(static_cast<int>(kArchiveDisk));
-  ASSERT_NE(archive, nullptr);
-  ASSERT_EQ(archive->ReserveFile("\\FILLER.BIN", archive->FreeBytes() - (2048 + 40) * 512), 0);
-  ASSERT_EQ(archive->Update(1), 0);
+  ASSERT_NO_FATAL_FAILURE(LeaveRoom(40));
   controller->ArchiveFileName("MIX.WAV");
   controller->Prefs()->ExportLeft(0);
   controller->Prefs()->ExportRight(1);

@@ -86,6 +86,15 @@ class FtpArchiveTest : public ProjectArchiveTest {
     mounted = true;
     fs->NetExplr(0)->InitClear();
   }
+  // The server with the rules mounted as the network drive, the archiver on
+  // it and the project's tracks marked for a backup.
+  void ReadyNetworkBackup(std::vector<std::string> const& rules = {}) {
+    ASSERT_NO_FATAL_FAILURE(Serve(rules));
+    ASSERT_NO_FATAL_FAILURE(MountServer());
+    StartArchiver(FileSystem::kNetworkID);
+    if (HasFatalFailure()) return;
+    MarkForBackup(3);
+  }
   void Unmount() {
     fs->DisconnectNetVolume(0);
     fs->UnMountNetVolume(0);
@@ -179,11 +188,7 @@ TEST_F(FtpArchiveTest, ABackupGoesOntoTheServerAndIsReadAndRestoredFromIt) {
   MakeProject("FTP SESSION", 40);
   if (HasFatalFailure()) return;
   MakeHostFile(served + "/NOTES.TXT", "session notes");
-  ASSERT_NO_FATAL_FAILURE(Serve());
-  ASSERT_NO_FATAL_FAILURE(MountServer());
-  StartArchiver(FileSystem::kNetworkID);
-  if (HasFatalFailure()) return;
-  MarkForBackup(3);
+  ASSERT_NO_FATAL_FAILURE(ReadyNetworkBackup());
   RunBackup();
   if (HasFatalFailure()) return;
   EXPECT_TRUE(log->Has("FTPClient: Opened 127.0.0.1")) << log->Text();
@@ -308,11 +313,7 @@ TEST_F(FtpArchiveTest, AServerThatDropsMidTransferLeavesTheEarlierSetAsItWas) {
   // Takes of some 150 KB: the server drops one well inside it.
   MakeProject("FTP SESSION", 150);
   if (HasFatalFailure()) return;
-  ASSERT_NO_FATAL_FAILURE(Serve({"drop=DSET01/" + SndName(0x102)}));
-  ASSERT_NO_FATAL_FAILURE(MountServer());
-  StartArchiver(FileSystem::kNetworkID);
-  if (HasFatalFailure()) return;
-  MarkForBackup(3);
+  ASSERT_NO_FATAL_FAILURE(ReadyNetworkBackup({"drop=DSET01/" + SndName(0x102)}));
   RunBackup();
   if (HasFatalFailure()) return;
   auto const before = Served();
@@ -373,11 +374,7 @@ TEST_F(FtpArchiveTest, AServerKilledInTheMiddleOfABackupLeavesTheDriveUsable) {
   if (HasFatalFailure()) return;
   std::string const script =
       std::string(MORVU_SOURCE_DIR) + "/archiver/tests/ftp_archive_server.py";
-  ASSERT_NO_FATAL_FAILURE(Serve({"die=DSET00/" + SndName(0x102)}));
-  ASSERT_NO_FATAL_FAILURE(MountServer());
-  StartArchiver(FileSystem::kNetworkID);
-  if (HasFatalFailure()) return;
-  MarkForBackup(3);
+  ASSERT_NO_FATAL_FAILURE(ReadyNetworkBackup({"die=DSET00/" + SndName(0x102)}));
   ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The server ends itself at that take; it is started again on its port.
   int const port = server.Port();
@@ -426,11 +423,7 @@ TEST_F(FtpArchiveTest, AServerKilledInTheMiddleOfABackupLeavesTheDriveUsable) {
 TEST_F(FtpArchiveTest, AServerThatKeepsLessThanItWasSentFailsTheSet) {
   MakeProject("FTP SESSION", 150);
   if (HasFatalFailure()) return;
-  ASSERT_NO_FATAL_FAILURE(Serve({"short=DSET00/" + SndName(0x103)}));
-  ASSERT_NO_FATAL_FAILURE(MountServer());
-  StartArchiver(FileSystem::kNetworkID);
-  if (HasFatalFailure()) return;
-  MarkForBackup(3);
+  ASSERT_NO_FATAL_FAILURE(ReadyNetworkBackup({"short=DSET00/" + SndName(0x103)}));
   ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The failed set leaves the task in its step with the error, which the
   // dialog's next set request ends.

@@ -205,12 +205,7 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     bytes = v->BytesPerAudioCluster();
     FileSystem::BytesPerCluster(static_cast<int>(bytes));
     spc = static_cast<long long>(FileSystem::SamplesPerCluster(FileSystem::ByteRatio()));
-    if (archiver != nullptr) archiver->SaveVolume(v);
-    controller->System()->Projects()->ResetAll();
-    controller->Prefs()->CurProject(1);
-    ASSERT_EQ(controller->LoadProject(1, 1, nullptr, 0, 0), 0) << log->Text();
-    ASSERT_EQ(controller->SaveProject(1, 1, 0), 0);
-    ASSERT_EQ(controller->SaveSystem(0), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOnFreshVolume(v));
   }
 
   // The archiver task on the device, its save volume the audio disk.
@@ -353,6 +348,16 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     return std::to_string(bytes.size()) + "#" + std::to_string(h);
   }
 
+  // The archiver's save volume the new one, and a machine that knows no
+  // project yet.
+  void StartOnFreshVolume(FileVolume* v) {
+    if (archiver != nullptr) archiver->SaveVolume(v);
+    controller->System()->Projects()->ResetAll();
+    controller->Prefs()->CurProject(1);
+    ASSERT_EQ(controller->LoadProject(1, 1, nullptr, 0, 0), 0) << log->Text();
+    ASSERT_EQ(controller->SaveProject(1, 1, 0), 0);
+    ASSERT_EQ(controller->SaveSystem(0), 0);
+  }
   // A fresh audio disk in place of the one the project was made on.
   void FreshDisk(int kilobytes = 8192) {
     image = MakeVolumeImage("fresh.img", kilobytes);
@@ -361,13 +366,7 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     Mount(image);
     files->volume = engine->volume;
     files->next = 0x200;
-    if (archiver != nullptr) archiver->SaveVolume(Volume());
-    // A machine that knows no project yet.
-    controller->System()->Projects()->ResetAll();
-    controller->Prefs()->CurProject(1);
-    ASSERT_EQ(controller->LoadProject(1, 1, nullptr, 0, 0), 0) << log->Text();
-    ASSERT_EQ(controller->SaveProject(1, 1, 0), 0);
-    ASSERT_EQ(controller->SaveSystem(0), 0);
+    ASSERT_NO_FATAL_FAILURE(StartOnFreshVolume(Volume()));
   }
 
   bool Settle() { return Settled(*archiver); }
@@ -393,6 +392,17 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_EQ(archiver->Set(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kIdle)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
+  }
+  // The set steps on the medium that came next, to the run's end: one, or
+  // two where a set was cut by the change.
+  void FinishSets() {
+    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
+    ASSERT_EQ(archiver->Set(), 0);
+    ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
+    if (archiver->State() == Archiver::kSet) {
+      ASSERT_EQ(archiver->Set(), 0);
+      ASSERT_TRUE(WaitForState(Archiver::kIdle)) << log->Text();
+    }
   }
   // The dialog's walk of an export, or of a backup in Broadcast-WAV form,
   // once its projects are marked: the medium confirmed, the set step, and

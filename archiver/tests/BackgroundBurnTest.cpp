@@ -20,6 +20,7 @@
 
 #include "Drivers/storage/Storage.h"
 #include "archiver/tests/ArchiverFixture.h"
+#include "archiver/tests/BackgroundFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/tests/VolumeFixture.h"
@@ -39,18 +40,6 @@ namespace {
 using Manager = BackgroundTaskManager;
 using archivertest::Shell;
 using sim::AudioCdTarget;
-
-class Lines : public GrafixView {
- public:
-  void BackgroundTaskMsg(int line, char const* text) override { lines[line & 1] = text; }
-  int BackgroundTaskPercent() const override { return percent; }
-  void BackgroundTaskPercent(int p) override { percent = p; }
-  int BackgroundTaskLCDOnFlag() const override { return on; }
-  void BackgroundTaskLCDOnFlag(int f) override { on = f; }
-  std::string lines[2];
-  int percent = -1;
-  int on = 0;
-};
 
 // The CD writer with a blank 80-minute CD-R; its medium can fail from one
 // write on, or its burner be killed at one write; it keeps whether the
@@ -82,42 +71,16 @@ class FailingWriter : public AudioCdTarget {
   }
 };
 
-class BackgroundBurnTest : public voltest::VolumeTest {
+class BackgroundBurnTest : public archivertest::BackgroundVolumeTest {
  protected:
-  static constexpr unsigned kDrive = 8;
-
   void SetUp() override {
-    platform::VolumeTable::ResetForTest();
-    unsetenv("MORVU_HOST_VOLUMES");
-    VolumeTest::SetUp();
-    runtime = std::make_unique<archivertest::RuntimeTasks>();
-    storage = new Storage;
-    theStorage = storage;
-    cardCount = 1;
-    grafix = std::make_unique<Grafix>();
-    aViVarovi = &area;
-    std::filesystem::create_directories(root + "/home/src");
-    fs->MountAllHostVolumes();
+    BackgroundVolumeTest::SetUp();
     writer = std::make_shared<FailingWriter>();
     drive = writer;
     ASSERT_EQ(platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(kDrive), drive), B_OK);
     ASSERT_NE(SCSI::Scan(kDrive), nullptr);
-    manager = std::make_unique<Manager>();
-    Manager::Status(0);
-    DVD_status = 0;
+    MakeManager();
     ASSERT_EQ(manager->Schedule(), B_OK);
-  }
-  void TearDown() override {
-    manager.reset();
-    fs->DelEntry(fs->FileBurnList(), nullptr, 1);
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDrive));
-    aViVarovi = nullptr;
-    theStorage = nullptr;
-    delete storage;
-    cardCount = 0;
-    grafix.reset();
-    runtime.reset();
-    VolumeTest::TearDown();
   }
   // A WAV file under home/src written by libsndfile; its samples.
   std::vector<short> Wav(std::string const& name, int channels, long frames, int rate = 44100,
@@ -217,14 +180,8 @@ class BackgroundBurnTest : public voltest::VolumeTest {
     ASSERT_FALSE(drive->TrayOpen());
   }
 
-  Storage* storage = nullptr;
-  std::unique_ptr<archivertest::RuntimeTasks> runtime;
-  std::unique_ptr<Grafix> grafix;
-  Lines area;
-  archivertest::LcdMessages messages;
   std::shared_ptr<FailingWriter> writer;
   std::shared_ptr<AudioCdTarget> drive;
-  std::unique_ptr<Manager> manager;
 };
 
 TEST_F(BackgroundBurnTest, TheBurnerAddressNamesTheAtapiBusAndUnit) {

@@ -17,6 +17,7 @@
 #include "ErrorCodes.h"
 #include "archiver/BackgroundReporter.h"
 #include "archiver/tests/ArchiverFixture.h"
+#include "archiver/tests/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "iface/BackgroundTaskManager.h"
@@ -33,55 +34,12 @@ namespace {
 using Manager = BackgroundTaskManager;
 using archivertest::Shell;
 
-class Lines : public GrafixView {
- public:
-  void BackgroundTaskMsg(int line, char const* text) override {
-    lines[line & 1] = text;
-    if ((line & 1) == 1) shown.push_back(text);
-    if (onLine) onLine(text);
-  }
-  std::function<void(std::string const&)> onLine;
-  int BackgroundTaskPercent() const override { return percent; }
-  void BackgroundTaskPercent(int p) override { percent = p; }
-  int BackgroundTaskLCDOnFlag() const override { return on; }
-  void BackgroundTaskLCDOnFlag(int f) override { on = f; }
-  std::string lines[2];
-  std::vector<std::string> shown;  // every second line, in order
-  int percent = -1;
-  int on = 0;
-};
-
-class BackgroundFileJobsTest : public voltest::VolumeTest {
+class BackgroundFileJobsTest : public archivertest::BackgroundVolumeTest {
  protected:
   void SetUp() override {
-    platform::VolumeTable::ResetForTest();
-    unsetenv("MORVU_HOST_VOLUMES");
-    VolumeTest::SetUp();
-    runtime = std::make_unique<archivertest::RuntimeTasks>();
-    // The bus the optical drive answers on.
-    storage = new Storage;
-    theStorage = storage;
-    cardCount = 1;
-    grafix = std::make_unique<Grafix>();
-    aViVarovi = &area;
-    std::filesystem::create_directories(root + "/home/src");
+    BackgroundVolumeTest::SetUp();
     std::filesystem::create_directories(root + "/home/out");
-    fs->MountAllHostVolumes();
-    manager = std::make_unique<Manager>();
-    Manager::Status(0);
-    DVD_status = 0;
-  }
-  void TearDown() override {
-    manager.reset();
-    fs->DelEntry(fs->FileCopyList(), nullptr, 1);
-    platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDrive));
-    aViVarovi = nullptr;
-    theStorage = nullptr;
-    delete storage;
-    cardCount = 0;
-    grafix.reset();
-    runtime.reset();
-    VolumeTest::TearDown();
+    MakeManager();
   }
   // A host file under home/src with bytes that tell it.
   std::string Source(std::string const& name) {
@@ -112,14 +70,6 @@ class BackgroundFileJobsTest : public voltest::VolumeTest {
     EXPECT_NE(SCSI::Scan(kDrive), nullptr);
     return drive;
   }
-
-  static constexpr unsigned kDrive = 8;
-  Storage* storage = nullptr;
-  std::unique_ptr<archivertest::RuntimeTasks> runtime;
-  std::unique_ptr<Grafix> grafix;
-  Lines area;
-  archivertest::LcdMessages messages;
-  std::unique_ptr<Manager> manager;
 };
 
 TEST_F(BackgroundFileJobsTest, AZipOfTheListIsReadByUnzip) {
@@ -273,8 +223,9 @@ TEST_F(BackgroundFileJobsTest, AFormatRunsOnADVDRAMAndOnNothingElse) {
   EXPECT_EQ(manager->Error(), 0) << log->Text();
   EXPECT_EQ(Manager::Status(), Manager::kCompleted);
   EXPECT_FALSE(ram->LastFormat().empty());
-  EXPECT_EQ(area.shown, (std::vector<std::string>{"0% Complete", "10% Complete", "50% Complete",
-                                                  "99% Complete", "Complete"}));
+  EXPECT_EQ(area.secondLines,
+            (std::vector<std::string>{"0% Complete", "10% Complete", "50% Complete", "99% Complete",
+                                      "Complete"}));
   EXPECT_TRUE(log->Has("Operation 50 percent complete")) << log->Text();
   EXPECT_EQ(area.lines[0], "Formatting 8:");
   EXPECT_EQ(area.percent, 100);

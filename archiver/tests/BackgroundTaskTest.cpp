@@ -13,6 +13,7 @@
 
 #include "archiver/BackgroundReporter.h"
 #include "archiver/tests/ArchiverFixture.h"
+#include "archiver/tests/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "iface/BackgroundTaskManager.h"
@@ -25,31 +26,12 @@ namespace {
 
 using Manager = BackgroundTaskManager;
 
-// The display's background-task area as the jobs leave it.
-class AreaDisplay : public GrafixView {
- public:
-  void BackgroundTaskMsg(int line, char const* text) override {
-    lines[line & 1] = text;
-    shown.push_back(text);
-    if (onLine) onLine(text);
-  }
-  int BackgroundTaskPercent() const override { return percent; }
-  void BackgroundTaskPercent(int p) override { percent = p; }
-  int BackgroundTaskLCDOnFlag() const override { return on; }
-  void BackgroundTaskLCDOnFlag(int f) override { on = f; }
-  std::string lines[2];
-  std::vector<std::string> shown;
-  int percent = -1;
-  int on = 0;
-  std::function<void(std::string const&)> onLine;
-};
-
 class BackgroundTest : public fattest::FatTest {
  protected:
   void SetUp() override {
     FatTest::SetUp();
     runtime = std::make_unique<archivertest::RuntimeTasks>();
-    display = std::make_unique<AreaDisplay>();
+    display = std::make_unique<archivertest::TaskArea>();
     grafix = std::make_unique<Grafix>();
     aViVarovi = display.get();
     std::string const image = MakeImage(32, 40 * 1024);
@@ -63,9 +45,7 @@ class BackgroundTest : public fattest::FatTest {
     }
     ASSERT_NE(MountImage(image), nullptr);
     letter = FileSystem::VolumeToLetter(kId);
-    manager = std::make_unique<Manager>();
-    Manager::Status(0);
-    DVD_status = 0;
+    manager = archivertest::NewManager();
   }
   void TearDown() override {
     manager.reset();
@@ -112,7 +92,7 @@ class BackgroundTest : public fattest::FatTest {
   }
 
   std::unique_ptr<archivertest::RuntimeTasks> runtime;
-  std::unique_ptr<AreaDisplay> display;
+  std::unique_ptr<archivertest::TaskArea> display;
   std::unique_ptr<Grafix> grafix;
   std::unique_ptr<Manager> manager;
   char letter = 0;

@@ -75,10 +75,7 @@ void Controller::ArmOneTrack(int track) {
       bool const anyRecording = theQD6->ArmMask().Mask(0) != 0;
       if ((!anyRecording && !pendingPunch) || (pendingPunch && !anyArmed)) {
         Printf("ArmOneTrack(): CANCELLING AUTOPUNCH!!!");
-        theQD6->CancelAutoPunch();
-        blinkRecordFlag = 0;
-        State(kPlaying, 1);
-        AutoMarkOut(curSample);
+        PunchOutToPlaying();
       }
     } else {
       SendArmCommand(0);
@@ -182,10 +179,7 @@ int Controller::DoArmAll() {
   if (armMask == all) {
     armMask.ClearAllTracks();
     if (state == kRecording) {
-      theQD6->CancelAutoPunch();
-      blinkRecordFlag = 0;
-      State(kPlaying, 1);
-      AutoMarkOut(curSample);
+      PunchOutToPlaying();
     } else {
       SendArmCommand(0);
     }
@@ -211,13 +205,17 @@ int Controller::DoArmAll() {
   return 0;
 }
 
+void Controller::PunchOutToPlaying() {
+  if (theQD6 != nullptr) theQD6->CancelAutoPunch();
+  blinkRecordFlag = 0;
+  State(kPlaying, 1);
+  AutoMarkOut(curSample);
+}
+
 int Controller::DoRecClear() {
   armMask.ClearAllTracks();
   if (state == kRecording) {
-    if (theQD6 != nullptr) theQD6->CancelAutoPunch();
-    blinkRecordFlag = 0;
-    State(kPlaying, 1);
-    AutoMarkOut(curSample);
+    PunchOutToPlaying();
   } else {
     SendArmCommand(0);
   }

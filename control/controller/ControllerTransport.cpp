@@ -304,10 +304,7 @@ int Controller::DoPlay(int dir, unsigned long goTime) {
     // PLAY while recording punches out.
     bool const punchPending = PunchPending();
     link.AutoMarkInOutPreOrPostAutoPunchFlag(punchPending ? 1 : 0);
-    if (theQD6 != nullptr) theQD6->CancelAutoPunch();
-    blinkRecordFlag = 0;
-    State(kPlaying, 1);
-    AutoMarkOut(curSample);
+    PunchOutToPlaying();
     SampleNumber const in = MarkIn();
     SampleNumber const at = curSample;
     bool const beforeIn = !in.IsInvalid() && !at.IsInvalid() && at < in;

@@ -734,6 +734,9 @@ class Controller : public RTXTask, public QD6Listener {
   // Stops taking commands: later sends fail at once, and every sender whose
   // command is still queued is answered as by a dead controller.
   void EndCommands();
+  // Out of recording: the auto-punch cancelled, playing on, the out point
+  // marked where the machine is.
+  void PunchOutToPlaying();
   int Wind(int direction);
   // Stops, reports not locked, changes the engine's synchroniser with the
   // monitors muted, chases by the sync switch and reassigns the digital I/O.

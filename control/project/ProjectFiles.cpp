@@ -155,6 +155,24 @@ int ReadEither(FileVolume* volume, char const* txt, char const* bin, unsigned lo
   return status;
 }
 
+// A record file read through a text stream by import (the file's end is no
+// failure), the close's status after it; a failure is logged.
+template <class Import>
+int LoadText(FileVolume* volume, char const* path, unsigned long version, Import import) {
+  auto* stream = new (std::nothrow) TextFileStream(volume, path, version, 0);
+  if (stream == nullptr) return ERR_NO_MEMORY;
+  int status = stream->Open();
+  if (status == 0) {
+    status = import(stream);
+    if (status == ERR_END_OF_FILE) status = 0;
+    int const closed = stream->Close();
+    if (status == 0) status = closed;
+  }
+  delete stream;
+  if (status != 0) Printf("Can't load file %s [%s]", path, ErrorText(status));
+  return status;
+}
+
 }  // namespace
 
 void M_InitFnames() {
@@ -291,34 +309,15 @@ int M_SaveSong(Song* song, FileVolume* volume, char const* path, int trackCount,
 
 int M_LoadSong(Song* song, FileVolume* volume, char const* path, int trackCount, int firstTrack) {
   if (volume == nullptr || song == nullptr) return ERR_NO_VOLUME;
-  auto* stream = new (std::nothrow) TextFileStream(volume, path, kProjectFileVersion, 0);
-  if (stream == nullptr) return ERR_NO_MEMORY;
-  int status = stream->Open();
-  if (status == 0) {
-    status = song->Import(stream, trackCount, firstTrack, -1, 99);
-    if (status == ERR_END_OF_FILE) status = 0;
-    int const closed = stream->Close();
-    if (status == 0) status = closed;
-  }
-  delete stream;
-  if (status != 0) Printf("Can't load file %s [%s]", path, ErrorText(status));
-  return status;
+  return LoadText(volume, path, kProjectFileVersion, [&](TextFileStream* stream) {
+    return song->Import(stream, trackCount, firstTrack, -1, 99);
+  });
 }
 
 int M_LoadDSet(DataSet* set, FileVolume* volume, char const* path, bool flag) {
   if (volume == nullptr || set == nullptr) return ERR_NO_VOLUME;
-  auto* stream = new (std::nothrow) TextFileStream(volume, path, kDataSetFileVersion, 0);
-  if (stream == nullptr) return ERR_NO_MEMORY;
-  int status = stream->Open();
-  if (status == 0) {
-    status = set->Import(stream, flag);
-    if (status == ERR_END_OF_FILE) status = 0;
-    int const closed = stream->Close();
-    if (status == 0) status = closed;
-  }
-  delete stream;
-  if (status != 0) Printf("Can't load file %s [%s]", path, ErrorText(status));
-  return status;
+  return LoadText(volume, path, kDataSetFileVersion,
+                  [&](TextFileStream* stream) { return set->Import(stream, flag); });
 }
 
 int M_LoadSystem(System* system, FileVolume* volume, char const* txt, char const* bin, int* loaded,

@@ -38,6 +38,23 @@ namespace {
 
 int Keep(int status, int next) { return status != 0 ? status : next; }
 
+// The engine's marks cleared, then mark(n) for each defined project in
+// turn, named on the long operation's display, until one fails: its status.
+template <class Mark>
+int MarkEachProject(System* system, LongOpBlock* op, Mark mark) {
+  theQD6->ClearMarks();
+  int status = 0;
+  for (int n = 1; n <= kProjects && status == 0; n++) {
+    Project const* entry = system->Projects()->GetProject(n);
+    if (entry == nullptr || !entry->IsDefined()) continue;
+    char text[24];
+    std::snprintf(text, sizeof text, " MARK PROJ %03d  ", n);
+    Controller::LongOpText(op, text);
+    status = mark(n);
+  }
+  return status;
+}
+
 }  // namespace
 
 int M_MarkRegionList(::RegionList* list, int format, int project, ClusterMap* map) {
@@ -72,14 +89,7 @@ int Controller::MarkAll(::Song* song, int project, ClusterMap* map) {
 }
 
 int Controller::MarkAllProjects(ClusterMap* map, int* failed, LongOpBlock* op, int resetUndo) {
-  theQD6->ClearMarks();
-  int status = 0;
-  for (int n = 1; n <= kProjects && status == 0; n++) {
-    Project const* entry = theSystem->Projects()->GetProject(n);
-    if (entry == nullptr || !entry->IsDefined()) continue;
-    char text[24];
-    std::snprintf(text, sizeof text, " MARK PROJ %03d  ", n);
-    LongOpText(op, text);
+  int const status = MarkEachProject(theSystem, op, [&](int n) {
     bool const current = n == thePrefs->CurProject();
     int load = LoadProject(n, current ? 1 : 0, nullptr, 1, 0);
     if (current) {
@@ -87,7 +97,7 @@ int Controller::MarkAllProjects(ClusterMap* map, int* failed, LongOpBlock* op, i
       ReCue();
       Printf("Marking current project %d", n);
     } else if (load == ERR_FILE_NOT_FOUND) {
-      continue;
+      return 0;
     }
     ::Song* const song = current ? theSong : theTempSong;
     if (resetUndo != 0) {
@@ -101,9 +111,9 @@ int Controller::MarkAllProjects(ClusterMap* map, int* failed, LongOpBlock* op, i
       dirtyMask |= before;
     }
     if (load == 0) load = MarkAll(song, n, map);
-    status = load;
-    if (status != 0 && failed != nullptr) *failed = n;
-  }
+    if (load != 0 && failed != nullptr) *failed = n;
+    return load;
+  });
   theQD6->SetFileParameters(0, 0);
   return status;
 }
@@ -150,17 +160,10 @@ int Controller::ReMap(LongOpBlock* op, FileMap* fileMap) {
 }
 
 int Controller::MarkSharedFiles(LongOpBlock* op) {
-  theQD6->ClearMarks();
-  int status = 0;
-  for (int n = 1; n <= kProjects && status == 0; n++) {
-    Project const* entry = theSystem->Projects()->GetProject(n);
-    if (entry == nullptr || !entry->IsDefined()) continue;
-    char text[24];
-    std::snprintf(text, sizeof text, " MARK PROJ %03d  ", n);
-    LongOpText(op, text);
-    status = LoadProject(n, 0, nullptr, 1, 0);
-    if (status == 0) status = MarkAll(theTempSong, n, nullptr);
-  }
+  int status = MarkEachProject(theSystem, op, [&](int n) {
+    int const load = LoadProject(n, 0, nullptr, 1, 0);
+    return load == 0 ? MarkAll(theTempSong, n, nullptr) : load;
+  });
   NewTempSong();
   theQD6->SetFileParameters(0, 0);
   FileMap fileMap(0);

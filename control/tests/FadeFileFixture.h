@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "control/tests/BoardDrivers.h"
+#include "control/tests/GridAudio.h"
 #include "Drivers/audio/Audio.h"
 #include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/T31.h"
@@ -25,6 +27,7 @@
 #include "file/filelib/tests/FatFixture.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
+#include "model/Song.h"
 #include "sim/t31/Board.h"
 #include "sim/t31/Firmware.h"
 
@@ -33,16 +36,7 @@ namespace fadetest {
 constexpr long long S = 1024;  // samples per cluster
 constexpr long long kBias = SampleNumber::kBias;
 
-class GridAudio : public Audio {
- public:
-  int PreFadeNonSeamlessPunch() const override { return preFade; }
-  int preFade = 0;
-  SampleNumber EditBoundary(SampleNumber s, int mode) const override {
-    long long const v = s.Sample();
-    long long const down = v - (v % 16 + 16) % 16;
-    return SampleNumber(mode == 1 && down != v ? down + 16 : down);
-  }
-};
+using controltest::GridAudio;
 
 // The engine's file side over one mounted volume (disk group 0), and its
 // renders handed to the board.
@@ -216,6 +210,24 @@ class FadeFileTest : public fattest::FatTest {
       }
     }
     return out;
+  }
+  // Compares what track t of the song plays over [first, first + n) with
+  // expect(p), passing over the samples within `window` of a join; the first
+  // five that differ are reported, at their place from `origin`.
+  void ExpectPlayed(::Song& song, int t, long long first, long long n, long long origin,
+                    long long window, std::function<int32_t(long long)> const& expect,
+                    std::vector<long long> const& joins) {
+    std::vector<int32_t> const got = Play(*song.RegionList(t), first, n);
+    int bad = 0;
+    for (long long i = 0; i < n && bad < 5; ++i) {
+      long long const p = first + i;
+      bool near = false;
+      for (long long j : joins) near = near || (p >= j - window && p <= j + window);
+      if (near || got[i] == expect(p)) continue;
+      ADD_FAILURE() << "track " << t << " sample " << p - origin << ": " << got[i] << " not "
+                    << expect(p);
+      bad++;
+    }
   }
   AudioFile* FileOf(FileID id) {
     auto it = files.find(id.ID());

@@ -13,6 +13,7 @@
 #include "file/scsi/SCSI.h"
 #include "engine/tests/WaveCacheRestore.h"
 #include "platform/kernel/Clock.h"
+#include "sim/machine/Machine.h"
 
 namespace enginetest {
 
@@ -60,5 +61,17 @@ struct EngineTimer {
   std::optional<platform::CountedScope> counted;
   RTXTask* task = nullptr;
 };
+
+// The engine and the machine under it taken down after a test, the timer
+// first so that nothing polls what goes.
+inline void TakeDown(EngineTimer& timer, RealQD6B*& engine) {
+  timer.Stop();
+  if (theQD6 == engine) theQD6 = nullptr;
+  delete engine;
+  engine = nullptr;
+  platform::Clock::Get().SetAutoAdvance(true);
+  RealQD6B::Quit();
+  sim::Machine::Teardown();
+}
 
 }  // namespace enginetest

@@ -37,9 +37,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    bytesPerCluster = FileSystem::BytesPerCluster();
-    byteRatio = FileSystem::ByteRatio();
-    scsiInit = SCSI::InitFlag();
+    storage.Save();
     platform::Clock::Get().SetAutoAdvance(true);
     gEntries.clear();
     gMessages.clear();
@@ -55,18 +53,11 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
     };
   }
   void TearDown() override {
-    timer.Stop();
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    platform::Clock::Get().SetAutoAdvance(true);
-    RealQD6B::Quit();
-    sim::Machine::Teardown();
+    enginetest::TakeDown(timer, engine);
     QD6::RecordStreams(QD6::RecordStreamHooks());
     QD6::ioHooks.message = nullptr;
     QD6::Listener(nullptr);
-    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
-    FileSystem::ByteRatio(byteRatio);
-    SCSI::InitFlag(scsiInit);
+    storage.Restore();
     platform::Clock::Get().SetAutoAdvance(false);
     RuntimeTest::TearDown();
   }
@@ -121,9 +112,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
   RealQD6B* engine = nullptr;
   enginetest::EngineTimer timer;
   std::string image;
-  unsigned long bytesPerCluster = 0;
-  int byteRatio = 2;
-  int scsiInit = 0;
+  enginetest::SavedStorage storage;
 };
 
 }  // namespace

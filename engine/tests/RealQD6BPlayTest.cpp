@@ -92,11 +92,7 @@ class RealQD6BPlayTest : public rtxtest::RuntimeTest {
     RealQD6B::playStreamHooks = PlayStreamHooks();
     RealQD6B::MaxSlipSamplesSource(nullptr);
     calls = nullptr;
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    platform::Clock::Get().SetAutoAdvance(true);
-    RealQD6B::Quit();
-    sim::Machine::Teardown();
+    enginetest::TakeDown(timer, engine);
     storage.Restore();
     platform::Clock::Get().SetAutoAdvance(false);
     RuntimeTest::TearDown();

@@ -60,25 +60,16 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    bytesPerCluster = FileSystem::BytesPerCluster();
-    byteRatio = FileSystem::ByteRatio();
-    scsiInit = SCSI::InitFlag();
+    storage.Save();
     platform::Clock::Get().SetAutoAdvance(true);
     QD6::Listener(&heard);
   }
   void TearDown() override {
-    timer.Stop();
-    if (theQD6 == engine) theQD6 = nullptr;
-    delete engine;
-    platform::Clock::Get().SetAutoAdvance(true);
-    RealQD6B::Quit();
-    sim::Machine::Teardown();
+    enginetest::TakeDown(timer, engine);
     QD6::Listener(nullptr);
     QD6_outputSpeed.store(0);
     QD6_interSpeed.store(0);
-    FileSystem::BytesPerCluster(static_cast<int>(bytesPerCluster));
-    FileSystem::ByteRatio(byteRatio);
-    SCSI::InitFlag(scsiInit);
+    storage.Restore();
     platform::Clock::Get().SetAutoAdvance(false);
     RuntimeTest::TearDown();
   }
@@ -109,9 +100,7 @@ class RealQD6BTest : public rtxtest::RuntimeTest {
   RealQD6B* engine = nullptr;
   enginetest::EngineTimer timer;
   Heard heard;
-  unsigned long bytesPerCluster = 0;
-  int byteRatio = 2;
-  int scsiInit = 0;
+  enginetest::SavedStorage storage;
 };
 
 }  // namespace

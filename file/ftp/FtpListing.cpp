@@ -152,25 +152,24 @@ int GetUTCOffset2(int year, int month, int day, int hour, int minute) {
 
 int GetUTCOffset(int month, int day) { return GetUTCOffset2(100, month, day, 12, 0); }
 
-tm* Gmtime(time_t when, tm* result) {
+namespace {
+
+// `when` (0: now) broken down by `convert`; zeroed, and null, when it cannot be.
+tm* BrokenDown(time_t when, tm* result, tm* (*convert)(time_t const*, tm*)) {
   if (result == nullptr) return nullptr;
   if (when == 0) when = time(nullptr);
-  if (gmtime_r(&when, result) == nullptr) {
+  if (convert(&when, result) == nullptr) {
     std::memset(result, 0, sizeof *result);
     return nullptr;
   }
   return result;
 }
 
-tm* Localtime(time_t when, tm* result) {
-  if (result == nullptr) return nullptr;
-  if (when == 0) when = time(nullptr);
-  if (localtime_r(&when, result) == nullptr) {
-    std::memset(result, 0, sizeof *result);
-    return nullptr;
-  }
-  return result;
-}
+}  // namespace
+
+tm* Gmtime(time_t when, tm* result) { return BrokenDown(when, result, gmtime_r); }
+
+tm* Localtime(time_t when, tm* result) { return BrokenDown(when, result, localtime_r); }
 
 int UnMlsT(FtpConnectionRecord*, char const* factLine, MlstFactSet* item) {
   if (factLine == nullptr || item == nullptr) return -1;

@@ -427,31 +427,40 @@ int FTPFileExists2(FtpConnectionRecord* c, char const* path, int tryMDTM, int tr
   int rc = CheckRecord(c);
   if (rc != kNoErr) return rc;
   if (path == nullptr) return Fail(c, kErrBadParameter);
-  if (tryMDTM) {
-    time_t when;
-    rc = FTPFileModificationTime(c, path, &when);
+  // Each way asked in turn: the first that finds the file ends the search,
+  // and one whose failure means "no such file" ends it too.
+  struct Way {
+    int use;
+    int (*ask)(FtpConnectionRecord*, char const*);
+    int missing;  // kNoErr: a failure tells nothing
+  };
+  Way const ways[] = {
+      {tryMDTM,
+       [](FtpConnectionRecord* r, char const* p) {
+         time_t when;
+         return FTPFileModificationTime(r, p, &when);
+       },
+       kErrMDTMFailed},
+      {trySIZE,
+       [](FtpConnectionRecord* r, char const* p) {
+         long long size;
+         return FTPFileSize(r, p, &size, kTypeBinary);
+       },
+       kNoErr},
+      {tryMLST,
+       [](FtpConnectionRecord* r, char const* p) {
+         MlstFactSet item;
+         return FTPMListOneFile(r, p, &item);
+       },
+       kErrMLSTFailed},
+      {trySTAT, FTPFileExistsStat, kErrSTATFailed},
+      {tryNLST, FTPFileExistsNlst, kErrNLSTFailed},
+  };
+  for (Way const& way : ways) {
+    if (!way.use) continue;
+    rc = way.ask(c, path);
     if (rc == kNoErr) return kNoErr;
-    if (rc == kErrMDTMFailed) return Fail(c, kErrNoSuchFileOrDirectory);
-  }
-  if (trySIZE) {
-    long long size;
-    if (FTPFileSize(c, path, &size, kTypeBinary) == kNoErr) return kNoErr;
-  }
-  if (tryMLST) {
-    MlstFactSet item;
-    rc = FTPMListOneFile(c, path, &item);
-    if (rc == kNoErr) return kNoErr;
-    if (rc == kErrMLSTFailed) return Fail(c, kErrNoSuchFileOrDirectory);
-  }
-  if (trySTAT) {
-    rc = FTPFileExistsStat(c, path);
-    if (rc == kNoErr) return kNoErr;
-    if (rc == kErrSTATFailed) return Fail(c, kErrNoSuchFileOrDirectory);
-  }
-  if (tryNLST) {
-    rc = FTPFileExistsNlst(c, path);
-    if (rc == kNoErr) return kNoErr;
-    if (rc == kErrNLSTFailed) return Fail(c, kErrNoSuchFileOrDirectory);
+    if (way.missing != kNoErr && rc == way.missing) return Fail(c, kErrNoSuchFileOrDirectory);
   }
   return Fail(c, kErrCantTellIfFileExists);
 }

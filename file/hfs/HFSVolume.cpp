@@ -214,15 +214,7 @@ int HFSVolume::GetFileBuffer(FileBuffer** out, char const* path, int mode, bool,
 
 int HFSVolume::FileOpen(FileBuffer** out, char const* path, int mode, bool longName,
                         bool viaNetwork) {
-  RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  int const status = GetFileBuffer(out, path, mode, longName, viaNetwork);
-  if (status != 0) return status;
-  int const opened = (*out)->Open(false);
-  if (opened != 0) {
-    delete *out;
-    *out = nullptr;
-  }
-  return opened;
+  return OpenThroughBuffer(out, path, mode, longName, viaNetwork);
 }
 
 int HFSVolume::FileClose(FileBuffer* buffer) {

@@ -164,6 +164,17 @@ void NewFileFields(HMNT_RECORD* m, CAT_RECORD* r, unsigned long id) {
   r->dataFork.clumpSize = r->resourceFork.clumpSize = m->vh.dataClumpSize;
 }
 
+// The open file's record, its folder and the names they go by.
+void PlaceOpened(hpfile* f, CAT_RECORD* rec, Parent const& p, unsigned long folder,
+                 char const* stored) {
+  f->file = rec;
+  f->parent = p.record;
+  f->parentId = folder;
+  f->parentParentId = p.parentParentId;
+  Copy(f->name, stored);
+  Copy(f->parentName, p.parentName);
+}
+
 }  // namespace
 
 int mResolvePathName(HMNT_RECORD* m, char const* path, CAT_RECORD* start, CAT_RECORD* out,
@@ -258,12 +269,7 @@ int OpenFile(HMNT_RECORD* m, char const* path, int mode, unsigned long parentId,
   }
   if (rec->type != kFileRecord) return -527;
   ++rec->openCount;
-  f->file = rec;
-  f->parent = p.record;
-  f->parentId = folder;
-  f->parentParentId = p.parentParentId;
-  Copy(f->name, stored);
-  Copy(f->parentName, p.parentName);
+  PlaceOpened(f, rec, p, folder, stored);
   if (f->mode & kModeTruncate)
     if (int const e = EmptyFork(m, rec, fork != 0); e != 0) return e;
   if (int const e = GetCompleteExtentList(m, f); e != 0) {
@@ -322,12 +328,7 @@ int CreateFile(HMNT_RECORD* m, char const* path, unsigned long parentId, int mod
   rec->status = kModified;
   if (!reused) PutNode(m, folder, stored, rec);
   f->mount = m;
-  f->file = rec;
-  f->parent = p.record;
-  f->parentId = folder;
-  f->parentParentId = p.parentParentId;
-  Copy(f->name, stored);
-  Copy(f->parentName, p.parentName);
+  PlaceOpened(f, rec, p, folder, stored);
   f->extents.clear();
   f->extentsDirty = 0;
   f->fork = 0;

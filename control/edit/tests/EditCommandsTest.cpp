@@ -121,20 +121,7 @@ class EditCommandsTest : public FadeFileTest {
   // Compares what track t plays over the recordings' span (and beyond) with
   // expect(p), skipping the crossfade windows around the joins.
   void ExpectPlays(int t, std::function<int32_t(long long)> expect, std::vector<long long> joins) {
-    long long const first = X0 - 4 * S, n = (kClusters + 12) * S;
-    std::vector<int32_t> const got = Play(*song->RegionList(t), first, n);
-    int bad = 0;
-    for (long long i = 0; i < n && bad < 5; ++i) {
-      long long const p = first + i;
-      bool near = false;
-      for (long long j : joins) near = near || (p >= j - kXfade && p <= j + kXfade);
-      if (near) continue;
-      if (got[i] != expect(p)) {
-        ADD_FAILURE() << "track " << t << " sample " << p - X0 << ": " << got[i] << " not "
-                      << expect(p);
-        bad++;
-      }
-    }
+    ExpectPlayed(*song, t, X0 - 4 * S, (kClusters + 12) * S, X0, kXfade, expect, joins);
   }
   // The recordings as they were.
   static int32_t A(long long p) {

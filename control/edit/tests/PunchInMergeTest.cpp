@@ -214,19 +214,8 @@ class PunchInMergeTest : public FadeFileTest {
   // and beyond, skipping the crossfade windows around the joins.
   void ExpectPlays(int t, std::function<int32_t(long long)> const& expect,
                    std::vector<long long> const& joins) {
-    long long const first = X0 - 4 * S, n = (kClusters + 8) * S;
-    std::vector<int32_t> const got = Play(*song->RegionList(t), first, n);
-    long long const w = std::max(In(), Out());
-    int bad = 0;
-    for (long long i = 0; i < n && bad < 5; ++i) {
-      long long const p = first + i;
-      bool near = false;
-      for (long long j : joins) near = near || (p >= j - w && p <= j + w);
-      if (near || got[i] == expect(p)) continue;
-      ADD_FAILURE() << "track " << t << " sample " << p - X0 << ": " << got[i] << " not "
-                    << expect(p);
-      bad++;
-    }
+    ExpectPlayed(*song, t, X0 - 4 * S, (kClusters + 8) * S, X0, std::max(In(), Out()), expect,
+                 joins);
   }
   static int32_t A(long long p) {
     return p >= X0 && p < X0 + kClusters * S ? Pattern(1, p - X0) : 0;

@@ -8,6 +8,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/storage/Storage.h"
 #include "Drivers/t31lib/tests/T31Fixture.h"
+#include "control/tests/GridAudio.h"
 #include "Fade.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
@@ -23,15 +24,7 @@ constexpr int64_t U = Fade::kUnity;
 constexpr unsigned long kNone = 0xFFFFFFFFul;
 SampleNumber const kInvalid = SampleNumber::Invalid();
 
-// The DSP board's edit grid of 16 samples.
-class GridAudio : public Audio {
- public:
-  SampleNumber EditBoundary(SampleNumber s, int mode) const override {
-    long long const v = s.Sample();
-    long long const down = v - (v % 16 + 16) % 16;
-    return SampleNumber(mode == 1 && down != v ? down + 16 : down);
-  }
-};
+using controltest::GridAudio;
 
 // Hands the flushed operations to the storage front end, as the hardware
 // engine does, and keeps a copy of each batch.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -118,9 +119,7 @@ class AudioProjectTest : public ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    files = new FileEngine;
-    files->volume = engine->volume;
-    ReplaceEngine(files);
+    files = SwapEngine<FileEngine>();
     saved = ClusterMap::engine;
     ClusterMap::engine.newVolumeFile = [](int v, FileID* id) {
       return static_cast<FileEngine*>(theQD6)->NewVolumeFile(v, id);
@@ -192,6 +191,23 @@ class AudioProjectTest : public ProjectTest {
   Region Over(unsigned long id, int first, int count) {
     return Region(SampleNumber(kBias + 1000 * first), FileID(id), SampleNumber(first * spc),
                   SampleNumber(count * spc));
+  }
+  // Track t's list of the current song, each region as `one` writes it.
+  std::string TrackWith(int t, std::function<std::string(Region const&)> const& one) {
+    RegionList const* l = controller->Song()->RegionList(t);
+    std::string out;
+    if (l == nullptr) return out;
+    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) out += one(*l->GetNext(p));
+    return out;
+  }
+  // The same as "start:file:offset:length ".
+  std::string Track(int t) {
+    return TrackWith(t, [](Region const& r) {
+      return std::to_string(r.StartSample().Sample() - kBias) + ":" +
+             std::to_string(static_cast<unsigned long>(r.File())) + ":" +
+             std::to_string(r.FileOffset().Sample()) + ":" + std::to_string(r.Length().Sample()) +
+             " ";
+    });
   }
   // The chain of a file as the allocation table links it now.
   std::vector<unsigned long> Chain(unsigned long id) {

@@ -332,9 +332,7 @@ class ProjectBackupTwoCards : public projecttest::ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    cards = new TwoCardEngine;
-    cards->volume = engine->volume;
-    ReplaceEngine(cards);
+    cards = SwapEngine<TwoCardEngine>();
     MountSecond(MakeVolumeImage("second.img", 8192));
     archiver = std::make_unique<Archiver>();
     archiver->BackupMap(&map);

@@ -181,6 +181,14 @@ class ProjectTest : public fattest::FatTest {
     engine = next;
     theQD6 = next;
   }
+  // The engine replaced by a new one of type E on the same volume.
+  template <class E>
+  E* SwapEngine() {
+    auto* next = new E;
+    next->volume = engine->volume;
+    ReplaceEngine(next);
+    return next;
+  }
   // A second disk at its own id, as volume 1 (group 1); its volume the one
   // given (made for id 4), or a plain one.
   void MountSecond(std::string const& file, Fat32Volume* volume = nullptr) {

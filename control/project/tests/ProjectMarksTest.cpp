@@ -39,19 +39,6 @@ class ProjectMarks : public projecttest::AudioProjectTest {
     ASSERT_EQ(controller->SaveProject(n, 1, 0), 0) << log->Text();
     ASSERT_EQ(controller->SaveSystem(0), 0);
   }
-  std::string Track(int t) {
-    RegionList const* l = controller->Song()->RegionList(t);
-    std::string out;
-    if (l == nullptr) return out;
-    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
-      Region const* r = l->GetNext(p);
-      out += std::to_string(r->StartSample().Sample() - kBias) + ":" +
-             std::to_string(static_cast<unsigned long>(r->File())) + ":" +
-             std::to_string(r->FileOffset().Sample()) + ":" + std::to_string(r->Length().Sample()) +
-             " ";
-    }
-    return out;
-  }
   bool Has(unsigned long id) { return Names("AUDIO").count(Name(id)) != 0; }
 };
 

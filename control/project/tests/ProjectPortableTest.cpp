@@ -51,9 +51,7 @@ class ProjectPortable : public projecttest::AudioProjectTest {
  protected:
   void SetUp() override {
     AudioProjectTest::SetUp();
-    portable = new PortableEngine;
-    portable->volume = files->volume;
-    ReplaceEngine(portable);
+    portable = SwapEngine<PortableEngine>();
     files = portable;
     controller->Prefs()->SingleDiskConfigID(kId);
   }

@@ -72,10 +72,8 @@ class ProjectRA2424 : public projecttest::AudioProjectTest {
  protected:
   void SetUp() override {
     AudioProjectTest::SetUp();
-    ra = new RA2424Engine;
-    ra->volume = files->volume;
+    ra = SwapEngine<RA2424Engine>();
     ra->volumeID = static_cast<int>(kId);
-    ReplaceEngine(ra);
     files = ra;
     std::string at;
     for (std::string part : {"TEMP", "TL Projects", "SONG_TAPE", "Audio Files"}) {
@@ -106,18 +104,14 @@ class ProjectRA2424 : public projecttest::AudioProjectTest {
   int Made(char const* name = "SONG") {
     return controller->DoMakeRA2424Project(path.c_str(), name, nullptr);
   }
+  // Track t as "start:file:length " (the file in hex).
   std::string Track(int t) {
-    RegionList const* l = controller->Song()->RegionList(t);
-    std::string out;
-    if (l == nullptr) return out;
-    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
-      Region const* r = l->GetNext(p);
+    return TrackWith(t, [](Region const& r) {
       char text[64];
-      std::snprintf(text, sizeof text, "%lld:%08lx:%lld ", r->StartSample().Sample() - kBias,
-                    static_cast<unsigned long>(r->File()), r->Length().Sample());
-      out += text;
-    }
-    return out;
+      std::snprintf(text, sizeof text, "%lld:%08lx:%lld ", r.StartSample().Sample() - kBias,
+                    static_cast<unsigned long>(r.File()), r.Length().Sample());
+      return std::string(text);
+    });
   }
   // A 24-bit file's whole size in samples, header included (no header
   // cluster on this volume).

@@ -67,20 +67,6 @@ class ProjectRepair : public projecttest::AudioProjectTest {
     s->UndoLevel(0);
     ASSERT_EQ(controller->SaveProject(7, 1, 1), 0) << log->Text();
   }
-  // Track t's list of the current song as "start:file:offset:length ".
-  std::string Track(int t) {
-    RegionList const* l = controller->Song()->RegionList(t);
-    std::string out;
-    if (l == nullptr) return out;
-    for (RegionList::Position p = l->GetHeadPosition(); p != nullptr;) {
-      Region const* r = l->GetNext(p);
-      out += std::to_string(r->StartSample().Sample() - kBias) + ":" +
-             std::to_string(static_cast<unsigned long>(r->File())) + ":" +
-             std::to_string(r->FileOffset().Sample()) + ":" + std::to_string(r->Length().Sample()) +
-             " ";
-    }
-    return out;
-  }
   std::vector<unsigned long> good, broken;
 };
 

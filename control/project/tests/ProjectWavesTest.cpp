@@ -55,9 +55,7 @@ class ProjectWaves : public projecttest::ProjectTest {
  protected:
   void SetUp() override {
     ProjectTest::SetUp();
-    waves = new WaveEngine;
-    waves->volume = engine->volume;
-    ReplaceEngine(waves);
+    waves = SwapEngine<WaveEngine>();
     savedWave = MORVU_grafixWaveFlag;
     savedDebugWin = MORVU_debugWinOnlyFlag;
     MORVU_grafixWaveFlag = 1;

@@ -627,12 +627,7 @@ DirEntry* Directory::ResetEntry(char const* name, char const* ext, unsigned char
   DirEntry* e = match.FindFirst(0);
   if (e == nullptr) return CreateEntry(name, ext, attrib, 0);
   FreeClusterChain(e);
-  e->Attrib(attrib);
-  e->DateTime(RTXTime::GetDOSDateTime(nullptr));
-  e->Size(0);
-  FirstCluster(e, 0);
-  SetDirty(e);
-  return e;
+  return StartedAnew(e, attrib);
 }
 
 DirEntry* Directory::ResetEntry(char const* pattern, unsigned char attrib) {
@@ -641,6 +636,10 @@ DirEntry* Directory::ResetEntry(char const* pattern, unsigned char attrib) {
   DirEntry* e = match.FindFirst(0);
   if (e == nullptr) return CreateEntry(pattern, attrib);
   FreeClusterChain(e);
+  return StartedAnew(e, attrib);
+}
+
+DirEntry* Directory::StartedAnew(DirEntry* e, unsigned char attrib) {
   e->Attrib(attrib);
   e->DateTime(RTXTime::GetDOSDateTime(nullptr));
   e->Size(0);

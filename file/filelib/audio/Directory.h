@@ -284,6 +284,9 @@ class Directory {
   int AllocateUnits(int count);
   ::DirEntry* Slot(std::vector<std::unique_ptr<::DirEntry[]>> const& table, int index) const;
   ::DirEntry* Twin(::DirEntry const* e);
+  // The entry with the attributes, stamped now, without size or clusters,
+  // and marked dirty.
+  ::DirEntry* StartedAnew(::DirEntry* e, unsigned char attrib);
   // Deletes the long-name pieces that stand directly before entry `index`
   // (back to the one flagged 0x40) and their twins, and marks them dirty.
   void EmptyLongNamePieces(int index);

@@ -129,12 +129,7 @@ DirEntry* Directory::CreateLFNEntry(char const* longName, char const* ext, unsig
   if (e == nullptr) return nullptr;
   std::memset(static_cast<void*>(e), 0, sizeof(DirEntry));
   std::memcpy(e->Bytes(), final11, 11);
-  e->Attrib(attrib);
-  e->DateTime(RTXTime::GetDOSDateTime(nullptr));
-  e->Size(0);
-  FirstCluster(e, 0);
-  SetDirty(e);
-  return e;
+  return StartedAnew(e, attrib);
 }
 
 DirEntry* Directory::CreateLFNEntries(char const* shortName11, char const* utf16, int length) {

@@ -35,6 +35,20 @@ bool Browsable(DirEntry const* e) {
   return (e->Attrib() & (DirEntry::kSystem | DirEntry::kVolume | 0xC0)) == 0;
 }
 
+// One step of the match, without wrapping, onto the current entry; a step
+// that finds nothing leaves the match where it was.
+bool StepMatch(DirMatch& match, DirEntry*& current, DirEntry* (DirMatch::*step)(int)) {
+  if (match.Dir() == nullptr) return false;
+  int const index = match.Index();
+  DirEntry* e = (match.*step)(0);
+  if (e == nullptr) {
+    match.Index(index);
+    return false;
+  }
+  current = e;
+  return true;
+}
+
 bool ValidFor(DirEntry const* e, int type) {
   switch (type) {
     case 0: return Browsable(e);
@@ -171,29 +185,9 @@ std::string Fat32Volume::OwnName() const {
 
 int Fat32Volume::CurDirEntries() { return match.Dir() != nullptr ? match.Dir()->NumEntries() : 0; }
 
-bool Fat32Volume::FindFirst() {
-  if (match.Dir() == nullptr) return false;
-  int const index = match.Index();
-  DirEntry* e = match.FindFirst(0);
-  if (e == nullptr) {
-    match.Index(index);
-    return false;
-  }
-  currentEntry = e;
-  return true;
-}
+bool Fat32Volume::FindFirst() { return StepMatch(match, currentEntry, &DirMatch::FindFirst); }
 
-bool Fat32Volume::FindNext() {
-  if (match.Dir() == nullptr) return false;
-  int const index = match.Index();
-  DirEntry* e = match.FindNext(0);
-  if (e == nullptr) {
-    match.Index(index);
-    return false;
-  }
-  currentEntry = e;
-  return true;
-}
+bool Fat32Volume::FindNext() { return StepMatch(match, currentEntry, &DirMatch::FindNext); }
 
 // ---- moving between folders
 // -----------------------------------------------------------------------

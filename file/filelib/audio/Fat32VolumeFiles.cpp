@@ -124,15 +124,7 @@ int Fat32Volume::GetFileBuffer(FileBuffer** out, char const* path, int mode, boo
 
 int Fat32Volume::FileOpen(FileBuffer** out, char const* path, int mode, bool longName,
                           bool viaNetwork) {
-  RTXSemaphoreBlock lock(FileSystem::SyncSem());
-  int const status = GetFileBuffer(out, path, mode, longName, viaNetwork);
-  if (status != 0) return status;
-  int const opened = (*out)->Open(false);
-  if (opened != 0) {
-    delete *out;
-    *out = nullptr;
-  }
-  return opened;
+  return OpenThroughBuffer(out, path, mode, longName, viaNetwork);
 }
 
 int Fat32Volume::FileClose(FileBuffer* buffer) {

@@ -105,6 +105,12 @@ SCSIDevice* BlankMediaDevice(int id, int hostDVDVolume) {
   return DeviceOfDrive(id);
 }
 
+// A yes-no question to the drive's device; a drive without one says no.
+bool DriveSays(int id, bool (SCSIDevice::*question)() const) {
+  SCSIDevice* device = DeviceOfDrive(id);
+  return device != nullptr && (device->*question)();
+}
+
 }  // namespace
 
 // ---- classification ------------------------------------------------------------------
@@ -555,25 +561,13 @@ int FileSystem::DVDBookType(int id) {
   return device != nullptr ? device->DVDBookType() : -1;
 }
 
-bool FileSystem::IsDVD_PLUS_RW(int id) {
-  SCSIDevice* device = DeviceOfDrive(id);
-  return device != nullptr && device->IsDVD_PLUS_RW();
-}
+bool FileSystem::IsDVD_PLUS_RW(int id) { return DriveSays(id, &SCSIDevice::IsDVD_PLUS_RW); }
 
-bool FileSystem::IsDoorOpen(int id) {
-  SCSIDevice* device = DeviceOfDrive(id);
-  return device != nullptr && device->IsDoorOpen();
-}
+bool FileSystem::IsDoorOpen(int id) { return DriveSays(id, &SCSIDevice::IsDoorOpen); }
 
-bool FileSystem::IsReadOnlyDisk(int id) {
-  SCSIDevice* device = DeviceOfDrive(id);
-  return device != nullptr && device->IsReadOnlyDisk();
-}
+bool FileSystem::IsReadOnlyDisk(int id) { return DriveSays(id, &SCSIDevice::IsReadOnlyDisk); }
 
-bool FileSystem::IsEmpty(int id) {
-  SCSIDevice* device = DeviceOfDrive(id);
-  return device != nullptr && device->IsEmpty();
-}
+bool FileSystem::IsEmpty(int id) { return DriveSays(id, &SCSIDevice::IsEmpty); }
 
 bool FileSystem::IsOpenCD_DA(int id) {
   SCSIDevice* device = DeviceOfDrive(id);

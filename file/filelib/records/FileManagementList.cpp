@@ -70,6 +70,17 @@ int CompareOrphans(COrphanFileData const* a, COrphanFileData const* b) {
   return std::strcmp(a->Time() ? a->Time() : "", b->Time() ? b->Time() : "");
 }
 
+// The entry put before the first one that `follows` it, or at the tail.
+template <class T, class Follows>
+void InsertInOrder(CDList<T>& list, T* added, Follows follows) {
+  for (T* e = list.peekHead(); e != nullptr; e = list.next(e))
+    if (follows(e)) {
+      list.addBefore(added, e);
+      return;
+    }
+  list.addToTail(added);
+}
+
 }  // namespace
 
 // Counts one entry: a file by its size, a folder by walking it. The status of
@@ -168,21 +179,15 @@ int FileSystem::AddEntry(CDList<CFileManagementData>* list, char const* path, in
     if (std::strcmp(path, tail->SrcPath()) <= 0) {
       list->addToTail(added);
     } else {
-      for (CFileManagementData* e = list->peekHead(); e != nullptr; e = list->next(e))
-        if (std::strcmp(e->SrcPath(), path) < 0) {
-          list->addBefore(added, e);
-          break;
-        }
+      InsertInOrder(*list, added,
+                    [path](CFileManagementData* e) { return std::strcmp(e->SrcPath(), path) < 0; });
     }
   } else {
     if (std::strcmp(tail->SrcPath(), path) <= 0) {
       list->addToTail(added);
     } else {
-      for (CFileManagementData* e = list->peekHead(); e != nullptr; e = list->next(e))
-        if (std::strcmp(e->SrcPath(), path) > 0) {
-          list->addBefore(added, e);
-          break;
-        }
+      InsertInOrder(*list, added,
+                    [path](CFileManagementData* e) { return std::strcmp(e->SrcPath(), path) > 0; });
     }
   }
   return 0;
@@ -349,12 +354,8 @@ int FileSystem::AddOrphanFileEntry(int project, int track, char* date, char* tim
     Printf("AddOrphanFileEntry: Not enough free ram to add file\n");
     return ERR_NO_MEMORY;
   }
-  for (COrphanFileData* e = orphanFileList.peekHead(); e != nullptr; e = orphanFileList.next(e))
-    if (CompareOrphans(e, added) > 0) {
-      orphanFileList.addBefore(added, e);
-      return 0;
-    }
-  orphanFileList.addToTail(added);
+  InsertInOrder(orphanFileList, added,
+                [added](COrphanFileData* e) { return CompareOrphans(e, added) > 0; });
   return 0;
 }
 
@@ -369,13 +370,9 @@ int FileSystem::AddRA2424ProjectEntry(char const* name, char const* id, char con
     Printf("AddRA2424ProjectEntry: Not enough free ram to add file\n");
     return ERR_NO_MEMORY;
   }
-  for (CRA2424ProjectData* e = ra2424ProjectList.peekHead(); e != nullptr;
-       e = ra2424ProjectList.next(e))
-    if (std::strcmp(e->ProjectName(), added->ProjectName()) > 0) {
-      ra2424ProjectList.addBefore(added, e);
-      return 0;
-    }
-  ra2424ProjectList.addToTail(added);
+  InsertInOrder(ra2424ProjectList, added, [added](CRA2424ProjectData* e) {
+    return std::strcmp(e->ProjectName(), added->ProjectName()) > 0;
+  });
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "ErrorCodes.h"
+#include "RTXSemaphore.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 
@@ -68,3 +70,16 @@ void FileVolume::OpenForCFT() {}
 int FileVolume::AudioDirMatch() { return 1; }
 void FileVolume::AudioDirMatch(int) {}
 int FileVolume::RawWaveDataFileName(char*) { return -1; }
+
+int FileVolume::OpenThroughBuffer(FileBuffer** out, char const* path, int mode, bool longName,
+                                  bool viaNetwork) {
+  RTXSemaphoreBlock lock(FileSystem::SyncSem());
+  int const status = GetFileBuffer(out, path, mode, longName, viaNetwork);
+  if (status != 0) return status;
+  int const opened = (*out)->Open(false);
+  if (opened != 0) {
+    delete *out;
+    *out = nullptr;
+  }
+  return opened;
+}

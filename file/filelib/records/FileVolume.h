@@ -223,6 +223,11 @@ class FileVolume {
   static constexpr unsigned long kDefaultMaxFileSize = 0x7FF80000UL;
 
  protected:
+  // FileOpen through GetFileBuffer, under the file system's lock: the
+  // buffer opened, or freed with *out null when it does not open.
+  int OpenThroughBuffer(FileBuffer** out, char const* path, int mode, bool longName,
+                        bool viaNetwork);
+
   int32_t volumeID;
   ::BootSector* bootSector = nullptr;  // null until an implementation reads one
   int32_t cachedDirCount = 0;          // the two state words of the implementations

@@ -89,14 +89,6 @@ class AudioFileTest : public fattest::FatTest {
     return out;
   }
 
-  std::string Extract(std::string const& file) {
-    std::string const host = temp + "/out.bin";
-    ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
-    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
-    return ReadHostFile(host);
-  }
-
   int32_t savedCFT = MORVU_useCFTFlag;
 };
 

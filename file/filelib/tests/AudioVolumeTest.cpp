@@ -40,37 +40,12 @@ class AudioVolumeTest : public fattest::FatTest {
 
   // A file through the volume's file buffer, whole.
   std::string ReadVolumeFile(Fat32Volume* v, std::string const& file) {
-    FileBuffer* buffer = nullptr;
-    EXPECT_EQ(v->FileOpen(&buffer, file.c_str(), 0, true, false), 0) << file;
-    if (buffer == nullptr) return "<none>";
-    std::string out;
-    char chunk[4096];
-    for (;;) {
-      int got = 0;
-      if (buffer->Read(chunk, sizeof chunk, &got) != 0 || got <= 0) break;
-      out.append(chunk, static_cast<size_t>(got));
-    }
-    EXPECT_EQ(v->FileClose(buffer), 0);
-    return out;
+    return ReadCleanly(v, file, true, 4096);
   }
-
   void WriteVolumeFile(Fat32Volume* v, std::string const& file, std::string const& bytes) {
-    FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, file.c_str(), 1, false, false), 0) << file << log->Text();
-    int written = 0;
-    ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
-    EXPECT_EQ(written, static_cast<int>(bytes.size()));
-    ASSERT_EQ(v->FileClose(buffer), 0);
+    WriteThroughBuffer(v, file, bytes);
   }
 
-  // A file copied out of the image by mcopy.
-  std::string Extract(std::string const& file) {
-    std::string const host = temp + "/out.bin";
-    ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
-    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
-    return ReadHostFile(host);
-  }
   std::string Listing(std::string const& folder) {
     platform::RunResult r = Tool("/usr/bin/mdir", {"-b", "-i", path, "::" + folder});
     return r.output;

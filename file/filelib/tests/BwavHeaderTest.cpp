@@ -121,18 +121,7 @@ TEST_F(BwavHeaderTest, HeadedFileReadsInLibsndfileAndSoxi) {
 // it back.
 TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
   std::string const image = temp + "/native.img";
-  ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat",
-                             {"--mbr=y", "-F", "32", "-s", "2", "-S", "512", "-C", image, "73728"})
-                  .Succeeded());
-  // The maker name that marks the recorder's native volumes.
-  {
-    path = image;
-    std::vector<unsigned char> s = ReadSector(0);
-    std::memcpy(s.data() + 3, "DUZERE  ", 8);
-    WriteSector(0, s);
-  }
-  platform::RunResult r = Tool("/usr/bin/mmd", {"-i", image, "::AUDIO"});
-  ASSERT_TRUE(r.Succeeded()) << r.errors;
+  ASSERT_NO_FATAL_FAILURE(MakeNativeImage(image));
   Fat32Volume* v = MountImage(image, FileSystem::kAudioFAT32);
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->IsNativeBWAV());

@@ -68,27 +68,10 @@ class CopyVolumeFilesTest : public voltest::VolumeTest {
   }
 
   void Write(FileVolume* v, std::string const& path, std::string const& bytes, bool longName) {
-    FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, path.c_str(), 1, longName, false), 0) << path << log->Text();
-    int written = 0;
-    if (!bytes.empty()) {
-      ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
-    }
-    ASSERT_EQ(v->FileClose(buffer), 0);
+    WriteThroughBuffer(v, path, bytes, longName);
   }
-
-  std::string Read(FileVolume* v, std::string const& path) {
-    FileBuffer* buffer = nullptr;
-    if (v->FileOpen(&buffer, path.c_str(), 0, true, false) != 0) return "<missing>";
-    std::string out;
-    char chunk[8192];
-    for (;;) {
-      int got = 0;
-      if (buffer->Read(chunk, sizeof chunk, &got) != 0 || got <= 0) break;
-      out.append(chunk, static_cast<size_t>(got));
-    }
-    v->FileClose(buffer);
-    return out;
+  static std::string Read(FileVolume* v, std::string const& path) {
+    return ReadThroughBuffer(v, path, true);
   }
 
   // The first-cluster chain of a file, in allocation units.

@@ -153,18 +153,8 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     return *e != nullptr ? v : nullptr;
   }
 
-  std::string ReadFile(Fat32Volume* v, char const* path) {
-    FileBuffer* buffer = nullptr;
-    if (v->FileOpen(&buffer, path, 0, false, false) != 0) return "<missing>";
-    std::string out;
-    std::vector<char> chunk(65536);
-    for (;;) {
-      int got = 0;
-      if (buffer->Read(chunk.data(), static_cast<int>(chunk.size()), &got) != 0 || got <= 0) break;
-      out.append(chunk.data(), static_cast<size_t>(got));
-    }
-    v->FileClose(buffer);
-    return out;
+  static std::string ReadFile(Fat32Volume* v, char const* path) {
+    return ReadThroughBuffer(v, path, false, 65536);
   }
 
   // Unmounts the volume and reads the wave file `name` of its audio folder

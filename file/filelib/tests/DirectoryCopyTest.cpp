@@ -126,25 +126,10 @@ class DirectoryCopyTest : public voltest::VolumeTest {
   }
 
   void Write(FileVolume* v, std::string const& path, std::string const& bytes) {
-    FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, path.c_str(), 1, false, false), 0) << path << log->Text();
-    int written = 0;
-    ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
-    ASSERT_EQ(v->FileClose(buffer), 0);
+    WriteThroughBuffer(v, path, bytes);
   }
-
-  std::string Read(FileVolume* v, std::string const& path) {
-    FileBuffer* buffer = nullptr;
-    if (v->FileOpen(&buffer, path.c_str(), 0, false, false) != 0) return "<missing>";
-    std::string out;
-    char chunk[8192];
-    for (;;) {
-      int got = 0;
-      if (buffer->Read(chunk, sizeof chunk, &got) != 0 || got <= 0) break;
-      out.append(chunk, static_cast<size_t>(got));
-    }
-    v->FileClose(buffer);
-    return out;
+  static std::string Read(FileVolume* v, std::string const& path) {
+    return ReadThroughBuffer(v, path);
   }
 
   // The entry of a file and the directory holding it.

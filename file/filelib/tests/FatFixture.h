@@ -110,6 +110,21 @@ class FatTest : public voltest::VolumeTest {
     return image;
   }
 
+  // A FAT32 image of two-sector clusters with the maker name that marks the
+  // recorder's native Broadcast-WAV volumes and an \AUDIO folder, as the
+  // path served.
+  void MakeNativeImage(std::string const& image) {
+    ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-s", "2", "-S",
+                                                       "512", "-C", image, "73728"})
+                    .Succeeded());
+    path = image;
+    std::vector<unsigned char> s = ReadSector(0);
+    std::memcpy(s.data() + 3, "DUZERE  ", 8);
+    WriteSector(0, s);
+    platform::RunResult r = Tool("/usr/bin/mmd", {"-i", image, "::AUDIO"});
+    ASSERT_TRUE(r.Succeeded()) << r.errors;
+  }
+
   // Serves the image at the id and reads its boot sector and table.
   void Open(std::string const& image, bool read = true) {
     path = image;
@@ -162,6 +177,14 @@ class FatTest : public voltest::VolumeTest {
   void Delete(std::string const& name) {
     platform::RunResult r = Tool("/usr/bin/mdel", {"-i", path, "::" + name});
     ASSERT_TRUE(r.Succeeded()) << r.errors;
+  }
+  // A file of the image as mcopy reads it.
+  std::string Extract(std::string const& file) {
+    std::string const host = temp + "/out.bin";
+    ::unlink(host.c_str());
+    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
+    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
+    return ReadHostFile(host);
   }
   // The clusters of a file as mshowfat lists them ("<2-5><9>").
   std::vector<unsigned long> ShownChain(std::string const& name) {

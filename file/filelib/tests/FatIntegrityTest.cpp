@@ -280,14 +280,7 @@ TEST_F(FatIntegrityTest, LoopingFoldersAndUnreadableVolumesEndTheCheck) {
 // check clean, and a shortened one is mended in the disk table.
 TEST_F(FatIntegrityTest, NativeAudioFolderChecksTheWaveFiles) {
   std::string const image = temp + "/native.img";
-  ASSERT_TRUE(fattools::Tool("/usr/sbin/mkfs.vfat",
-                             {"--mbr=y", "-F", "32", "-s", "2", "-S", "512", "-C", image, "73728"})
-                  .Succeeded());
-  path = image;
-  std::vector<unsigned char> s0 = ReadSector(0);
-  std::memcpy(s0.data() + 3, "DUZERE  ", 8);
-  WriteSector(0, s0);
-  ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, "::AUDIO"}).Succeeded());
+  ASSERT_NO_FATAL_FAILURE(MakeNativeImage(image));
   Fat32Volume* v = MountImage(image, FileSystem::kAudioFAT32);
   ASSERT_NE(v, nullptr);
   ::FAT* table = v->FAT();

@@ -17,6 +17,7 @@
 #include "file/filelib/records/FileNameTemplate.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/TextFileStream.h"
+#include "file/filelib/tests/RecordStreamFixture.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 #include "platform/kernel/Errors.h"
 #include "tests/support/CaptureDevice.h"
@@ -67,13 +68,7 @@ class FileNameTemplateTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(machine.Make("templates"));
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
-    log = testsupport::NewCaptureDevice();
-    RTXDebug::DebugDevice(log);
-    // The volume manager's start-up waits run on the Virtual clock.
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Init();
-    boot = theFileSystem->Volume(FileSystem::kBootID);
+    boot = streamtest::StartVolumeManager(log);
     ASSERT_NE(boot, nullptr);
     char letter[4], root[256], systemPath[512];
     ASSERT_EQ(theFileSystem->GetSystemPath(letter, root, systemPath, FileNameTemplate::kFolderName),
@@ -85,9 +80,7 @@ class FileNameTemplateTest : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::is_directory(hostFolder)) << hostFolder;
   }
   void TearDown() override {
-    FileSystem::Quit();
-    RTXDebug::DebugDevice(nullptr);
-    delete log;
+    streamtest::StopVolumeManager(log);
     machine.Remove();
   }
 

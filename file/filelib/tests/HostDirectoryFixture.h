@@ -17,6 +17,7 @@
 #include "RTXDebug.h"
 #include "tests/support/CaptureDevice.h"
 #include "RTXException.h"
+#include "file/filelib/tests/HostFileFixture.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -57,17 +58,6 @@ class TempBoot : public ::testing::Test {
   LogDevice* log = nullptr;
 };
 
-// The code of the file exception f throws (-1 when none), and the name it
-// gives.
-template <class F>
-long FileErrorOf(F f, std::string* name = nullptr) {
-  try {
-    f();
-  } catch (RTXFileException const& e) {
-    if (name != nullptr) *name = e.fileName;
-    return e.code;
-  }
-  return -1;
-}
+using filetest::FileErrorOf;
 
 }  // namespace hostdirtest

@@ -72,23 +72,9 @@ class MetaclusterFormatTest : public voltest::VolumeTest {
   }
 
   void Write(Fat32Volume* v, char const* file, std::string const& bytes, bool longName = false) {
-    FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, file, 1, longName, false), 0) << file << log->Text();
-    int written = 0;
-    ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
-    ASSERT_EQ(v->FileClose(buffer), 0);
+    WriteThroughBuffer(v, file, bytes, longName);
   }
-  std::string Read(Fat32Volume* v, char const* file) {
-    FileBuffer* buffer = nullptr;
-    EXPECT_EQ(v->FileOpen(&buffer, file, 0, false, false), 0) << file << log->Text();
-    if (buffer == nullptr) return "<none>";
-    std::string out;
-    char chunk[8192];
-    for (int got = 0; buffer->Read(chunk, sizeof chunk, &got) == 0 && got > 0;)
-      out.append(chunk, static_cast<size_t>(got));
-    EXPECT_EQ(v->FileClose(buffer), 0);
-    return out;
-  }
+  std::string Read(Fat32Volume* v, char const* file) { return ReadCleanly(v, file); }
 
   // A recorded take of whole units: the header unit in front, five audio
   // units reserved and linked as recording does. The audio bytes.

@@ -84,34 +84,11 @@ class MetaclusterVolumeTest : public fattest::FatTest {
       EXPECT_TRUE(chain[i] + 1 == chain[i + 1] && chain[i] + 2 == chain[i + 2]) << rel;
   }
 
-  std::string Extract(std::string const& file) {
-    std::string const host = temp + "/out.bin";
-    ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
-    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
-    return ReadHostFile(host);
-  }
-
   void Write(Fat32Volume* v, std::string const& file, std::string const& bytes) {
-    FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, file.c_str(), 1, false, false), 0) << file << log->Text();
-    int written = 0;
-    if (!bytes.empty()) {
-      ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
-    }
-    ASSERT_EQ(v->FileClose(buffer), 0);
+    WriteThroughBuffer(v, file, bytes);
   }
-
   std::string Read(Fat32Volume* v, std::string const& file) {
-    FileBuffer* buffer = nullptr;
-    EXPECT_EQ(v->FileOpen(&buffer, file.c_str(), 0, false, false), 0) << file;
-    if (buffer == nullptr) return "<none>";
-    std::string out;
-    char chunk[4096];
-    for (int got = 0; buffer->Read(chunk, sizeof chunk, &got) == 0 && got > 0;)
-      out.append(chunk, static_cast<size_t>(got));
-    EXPECT_EQ(v->FileClose(buffer), 0);
-    return out;
+    return ReadCleanly(v, file, false, 4096);
   }
 
   static std::string Bytes(size_t n, int seed) {

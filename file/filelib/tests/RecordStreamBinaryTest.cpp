@@ -33,16 +33,7 @@ TEST_F(RecordStreamTest, BinaryExampleIsByteExactOnAHostFileAndReadsBack) {
   {
     BinaryFileStream out(boot, "\\PROJECTS\\EXAMPLE.BIN", kCode, 1);
     ASSERT_EQ(out.Open(), 0);
-    ASSERT_EQ(out.WriteHeader("Example"), 0);
-    ASSERT_EQ(out.Write(3, "Count"), 0);
-    SampleNumber const start(0x12345);
-    ASSERT_EQ(out.Write(&start, "Start"), 0);
-    BaseChannelMask tracks;
-    tracks.SetTrack(0);
-    tracks.SetTrack(1);
-    tracks.SetTrack(24);
-    ASSERT_EQ(out.Write(&tracks, "Tracks"), 0);
-    ASSERT_EQ(out.Write("AB", "Title"), 0);
+    ASSERT_NO_FATAL_FAILURE(WriteExample(out, 0x12345));
     ASSERT_EQ(out.Close(), 0);
   }
   EXPECT_EQ(HostFile("PROJECTS/EXAMPLE.BIN"),
@@ -52,20 +43,8 @@ TEST_F(RecordStreamTest, BinaryExampleIsByteExactOnAHostFileAndReadsBack) {
   BinaryFileStream in(boot, "\\PROJECTS\\EXAMPLE.BIN", kCode, 0);
   ASSERT_EQ(in.Open(), 0);
   in.Sample64Flag(1);
-  int count = 0;
-  SampleNumber start;
-  BaseChannelMask tracks;
-  char title[8];
   EXPECT_EQ(in.ReadHeader("Example"), 0);
-  EXPECT_EQ(in.Read(&count, "Count", 0), 0);
-  EXPECT_EQ(in.Read(&start, "Start", SampleNumber()), 0);
-  EXPECT_EQ(in.Read(&tracks, "Tracks", BaseChannelMask()), 0);
-  EXPECT_EQ(in.Read(title, sizeof title, "Title", ""), 0);
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(start.Sample(), 0x12345);
-  EXPECT_EQ(tracks.Mask(0), 3u);
-  EXPECT_EQ(tracks.Mask(1), 1u);
-  EXPECT_STREQ(title, "AB");
+  ExpectExample(in, false);
   unsigned char more = 0;
   EXPECT_EQ(in.Read(&more, "More", static_cast<unsigned char>(0)), ERR_END_OF_FILE);
   EXPECT_EQ(in.Close(), 0);

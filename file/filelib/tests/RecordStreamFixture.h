@@ -31,28 +31,38 @@ namespace streamtest {
 
 using CaptureDevice = testsupport::CaptureDevice;
 
+// The volume manager started on the machine root, its lines kept by a new
+// log device: the boot volume.
+inline FileVolume* StartVolumeManager(CaptureDevice*& log) {
+  log = testsupport::NewCaptureDevice();
+  RTXDebug::DebugDevice(log);
+  // The volume manager's start-up waits run on the Virtual clock.
+  platform::Clock::Get().SetVirtual();
+  platform::Clock::Get().SetAutoAdvance(true);
+  FileSystem::Init();
+  return theFileSystem->Volume(FileSystem::kBootID);
+}
+
+inline void StopVolumeManager(CaptureDevice*& log) {
+  FileSystem::Quit();
+  // The logger does not free a device it is given.
+  RTXDebug::DebugDevice(nullptr);
+  delete log;
+  log = nullptr;
+}
+
 class RecordStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(machine.Make("stream"));
     root = machine.root;
     std::filesystem::create_directories(root + "/PROJECTS");
-    log = testsupport::NewCaptureDevice();
-    RTXDebug::DebugDevice(log);
-    // The volume manager's start-up waits run on the Virtual clock.
-    platform::Clock::Get().SetVirtual();
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Init();
-    boot = theFileSystem->Volume(FileSystem::kBootID);
+    boot = StartVolumeManager(log);
     ASSERT_NE(boot, nullptr);
     ASSERT_TRUE(boot->IsMounted());
   }
   void TearDown() override {
-    FileSystem::Quit();
-    // The logger does not free a device it is given.
-    RTXDebug::DebugDevice(nullptr);
-    delete log;
-    log = nullptr;
+    StopVolumeManager(log);
     machine.Remove();
   }
 
@@ -69,6 +79,38 @@ class RecordStreamTest : public ::testing::Test {
   FileVolume* boot = nullptr;
   recordmem::MemoryVolume memory;
 };
+
+// The example record: a count, a start sample, tracks 1, 2 and 25, a title.
+inline void WriteExample(FileStream& s, long long start) {
+  ASSERT_EQ(s.WriteHeader("Example"), 0);
+  ASSERT_EQ(s.Write(3, "Count"), 0);
+  SampleNumber const st(start);
+  ASSERT_EQ(s.Write(&st, "Start"), 0);
+  BaseChannelMask mask;
+  mask.SetTrack(0);
+  mask.SetTrack(1);
+  mask.SetTrack(24);
+  ASSERT_EQ(s.Write(&mask, "Tracks"), 0);
+  ASSERT_EQ(s.Write("AB", "Title"), 0);
+}
+
+// The example record as WriteExample(s, 0x12345) left it, read back; with
+// `oddDefaults` each field's default is one the record does not hold.
+inline void ExpectExample(FileStream& in, bool oddDefaults) {
+  int count = 0;
+  SampleNumber start;
+  BaseChannelMask tracks;
+  char title[16] = "zz";
+  EXPECT_EQ(in.Read(&count, "Count", oddDefaults ? 99 : 0), 0);
+  EXPECT_EQ(in.Read(&start, "Start", oddDefaults ? SampleNumber(7) : SampleNumber()), 0);
+  EXPECT_EQ(in.Read(&tracks, "Tracks", oddDefaults ? BaseChannelMask(9, 9) : BaseChannelMask()), 0);
+  EXPECT_EQ(in.Read(title, sizeof title, "Title", oddDefaults ? "none" : ""), 0);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(start.Sample(), 0x12345);
+  EXPECT_EQ(tracks.Mask(0), 3u);
+  EXPECT_EQ(tracks.Mask(1), 1u);
+  EXPECT_STREQ(title, "AB");
+}
 
 // "key=value" lines as the recorder writes them.
 inline std::string Crlf(std::initializer_list<char const*> lines) {

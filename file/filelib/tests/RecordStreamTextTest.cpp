@@ -16,19 +16,6 @@ namespace {
 
 constexpr unsigned long kCode = 0x127;
 
-void WriteExample(FileStream& s, long long start) {
-  ASSERT_EQ(s.WriteHeader("Example"), 0);
-  ASSERT_EQ(s.Write(3, "Count"), 0);
-  SampleNumber const st(start);
-  ASSERT_EQ(s.Write(&st, "Start"), 0);
-  BaseChannelMask mask;
-  mask.SetTrack(0);
-  mask.SetTrack(1);
-  mask.SetTrack(24);
-  ASSERT_EQ(s.Write(&mask, "Tracks"), 0);
-  ASSERT_EQ(s.Write("AB", "Title"), 0);
-}
-
 std::string const kExampleText =
     Crlf({"", "BEGIN=VersionRecord", "VersionNumber=00000127", "END=VersionRecord", "",
           "BEGIN=Example", "Count=00000003", "Start=00012345", "Tracks=00000003",
@@ -49,19 +36,7 @@ TEST_F(RecordStreamTest, TextExampleIsByteExactOnAHostFileAndReadsBack) {
   ASSERT_EQ(in.Open(), 0);
   EXPECT_EQ(in.FileVersion(), 0x127u);
   ASSERT_EQ(in.ReadHeader("Example"), 0);
-  int count = 0;
-  SampleNumber start;
-  BaseChannelMask tracks;
-  char title[16] = "zz";
-  EXPECT_EQ(in.Read(&count, "Count", 99), 0);
-  EXPECT_EQ(in.Read(&start, "Start", SampleNumber(7)), 0);
-  EXPECT_EQ(in.Read(&tracks, "Tracks", BaseChannelMask(9, 9)), 0);
-  EXPECT_EQ(in.Read(title, sizeof title, "Title", "none"), 0);
-  EXPECT_EQ(count, 3);
-  EXPECT_EQ(start.Sample(), 0x12345);
-  EXPECT_EQ(tracks.Mask(0), 3u);
-  EXPECT_EQ(tracks.Mask(1), 1u);
-  EXPECT_STREQ(title, "AB");
+  ExpectExample(in, true);
   EXPECT_EQ(in.Close(), 0);
   EXPECT_FALSE(log->Has("DIFFERS"));
 }

@@ -17,7 +17,9 @@
 #include "RTXDebug.h"
 #include "tests/support/CaptureDevice.h"
 #include "RTXSemaphore.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
+#include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
@@ -161,6 +163,48 @@ class VolumeTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
   }
   static std::string ReadHostFile(std::string const& path) { return testsupport::ReadAll(path); }
+
+  // A file of the volume read whole through its file buffer, `chunk` bytes
+  // a read: "<missing>" when it does not open.
+  static std::string ReadThroughBuffer(FileVolume* v, std::string const& path,
+                                       bool longName = false, size_t chunk = 8192) {
+    FileBuffer* buffer = nullptr;
+    if (v->FileOpen(&buffer, path.c_str(), 0, longName, false) != 0) return "<missing>";
+    std::string const out = ReadToEnd(buffer, chunk);
+    v->FileClose(buffer);
+    return out;
+  }
+  // The same of a file that is to open and close cleanly ("<none>" when it
+  // does not open).
+  std::string ReadCleanly(FileVolume* v, std::string const& path, bool longName = false,
+                          size_t chunk = 8192) {
+    FileBuffer* buffer = nullptr;
+    EXPECT_EQ(v->FileOpen(&buffer, path.c_str(), 0, longName, false), 0) << path << log->Text();
+    if (buffer == nullptr) return "<none>";
+    std::string const out = ReadToEnd(buffer, chunk);
+    EXPECT_EQ(v->FileClose(buffer), 0);
+    return out;
+  }
+  // A file of the volume made anew with the bytes, all of them written.
+  void WriteThroughBuffer(FileVolume* v, std::string const& path, std::string const& bytes,
+                          bool longName = false) {
+    FileBuffer* buffer = nullptr;
+    ASSERT_EQ(v->FileOpen(&buffer, path.c_str(), 1, longName, false), 0) << path << log->Text();
+    int written = 0;
+    if (!bytes.empty()) {
+      ASSERT_EQ(buffer->Write(bytes.data(), static_cast<int>(bytes.size()), &written), 0);
+    }
+    EXPECT_EQ(written, static_cast<int>(bytes.size())) << path;
+    ASSERT_EQ(v->FileClose(buffer), 0);
+  }
+  static std::string ReadToEnd(FileBuffer* buffer, size_t chunk) {
+    std::string out;
+    std::vector<char> part(chunk);
+    for (int got = 0;
+         buffer->Read(part.data(), static_cast<int>(part.size()), &got) == 0 && got > 0;)
+      out.append(part.data(), static_cast<size_t>(got));
+    return out;
+  }
 
   testsupport::TempMachineRoot machine;
   std::string temp;

@@ -116,16 +116,7 @@ class VolumeFileCopyTest : public voltest::VolumeTest {
     return v;
   }
 
-  std::string Read(FileVolume* v, char const* path) {
-    FileBuffer* buffer = nullptr;
-    if (v->FileOpen(&buffer, path, 0, false, false) != 0) return "<missing>";
-    std::string out;
-    char chunk[8192];
-    for (int got = 0; buffer->Read(chunk, sizeof chunk, &got) == 0 && got > 0;)
-      out.append(chunk, static_cast<size_t>(got));
-    v->FileClose(buffer);
-    return out;
-  }
+  static std::string Read(FileVolume* v, char const* path) { return ReadThroughBuffer(v, path); }
 };
 
 TEST_F(VolumeFileCopyTest, RangesCopyIntoNewAndExistingFiles) {

@@ -26,6 +26,7 @@
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/VsftpdTestServer.h"
 #include "tests/support/Bytes.h"
+#include "file/ftp/tests/StreamText.h"
 
 namespace ftp_both_servers_test {
 
@@ -80,14 +81,7 @@ class FtpBothServers : public ::testing::TestWithParam<Server> {
     machine.Remove();
   }
 
-  static std::string Text(FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::stringstream s;
-    char line[1024];
-    while (std::fgets(line, sizeof line, f) != nullptr) s << line;
-    return s.str();
-  }
+  static std::string Text(FILE* f) { return ftptest::StreamText(f); }
   std::string Errors() { return Text(errors); }
   // The login directory: vsftpd without a chroot shows the host's path.
   std::string Root() const { return GetParam() == Server::Pyftpdlib ? "/" : served.string(); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "file/ftp/FtpLibrary.h"
+#include "file/ftp/tests/StreamText.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ class FtpRecords : public ::testing::Test {
   }
   void TearDown() override { std::fclose(report); }
 
-  std::string Report() {
-    std::fflush(report);
-    std::rewind(report);
-    std::string text;
-    char line[512];
-    while (std::fgets(line, sizeof line, report) != nullptr) text += line;
-    return text;
-  }
+  std::string Report() { return ftptest::StreamText(report); }
 
   FtpLibraryRecord library;
   FtpConnectionRecord connection;

@@ -84,6 +84,32 @@ TEST(FtpParsers, MdtmTimesAreUtcInEveryZone) {
   EXPECT_EQ(UnMDTMDate(nullptr), -1);
 }
 
+// A time broken down in UTC and in the machine's zone; 0 is now, and no
+// place to put it gives none.
+TEST(FtpParsers, TimesBreakDownInUtcAndInTheLocalZone) {
+  char const* const saved = getenv("TZ");
+  std::string const before = saved != nullptr ? saved : "";
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  tm t{};
+  ASSERT_EQ(Gmtime(1085572800, &t), &t);
+  EXPECT_EQ(t.tm_year, 104);
+  EXPECT_EQ(t.tm_mday, 26);
+  EXPECT_EQ(t.tm_hour, 12);
+  ASSERT_EQ(Localtime(1085572800, &t), &t);
+  EXPECT_EQ(t.tm_hour, 21);
+  time_t const now = time(nullptr);
+  ASSERT_EQ(Gmtime(0, &t), &t);
+  EXPECT_GE(timegm(&t), now);
+  EXPECT_EQ(Gmtime(1085572800, nullptr), nullptr);
+  EXPECT_EQ(Localtime(1085572800, nullptr), nullptr);
+  if (saved != nullptr)
+    setenv("TZ", before.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
 TEST(FtpParsers, LongListingsOfBothServers) {
   time_t const now = 1765843200;  // 16 Dec 2025 00:00 UTC
   TextLineList lines = Lines({

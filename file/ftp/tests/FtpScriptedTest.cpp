@@ -21,6 +21,7 @@
 #include "file/ftp/FtpLibrary.h"
 #include "tests/support/ScriptedServer.h"
 #include "tests/support/ProcessState.h"
+#include "file/ftp/tests/StreamText.h"
 
 namespace ftp_scripted_test {
 
@@ -56,14 +57,7 @@ class Client {
     std::fclose(debug);
     std::fclose(errors);
   }
-  static std::string Text(FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::stringstream s;
-    char line[1024];
-    while (std::fgets(line, sizeof line, f) != nullptr) s << line;
-    return s.str();
-  }
+  static std::string Text(FILE* f) { return ftptest::StreamText(f); }
   std::string Debug() { return Text(debug); }
   std::string Errors() { return Text(errors); }
 

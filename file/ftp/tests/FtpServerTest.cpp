@@ -21,6 +21,7 @@
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
+#include "file/ftp/tests/StreamText.h"
 
 namespace ftp_server_test {
 
@@ -64,14 +65,7 @@ class FtpServer : public ::testing::Test {
     machine.Remove();
   }
 
-  static std::string Text(FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char line[512];
-    while (std::fgets(line, sizeof line, f) != nullptr) text += line;
-    return text;
-  }
+  static std::string Text(FILE* f) { return ftptest::StreamText(f); }
 
   // Uploads data in pieces of `piece` bytes; the end's result.
   int Upload(char const* path, std::string const& data, size_t piece) {

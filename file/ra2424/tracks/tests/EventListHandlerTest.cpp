@@ -21,10 +21,13 @@
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace event_list_handler_test {
 
 namespace {
+
+using trackviews::TrackText;
 
 struct Manager : VolumeManager {
   Manager() : VolumeManager(5000) {}
@@ -112,15 +115,6 @@ struct HandlerFixture {
   mxProject* project;  // owned by the manager
   EventListHandler* handler;
 };
-
-std::string TrackText(TrackObj* t) {
-  TLEDLWriter w;
-  unsigned long n = 0;
-  char* text = w.WriteEDL(t, n, 0);
-  std::string out(text, n);
-  std::free(text);
-  return out;
-}
 
 TEST(EventListHandler, FormatsWithoutAReaderOrWriter) {
   HandlerFixture fx;

@@ -21,10 +21,13 @@
 #include "file/ra2424/tracks/VirtualTracks.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace project_manager_test {
 
 namespace {
+
+using trackviews::Events;
 
 struct Manager : VolumeManager {
   Manager() : VolumeManager(5000) {}
@@ -285,19 +288,6 @@ void MakeSong(PMFixture& fx) {
   fx.Write("TL Projects/Empty/Empty.tl",
            "PJNM(\"Nothing\")SMRT(4)FRRT(0)SASI(2)SNTY(\"WAV\")PUSQ(0)TKSQ(0)"
            "VTTB{VTSI(64)VNUM(100)}MKLS{MARK{MKNB(1)MKPT(10)}}#");
-}
-
-std::string Events(TrackObj* t) {
-  std::unique_ptr<SoundEventList> list(t->GetEditListCopy());
-  std::string out;
-  long long at = list->GetStartTime();
-  for (SoundEvent* e = list->HeadEvent(); e; e = e->GetNextEvent()) {
-    if (!e->IsSilence())
-      out += std::to_string(at) + "+" + std::to_string(e->GetNumSamples()) + "@" +
-             std::to_string(e->GetEventOffset()) + ";";
-    at += e->GetNumSamples();
-  }
-  return out;
 }
 
 TEST(ProjectFolders, ProjectsFoundOnAHostVolumeOpenWithTheirTracksTablesAndEventLists) {

@@ -26,6 +26,8 @@
 #include "file/ra2424/tracks/TrackQueryManager.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace tape_convert_mac_test {
 
@@ -94,13 +96,7 @@ TEST_F(TapeConvertMacTest, AProjectOnAnHfsPlusDiskBecomesOneFilePerTrack) {
   std::string const bytes = ReadHostFile(wav);
   char sound[300];
   MACVolume::ConvertDirParmsToStr(audio, const_cast<char*>("bass.wav"), sound);
-  auto* ds = new mxDataSet(sound, mac, 1, 1);
-  ASSERT_NE(ds->GetDataSetHandle(), nullptr);
-  ASSERT_EQ(ds->vDataSetWrite(0, 1, static_cast<unsigned long>(bytes.size()),
-                              const_cast<char*>(bytes.data()), false),
-            bytes.size());
-  ds->vDataSetCommitWrites();
-  delete ds;
+  ASSERT_NO_FATAL_FAILURE(datasettest::WriteDataSet(mac, sound, bytes));
   SoundData* bass = SoundDataCreator::ExistingSoundData(mac->GetVolumeName(), sound, kSoundWAV);
   ASSERT_NE(bass, nullptr);
 
@@ -175,15 +171,7 @@ TEST_F(TapeConvertMacTest, AProjectOnAnHfsPlusDiskBecomesOneFilePerTrack) {
   EXPECT_EQ(std::string(back->GetTrackName()).rfind("Bass_", 0), 0u) << back->GetTrackName();
   std::unique_ptr<SoundEventList> list(back->GetEditListCopy());
   EXPECT_EQ(list->GetStartTime(), 512);
-  std::string events;
-  long long at = list->GetStartTime();
-  for (SoundEvent* e = list->HeadEvent(); e; e = e->GetNextEvent()) {
-    if (!e->IsSilence())
-      events += std::to_string(at) + "+" + std::to_string(e->GetNumSamples()) + "@" +
-                std::to_string(e->GetEventOffset()) + ";";
-    at += e->GetNumSamples();
-  }
-  EXPECT_EQ(events, "1000+25000@488;");
+  EXPECT_EQ(trackviews::Events(back.get()), "1000+25000@488;");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "file/ra2424/tracks/TrackQueryManager.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/editlists/WaveReader.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "file/ra2424/volumes/tests/ResourceFork.h"
 #include "file/ra2424/tests/TlTestSupport.h"
 
@@ -81,12 +82,7 @@ class MacVolumeTest : public hplustest::HPlusTest {
   }
 
   static void Write(Volume* v, const std::string& name, const std::string& bytes) {
-    auto* ds = new mxDataSet(const_cast<char*>(name.c_str()), v, 1, 1);
-    ASSERT_NE(ds->GetDataSetHandle(), nullptr) << name;
-    EXPECT_EQ(ds->vDataSetWrite(0, 1, bytes.size(), const_cast<char*>(bytes.data()), false),
-              bytes.size());
-    ds->vDataSetCommitWrites();
-    delete ds;
+    datasettest::WriteDataSet(v, name, bytes);
   }
 
   // A fork of a file on a mounted volume, whole, through the wrapper.

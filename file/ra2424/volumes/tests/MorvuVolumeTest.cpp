@@ -60,14 +60,6 @@ class MorvuVolumeTest : public fattest::FatTest {
     return static_cast<mxMorvuVolume*>(manager->NewVolume(kMorvuVolume, name, h, 0));
   }
 
-  std::string Extract(const std::string& file) {
-    std::string const host = temp + "/out.bin";
-    ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
-    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
-    return ReadHostFile(host);
-  }
-
   static constexpr size_t kClusters = 73000;
   VolumeManager* manager = nullptr;
   int32_t savedWave = 0;

@@ -25,38 +25,21 @@
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/tracks/VirtualTracks.h"
 #include "file/ra2424/volumes/VolumeManager.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "tests/support/FsckFat.h"
 
 namespace project_volumes_test {
 
 namespace {
 
+using trackviews::Events;
+using trackviews::TrackText;
+
 struct Manager : VolumeManager {
   Manager() : VolumeManager(5000) {}
   using VolumeManager::SetSlot;
 };
-
-std::string TrackText(TrackObj* t) {
-  TLEDLWriter w;
-  unsigned long n = 0;
-  char* text = w.WriteEDL(t, n, 0);
-  std::string out(text, n);
-  std::free(text);
-  return out;
-}
-
-std::string Events(TrackObj* t) {
-  std::unique_ptr<SoundEventList> list(t->GetEditListCopy());
-  std::string out;
-  long long at = list->GetStartTime();
-  for (SoundEvent* e = list->HeadEvent(); e; e = e->GetNextEvent()) {
-    if (!e->IsSilence())
-      out += std::to_string(at) + "+" + std::to_string(e->GetNumSamples()) + "@" +
-             std::to_string(e->GetEventOffset()) + ";";
-    at += e->GetNumSamples();
-  }
-  return out;
-}
 
 // ---- the standard volume ------------------------------------------------------------
 
@@ -184,13 +167,6 @@ class OwnDiskProjectsTest : public fattest::FatTest {
     MORVU_grafixWaveFlag = savedWave;
     fattest::FatTest::TearDown();
   }
-  std::string Extract(const std::string& file) {
-    std::string const host = temp + "/out.bin";
-    ::unlink(host.c_str());
-    platform::RunResult r = Tool("/usr/bin/mcopy", {"-n", "-i", path, "::" + file, host});
-    EXPECT_TRUE(r.Succeeded()) << file << r.errors;
-    return ReadHostFile(host);
-  }
 
   Manager* manager = nullptr;
   int32_t savedWave = 0;
@@ -228,13 +204,7 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndIsFoundAgain
   ASSERT_EQ(
       std::system(("sox -q -n -r 48000 -b 16 -c 1 '" + wav + "' synth 3000s sine 440").c_str()), 0);
   std::string const bytes = ReadHostFile(wav);
-  auto* ds = new mxDataSet(soundName, v, 1, 1);
-  ASSERT_NE(ds->GetDataSetHandle(), nullptr);
-  EXPECT_EQ(ds->vDataSetWrite(0, 1, static_cast<unsigned long>(bytes.size()),
-                              const_cast<char*>(bytes.data()), false),
-            bytes.size());
-  ds->vDataSetCommitWrites();
-  delete ds;
+  ASSERT_NO_FATAL_FAILURE(datasettest::WriteDataSet(v, soundName, bytes));
   SoundData* kick = SoundDataCreator::ExistingSoundData(name, soundName, kSoundWAV);
   ASSERT_NE(kick, nullptr);
 
