@@ -229,6 +229,33 @@ struct Emitter {
     Put(static_cast<uint32_t>(T31::ClusterIDLo(c)));
     Put(static_cast<uint32_t>(T31::ClusterIDHi(c)));
   }
+  // A record that renders nothing of its cluster: an overlap's (0xFFFFFE,
+  // -2) or a silent destination's ignored source's (0xFFFFFF).
+  void Empty(ClusterID c, uint32_t mark, uint32_t last) {
+    Cluster(c);
+    Put(mark);
+    Put(last);
+    for (int i = 0; i < 9; ++i) Put(0);
+  }
+  // A source record: its cluster, the cache index of the cluster it
+  // follows, its last sample, where it starts in the source and in the
+  // destination, its fade in (length, gain, step), unity part and fade out.
+  void Source(ClusterID c, uint32_t link, uint32_t last, uint32_t from, uint32_t to, uint32_t nIn,
+              uint32_t gainIn, uint32_t stepIn, uint32_t nUnity, uint32_t nOut, uint32_t gainOut,
+              uint32_t stepOut) {
+    Cluster(c);
+    Put(link);
+    Put(last);
+    Put(from);
+    Put(to);
+    Put(nIn);
+    Put(gainIn);
+    Put(stepIn);
+    Put(nUnity);
+    Put(nOut);
+    Put(gainOut);
+    Put(stepOut);
+  }
   void Dump(char const* label, int start, int count, int index) {
     if (!T31_overlapDebugFlag) return;
     char line[160];
@@ -264,10 +291,7 @@ void EmitSilentDest(Emitter& e, OverlapClusterCache& cache, ClusterID dest, Mung
   e.Dump("Silent dest", at, 5, di);
   int const si = cache.Add(dest);
   int const at2 = e.words;
-  e.Cluster(dest);
-  e.Put(0xFFFFFF);
-  e.Put(srcLast);
-  for (int i = 0; i < 9; ++i) e.Put(0);
+  e.Empty(dest, 0xFFFFFF, srcLast);
   e.Dump("Silent ignored-source", at2, 13, si);
 }
 
@@ -297,10 +321,7 @@ int EmitDest(Emitter& e, OverlapClusterCache& cache, MungeOp const& op, int bloc
   e.Dump(newOverlap ? "Dest (new overlap)" : "Dest", destAt, 5, base);
   if (newOverlap) {
     int const at = e.words;
-    e.Cluster(op.destPrev.Cluster());
-    e.Put(0xFFFFFE);  // -2: an overlap record
-    e.Put(destLast);
-    for (int i = 0; i < 9; ++i) e.Put(0);
+    e.Empty(op.destPrev.Cluster(), 0xFFFFFE, destLast);
     e.Dump("Dest Overlap", at, 13, cache.Count() - 1);
   }
   return base;
@@ -409,25 +430,13 @@ int EmitSource(Emitter& e, OverlapClusterCache& cache, Munge const& m, BlockSpan
     }
   }
   int const at = e.words;
-  e.Cluster(m.src.Cluster());
-  e.Put(static_cast<uint32_t>(link));
-  e.Put(srcLast);
-  e.Put(srcPos);
-  e.Put(dstPos);
-  e.Put(nIn);
-  e.Put(static_cast<uint32_t>(m.fadeIn.gain));
-  e.Put(static_cast<uint32_t>(m.fadeIn.step));
-  e.Put(nUnity);
-  e.Put(nOut);
-  e.Put(static_cast<uint32_t>(m.fadeOut.gain));
-  e.Put(static_cast<uint32_t>(m.fadeOut.step));
+  e.Source(m.src.Cluster(), static_cast<uint32_t>(link), srcLast, srcPos, dstPos, nIn,
+           static_cast<uint32_t>(m.fadeIn.gain), static_cast<uint32_t>(m.fadeIn.step), nUnity, nOut,
+           static_cast<uint32_t>(m.fadeOut.gain), static_cast<uint32_t>(m.fadeOut.step));
   e.Dump(prevNew ? "Src (new overlap)" : "", at, 13, srcIndex);
   if (prevNew) {
     int const at2 = e.words;
-    e.Cluster(m.srcPrev.Cluster());
-    e.Put(0xFFFFFE);
-    e.Put(srcLast);
-    for (int i = 0; i < 9; ++i) e.Put(0);
+    e.Empty(m.srcPrev.Cluster(), 0xFFFFFE, srcLast);
     e.Dump("Src Overlap", at2, 13, link);
   }
   return srcIndex;
@@ -478,18 +487,9 @@ void EmitSpill(Emitter& e, OverlapClusterCache& cache, Munge const& m, BlockSpan
   }
   int const ni = cache.Add(m.srcNext.Cluster());
   int const at3 = e.words;
-  e.Cluster(m.srcNext.Cluster());
-  e.Put(static_cast<uint32_t>(srcIndex));
-  e.Put(srcLast);
-  e.Put(q);
-  e.Put(dstStart);
-  e.Put(cIn);
-  e.Put(static_cast<uint32_t>(gIn));
-  e.Put(static_cast<uint32_t>(m.fadeIn.step));
-  e.Put(cUnity);
-  e.Put(cOut);
-  e.Put(static_cast<uint32_t>(gOut));
-  e.Put(static_cast<uint32_t>(m.fadeOut.step));
+  e.Source(m.srcNext.Cluster(), static_cast<uint32_t>(srcIndex), srcLast, q, dstStart, cIn,
+           static_cast<uint32_t>(gIn), static_cast<uint32_t>(m.fadeIn.step), cUnity, cOut,
+           static_cast<uint32_t>(gOut), static_cast<uint32_t>(m.fadeOut.step));
   e.Dump("Src Delay Next", at3, 13, ni);
 }
 
