@@ -60,8 +60,6 @@ Writers& TheWriters() {
   return *writers;
 }
 
-}  // namespace
-
 // Opening with truncation: the volume's copy is emptied and the file marked
 // written, so that it goes back to the server when it is let go.
 int Truncate(Bridge* b, fuse_ino_t ino, OpenFile* f) {
@@ -158,6 +156,8 @@ int LocalCopyBacking(Bridge* b, usfs_handle node, const usfs_stat& s) {
                                          [&] { return WholeLocalCopy(b, node) == path; });
 }
 
+}  // namespace
+
 void Open(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   Bridge* b = Of(req);
   NODE_OR_FAIL(b, ino, node);
@@ -249,6 +249,8 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t off, fuse_file_info
   fuse_reply_buf(req, reinterpret_cast<const char*>(bytes), length);
 }
 
+namespace {
+
 // Writes bytes at off through cookie: the bytes written, and the error that
 // stopped them short, in *error.
 size_t WriteThrough(Bridge* b, OpenFile* f, usfs_handle cookie, const char* data, size_t size,
@@ -267,6 +269,8 @@ size_t WriteThrough(Bridge* b, OpenFile* f, usfs_handle cookie, const char* data
   }
   return done;
 }
+
+}  // namespace
 
 // A write is answered once its bytes are the mount's, and goes on to the
 // server while the kernel sends the next one: the kernel's copy and the
@@ -328,12 +332,16 @@ void Write(fuse_req_t req, fuse_ino_t ino, const char* data, size_t size, off_t 
   fuse_reply_write(req, size);
 }
 
+namespace {
+
 // A written file that did not reach the server is the server's again: the
 // size the kernel kept from the writes goes too.
 void Unsent(fuse_req_t req, fuse_ino_t ino, int error) {
   if (error != 0 && Of(req)->session != nullptr)
     fuse_lowlevel_notify_inval_inode(Of(req)->session, ino, -1, 0);
 }
+
+}  // namespace
 
 void Flush(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   auto* f = reinterpret_cast<OpenFile*>(fi->fh);

@@ -133,6 +133,8 @@ void Rename(fuse_req_t req, fuse_ino_t parent, const char* name, fuse_ino_t newP
              Outcome(usfs_rename(b->Ns(), from, name, to, newName, &a, &c, &id, &result), &result));
 }
 
+namespace {
+
 // The folder's whole listing at once: the offsets FUSE asks for are then
 // positions in it. 0 or the error.
 int ReadListing(Bridge* b, usfs_handle dir, OpenDirectory* d) {
@@ -157,6 +159,8 @@ int ReadListing(Bridge* b, usfs_handle dir, OpenDirectory* d) {
   usfs_free_dircookie(b->Ns(), dir, cookie, &result);
   return error;
 }
+
+}  // namespace
 
 void OpenDir(fuse_req_t req, fuse_ino_t ino, fuse_file_info* fi) {
   Bridge* b = Of(req);
@@ -217,6 +221,8 @@ void StatFS(fuse_req_t req, fuse_ino_t) {
   fuse_reply_statfs(req, &st);
 }
 
+namespace {
+
 // Attributes as extended attributes of the "user." name space.
 // The server's path of a file's local copy is the mount's own business.
 const char* AttributeName(const char* xattr) {
@@ -255,6 +261,8 @@ int ReadAttribute(Bridge* b, usfs_handle node, const char* name, std::vector<cha
   value->resize(std::min(length, value->size()));
   return 0;
 }
+
+}  // namespace
 
 void GetXattr(fuse_req_t req, fuse_ino_t ino, const char* xattr, size_t size) {
   Bridge* b = Of(req);
