@@ -24,7 +24,7 @@ set(untangled_later
   "dialog/export/ExportDialogs.h -> dialog/edit/EditDialogs.h"
   "dialog/export/ExportServerLogins.cpp -> dialog/archive/ExploreDialogs.h"
   "dialog/export/TemplateDialogs.h -> dialog/archive/BrowseDialogs.h"
-  "dialog/settings/PrefsDialogs.cpp -> dialog/export/TemplateDialogs.h"
+  "dialog/settings/PrefsFileDialogs.cpp -> dialog/export/TemplateDialogs.h"
   "dialog/system/SoftwareUpdate.cpp -> dialog/archive/ExploreDialogs.h"
 )
 file(GLOB_RECURSE sources RELATIVE ${TREE} ${TREE}/dialog/*.h ${TREE}/dialog/*.cpp)

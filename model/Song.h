@@ -376,6 +376,15 @@ class Song {
   int WriteSong(FileStream* stream, int count, int first, int tracks, int most, bool text) const;
   int WriteNotes(FileStream* stream) const;
   int ReadSong(FileStream* stream, int count, int first, int group, int most, bool text);
+  // The steps of ReadSong, each the status of its reads.
+  int ReadSongFields(FileStream* stream, bool text);
+  int ReadRoutingFields(FileStream* stream);
+  int ReadFlattenFields(FileStream* stream, bool text);
+  int ReadTrackFields(FileStream* stream, int count, int first, bool text);
+  int ReadCounters(FileStream* stream, bool text);
+  int ReadPoints(FileStream* stream, int pointCount, bool text);
+  int ReadRegionLists(FileStream* stream, int count, int first, int group, int listFormat,
+                      bool text);
   int ReadNotes(FileStream* stream, bool text);
   int WriteUndoSection(FileStream* stream, int count, int first, int most, bool text) const;
   int ReadUndoSection(FileStream* stream, int format, int count, int first, int group, int most,

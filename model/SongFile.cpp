@@ -217,16 +217,8 @@ int Song::Read(FileStream* stream, int count, int first, int group) {
   return status;
 }
 
-int Song::ReadSong(FileStream* stream, int count, int first, int group, int most, bool text) {
-  if (!IsFileRange(count, first)) return ERR_BAD_TRACK_RANGE;
-  unsigned long const fileVersion = stream->FileVersion();
-  bool const routing = text || fileVersion >= 290;
-  bool const flatten = text || fileVersion >= 289;
-  if (!text) {
-    stream->Sample64Flag(fileVersion > 288 ? 1 : 0);
-    if (fileVersion <= 288) Printf(SONG_DebugFlag, "Song: Reading 32-bit SampleNumbers");
-  }
-  char key[32];
+// The song's names, times, sync and display settings.
+int Song::ReadSongFields(FileStream* stream, bool text) {
   char field[kNameSize];
 
   int status = stream->ReadHeader("Song");
@@ -289,39 +281,55 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
     }
   }
   if (status == 0) status = stream->Read(&damselModeUsed, "DamselModeUsed", 0u);
-  if (routing) {
-    for (int n = 0; status == 0 && n < kRoutes; n++)
-      status = stream->Read(&inputRouting[n], Key(key, sizeof key, "InputRouting%02d", n), 0);
-    for (int n = 0; status == 0 && n < kRoutes; n++)
-      status = stream->Read(&outputRouting[n], Key(key, sizeof key, "OutputRouting%02d", n), 0);
-    if (status == 0) status = stream->Read(&digitalInLeft, "DigitalInLeft", 0);
-    if (status == 0) status = stream->Read(&digitalInRight, "DigitalInRight", 1);
-    if (status == 0) status = stream->Read(&digitalOutLeft, "DigitalOutLeft", 0);
-    if (status == 0) status = stream->Read(&digitalOutRight, "DigitalOutRight", 1);
-    if (status == 0) status = stream->Read(&digitalInAllTracksFlag, "DigitalInAllTracksFlag", 0);
-    BaseChannelMask mask = digitalInTracksPref;
-    BaseChannelMask invalid;
-    invalid.MakeInvalid();
-    if (status == 0) status = stream->Read(&mask, "DigitalInTracksPref", invalid, 0);
-    if (status == 0)
-      digitalInTracksPref = ChannelMaskTemplate<LogicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
-    if (status == 0) status = stream->Read(&eightBusMode, "EightBusMode", 0);
-  }
-  if (flatten) {
-    if (status == 0) status = stream->Read(&fileFlattenMungeRatio, "FileFlattenMungeRatio", 85u);
-    if (status == 0 && !text && fileFlattenMungeRatio != 85 && fileFlattenMungeRatio != 100)
-      fileFlattenMungeRatio = 85;
-    if (status == 0) status = stream->Read(&theatreModeAction, "TheatreModeAction", 0u);
-    if (status == 0) {
-      if (text) {
-        unsigned int word = 0;
-        status = stream->Read(&word, "Unused", 0u);
-        if (status == 0) std::memcpy(unused, &word, sizeof word);
-      } else {
-        status = stream->Read(unused, kUnusedSize);
-      }
+  return status;
+}
+
+// The routing of inputs and outputs, and the digital input's tracks.
+int Song::ReadRoutingFields(FileStream* stream) {
+  char key[32];
+  int status = 0;
+  for (int n = 0; status == 0 && n < kRoutes; n++)
+    status = stream->Read(&inputRouting[n], Key(key, sizeof key, "InputRouting%02d", n), 0);
+  for (int n = 0; status == 0 && n < kRoutes; n++)
+    status = stream->Read(&outputRouting[n], Key(key, sizeof key, "OutputRouting%02d", n), 0);
+  if (status == 0) status = stream->Read(&digitalInLeft, "DigitalInLeft", 0);
+  if (status == 0) status = stream->Read(&digitalInRight, "DigitalInRight", 1);
+  if (status == 0) status = stream->Read(&digitalOutLeft, "DigitalOutLeft", 0);
+  if (status == 0) status = stream->Read(&digitalOutRight, "DigitalOutRight", 1);
+  if (status == 0) status = stream->Read(&digitalInAllTracksFlag, "DigitalInAllTracksFlag", 0);
+  BaseChannelMask mask = digitalInTracksPref;
+  BaseChannelMask invalid;
+  invalid.MakeInvalid();
+  if (status == 0) status = stream->Read(&mask, "DigitalInTracksPref", invalid, 0);
+  if (status == 0)
+    digitalInTracksPref = ChannelMaskTemplate<LogicalChannelMaskType>(mask.Mask(0), mask.Mask(1));
+  if (status == 0) status = stream->Read(&eightBusMode, "EightBusMode", 0);
+  return status;
+}
+
+// The flatten ratio, the locate action and the unused word.
+int Song::ReadFlattenFields(FileStream* stream, bool text) {
+  int status = stream->Read(&fileFlattenMungeRatio, "FileFlattenMungeRatio", 85u);
+  if (status == 0 && !text && fileFlattenMungeRatio != 85 && fileFlattenMungeRatio != 100)
+    fileFlattenMungeRatio = 85;
+  if (status == 0) status = stream->Read(&theatreModeAction, "TheatreModeAction", 0u);
+  if (status == 0) {
+    if (text) {
+      unsigned int word = 0;
+      status = stream->Read(&word, "Unused", 0u);
+      if (status == 0) std::memcpy(unused, &word, sizeof word);
+    } else {
+      status = stream->Read(unused, kUnusedSize);
     }
   }
+  return status;
+}
+
+// The track names and slips of the file's tracks; those of count tracks
+// from first are kept.
+int Song::ReadTrackFields(FileStream* stream, int count, int first, bool text) {
+  char key[32];
+  int status = 0;
   for (int i = 0; status == 0 && i < kFileTracks; i++) {
     if (text && i >= count) break;
     char trackText[kTrackNameSize];
@@ -335,21 +343,13 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
     status = stream->Read(&slip, Key(key, sizeof key, "SlipBuffer%02d", i), 0);
     if (status == 0 && i < count) slipSample[first + i] = slip;
   }
-  int pointCount = 0;
-  if (status == 0) status = stream->Read(&pointCount, "PointCount", 0);
-  if (status == 0 && !text) {
-    unsigned int infoSize = 0;
-    status = stream->Read(&infoSize, "InfoRecSize", 0u);
-    if (status == 0 && infoSize != 0) status = stream->SkipRead(infoSize, "InfoRec");
-  }
-  if (status != 0) return status;
-  // A song never holds more than 108 points: a larger count is damage.
-  if (pointCount < 0 || pointCount > kMaxPoints) {
-    Printf("Song: %d locate points: data corrupted", pointCount);
-    return ERR_DATA_CORRUPTED;
-  }
+  return status;
+}
 
-  if (status == 0 && text) status = stream->ReadHeader("SMPTECounter");
+// The counters' sections: the MIDI tempo map's beats and bars (a binary
+// file's map itself is skipped).
+int Song::ReadCounters(FileStream* stream, bool text) {
+  int status = text ? stream->ReadHeader("SMPTECounter") : 0;
   if (status == 0) status = stream->ReadHeader("MTMCounter");
   if (status == 0) status = stream->Read(&beatsPerTenMinutes, "BeatsPerTenMinutes", 1200);
   if (status == 0) status = stream->Read(&beatsPerBar, "BeatsPerBar", 4);
@@ -364,7 +364,12 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
     if (status == 0 && tempoSize != 0) status = stream->SkipRead(tempoSize, "TempoMap");
   }
   if (status == 0 && text) status = stream->ReadHeader("FilmCounter");
+  return status;
+}
 
+// The locate points, sorted.
+int Song::ReadPoints(FileStream* stream, int pointCount, bool text) {
+  int status = 0;
   for (int i = 0; status == 0 && i < pointCount; i++) {
     LocatePoint* point = new (std::nothrow) LocatePoint(SampleNumber(0), 0, "");
     if (point == nullptr) {
@@ -378,9 +383,14 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
     if (numPoints == held) delete point;
   }
   if (status == 0) SortPoints();
+  return status;
+}
 
-  if (status == 0 && theQD6 != nullptr) theQD6->SetFileParameters(1, audioFormat);
-  int const listFormat = !text && fileVersion >= 291 ? 257 : 256;
+// The region lists of the file's tracks: those of count tracks from first
+// are kept, the others read past.
+int Song::ReadRegionLists(FileStream* stream, int count, int first, int group, int listFormat,
+                          bool text) {
+  int status = 0;
   for (int i = 0; status == 0 && i < kFileTracks; i++) {
     if (i < count) {
       ::RegionList*& list = regionLists[first + i];
@@ -402,7 +412,40 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
       delete scratch;
     }
   }
+  return status;
+}
 
+int Song::ReadSong(FileStream* stream, int count, int first, int group, int most, bool text) {
+  if (!IsFileRange(count, first)) return ERR_BAD_TRACK_RANGE;
+  unsigned long const fileVersion = stream->FileVersion();
+  bool const routing = text || fileVersion >= 290;
+  bool const flatten = text || fileVersion >= 289;
+  if (!text) {
+    stream->Sample64Flag(fileVersion > 288 ? 1 : 0);
+    if (fileVersion <= 288) Printf(SONG_DebugFlag, "Song: Reading 32-bit SampleNumbers");
+  }
+  int status = ReadSongFields(stream, text);
+  if (status == 0 && routing) status = ReadRoutingFields(stream);
+  if (status == 0 && flatten) status = ReadFlattenFields(stream, text);
+  if (status == 0) status = ReadTrackFields(stream, count, first, text);
+  int pointCount = 0;
+  if (status == 0) status = stream->Read(&pointCount, "PointCount", 0);
+  if (status == 0 && !text) {
+    unsigned int infoSize = 0;
+    status = stream->Read(&infoSize, "InfoRecSize", 0u);
+    if (status == 0 && infoSize != 0) status = stream->SkipRead(infoSize, "InfoRec");
+  }
+  if (status != 0) return status;
+  // A song never holds more than 108 points: a larger count is damage.
+  if (pointCount < 0 || pointCount > kMaxPoints) {
+    Printf("Song: %d locate points: data corrupted", pointCount);
+    return ERR_DATA_CORRUPTED;
+  }
+  if (status == 0) status = ReadCounters(stream, text);
+  if (status == 0) status = ReadPoints(stream, pointCount, text);
+  if (status == 0 && theQD6 != nullptr) theQD6->SetFileParameters(1, audioFormat);
+  int const listFormat = !text && fileVersion >= 291 ? 257 : 256;
+  if (status == 0) status = ReadRegionLists(stream, count, first, group, listFormat, text);
   if (status == 0 && undoFormat > 255) {
     int const undoStatus = text ? ImportUndo(stream, count, first, group, most)
                                 : ReadUndo(stream, listFormat, count, first, group, kUndoLevels);

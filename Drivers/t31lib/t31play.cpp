@@ -229,6 +229,33 @@ struct Emitter {
     Put(static_cast<uint32_t>(T31::ClusterIDLo(c)));
     Put(static_cast<uint32_t>(T31::ClusterIDHi(c)));
   }
+  // A record that renders nothing of its cluster: an overlap's (0xFFFFFE,
+  // -2) or a silent destination's ignored source's (0xFFFFFF).
+  void Empty(ClusterID c, uint32_t mark, uint32_t last) {
+    Cluster(c);
+    Put(mark);
+    Put(last);
+    for (int i = 0; i < 9; ++i) Put(0);
+  }
+  // A source record: its cluster, the cache index of the cluster it
+  // follows, its last sample, where it starts in the source and in the
+  // destination, its fade in (length, gain, step), unity part and fade out.
+  void Source(ClusterID c, uint32_t link, uint32_t last, uint32_t from, uint32_t to, uint32_t nIn,
+              uint32_t gainIn, uint32_t stepIn, uint32_t nUnity, uint32_t nOut, uint32_t gainOut,
+              uint32_t stepOut) {
+    Cluster(c);
+    Put(link);
+    Put(last);
+    Put(from);
+    Put(to);
+    Put(nIn);
+    Put(gainIn);
+    Put(stepIn);
+    Put(nUnity);
+    Put(nOut);
+    Put(gainOut);
+    Put(stepOut);
+  }
   void Dump(char const* label, int start, int count, int index) {
     if (!T31_overlapDebugFlag) return;
     char line[160];
@@ -241,6 +268,244 @@ struct Emitter {
 };
 
 uint32_t Min3(uint32_t a, uint32_t b, uint32_t c) { return std::min(a, std::min(b, c)); }
+
+// What the records of a command share: a cluster's samples, the sources'
+// offset, and the last sample a destination and a source reach.
+struct MungeShape {
+  uint32_t S;
+  int O;
+  uint32_t destLast;
+  uint32_t srcLast;
+};
+
+// The two records of a silent destination: its own and an ignored source's.
+void EmitSilentDest(Emitter& e, OverlapClusterCache& cache, ClusterID dest, MungeShape const& g) {
+  uint32_t const destLast = g.destLast;
+  uint32_t const srcLast = g.srcLast;
+  int const di = cache.Add(dest);
+  int const at = e.words;
+  e.Cluster(dest);
+  e.Put(1);
+  e.Put(0xFFFFFF);
+  e.Put(destLast);
+  e.Dump("Silent dest", at, 5, di);
+  int const si = cache.Add(dest);
+  int const at2 = e.words;
+  e.Empty(dest, 0xFFFFFF, srcLast);
+  e.Dump("Silent ignored-source", at2, 13, si);
+}
+
+// A destination's record and, when its previous cluster is new to the
+// cache, that cluster's overlap record. The destination's cache index.
+int EmitDest(Emitter& e, OverlapClusterCache& cache, MungeOp const& op, int blocks, int extra,
+             MungeShape const& g) {
+  uint32_t* const buffer = e.buffer;
+  uint32_t const destLast = g.destLast;
+  ClusterID const dest = op.dest.Cluster();
+  int const base = cache.Add(dest);
+  int const destAt = e.words;
+  e.Cluster(dest);
+  e.Put(static_cast<uint32_t>(blocks + extra));
+  int const prevSlot = e.words;
+  e.Put(0xFFFFFF);
+  e.Put(destLast);
+  bool newOverlap = false;
+  if (!op.destPrev.IsSilent()) {
+    int idx = cache.Find(op.destPrev.Cluster(), 0);
+    if (idx < 0) {
+      idx = cache.Add(op.destPrev.Cluster());
+      newOverlap = true;
+    }
+    buffer[prevSlot] = static_cast<uint32_t>(idx) & 0xFFFFFF;
+  }
+  e.Dump(newOverlap ? "Dest (new overlap)" : "Dest", destAt, 5, base);
+  if (newOverlap) {
+    int const at = e.words;
+    e.Empty(op.destPrev.Cluster(), 0xFFFFFE, destLast);
+    e.Dump("Dest Overlap", at, 13, cache.Count() - 1);
+  }
+  return base;
+}
+
+// Where a source block's fade in, unity part and fade out fall, in the
+// source and in the destination.
+struct BlockSpans {
+  uint32_t in, last;
+  uint32_t srcPos, dstPos;
+  bool hasIn, hasOut;
+  uint32_t fiStart, fiEnd, foStart, foEnd;
+  uint32_t nIn, nUnity, nOut;
+  uint32_t dpos;  // where the block's part in its own cluster ends
+};
+
+BlockSpans SourceSpans(Munge const& m, uint32_t destEnd, MungeShape const& g) {
+  uint32_t const S = g.S;
+  int const O = g.O;
+  uint32_t const in = static_cast<uint32_t>((m.src.InSample() & 0x7FFFFF) + O);
+  uint32_t const last = static_cast<uint32_t>((m.src.OutSample() & 0x7FFFFF) + O - 1);
+  uint32_t const end = std::min(last + 1, S);
+  uint32_t srcPos = in, dstPos = 0;
+  if (m.offset > 0) {
+    Printf("%s(%d): POSITIVE SOURCE OFFSET=%04lx NOT SUPPORTED!\n", "Drivers/t31lib/t31play", 941,
+           static_cast<unsigned long>(m.offset));
+    srcPos += static_cast<uint32_t>(m.offset);
+  } else if (m.offset < 0) {
+    dstPos = static_cast<uint32_t>(-m.offset);
+  }
+  bool const hasIn = m.fadeIn.start != -1;
+  bool const hasOut = m.fadeOut.start != -1;
+  uint32_t const fiStart = hasIn ? in + static_cast<uint32_t>(m.fadeIn.start) : 0xFFFFFFFF;
+  uint32_t const foStart = hasOut ? in + static_cast<uint32_t>(m.fadeOut.start) : 0x7FFFFFFF;
+  uint32_t nIn = 0, nUnity = 0, nOut = 0, fiEnd = 0, foEnd = 0;
+  uint32_t pos = srcPos, dpos = dstPos;
+  if (hasIn) {
+    uint32_t const step = m.fadeIn.step > 0 ? static_cast<uint32_t>(m.fadeIn.step) : 1;
+    uint32_t const ramp = (0x7FFFFF - static_cast<uint32_t>(m.fadeIn.gain)) / step + 1;
+    fiEnd = fiStart + ramp - 1;
+    if (srcPos < fiStart) {
+      dstPos += fiStart - srcPos;
+      srcPos = fiStart;
+    }
+    nIn = Min3(end - srcPos, destEnd - dstPos, ramp);
+    if (srcPos < S) {
+      pos = srcPos + nIn;
+      dpos = dstPos + nIn;
+    } else {
+      nIn = 0;
+      pos = srcPos;
+      dpos = dstPos;
+    }
+    if (pos > S) {
+      dpos -= pos - S;
+      pos = S;
+    }
+  } else {
+    pos = srcPos;
+    dpos = dstPos;
+  }
+  if (pos < S) {
+    nUnity = Min3(foStart - pos, end - pos, destEnd - dpos);
+    pos += nUnity;
+    dpos += nUnity;
+  } else {
+    dpos -= pos - S;
+    pos = S;
+  }
+  if (hasOut) {
+    uint32_t const step = m.fadeOut.step < 0 ? static_cast<uint32_t>(-m.fadeOut.step) : 1;
+    uint32_t const ramp = static_cast<uint32_t>(m.fadeOut.gain) / step + 1;
+    foEnd = foStart + ramp - 1;
+    nOut = Min3(end - pos, destEnd - dpos, ramp);
+    if (static_cast<int32_t>(foStart) < static_cast<int32_t>(S)) {
+      pos += nOut;
+      dpos += nOut;
+    } else {
+      nOut = 0;
+    }
+    if (pos > S) {
+      dpos -= pos - S;
+      pos = S;
+    }
+  }
+  return {in,    last,    srcPos, dstPos, hasIn,  hasOut, fiStart,
+          fiEnd, foStart, foEnd,  nIn,    nUnity, nOut,   dpos};
+}
+
+// A source block's record and, when its previous cluster is new to the
+// cache, that cluster's overlap record. The source's cache index.
+int EmitSource(Emitter& e, OverlapClusterCache& cache, Munge const& m, BlockSpans const& s,
+               int base, MungeShape const& g) {
+  uint32_t const srcLast = g.srcLast;
+  uint32_t const srcPos = s.srcPos, dstPos = s.dstPos;
+  uint32_t const nIn = s.nIn, nUnity = s.nUnity, nOut = s.nOut;
+  int const srcIndex = cache.Add(m.src.Cluster());
+  int link = -1;
+  bool prevNew = false;
+  if (!m.srcPrev.IsSilent()) {
+    link = cache.Find(m.srcPrev.Cluster(), base);
+    if (link < 0) link = cache.Find(m.srcPrev.Cluster(), 0);
+    if (link < 0) {
+      link = cache.Add(m.srcPrev.Cluster());
+      prevNew = true;
+    }
+  }
+  int const at = e.words;
+  e.Source(m.src.Cluster(), static_cast<uint32_t>(link), srcLast, srcPos, dstPos, nIn,
+           static_cast<uint32_t>(m.fadeIn.gain), static_cast<uint32_t>(m.fadeIn.step), nUnity, nOut,
+           static_cast<uint32_t>(m.fadeOut.gain), static_cast<uint32_t>(m.fadeOut.step));
+  e.Dump(prevNew ? "Src (new overlap)" : "", at, 13, srcIndex);
+  if (prevNew) {
+    int const at2 = e.words;
+    e.Empty(m.srcPrev.Cluster(), 0xFFFFFE, srcLast);
+    e.Dump("Src Overlap", at2, 13, link);
+  }
+  return srcIndex;
+}
+
+// The record of the part of a source block that spills into the source's
+// next cluster.
+void EmitSpill(Emitter& e, OverlapClusterCache& cache, Munge const& m, BlockSpans const& s,
+               int srcIndex, uint32_t destEnd, MungeShape const& g) {
+  uint32_t const S = g.S;
+  uint32_t const srcLast = g.srcLast;
+  uint32_t const in = s.in, last = s.last, dpos = s.dpos;
+  bool const hasIn = s.hasIn, hasOut = s.hasOut;
+  uint32_t const fiStart = s.fiStart, fiEnd = s.fiEnd, foStart = s.foStart, foEnd = s.foEnd;
+  int64_t const sS = S;
+  int64_t const unityFirst = hasIn ? static_cast<int64_t>(fiEnd) + 1 : in;
+  int64_t const unityLast = hasOut ? static_cast<int64_t>(foStart) - 1 : last;
+  uint32_t const end2 = last - (S - 1);
+  uint32_t dp = dpos, p = 0, q = 0, dstStart = dp;
+  int64_t gIn = m.fadeIn.gain, gOut = m.fadeOut.gain;
+  uint32_t cIn = 0, cUnity = 0, cOut = 0;
+  if (hasIn && sS <= static_cast<int64_t>(fiEnd)) {
+    int64_t const fs = fiStart;
+    if (fs > sS) {
+      dp += static_cast<uint32_t>(fs - sS);
+      q += static_cast<uint32_t>(fs - sS);
+    }
+    if (fs < sS) gIn += (sS - fs) * m.fadeIn.step;
+    int64_t const step = m.fadeIn.step > 0 ? m.fadeIn.step : 1;
+    uint32_t const ramp = static_cast<uint32_t>((0x7FFFFF - gIn) / step + 1);
+    cIn = Min3(destEnd - dp, end2 - q, ramp);
+    dstStart = dp;
+    p = q + cIn;
+    dp += cIn;
+  }
+  if (unityFirst <= unityLast && sS <= unityLast) {
+    cUnity = static_cast<uint32_t>(unityLast - sS + 1);
+    p += cUnity;
+    dp += cUnity;
+  }
+  if (hasOut && sS <= static_cast<int64_t>(foEnd)) {
+    int64_t const step = m.fadeOut.step < 0 ? -static_cast<int64_t>(m.fadeOut.step) : 1;
+    if (static_cast<int64_t>(foStart) < sS) gOut -= (sS - foStart) * step;
+    uint32_t const ramp = static_cast<uint32_t>(gOut / step + 1);
+    cOut = Min3(destEnd - dp, end2 - p, ramp);
+    p += cOut;
+    dp += cOut;
+  }
+  int const ni = cache.Add(m.srcNext.Cluster());
+  int const at3 = e.words;
+  e.Source(m.srcNext.Cluster(), static_cast<uint32_t>(srcIndex), srcLast, q, dstStart, cIn,
+           static_cast<uint32_t>(gIn), static_cast<uint32_t>(m.fadeIn.step), cUnity, cOut,
+           static_cast<uint32_t>(gOut), static_cast<uint32_t>(m.fadeOut.step));
+  e.Dump("Src Delay Next", at3, 13, ni);
+}
+
+// The command and the cache it fills, in the overlap debug log.
+void DumpCommand(uint32_t const* buffer, OverlapClusterCache const& cache) {
+  cache.Dump();
+  Printf("Dumping %02xH command ...\n", static_cast<unsigned>(T31::kMungeBlock));
+  for (int i = 0; i < static_cast<int>(buffer[0]); i += 8) {
+    char line[128];
+    int len = std::snprintf(line, sizeof line, "%02x:", i);
+    for (int j = i; j < static_cast<int>(buffer[0]) && j < i + 8; ++j)
+      len += std::snprintf(line + len, sizeof line - len, " %06lx",
+                           static_cast<unsigned long>(buffer[j]));
+    Printf("%s\n", line);
+  }
+}
 
 }  // namespace
 
@@ -256,6 +521,7 @@ int T31::ComputeMungeBlock(MungeOp const* ops, unsigned short count,
   int const O = offset;
   uint32_t const destLast = static_cast<uint32_t>(S - grid);
   uint32_t const srcLast = (grid > 0 && S / grid > 0) ? S - S / (S / grid) : S;
+  MungeShape const g{S, O, destLast, srcLast};
   int status = 0;
   int next = 0;
   while (next < count && status == 0) {
@@ -280,225 +546,29 @@ int T31::ComputeMungeBlock(MungeOp const* ops, unsigned short count,
       ClusterID const dest = op.dest.Cluster();
       uint32_t const destEnd = static_cast<uint32_t>(op.dest.OutSample() & 0x7FFFFF);
       if (blocks == 0) {
-        int const di = cache.Add(dest);
-        int const at = e.words;
-        e.Cluster(dest);
-        e.Put(1);
-        e.Put(0xFFFFFF);
-        e.Put(destLast);
-        e.Dump("Silent dest", at, 5, di);
-        int const si = cache.Add(dest);
-        int const at2 = e.words;
-        e.Cluster(dest);
-        e.Put(0xFFFFFF);
-        e.Put(srcLast);
-        for (int i = 0; i < 9; ++i) e.Put(0);
-        e.Dump("Silent ignored-source", at2, 13, si);
+        EmitSilentDest(e, cache, dest, g);
         continue;
       }
 
-      int const base = cache.Add(dest);
-      int const destAt = e.words;
-      e.Cluster(dest);
-      e.Put(static_cast<uint32_t>(blocks + extra));
-      int const prevSlot = e.words;
-      e.Put(0xFFFFFF);
-      e.Put(destLast);
-      bool newOverlap = false;
-      if (!op.destPrev.IsSilent()) {
-        int idx = cache.Find(op.destPrev.Cluster(), 0);
-        if (idx < 0) {
-          idx = cache.Add(op.destPrev.Cluster());
-          newOverlap = true;
-        }
-        buffer[prevSlot] = static_cast<uint32_t>(idx) & 0xFFFFFF;
-      }
-      e.Dump(newOverlap ? "Dest (new overlap)" : "Dest", destAt, 5, base);
-      if (newOverlap) {
-        int const at = e.words;
-        e.Cluster(op.destPrev.Cluster());
-        e.Put(0xFFFFFE);  // -2: an overlap record
-        e.Put(destLast);
-        for (int i = 0; i < 9; ++i) e.Put(0);
-        e.Dump("Dest Overlap", at, 13, cache.Count() - 1);
-      }
-
+      int const base = EmitDest(e, cache, op, blocks, extra, g);
       for (int b = 0; b < blocks; ++b) {
         Munge const& m = op.blocks[b];
-        uint32_t const in = static_cast<uint32_t>((m.src.InSample() & 0x7FFFFF) + O);
-        uint32_t const last = static_cast<uint32_t>((m.src.OutSample() & 0x7FFFFF) + O - 1);
-        uint32_t const end = std::min(last + 1, S);
         bool const spills = OverlapClusterCache::Spills(op, m, S, O);
-        uint32_t srcPos = in, dstPos = 0;
-        if (m.offset > 0) {
-          Printf("%s(%d): POSITIVE SOURCE OFFSET=%04lx NOT SUPPORTED!\n", "Drivers/t31lib/t31play",
-                 941, static_cast<unsigned long>(m.offset));
-          srcPos += static_cast<uint32_t>(m.offset);
-        } else if (m.offset < 0) {
-          dstPos = static_cast<uint32_t>(-m.offset);
-        }
-        bool const hasIn = m.fadeIn.start != -1;
-        bool const hasOut = m.fadeOut.start != -1;
-        uint32_t const fiStart = hasIn ? in + static_cast<uint32_t>(m.fadeIn.start) : 0xFFFFFFFF;
-        uint32_t const foStart = hasOut ? in + static_cast<uint32_t>(m.fadeOut.start) : 0x7FFFFFFF;
-        uint32_t nIn = 0, nUnity = 0, nOut = 0, fiEnd = 0, foEnd = 0;
-        uint32_t pos = srcPos, dpos = dstPos;
-        if (hasIn) {
-          uint32_t const step = m.fadeIn.step > 0 ? static_cast<uint32_t>(m.fadeIn.step) : 1;
-          uint32_t const ramp = (0x7FFFFF - static_cast<uint32_t>(m.fadeIn.gain)) / step + 1;
-          fiEnd = fiStart + ramp - 1;
-          if (srcPos < fiStart) {
-            dstPos += fiStart - srcPos;
-            srcPos = fiStart;
-          }
-          nIn = Min3(end - srcPos, destEnd - dstPos, ramp);
-          if (srcPos < S) {
-            pos = srcPos + nIn;
-            dpos = dstPos + nIn;
-          } else {
-            nIn = 0;
-            pos = srcPos;
-            dpos = dstPos;
-          }
-          if (pos > S) {
-            dpos -= pos - S;
-            pos = S;
-          }
-        } else {
-          pos = srcPos;
-          dpos = dstPos;
-        }
-        if (pos < S) {
-          nUnity = Min3(foStart - pos, end - pos, destEnd - dpos);
-          pos += nUnity;
-          dpos += nUnity;
-        } else {
-          dpos -= pos - S;
-          pos = S;
-        }
-        if (hasOut) {
-          uint32_t const step = m.fadeOut.step < 0 ? static_cast<uint32_t>(-m.fadeOut.step) : 1;
-          uint32_t const ramp = static_cast<uint32_t>(m.fadeOut.gain) / step + 1;
-          foEnd = foStart + ramp - 1;
-          nOut = Min3(end - pos, destEnd - dpos, ramp);
-          if (static_cast<int32_t>(foStart) < static_cast<int32_t>(S)) {
-            pos += nOut;
-            dpos += nOut;
-          } else {
-            nOut = 0;
-          }
-          if (pos > S) {
-            dpos -= pos - S;
-            pos = S;
-          }
-        }
-
-        int const srcIndex = cache.Add(m.src.Cluster());
-        int link = -1;
-        bool prevNew = false;
-        if (!m.srcPrev.IsSilent()) {
-          link = cache.Find(m.srcPrev.Cluster(), base);
-          if (link < 0) link = cache.Find(m.srcPrev.Cluster(), 0);
-          if (link < 0) {
-            link = cache.Add(m.srcPrev.Cluster());
-            prevNew = true;
-          }
-        }
-        int const at = e.words;
-        e.Cluster(m.src.Cluster());
-        e.Put(static_cast<uint32_t>(link));
-        e.Put(srcLast);
-        e.Put(srcPos);
-        e.Put(dstPos);
-        e.Put(nIn);
-        e.Put(static_cast<uint32_t>(m.fadeIn.gain));
-        e.Put(static_cast<uint32_t>(m.fadeIn.step));
-        e.Put(nUnity);
-        e.Put(nOut);
-        e.Put(static_cast<uint32_t>(m.fadeOut.gain));
-        e.Put(static_cast<uint32_t>(m.fadeOut.step));
-        e.Dump(prevNew ? "Src (new overlap)" : "", at, 13, srcIndex);
-        if (prevNew) {
-          int const at2 = e.words;
-          e.Cluster(m.srcPrev.Cluster());
-          e.Put(0xFFFFFE);
-          e.Put(srcLast);
-          for (int i = 0; i < 9; ++i) e.Put(0);
-          e.Dump("Src Overlap", at2, 13, link);
-        }
-
+        BlockSpans const spans = SourceSpans(m, destEnd, g);
+        int const srcIndex = EmitSource(e, cache, m, spans, base, g);
         if (!spills) continue;
         if (m.srcNext.IsSilent()) {
           Printf(T31_overlapDebugFlag, "Block %d of dest %08lx spills into a silent cluster\n", b,
                  dest.ID());
           continue;
         }
-        int64_t const sS = S;
-        int64_t const unityFirst = hasIn ? static_cast<int64_t>(fiEnd) + 1 : in;
-        int64_t const unityLast = hasOut ? static_cast<int64_t>(foStart) - 1 : last;
-        uint32_t const end2 = last - (S - 1);
-        uint32_t dp = dpos, p = 0, q = 0, dstStart = dp;
-        int64_t gIn = m.fadeIn.gain, gOut = m.fadeOut.gain;
-        uint32_t cIn = 0, cUnity = 0, cOut = 0;
-        if (hasIn && sS <= static_cast<int64_t>(fiEnd)) {
-          int64_t const fs = fiStart;
-          if (fs > sS) {
-            dp += static_cast<uint32_t>(fs - sS);
-            q += static_cast<uint32_t>(fs - sS);
-          }
-          if (fs < sS) gIn += (sS - fs) * m.fadeIn.step;
-          int64_t const step = m.fadeIn.step > 0 ? m.fadeIn.step : 1;
-          uint32_t const ramp = static_cast<uint32_t>((0x7FFFFF - gIn) / step + 1);
-          cIn = Min3(destEnd - dp, end2 - q, ramp);
-          dstStart = dp;
-          p = q + cIn;
-          dp += cIn;
-        }
-        if (unityFirst <= unityLast && sS <= unityLast) {
-          cUnity = static_cast<uint32_t>(unityLast - sS + 1);
-          p += cUnity;
-          dp += cUnity;
-        }
-        if (hasOut && sS <= static_cast<int64_t>(foEnd)) {
-          int64_t const step = m.fadeOut.step < 0 ? -static_cast<int64_t>(m.fadeOut.step) : 1;
-          if (static_cast<int64_t>(foStart) < sS) gOut -= (sS - foStart) * step;
-          uint32_t const ramp = static_cast<uint32_t>(gOut / step + 1);
-          cOut = Min3(destEnd - dp, end2 - p, ramp);
-          p += cOut;
-          dp += cOut;
-        }
-        int const ni = cache.Add(m.srcNext.Cluster());
-        int const at3 = e.words;
-        e.Cluster(m.srcNext.Cluster());
-        e.Put(static_cast<uint32_t>(srcIndex));
-        e.Put(srcLast);
-        e.Put(q);
-        e.Put(dstStart);
-        e.Put(cIn);
-        e.Put(static_cast<uint32_t>(gIn));
-        e.Put(static_cast<uint32_t>(m.fadeIn.step));
-        e.Put(cUnity);
-        e.Put(cOut);
-        e.Put(static_cast<uint32_t>(gOut));
-        e.Put(static_cast<uint32_t>(m.fadeOut.step));
-        e.Dump("Src Delay Next", at3, 13, ni);
+        EmitSpill(e, cache, m, spans, srcIndex, destEnd, g);
       }
     }
     buffer[0] = static_cast<uint32_t>(std::min(e.words, kMungeWords));
     buffer[1] = kMungeBlock;
     buffer[2] = static_cast<uint32_t>(opsInCommand);
-    if (T31_overlapDebugFlag) {
-      cache.Dump();
-      Printf("Dumping %02xH command ...\n", static_cast<unsigned>(kMungeBlock));
-      for (int i = 0; i < static_cast<int>(buffer[0]); i += 8) {
-        char line[128];
-        int len = std::snprintf(line, sizeof line, "%02x:", i);
-        for (int j = i; j < static_cast<int>(buffer[0]) && j < i + 8; ++j)
-          len += std::snprintf(line + len, sizeof line - len, " %06lx",
-                               static_cast<unsigned long>(buffer[j]));
-        Printf("%s\n", line);
-      }
-    }
+    if (T31_overlapDebugFlag) DumpCommand(buffer, cache);
     int const board = boardCount == 2 ? static_cast<int>(disk % boardCount) : 0;
     uint32_t result = 0;
     status = SendCommand(buffer, &result, board, kTimeout);

@@ -396,77 +396,84 @@ int TapeDialog::MarkProjects(LongOpBlock* block, bool markAudio, bool addFlatFil
   return result;
 }
 
-int TapeDialog::EndOfRun(ArchiverTask* archiver) {
-  int err = archiver->ErrorCode();
+// A restore's end: a partial project salvaged or its space reclaimed, and
+// each project told whose audio came incomplete. True when one did; a
+// salvage's failure is the run's error when it had none.
+bool TapeDialog::RestoreEnded(ArchiverTask* archiver, int* err) {
   bool partial = false;
-  int const mode = archiver->Mode();
-  Prefs* prefs = ThePrefs();
-  int const destination = prefs != nullptr ? prefs->ImportDestination() : 0;
-
-  if (mode == Archiver::kRestore) {
-    if (archiver->RestoredPartialFlag() != 0) {
-      int result = 0;
-      ::DataSet* set = archiver->Catalog()->DataSet(archiver->DataSetNumber());
-      if (Confirm("SALVAGE PARTIAL", "PROJ? ", 1, "NO", "YES") == 1) {
-        BlinkOpBlock busy(this);
-        if (set != nullptr && theController != nullptr)
-          result = theController->MergeProjects(set, &busy);
-      } else {
-        BlinkOpBlock busy(this, " RECLAIMING ALL ");
-        int count = 0;
-        if (theController != nullptr) result = theController->ReclaimSpace(0, &count, &busy, 0);
-      }
-      if (err == 0) err = result;
-    }
-    if (ProjectArray* projects = Projects()) {
-      for (int p = 1; p <= 999; p++) {
-        Project* project = projects->GetProject(p);
-        if (project == nullptr || project->ErrorCount() == 0) continue;
-        partial = true;
-        Printf("PROJ%03d partially restored with %d playlist errors", p, project->ErrorCount());
-        char line[24];
-        std::snprintf(line, sizeof line, "  IN PROJECT %d", p);
-        Message("AUDIO INCOMPLETE", line, 0);
-        if (theDialogManager != nullptr) theDialogManager->ProcessDialog();
-        project->ErrorCount(0);
-        if (theController != nullptr) theController->DirtyState(1);
-      }
-    }
-  } else if (mode == Archiver::kImport) {
-    bool keep = true;
-    if (destination == 1 && theController != nullptr) theController->PostEdit();
-    char empty[1] = {0};
-    archiver->DelFile(empty, 1);
-    if (err != 0) {
-      if (destination == 1) {
-        if (archiver->RestoredDataFlag() != 0 &&
-            Confirm("SALVAGE PARTIAL", "CLIP? ", 1, "NO", "YES") == 1) {
-          partial = true;
-        } else {
-          if (theController != nullptr) theController->UndoEdit();
-          keep = false;
-        }
-      } else if (archiver->ProjectNumber() != 0 && archiver->SaveProjectNumber() != 0) {
-        if (archiver->RestoredDataFlag() != 0 &&
-            Confirm("SALVAGE PARTIAL", "PROJ? ", 1, "NO", "YES") == 1) {
-          partial = true;
-        } else {
-          BlinkOpBlock busy(this);
-          if (theController != nullptr) theController->DeleteProject(archiver->ProjectNumber(), 0);
-          if (prefs != nullptr) prefs->CurProject(archiver->SaveProjectNumber());
-          keep = false;
-        }
-      } else {
-        keep = false;
-      }
-    }
-    if (keep && theQD6 != nullptr) {
+  if (archiver->RestoredPartialFlag() != 0) {
+    int result = 0;
+    ::DataSet* set = archiver->Catalog()->DataSet(archiver->DataSetNumber());
+    if (Confirm("SALVAGE PARTIAL", "PROJ? ", 1, "NO", "YES") == 1) {
       BlinkOpBlock busy(this);
-      theQD6->MakeWaves(&busy, 1);
-      theQD6->GetClipBoardWaveData();
+      if (set != nullptr && theController != nullptr)
+        result = theController->MergeProjects(set, &busy);
+    } else {
+      BlinkOpBlock busy(this, " RECLAIMING ALL ");
+      int count = 0;
+      if (theController != nullptr) result = theController->ReclaimSpace(0, &count, &busy, 0);
+    }
+    if (*err == 0) *err = result;
+  }
+  if (ProjectArray* projects = Projects()) {
+    for (int p = 1; p <= 999; p++) {
+      Project* project = projects->GetProject(p);
+      if (project == nullptr || project->ErrorCount() == 0) continue;
+      partial = true;
+      Printf("PROJ%03d partially restored with %d playlist errors", p, project->ErrorCount());
+      char line[24];
+      std::snprintf(line, sizeof line, "  IN PROJECT %d", p);
+      Message("AUDIO INCOMPLETE", line, 0);
+      if (theDialogManager != nullptr) theDialogManager->ProcessDialog();
+      project->ErrorCount(0);
+      if (theController != nullptr) theController->DirtyState(1);
     }
   }
+  return partial;
+}
 
+// An import's end: a partial clip or project kept when asked, else taken
+// back; the waveforms of what is kept made. True when a partial one is kept.
+bool TapeDialog::ImportEnded(ArchiverTask* archiver, int err, int destination) {
+  bool partial = false;
+  Prefs* prefs = ThePrefs();
+  bool keep = true;
+  if (destination == 1 && theController != nullptr) theController->PostEdit();
+  char empty[1] = {0};
+  archiver->DelFile(empty, 1);
+  if (err != 0) {
+    if (destination == 1) {
+      if (archiver->RestoredDataFlag() != 0 &&
+          Confirm("SALVAGE PARTIAL", "CLIP? ", 1, "NO", "YES") == 1) {
+        partial = true;
+      } else {
+        if (theController != nullptr) theController->UndoEdit();
+        keep = false;
+      }
+    } else if (archiver->ProjectNumber() != 0 && archiver->SaveProjectNumber() != 0) {
+      if (archiver->RestoredDataFlag() != 0 &&
+          Confirm("SALVAGE PARTIAL", "PROJ? ", 1, "NO", "YES") == 1) {
+        partial = true;
+      } else {
+        BlinkOpBlock busy(this);
+        if (theController != nullptr) theController->DeleteProject(archiver->ProjectNumber(), 0);
+        if (prefs != nullptr) prefs->CurProject(archiver->SaveProjectNumber());
+        keep = false;
+      }
+    } else {
+      keep = false;
+    }
+  }
+  if (keep && theQD6 != nullptr) {
+    BlinkOpBlock busy(this);
+    theQD6->MakeWaves(&busy, 1);
+    theQD6->GetClipBoardWaveData();
+  }
+  return partial;
+}
+
+// The medium unloaded and the archive's names and project selection cleared.
+void TapeDialog::UnloadMedium(ArchiverTask* archiver) {
   {
     BlinkOpBlock busy(this, "   UNLOADING    ");
     if (archiver->TapeType() == ArchiverTask::kSonySDX) {
@@ -485,7 +492,12 @@ int TapeDialog::EndOfRun(ArchiverTask* archiver) {
     theController->ArchiveFileName("");
   }
   if (ProjectArray* projects = Projects()) projects->ResetSelected();
+}
 
+// The current project loaded again (an import into it needs no reload) and,
+// after an import as a project of its own, located to its start.
+void TapeDialog::BackToProject(int mode, int destination) {
+  Prefs* prefs = ThePrefs();
   if (!(mode == Archiver::kImport && destination == 1) && theController != nullptr &&
       prefs != nullptr) {
     BlinkOpBlock busy(this);
@@ -500,6 +512,22 @@ int TapeDialog::EndOfRun(ArchiverTask* archiver) {
       theController->GotoSample(&start, 0);
     }
   }
+}
+
+int TapeDialog::EndOfRun(ArchiverTask* archiver) {
+  int err = archiver->ErrorCode();
+  bool partial = false;
+  int const mode = archiver->Mode();
+  Prefs* prefs = ThePrefs();
+  int const destination = prefs != nullptr ? prefs->ImportDestination() : 0;
+
+  if (mode == Archiver::kRestore)
+    partial = RestoreEnded(archiver, &err);
+  else if (mode == Archiver::kImport)
+    partial = ImportEnded(archiver, err, destination);
+
+  UnloadMedium(archiver);
+  BackToProject(mode, destination);
   if (mmcWasEnabled != 0) MIDI_EnableMMC(1);
   if (sonyWasEnabled != 0) SonyTransceiverEnable(1);
 

@@ -34,6 +34,11 @@ class TapeDialog : public MessageDialog {
   int AnswerConfirming(ArchiverTask* archiver);
   int PrepareSet(ArchiverTask* archiver);
   int EndOfRun(ArchiverTask* archiver);
+  // The steps of the end of a run (EndOfRun).
+  bool RestoreEnded(ArchiverTask* archiver, int* err);
+  bool ImportEnded(ArchiverTask* archiver, int err, int destination);
+  void UnloadMedium(ArchiverTask* archiver);
+  void BackToProject(int mode, int destination);
   void AskCancel(ArchiverTask* archiver);
   void AbortRun(ArchiverTask* archiver, char const* busyText);
   void ShowProgress(ArchiverTask* archiver, unsigned long blocks);

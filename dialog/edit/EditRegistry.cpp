@@ -15,9 +15,8 @@ namespace {
 // Only boards that jog faster than play speed have a rate to choose.
 bool JogsFasterThanPlay() { return theAudio != nullptr && theAudio->MaxJogFactor() > 1; }
 
-}  // namespace
-
-void EditDialogs_Register() {
+// The screens the main dialog opens by name.
+void RegisterEditScreens() {
   MAINDIAL_RegisterScreen(MainScreen::kMarkLoc, [](ScreenCall const& c) -> Dialog* {
     return new MarkLocDialog(c.key, c.mode, c.popLevels);
   });
@@ -129,6 +128,10 @@ void EditDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kSlip, [](ScreenCall const& c) -> Dialog* {
     return new SlipDialog(c.popLevels);
   });
+}
+
+// The edit, locate and project entries of the menus.
+void AddEditMenuEntries() {
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kDisk, 5, "ERASE ALL AUDIO", MakeMenuItem<EraseAllMenuItem>},
@@ -190,4 +193,11 @@ void EditDialogs_Register() {
       {kRecordPrefs, 7, "PROJECT PER TAKE", MakeMenuItem<NewProjectPerTakeMenuItem>},
   };
   MAINDIAL_AddMenuEntries(entries);
+}
+
+}  // namespace
+
+void EditDialogs_Register() {
+  RegisterEditScreens();
+  AddEditMenuEntries();
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "ContCommand.h"
 #include "ErrorCodes.h"
@@ -515,58 +516,20 @@ void TellDamagedRecords() {
   }
 }
 
-}  // namespace
-
-int Dialog::CommonAfterMount(int status, int type, int prevConfig, int handleCFT) {
-  bool closeParents = type != 2;
-  int const next = closeParents ? PopLevels() + 1 : 0;
-  auto done = [&] { return closeParents ? Complete() : Continue(); };
-
-  // A link's mount has no one to tell: the damaged files stay as they are.
-  if (type != 3 && theDialogManager != nullptr) TellDamagedRecords();
-
-  if (RAMCheck(status, DIALOG_mountName, 1) != 0) return type == 3 ? status : Continue();
-  if (status == kWrongOpSys) {
-    if (type == 3) return status;
-    return Message("WRONG OP SYS S/W", nullptr, closeParents);
-  }
-  if (status == kWrongSlot) {
-    if (type == 3) return status;
-    int const id = theQD6 != nullptr ? theQD6->WrongDiskID() : -1;
-    SCSIDevice* device = id >= 0 ? SCSI::Device(static_cast<unsigned>(id)) : nullptr;
-    char line0[24], line1[24];
-    if (device != nullptr && device->IsDisk() && device->RemovableFlag() != 0) {
-      std::snprintf(line0, sizeof line0, "MEDIA IN WRONG");
-      std::snprintf(line1, sizeof line1, "DRIVE, ID:%d", id);
-    } else {
-      std::snprintf(line0, sizeof line0, "DISK %d IN WRONG", id);
-      std::snprintf(line1, sizeof line1, "SLOT.PRESS A KEY");
-    }
-    return Message(line0, line1, closeParents);
-  }
-  if (status != 0) {
-    if (type == 1) {
-      if (Confirm("CAN'T CONFIGURE", "RESELECT? ", 1, "NO", "YES") == 1) {
-        theController->DiskConfig(prevConfig);
-        return 1;
-      }
-    }
-    Printf("Mount failed [%s]", ErrorText(status));
-    if (type == 3) return status;
-    char line[24];
-    std::snprintf(line, sizeof line, "CAN'T %s DISKS", DIALOG_mountName);
-    if (Confirm(line, "RESELECT? ", 1, "NO", "YES") == 1) {
-      MAINDIAL_PushScreen(MainScreen::kSelectDisk, {next});
-      return Continue();
-    }
-    return done();
-  }
-
-  // The save volume's record-recovery state.
+// What a save volume's record recovery found: whether it is closed, whether
+// a take is to be put back from the disk, and its size in clusters.
+struct RecoveryState {
   bool closed = true;
   bool rebuildTake = false;
   unsigned long clusters = 0;
-  FileVolume* const save = SaveVolume();
+};
+
+// Closes the save volume where the recovery copies allow it.
+RecoveryState SaveVolumeRecovery(FileVolume* save, int handleCFT) {
+  RecoveryState state;
+  bool& closed = state.closed;
+  bool& rebuildTake = state.rebuildTake;
+  unsigned long& clusters = state.clusters;
   if (save != nullptr) {
     char mark[40] = {};
     closed = save->ClosedForCFT(mark);
@@ -608,95 +571,190 @@ int Dialog::CommonAfterMount(int status, int type, int prevConfig, int handleCFT
       closed = true;
     }
   }
-  if (type == 0) Printf("CFT: bVolClosed->%d bHandleCFT->%d", closed ? 1 : 0, handleCFT);
-  if (!closed && handleCFT == 1 && type != 3) {
-    // Pushed to close alone: the caller closes after the loop, as it must
-    // not be deleted while this handler runs.
-    MAINDIAL_PushScreen(MainScreen::kDiskNotClosed, {});
-    theDialogManager->ProcessDialog();
-    return done();
-  }
-  if (RecordRecoveryOn()) {
-    long long free = 0;
-    if (theFileSystem != nullptr) {
-      FileVolume* system = theFileSystem->Volume(theFileSystem->GetSystemDeviceID());
-      if (system != nullptr) free = system->FreeBytes();
-    }
-    long long const needed = (static_cast<long long>(clusters) + 3) * 4 + kRecoveryReserve;
-    if (clusters != 0 && needed > free && handleCFT == 1 && type != 3) {
-      MAINDIAL_PushScreen(MainScreen::kRecordRecoverLowSpace, {});
-      theDialogManager->ProcessDialog();
-      return done();
-    }
-    Printf("CFT is enabled");
-    theDialogManager->PushDialog(new MessageDialog("RECORD RECOVERY", "ENABLED!", 0));
-    theDialogManager->ProcessDialog();
-  } else {
-    Printf("CFT is disabled");
-  }
-  Printf("System diagnostics: OK");
-  if (type == 1) {
-    Message("DISKS CONFIGURED", nullptr, closeParents);
-    closeParents = false;
-  }
-  if (save != nullptr && save->IsMounted()) CheckConfiguration(save);
+  return state;
+}
 
-  // The start-up project.
-  Prefs* const prefs = ThePrefs();
-  int project = prefs != nullptr ? prefs->CurProject() : 1;
-  if (MORVU_forceStartupProject != 0) {
-    project = MORVU_forceStartupProject;
-    MORVU_forceStartupProject = 0;
-    Printf("FORCE Project %d to load after mount!", project);
+// The steps after a mount, and what they share: the dialog, the caller's
+// kind (CommonAfterMount's type) and whether the dialog closes with its
+// parents when done.
+struct AfterMount {
+  Dialog* dialog;
+  int type;
+  bool closeParents;
+  int next;
+
+  int Done() const { return closeParents ? dialog->Complete() : dialog->Continue(); }
+
+  // The answer to a mount that failed; nothing when it went through.
+  std::optional<int> Failed(int status, int prevConfig) const {
+    if (dialog->RAMCheck(status, DIALOG_mountName, 1) != 0)
+      return type == 3 ? status : dialog->Continue();
+    if (status == kWrongOpSys) {
+      if (type == 3) return status;
+      return dialog->Message("WRONG OP SYS S/W", nullptr, closeParents);
+    }
+    if (status == kWrongSlot) {
+      if (type == 3) return status;
+      int const id = theQD6 != nullptr ? theQD6->WrongDiskID() : -1;
+      SCSIDevice* device = id >= 0 ? SCSI::Device(static_cast<unsigned>(id)) : nullptr;
+      char line0[24], line1[24];
+      if (device != nullptr && device->IsDisk() && device->RemovableFlag() != 0) {
+        std::snprintf(line0, sizeof line0, "MEDIA IN WRONG");
+        std::snprintf(line1, sizeof line1, "DRIVE, ID:%d", id);
+      } else {
+        std::snprintf(line0, sizeof line0, "DISK %d IN WRONG", id);
+        std::snprintf(line1, sizeof line1, "SLOT.PRESS A KEY");
+      }
+      return dialog->Message(line0, line1, closeParents);
+    }
+    if (status != 0) {
+      if (type == 1) {
+        if (dialog->Confirm("CAN'T CONFIGURE", "RESELECT? ", 1, "NO", "YES") == 1) {
+          theController->DiskConfig(prevConfig);
+          return 1;
+        }
+      }
+      Printf("Mount failed [%s]", ErrorText(status));
+      if (type == 3) return status;
+      char line[24];
+      std::snprintf(line, sizeof line, "CAN'T %s DISKS", DIALOG_mountName);
+      if (dialog->Confirm(line, "RESELECT? ", 1, "NO", "YES") == 1) {
+        MAINDIAL_PushScreen(MainScreen::kSelectDisk, {next});
+        return dialog->Continue();
+      }
+      return Done();
+    }
+    return std::nullopt;
   }
-  {
-    BlinkOpBlock busy(this, "");
-    status = theController->GotoProject(project, nullptr);
+
+  // An open save volume or too little room for the recovery copies stops
+  // here; else record recovery is told.
+  std::optional<int> RecoveryChecked(RecoveryState const& state, int handleCFT) const {
+    bool const closed = state.closed;
+    unsigned long const clusters = state.clusters;
+    if (type == 0) Printf("CFT: bVolClosed->%d bHandleCFT->%d", closed ? 1 : 0, handleCFT);
+    if (!closed && handleCFT == 1 && type != 3) {
+      // Pushed to close alone: the caller closes after the loop, as it must
+      // not be deleted while this handler runs.
+      MAINDIAL_PushScreen(MainScreen::kDiskNotClosed, {});
+      theDialogManager->ProcessDialog();
+      return Done();
+    }
+    if (RecordRecoveryOn()) {
+      long long free = 0;
+      if (theFileSystem != nullptr) {
+        FileVolume* system = theFileSystem->Volume(theFileSystem->GetSystemDeviceID());
+        if (system != nullptr) free = system->FreeBytes();
+      }
+      long long const needed = (static_cast<long long>(clusters) + 3) * 4 + kRecoveryReserve;
+      if (clusters != 0 && needed > free && handleCFT == 1 && type != 3) {
+        MAINDIAL_PushScreen(MainScreen::kRecordRecoverLowSpace, {});
+        theDialogManager->ProcessDialog();
+        return Done();
+      }
+      Printf("CFT is enabled");
+      theDialogManager->PushDialog(new MessageDialog("RECORD RECOVERY", "ENABLED!", 0));
+      theDialogManager->ProcessDialog();
+    } else {
+      Printf("CFT is disabled");
+    }
+    return std::nullopt;
   }
-  if (type != 3 && theDialogManager != nullptr) TellDamagedRecords();
-  if (status != 0) {
-    if (type == 3) return status;
-    if (status == kWrongOpSys) return Message("WRONG OP SYS S/W", nullptr, closeParents);
-    MAINDIAL_PushScreen(MainScreen::kGotoProject, {closeParents ? next : 0});
-    return Message("CAN'T LOAD PROJ", "SELECT ANOTHER", 0);
-  }
-  if (rebuildTake && save != nullptr) {
-    int const volumeId = save->VolumeID();
-    int const added = OnController("RecoverPartialRegions", [volumeId] {
-      return theController->RecoverPartialRegions(volumeId);
-    });
-    if (added > 0) Printf("CFT: %d recorded region(s) put back on their tracks", added);
+
+  // The start-up project loaded, and a take rebuilt from the disk put back
+  // on its tracks; *loaded: the project asked for. Nothing once it is loaded.
+  std::optional<int> StartupProjectLoaded(FileVolume* save, bool rebuildTake, int* loaded) const {
+    int status = 0;
+    Prefs* const prefs = ThePrefs();
+    int project = prefs != nullptr ? prefs->CurProject() : 1;
+    if (MORVU_forceStartupProject != 0) {
+      project = MORVU_forceStartupProject;
+      MORVU_forceStartupProject = 0;
+      Printf("FORCE Project %d to load after mount!", project);
+    }
+    {
+      BlinkOpBlock busy(dialog, "");
+      status = theController->GotoProject(project, nullptr);
+    }
+    if (type != 3 && theDialogManager != nullptr) TellDamagedRecords();
+    if (status != 0) {
+      if (type == 3) return status;
+      if (status == kWrongOpSys) return dialog->Message("WRONG OP SYS S/W", nullptr, closeParents);
+      MAINDIAL_PushScreen(MainScreen::kGotoProject, {closeParents ? next : 0});
+      return dialog->Message("CAN'T LOAD PROJ", "SELECT ANOTHER", 0);
+    }
+    if (rebuildTake && save != nullptr) {
+      int const volumeId = save->VolumeID();
+      int const added = OnController("RecoverPartialRegions", [volumeId] {
+        return theController->RecoverPartialRegions(volumeId);
+      });
+      if (added > 0) Printf("CFT: %d recorded region(s) put back on their tracks", added);
+    }
+    *loaded = project;
+    return std::nullopt;
   }
 
   // The loaded project, checked in a scratch copy.
-  int const current = prefs != nullptr ? prefs->CurProject() : project;
-  ProjectErrors errors;
-  int repaired;
-  {
-    BlinkOpBlock busy(this, "");
-    repaired = theController->RepairProject(0, current, &errors, &busy);
-  }
-  // The check's "error 23" of a project never saved is no fault.
-  if (repaired == ERR_FILE_NOT_FOUND)
-    Printf("Project %03d has no files yet: a new project, nothing to check", current);
-  if (errors.TotalErrors(0) != 0) {
-    if (type == 3) return kProjectLoadError;
-    // From the main dialog the follow-ups close alone.
-    if (Confirm("PROJ HAS ERRORS", "VIEW?", 1, "NO", "YES") == 1) {
-      MAINDIAL_PushScreen(MainScreen::kCheckPlaylists, {closeParents ? next : 0, 0, current});
-      return Continue();
+  int ProjectChecked(int project) const {
+    Prefs* const prefs = ThePrefs();
+    int const current = prefs != nullptr ? prefs->CurProject() : project;
+    ProjectErrors errors;
+    int repaired;
+    {
+      BlinkOpBlock busy(dialog, "");
+      repaired = theController->RepairProject(0, current, &errors, &busy);
     }
-    return Message("CHECK PROJECT", "TO FIX ERRORS", closeParents);
+    // The check's "error 23" of a project never saved is no fault.
+    if (repaired == ERR_FILE_NOT_FOUND)
+      Printf("Project %03d has no files yet: a new project, nothing to check", current);
+    if (errors.TotalErrors(0) != 0) {
+      if (type == 3) return kProjectLoadError;
+      // From the main dialog the follow-ups close alone.
+      if (dialog->Confirm("PROJ HAS ERRORS", "VIEW?", 1, "NO", "YES") == 1) {
+        MAINDIAL_PushScreen(MainScreen::kCheckPlaylists, {closeParents ? next : 0, 0, current});
+        return dialog->Continue();
+      }
+      return dialog->Message("CHECK PROJECT", "TO FIX ERRORS", closeParents);
+    }
+    int const empty = theController->EmptyProjectCount();
+    int const unknown = theController->UnknownProjectCount();
+    if (empty != 0)
+      Printf("%d EMPTY %s%s", empty, "PROJ", empty > 1 ? "S" : "");
+    else if (unknown != 0)
+      Printf("%d UNKNOWN %s%s", unknown, "PROJ", unknown > 1 ? "S" : "");
+    if (RecordRecoveryOn() && theRecoveryManager != nullptr) theRecoveryManager->Resume(true);
+    if (type == 3) return 0;
+    return Done();
   }
-  int const empty = theController->EmptyProjectCount();
-  int const unknown = theController->UnknownProjectCount();
-  if (empty != 0)
-    Printf("%d EMPTY %s%s", empty, "PROJ", empty > 1 ? "S" : "");
-  else if (unknown != 0)
-    Printf("%d UNKNOWN %s%s", unknown, "PROJ", unknown > 1 ? "S" : "");
-  if (RecordRecoveryOn() && theRecoveryManager != nullptr) theRecoveryManager->Resume(true);
-  if (type == 3) return 0;
-  return done();
+};
+
+}  // namespace
+
+int Dialog::CommonAfterMount(int status, int type, int prevConfig, int handleCFT) {
+  AfterMount step{this, type, type != 2, 0};
+  step.next = step.closeParents ? PopLevels() + 1 : 0;
+
+  // A link's mount has no one to tell: the damaged files stay as they are.
+  if (type != 3 && theDialogManager != nullptr) TellDamagedRecords();
+
+  if (std::optional<int> const failed = step.Failed(status, prevConfig)) return *failed;
+
+  // The save volume's record-recovery state.
+  FileVolume* const save = SaveVolume();
+  RecoveryState const recovery = SaveVolumeRecovery(save, handleCFT);
+  if (std::optional<int> const stopped = step.RecoveryChecked(recovery, handleCFT)) return *stopped;
+  Printf("System diagnostics: OK");
+  if (type == 1) {
+    Message("DISKS CONFIGURED", nullptr, step.closeParents);
+    step.closeParents = false;
+  }
+  if (save != nullptr && save->IsMounted()) CheckConfiguration(save);
+
+  int project = 0;
+  if (std::optional<int> const failed =
+          step.StartupProjectLoaded(save, recovery.rebuildTake, &project))
+    return *failed;
+  return step.ProjectChecked(project);
 }
 
 // ---- unmounting ---------------------------------------------------------------------------
