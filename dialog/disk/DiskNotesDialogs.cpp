@@ -106,11 +106,6 @@ int DiskNotesMenuDialog::Accept() {
   return Continue();
 }
 
-char* DiskNotesSaveAsDialog::FormatString() {
-  static char text[] = "SAVE AS:\n   &TXT    &PDF   ";
-  return text;
-}
-
 int DiskNotesSaveAsDialog::Accept() {
   theController->DiskNotesFormat(Value());
   theDialogManager->PushDialog(new DiskNotesSaveToDialog(PopLevels() + 1));
@@ -174,58 +169,11 @@ int DiskNotesExploreDirDialog::Accept() {
 
 // ---- the file ----------------------------------------------------------------------------
 
-int DiskNotesNameFileDialog::Accept() {
-  LongNameDialog::Accept();
-  if (accepted == 0) return Continue();
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "%.28s", name);
+int DiskNotesNameFileDialog::Format() const { return theController->DiskNotesFormat(); }
 
-  std::string folder, bare;
-  bool host = false;
-  if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
-    return Message(" NO DISK FOUND  ", nullptr, 1);
-  bool const disc = theController->ArchiveWriteMode() == 2;
-  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, 16);
-  char const* extension = theController->DiskNotesFormat() == 1 ? ".PDF" : ".TXT";
-  std::string const file = std::string(stem) + extension;
-  std::string const target = folder + "/" + file;
-  if (theFileSystem->IsFile(target.c_str(), 0)) {
-    RTXDebug::Printf("%s Overwrite?", target.c_str());
-    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) {
-      accepted = 0;
-      return Continue();
-    }
-    theFileSystem->RemoveFile(target.c_str());
-  }
-  if (theController->DiskNotesFormat() == 1) {
-    BlinkOpBlock busy(this, "  CREATING PDF  ");
-    std::string const text = Document();
-    if (host) {
-      FileSystem::PDFWriter((bare + "/" + file).c_str(), text.c_str());
-    } else {
-      // The converter writes host paths only: a recorder disk or a server
-      // takes a copy of a PDF made in Temp.
-      SystemPaths const p = PathsOf(kTemp);
-      if (p.ok) {
-        std::string const staged = std::string(p.system) + "/" + kTemp + "/" + file;
-        FileSystem::PDFWriter(staged.c_str(), text.c_str());
-        std::string const source = std::string(p.letter) + ":" + staged;
-        theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr);
-        theFileSystem->RemoveFile(source.c_str());
-      }
-    }
-  } else {
-    BlinkOpBlock busy(this, " CREATING FILE  ");
-    theController->MakeDiskNotesDoc(target.c_str(), false);
-  }
-  if (!theFileSystem->IsFile(target.c_str(), 0)) {
-    // Nothing was saved: the user may choose another name or go back.
-    RTXDebug::Printf("Can't save disk notes file %s", target.c_str());
-    theDialogManager->PushDialog(new MessageDialog("CANT SAVE FILE", "PRESS ANY BUTTON", 0));
-    theDialogManager->ProcessDialog();
-    accepted = 0;
-    return Continue();
-  }
-  if (disc) filemanager::QueueDiscBurn(stem, false);
-  return Complete();
+std::string DiskNotesNameFileDialog::TextDocument() { return Document(); }
+
+bool DiskNotesNameFileDialog::WriteText(char const* target) {
+  theController->MakeDiskNotesDoc(target, false);
+  return theFileSystem->IsFile(target, 0);
 }

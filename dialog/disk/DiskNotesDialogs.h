@@ -7,6 +7,7 @@
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/FileDialogs.h"
+#include "dialog/frame/NotesSave.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/ServerLogin.h"
 
@@ -26,11 +27,9 @@ class DiskNotesMenuDialog : public SelectionDialog {
   int View();
 };
 
-class DiskNotesSaveAsDialog : public SelectionDialog {
+class DiskNotesSaveAsDialog : public NotesSaveAsDialog {
  public:
-  explicit DiskNotesSaveAsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
+  using NotesSaveAsDialog::NotesSaveAsDialog;
   int Accept() override;
 };
 
@@ -54,16 +53,15 @@ class DiskNotesExploreDirDialog : public ExploreDirDialog {
   char name[32] = {};
 };
 
-class DiskNotesNameFileDialog : public LongNameDialog {
+class DiskNotesNameFileDialog : public NotesNameFileDialog {
  public:
   DiskNotesNameFileDialog(char const* title, char* name, int maxLength, int popLevels)
-      : LongNameDialog(const_cast<char*>(title), name, maxLength, &accepted, popLevels, 0, 0),
-        name(name) {}
-  int Accept() override;
+      : NotesNameFileDialog(title, name, maxLength, popLevels, {28, 16, false, "disk notes"}) {}
 
  private:
-  int accepted = 0;
-  char* name;
+  int Format() const override;
+  std::string TextDocument() override;
+  bool WriteText(char const* target) override;
 };
 
 // The server login of the notes save: it ends in the folder picker.

@@ -235,11 +235,6 @@ int ProjNotesTrackSheetDialog::Accept() {
 
 // ---- saving -----------------------------------------------------------------
 
-char* ProjNotesSaveAsDialog::FormatString() {
-  static char text[] = "SAVE AS:\n   &TXT    &PDF   ";
-  return text;
-}
-
 int ProjNotesSaveAsDialog::Accept() {
   theController->ProjNotesFormat(Value());
   theDialogManager->PushDialog(new ProjNotesSaveToDialog(PopLevels() + 1));
@@ -294,66 +289,16 @@ int ProjNotesExploreDirDialog::Accept() {
 
 // ---- the file -----------------------------------------------------------------
 
-int ProjNotesNameFileDialog::Accept() {
-  LongNameDialog::Accept();
-  if (accepted == 0) return Continue();
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "%.31s", name);
+int ProjNotesNameFileDialog::Format() const { return theController->ProjNotesFormat(); }
 
-  std::string folder, bare;
-  bool host = false;
-  // Without a folder there is nowhere to write.
-  if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
-    return Message(" NO DISK FOUND  ", nullptr, 1);
-  bool const disc = theController->ArchiveWriteMode() == 2;
-  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, 0);
-  char const* extension = theController->ProjNotesFormat() == 1 ? ".PDF" : ".TXT";
-  std::string const file = std::string(stem) + extension;
-  std::string const target = folder + "/" + file;
-  if (theFileSystem->IsFile(target.c_str(), 0)) {
-    RTXDebug::Printf("%s Overwrite?", target.c_str());
-    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) {
-      accepted = 0;
-      return Continue();
-    }
-    theFileSystem->RemoveFile(target.c_str());
-  }
-  bool written = false;
-  if (theController->ProjNotesFormat() == 1) {
-    BlinkOpBlock busy(this, "  CREATING PDF  ");
-    SystemPaths const p = TempPaths();
-    char text[kPathSize + 64];
-    std::snprintf(text, sizeof text, "%s/%s/%s%s", p.system, kTemp,
-                  theController->ProjNotesFileName(), ".TXT");
-    if (host) {
-      // The converter says nothing of its failures: the file tells.
-      FileSystem::PDFWriter((bare + "/" + file).c_str(), text);
-      written = theFileSystem->IsFile(target.c_str(), 0);
-    } else if (p.ok) {
-      // The converter writes host paths only: a recorder disk or a server
-      // takes a copy of a PDF made in Temp.
-      char staged[kPathSize + 64];
-      std::snprintf(staged, sizeof staged, "%s/%s/%s", p.system, kTemp, file.c_str());
-      FileSystem::PDFWriter(staged, text);
-      std::string const source = std::string(p.letter) + ":" + staged;
-      written = theFileSystem->IsFile(source.c_str(), 0) &&
-                theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr) == 0;
-      theFileSystem->RemoveFile(source.c_str());
-    }
-  } else {
-    BlinkOpBlock busy(this, " CREATING FILE  ");
-    written = theController->MakeProjNotesDoc(target.c_str(), CurrentProject(),
-                                              theController->Song(), false) == 0;
-  }
-  if (!written) {
-    // Nothing was saved: the user may choose another name or go back.
-    RTXDebug::Printf("Can't save notes file %s", target.c_str());
-    Modal("CANT SAVE FILE", "PRESS ANY BUTTON");
-    accepted = 0;
-    return Continue();
-  }
-  if (disc) filemanager::QueueDiscBurn(stem, true);
-  return Complete();
+std::string ProjNotesNameFileDialog::TextDocument() {
+  SystemPaths const p = TempPaths();
+  return std::string(p.system) + "/" + kTemp + "/" + theController->ProjNotesFileName() + ".TXT";
+}
+
+bool ProjNotesNameFileDialog::WriteText(char const* target) {
+  return theController->MakeProjNotesDoc(target, CurrentProject(), theController->Song(), false) ==
+         0;
 }
 
 MORVU_SERVER_LOGIN_PAIR_STEPS(ServerProjNotes, return new ProjNotesExploreDirDialog(explorer, pop))
