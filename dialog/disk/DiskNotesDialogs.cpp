@@ -139,23 +139,6 @@ Dialog* DiskNotesSaveToDialog::NewServerLogin() {
   return new ServerDiskNotesUserNameDialog(0, PopLevels() + 1);
 }
 
-int ServerDiskNotesUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  theDialogManager->PushDialog(new ServerDiskNotesUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerDiskNotesUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (MountResult() < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(
-      new DiskNotesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
-}
-
 // ---- the folder --------------------------------------------------------------------------
 
 int DiskNotesExploreDirDialog::Accept() {
@@ -177,3 +160,5 @@ bool DiskNotesNameFileDialog::WriteText(char const* target) {
   theController->MakeDiskNotesDoc(target, false);
   return theFileSystem->IsFile(target, 0);
 }
+
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerDiskNotes, return new DiskNotesExploreDirDialog(explorer, pop))

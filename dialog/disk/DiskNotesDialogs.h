@@ -65,14 +65,4 @@ class DiskNotesNameFileDialog : public NotesNameFileDialog {
 };
 
 // The server login of the notes save: it ends in the folder picker.
-class ServerDiskNotesUserNameDialog : public NetworkServerUserNameBaseDialog {
- public:
-  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
-  int Accept() override;
-};
-
-class ServerDiskNotesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
- public:
-  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
-  int Accept() override;
-};
+MORVU_SERVER_LOGIN_PAIR(ServerDiskNotes)
