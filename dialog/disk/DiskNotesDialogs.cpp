@@ -114,25 +114,16 @@ int DiskNotesSaveAsDialog::Accept() {
 
 // ---- the drive ---------------------------------------------------------------------------
 
-int DiskNotesSaveToDialog::Accept() {
-  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  int const device = theController->Prefs()->ArchiveDevice();
-  theController->ArchiveWriteMode(0);
-  int result = 0;
-  // A blank CD or DVD: the file goes into a folder of the system disk from
-  // which the background task makes the disc's image.
-  if (HoldsBlankDisc(device)) {
-    if (!StageOnSystemDisk(1, &result)) return result;
-    std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
-    theDialogManager->PushDialog(
-        new DiskNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
-    return Continue();
-  }
-  MoDirExplorer* explorer = OpenSaveCursor(kInfo, &result);
-  if (explorer == nullptr) return result;
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(new DiskNotesExploreDirDialog(explorer, PopLevels() + 1));
-  return Continue();
+char const* DiskNotesSaveToDialog::FileName() const { return theController->DiskNotesFileName(); }
+
+char const* DiskNotesSaveToDialog::UserFolder() const { return kInfo; }
+
+Dialog* DiskNotesSaveToDialog::NewNameFile(char const* prompt, char* buffer, int length) {
+  return new DiskNotesNameFileDialog(prompt, buffer, length, PopLevels() + 1);
+}
+
+Dialog* DiskNotesSaveToDialog::NewFolderPicker(MoDirExplorer* explorer) {
+  return new DiskNotesExploreDirDialog(explorer, PopLevels() + 1);
 }
 
 Dialog* DiskNotesSaveToDialog::NewServerLogin() {

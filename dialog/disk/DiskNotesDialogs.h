@@ -33,14 +33,16 @@ class DiskNotesSaveAsDialog : public NotesSaveAsDialog {
   int Accept() override;
 };
 
-class DiskNotesSaveToDialog : public SaveToDialog {
+class DiskNotesSaveToDialog : public NotesSaveToDialog {
  public:
-  using SaveToDialog::SaveToDialog;
-  int Accept() override;
+  explicit DiskNotesSaveToDialog(int popLevels) : NotesSaveToDialog(popLevels, 1) {}
 
  private:
+  char const* FileName() const override;
+  char const* UserFolder() const override;
+  Dialog* NewNameFile(char const* prompt, char* buffer, int length) override;
+  Dialog* NewFolderPicker(MoDirExplorer* explorer) override;
   Dialog* NewServerLogin() override;
-  char name[32] = {};
 };
 
 class DiskNotesExploreDirDialog : public ExploreDirDialog {

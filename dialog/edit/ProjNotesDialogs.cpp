@@ -243,25 +243,16 @@ int ProjNotesSaveAsDialog::Accept() {
 
 // ---- the drive ----------------------------------------------------------------
 
-int ProjNotesSaveToDialog::Accept() {
-  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  theController->ArchiveWriteMode(0);
-  int result = 0;
-  // A blank disc: the file is staged on the system disk, and the disc is
-  // made of it; no folder to pick.
-  if (HoldsBlankDisc(theController->Prefs()->ArchiveDevice())) {
-    if (!StageOnSystemDisk(2, &result)) return result;
-    std::snprintf(name, sizeof name, "%s", theController->ProjNotesFileName());
-    theDialogManager->PushDialog(
-        new ProjNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
-    return Continue();
-  }
-  // The notes of each project go into a folder of its own on a recorder disk.
-  MoDirExplorer* cursor = OpenSaveCursor(theController->ProjNotesFileName(), &result);
-  if (cursor == nullptr) return result;
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(new ProjNotesExploreDirDialog(cursor, PopLevels() + 1));
-  return Continue();
+char const* ProjNotesSaveToDialog::FileName() const { return theController->ProjNotesFileName(); }
+
+char const* ProjNotesSaveToDialog::UserFolder() const { return theController->ProjNotesFileName(); }
+
+Dialog* ProjNotesSaveToDialog::NewNameFile(char const* prompt, char* buffer, int length) {
+  return new ProjNotesNameFileDialog(prompt, buffer, length, PopLevels() + 1);
+}
+
+Dialog* ProjNotesSaveToDialog::NewFolderPicker(MoDirExplorer* explorer) {
+  return new ProjNotesExploreDirDialog(explorer, PopLevels() + 1);
 }
 
 Dialog* ProjNotesSaveToDialog::NewServerLogin() {

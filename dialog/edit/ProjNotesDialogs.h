@@ -78,14 +78,17 @@ class ProjNotesSaveAsDialog : public NotesSaveAsDialog {
 
 // The device step of the save: a drive the notes can be written to, then
 // its folder picker (a server that is not logged in asks the log-in first).
-class ProjNotesSaveToDialog : public SaveToDialog {
+class ProjNotesSaveToDialog : public NotesSaveToDialog {
  public:
-  using SaveToDialog::SaveToDialog;
-  int Accept() override;
+  explicit ProjNotesSaveToDialog(int popLevels) : NotesSaveToDialog(popLevels, 2) {}
 
  private:
+  char const* FileName() const override;
+  // The notes of each project go into a folder of its own on a recorder disk.
+  char const* UserFolder() const override;
+  Dialog* NewNameFile(char const* prompt, char* buffer, int length) override;
+  Dialog* NewFolderPicker(MoDirExplorer* explorer) override;
   Dialog* NewServerLogin() override;
-  char name[32] = {};
 };
 
 // The folder the notes file goes into; ENTER asks its name.

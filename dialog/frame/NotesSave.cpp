@@ -10,11 +10,31 @@
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "file/filelib/records/FileSystem.h"
+#include "model/Prefs.h"
 #include "dialog/frame/Shorthands.h"
 
 char* NotesSaveAsDialog::FormatString() {
   static char text[] = "SAVE AS:\n   &TXT    &PDF   ";
   return text;
+}
+
+int NotesSaveToDialog::Accept() {
+  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
+  theController->ArchiveWriteMode(0);
+  int result = 0;
+  // A blank CD or DVD: the file goes into a folder of the system disk from
+  // which the background task makes the disc's image; no folder to pick.
+  if (HoldsBlankDisc(theController->Prefs()->ArchiveDevice())) {
+    if (!StageOnSystemDisk(stageKind, &result)) return result;
+    std::snprintf(name, sizeof name, "%s", FileName());
+    Push(NewNameFile("NAME DISK:", name, 28));
+    return Continue();
+  }
+  MoDirExplorer* explorer = OpenSaveCursor(UserFolder(), &result);
+  if (explorer == nullptr) return result;
+  BlinkOpBlock busy(this, "    READING     ");
+  Push(NewFolderPicker(explorer));
+  return Continue();
 }
 
 bool NotesNameFileDialog::WritePdf(std::string const& target, std::string const& hostFolder,

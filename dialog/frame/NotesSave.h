@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 
@@ -14,6 +15,27 @@ class NotesSaveAsDialog : public SelectionDialog {
   explicit NotesSaveAsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
   char* FormatString() override;
   int InitialValue() override { return 0; }
+};
+
+// "SAVE TO:": a blank disc is staged on the system disk and asks the
+// disc's name; any other drive opens the save's folder picker on it.
+class NotesSaveToDialog : public SaveToDialog {
+ public:
+  // stageKind: the staged folder's selection kind.
+  NotesSaveToDialog(int popLevels, int stageKind) : SaveToDialog(popLevels), stageKind(stageKind) {}
+  int Accept() override;
+
+ protected:
+  // The name the file is first offered under.
+  virtual char const* FileName() const = 0;
+  // The folder of the save in USER of a recorder disk.
+  virtual char const* UserFolder() const = 0;
+  virtual Dialog* NewNameFile(char const* prompt, char* buffer, int length) = 0;
+  virtual Dialog* NewFolderPicker(MoDirExplorer* explorer) = 0;
+
+ private:
+  int stageKind;
+  char name[32] = {};
 };
 
 // How a save names its file and its disc.
