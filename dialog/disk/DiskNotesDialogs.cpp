@@ -106,25 +106,45 @@ int DiskNotesMenuDialog::Accept() {
   return Continue();
 }
 
-int DiskNotesSaveAsDialog::Accept() {
-  theController->DiskNotesFormat(Value());
-  theDialogManager->PushDialog(new DiskNotesSaveToDialog(PopLevels() + 1));
-  return Continue();
-}
+// ---- the save ----------------------------------------------------------------------------
 
-// ---- the drive ---------------------------------------------------------------------------
+namespace {
 
-char const* DiskNotesSaveToDialog::FileName() const { return theController->DiskNotesFileName(); }
+NotesSave const kDiskNotesSave = {
+    []() -> int { return theController->DiskNotesFormat(); },
+    [](int format) { theController->DiskNotesFormat(format); },
+    []() -> char const* { return theController->DiskNotesFileName(); },
+    []() -> std::string { return Document(); },
+    [](char const* target) -> bool {
+      theController->MakeDiskNotesDoc(target, false);
+      return theFileSystem->IsFile(target, 0);
+    },
+    []() -> char const* { return kInfo; },
+    1,
+    28,
+    16,
+    false,
+    "disk notes",
+    [](int pop) -> Dialog* { return new DiskNotesSaveToDialog(pop); },
+    [](char const* prompt, char* buffer, int length, int pop) -> Dialog* {
+      return new DiskNotesNameFileDialog(prompt, buffer, length, pop);
+    },
+    [](MoDirExplorer* explorer, int pop) -> Dialog* {
+      return new DiskNotesExploreDirDialog(explorer, pop);
+    },
+};
 
-char const* DiskNotesSaveToDialog::UserFolder() const { return kInfo; }
+}  // namespace
 
-Dialog* DiskNotesSaveToDialog::NewNameFile(char const* prompt, char* buffer, int length) {
-  return new DiskNotesNameFileDialog(prompt, buffer, length, PopLevels() + 1);
-}
+DiskNotesSaveAsDialog::DiskNotesSaveAsDialog(int popLevels)
+    : NotesSaveAsDialog(popLevels, kDiskNotesSave) {}
 
-Dialog* DiskNotesSaveToDialog::NewFolderPicker(MoDirExplorer* explorer) {
-  return new DiskNotesExploreDirDialog(explorer, PopLevels() + 1);
-}
+DiskNotesSaveToDialog::DiskNotesSaveToDialog(int popLevels)
+    : NotesSaveToDialog(popLevels, kDiskNotesSave) {}
+
+DiskNotesNameFileDialog::DiskNotesNameFileDialog(char const* title, char* name, int maxLength,
+                                                 int popLevels)
+    : NotesNameFileDialog(title, name, maxLength, popLevels, kDiskNotesSave) {}
 
 Dialog* DiskNotesSaveToDialog::NewServerLogin() {
   return new ServerDiskNotesUserNameDialog(0, PopLevels() + 1);
@@ -139,17 +159,6 @@ int DiskNotesExploreDirDialog::Accept() {
   theDialogManager->PushDialog(
       new DiskNotesNameFileDialog("FILE NAME:", name, 28, PopLevels() + 1));
   return Continue();
-}
-
-// ---- the file ----------------------------------------------------------------------------
-
-int DiskNotesNameFileDialog::Format() const { return theController->DiskNotesFormat(); }
-
-std::string DiskNotesNameFileDialog::TextDocument() { return Document(); }
-
-bool DiskNotesNameFileDialog::WriteText(char const* target) {
-  theController->MakeDiskNotesDoc(target, false);
-  return theFileSystem->IsFile(target, 0);
 }
 
 MORVU_SERVER_LOGIN_PAIR_STEPS(ServerDiskNotes, return new DiskNotesExploreDirDialog(explorer, pop))

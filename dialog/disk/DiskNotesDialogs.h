@@ -29,19 +29,14 @@ class DiskNotesMenuDialog : public SelectionDialog {
 
 class DiskNotesSaveAsDialog : public NotesSaveAsDialog {
  public:
-  using NotesSaveAsDialog::NotesSaveAsDialog;
-  int Accept() override;
+  explicit DiskNotesSaveAsDialog(int popLevels);
 };
 
 class DiskNotesSaveToDialog : public NotesSaveToDialog {
  public:
-  explicit DiskNotesSaveToDialog(int popLevels) : NotesSaveToDialog(popLevels, 1) {}
+  explicit DiskNotesSaveToDialog(int popLevels);
 
  private:
-  char const* FileName() const override;
-  char const* UserFolder() const override;
-  Dialog* NewNameFile(char const* prompt, char* buffer, int length) override;
-  Dialog* NewFolderPicker(MoDirExplorer* explorer) override;
   Dialog* NewServerLogin() override;
 };
 
@@ -57,13 +52,7 @@ class DiskNotesExploreDirDialog : public ExploreDirDialog {
 
 class DiskNotesNameFileDialog : public NotesNameFileDialog {
  public:
-  DiskNotesNameFileDialog(char const* title, char* name, int maxLength, int popLevels)
-      : NotesNameFileDialog(title, name, maxLength, popLevels, {28, 16, false, "disk notes"}) {}
-
- private:
-  int Format() const override;
-  std::string TextDocument() override;
-  bool WriteText(char const* target) override;
+  DiskNotesNameFileDialog(char const* title, char* name, int maxLength, int popLevels);
 };
 
 // The server login of the notes save: it ends in the folder picker.

@@ -235,25 +235,46 @@ int ProjNotesTrackSheetDialog::Accept() {
 
 // ---- saving -----------------------------------------------------------------
 
-int ProjNotesSaveAsDialog::Accept() {
-  theController->ProjNotesFormat(Value());
-  theDialogManager->PushDialog(new ProjNotesSaveToDialog(PopLevels() + 1));
-  return Continue();
-}
+namespace {
+
+NotesSave const kProjNotesSave = {
+    []() -> int { return theController->ProjNotesFormat(); },
+    [](int format) { theController->ProjNotesFormat(format); },
+    []() -> char const* { return theController->ProjNotesFileName(); },
+    []() -> std::string {
+      SystemPaths const p = TempPaths();
+      return std::string(p.system) + "/" + kTemp + "/" + theController->ProjNotesFileName() +
+             ".TXT";
+    },
+    [](char const* target) -> bool {
+      return theController->MakeProjNotesDoc(target, CurrentProject(), theController->Song(),
+                                             false) == 0;
+    },
+    // The notes of each project go into a folder of their own on a recorder disk.
+    []() -> char const* { return theController->ProjNotesFileName(); },
+    2,
+    31,
+    0,
+    true,
+    "notes",
+    [](int pop) -> Dialog* { return new ProjNotesSaveToDialog(pop); },
+    [](char const* prompt, char* buffer, int length, int pop) -> Dialog* {
+      return new ProjNotesNameFileDialog(prompt, buffer, length, pop);
+    },
+    [](MoDirExplorer* explorer, int pop) -> Dialog* {
+      return new ProjNotesExploreDirDialog(explorer, pop);
+    },
+};
+
+}  // namespace
+
+ProjNotesSaveAsDialog::ProjNotesSaveAsDialog(int popLevels)
+    : NotesSaveAsDialog(popLevels, kProjNotesSave) {}
 
 // ---- the drive ----------------------------------------------------------------
 
-char const* ProjNotesSaveToDialog::FileName() const { return theController->ProjNotesFileName(); }
-
-char const* ProjNotesSaveToDialog::UserFolder() const { return theController->ProjNotesFileName(); }
-
-Dialog* ProjNotesSaveToDialog::NewNameFile(char const* prompt, char* buffer, int length) {
-  return new ProjNotesNameFileDialog(prompt, buffer, length, PopLevels() + 1);
-}
-
-Dialog* ProjNotesSaveToDialog::NewFolderPicker(MoDirExplorer* explorer) {
-  return new ProjNotesExploreDirDialog(explorer, PopLevels() + 1);
-}
+ProjNotesSaveToDialog::ProjNotesSaveToDialog(int popLevels)
+    : NotesSaveToDialog(popLevels, kProjNotesSave) {}
 
 Dialog* ProjNotesSaveToDialog::NewServerLogin() {
   return new ServerProjNotesUserNameDialog(0, PopLevels() + 1);
@@ -280,16 +301,8 @@ int ProjNotesExploreDirDialog::Accept() {
 
 // ---- the file -----------------------------------------------------------------
 
-int ProjNotesNameFileDialog::Format() const { return theController->ProjNotesFormat(); }
-
-std::string ProjNotesNameFileDialog::TextDocument() {
-  SystemPaths const p = TempPaths();
-  return std::string(p.system) + "/" + kTemp + "/" + theController->ProjNotesFileName() + ".TXT";
-}
-
-bool ProjNotesNameFileDialog::WriteText(char const* target) {
-  return theController->MakeProjNotesDoc(target, CurrentProject(), theController->Song(), false) ==
-         0;
-}
+ProjNotesNameFileDialog::ProjNotesNameFileDialog(char const* prompt, char* buffer, int length,
+                                                 int popLevels)
+    : NotesNameFileDialog(prompt, buffer, length, popLevels, kProjNotesSave) {}
 
 MORVU_SERVER_LOGIN_PAIR_STEPS(ServerProjNotes, return new ProjNotesExploreDirDialog(explorer, pop))

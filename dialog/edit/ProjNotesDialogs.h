@@ -72,22 +72,16 @@ class ProjNotesTrackSheetDialog : public FieldDialog {
 // "SAVE AS:" TXT or PDF, kept in the controller for the save chain.
 class ProjNotesSaveAsDialog : public NotesSaveAsDialog {
  public:
-  using NotesSaveAsDialog::NotesSaveAsDialog;
-  int Accept() override;
+  explicit ProjNotesSaveAsDialog(int popLevels);
 };
 
 // The device step of the save: a drive the notes can be written to, then
 // its folder picker (a server that is not logged in asks the log-in first).
 class ProjNotesSaveToDialog : public NotesSaveToDialog {
  public:
-  explicit ProjNotesSaveToDialog(int popLevels) : NotesSaveToDialog(popLevels, 2) {}
+  explicit ProjNotesSaveToDialog(int popLevels);
 
  private:
-  char const* FileName() const override;
-  // The notes of each project go into a folder of its own on a recorder disk.
-  char const* UserFolder() const override;
-  Dialog* NewNameFile(char const* prompt, char* buffer, int length) override;
-  Dialog* NewFolderPicker(MoDirExplorer* explorer) override;
   Dialog* NewServerLogin() override;
 };
 
@@ -106,13 +100,7 @@ class ProjNotesExploreDirDialog : public ExploreDirDialog {
 // chosen, as text or as PDF.
 class ProjNotesNameFileDialog : public NotesNameFileDialog {
  public:
-  ProjNotesNameFileDialog(char const* prompt, char* buffer, int length, int popLevels)
-      : NotesNameFileDialog(prompt, buffer, length, popLevels, {31, 0, true, "notes"}) {}
-
- private:
-  int Format() const override;
-  std::string TextDocument() override;
-  bool WriteText(char const* target) override;
+  ProjNotesNameFileDialog(char const* prompt, char* buffer, int length, int popLevels);
 };
 
 // The project notes save's login: it ends in the notes' folder on the

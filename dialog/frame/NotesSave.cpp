@@ -18,6 +18,12 @@ char* NotesSaveAsDialog::FormatString() {
   return text;
 }
 
+int NotesSaveAsDialog::Accept() {
+  save.keepFormat(Value());
+  Push(save.newSaveTo(PopLevels() + 1));
+  return Continue();
+}
+
 int NotesSaveToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   theController->ArchiveWriteMode(0);
@@ -25,22 +31,22 @@ int NotesSaveToDialog::Accept() {
   // A blank CD or DVD: the file goes into a folder of the system disk from
   // which the background task makes the disc's image; no folder to pick.
   if (HoldsBlankDisc(theController->Prefs()->ArchiveDevice())) {
-    if (!StageOnSystemDisk(stageKind, &result)) return result;
-    std::snprintf(name, sizeof name, "%s", FileName());
-    Push(NewNameFile("NAME DISK:", name, 28));
+    if (!StageOnSystemDisk(save.stageKind, &result)) return result;
+    std::snprintf(name, sizeof name, "%s", save.fileName());
+    Push(save.newNameFile("NAME DISK:", name, 28, PopLevels() + 1));
     return Continue();
   }
-  MoDirExplorer* explorer = OpenSaveCursor(UserFolder(), &result);
+  MoDirExplorer* explorer = OpenSaveCursor(save.userFolder(), &result);
   if (explorer == nullptr) return result;
   BlinkOpBlock busy(this, "    READING     ");
-  Push(NewFolderPicker(explorer));
+  Push(save.newFolderPicker(explorer, PopLevels() + 1));
   return Continue();
 }
 
 bool NotesNameFileDialog::WritePdf(std::string const& target, std::string const& hostFolder,
                                    std::string const& fileName, bool host) {
   BlinkOpBlock busy(this, "  CREATING PDF  ");
-  std::string const text = TextDocument();
+  std::string const text = save.textDocument();
   if (host) {
     // The converter says nothing of its failures: the file tells.
     FileSystem::PDFWriter((hostFolder + "/" + fileName).c_str(), text.c_str());
@@ -66,7 +72,7 @@ int NotesNameFileDialog::Accept() {
   LongNameDialog::Accept();
   if (accepted == 0) return Continue();
   char stem[32];
-  std::snprintf(stem, sizeof stem, "%.*s", file.stemLength, name);
+  std::snprintf(stem, sizeof stem, "%.*s", save.stemLength, name);
 
   std::string folder, bare;
   bool host = false;
@@ -74,8 +80,8 @@ int NotesNameFileDialog::Accept() {
   if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
     return Message(" NO DISK FOUND  ", nullptr, 1);
   bool const disc = theController->ArchiveWriteMode() == 2;
-  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, file.discAttributes);
-  bool const pdf = Format() == 1;
+  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, save.discAttributes);
+  bool const pdf = save.format() == 1;
   std::string const fileName = std::string(stem) + (pdf ? ".PDF" : ".TXT");
   std::string const target = folder + "/" + fileName;
   if (theFileSystem->IsFile(target.c_str(), 0)) {
@@ -91,15 +97,15 @@ int NotesNameFileDialog::Accept() {
     written = WritePdf(target, bare, fileName, host);
   } else {
     BlinkOpBlock busy(this, " CREATING FILE  ");
-    written = WriteText(target.c_str());
+    written = save.writeText(target.c_str());
   }
   if (!written) {
     // Nothing was saved: the user may choose another name or go back.
-    RTXDebug::Printf("Can't save %s file %s", file.what, target.c_str());
+    RTXDebug::Printf("Can't save %s file %s", save.what, target.c_str());
     Modal("CANT SAVE FILE", "PRESS ANY BUTTON");
     accepted = 0;
     return Continue();
   }
-  if (disc) filemanager::QueueDiscBurn(stem, file.settleDisc);
+  if (disc) filemanager::QueueDiscBurn(stem, save.settleDisc);
   return Complete();
 }
