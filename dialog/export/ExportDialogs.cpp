@@ -197,16 +197,8 @@ int Export_DestinationStep(Dialog* step) {
   }
   MoDirExplorer* cursor = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(step, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return step->Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerExportUserNameDialog(0, pop));
-      return step->Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerExportUserNameDialog>(step, &result)) return result;
     cursor = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     cursor = theFileSystem->SCSIExplr(device);
@@ -314,16 +306,8 @@ int ExportToDialog::Accept() {
   MoDirExplorer* cursor = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
     if (NeedsLocalConversion(this)) return Continue();
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerExportUserNameDialog(0, PopLevels() + 1));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerExportUserNameDialog>(this, &result)) return result;
     cursor = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     if (!theFileSystem->ValidExportMedia(device))

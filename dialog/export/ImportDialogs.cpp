@@ -129,16 +129,8 @@ int ImportFromDialog::Accept() {
   int const device = P()->ArchiveDevice();
   int const index = P()->BeOSDevice();
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerImportUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerImportUserNameDialog>(this, &result)) return result;
     BlinkOpBlock busy(this, "    READING     ");
     Push(new ImportExploreDirDialog(theFileSystem->NetExplr(0), pop));
     return Continue();
