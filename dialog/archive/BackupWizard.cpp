@@ -12,6 +12,7 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -117,31 +118,6 @@ int OneProject(Dialog* step, int n) {
   return FormatCheck(step);
 }
 
-// A background copy, move, delete, export, import or save may be stopped
-// for the staging; true when the chain goes on.
-bool BackgroundGate(Dialog* step) {
-  if (theGrafix == nullptr || theGrafix->BackgroundTaskLCDOnFlag() == 0 ||
-      theBackgroundTaskManager == nullptr)
-    return true;
-  int const op = theBackgroundTaskManager->Operation();
-  char name[16] = {};
-  theBackgroundTaskManager->OpCode(name);
-  bool const cancellable =
-      op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 || op == 34 || op == 36;
-  if (!cancellable) {
-    step->Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
-    return false;
-  }
-  char line[40];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") == 0) return false;
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  theDialogManager->PushDialog(new MessageDialog(line, "PRESS ANY BUTTON", 0));
-  theDialogManager->ProcessDialog();
-  return true;
-}
-
 }  // namespace
 
 // ---- drive ----------------------------------------------------------------------------
@@ -212,7 +188,10 @@ int BackupToDialog::Accept() {
     BlinkOpBlock busy(this, "    READING     ");
     return PushNextStep(this, new BackupExploreDirDialog(explorer, PopLevels() + 1));
   }
-  if (!BackgroundGate(this)) return Continue();
+  // A background copy, move, delete, export, import or save may be stopped
+  // for the staging.
+  int gate = 0;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   StageOnSystemDisk();
   return PushNextStep(this, new BackupChoiceDialog(PopLevels() + 1));
 }

@@ -12,6 +12,7 @@
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "dialog/export/TemplateSteps.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -107,27 +108,6 @@ MoDirExplorer* SourceCursor() {
 }
 
 }  // namespace
-
-bool Template_TaskGate(Dialog const* step, bool closing, int* result) {
-  if (!filemanager::TaskLCDOn() || theBackgroundTaskManager == nullptr) return true;
-  int const op = theBackgroundTaskManager->Operation();
-  if (op < 25 || op > 36 || op == 27 || op == 29 || op == 32 || op == 35) {
-    *result = step->Message(" TASK RUNNING!  ", "   TRY LATER    ", closing ? 1 : 0);
-    return false;
-  }
-  char name[16];
-  filemanager::TaskOpName(name);
-  char line[32];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) {
-    *result = step->Continue();
-    return false;
-  }
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  Modal(line, "PRESS ANY BUTTON");
-  return true;
-}
 
 template <class Base>
 void TemplateMarkingScreen<Base>::AddFields() {
@@ -287,7 +267,7 @@ int ImportTemplateChoiceDialog::Accept() {
     return PushStep(new ImportSelectedProjectTemplatesDialog(*list, explorer, pop));
   }
   int gate = 0;
-  if (!Template_TaskGate(this, true, &gate)) return gate;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   int const kind = fileNames ? MoDirExplorer::kFileKind : MoDirExplorer::kFolderKind;
   // The source folder is the selection; file names are walked where the
   // cursor stands already.
@@ -415,7 +395,7 @@ int ImportSelectedTemplatesDialog::Accept() {
     }
   }
   int gate = 0;
-  if (!Template_TaskGate(this, true, &gate)) return gate;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   int const op = fs->GetEntryOperation(&fileList);
   int const count = fs->GetEntryCount(&fileList, op);
   long long const size = fs->GetEntryTotalSize(&fileList, op);

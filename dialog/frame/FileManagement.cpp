@@ -59,6 +59,27 @@ void TaskOpName(char* out) {
   if (theBackgroundTaskManager != nullptr) theBackgroundTaskManager->OpCode(out);
 }
 
+bool CancelTaskFor(Dialog const* step, int messagePop, int* result) {
+  if (!TaskLCDOn() || theBackgroundTaskManager == nullptr) return true;
+  if (!Cancellable(theBackgroundTaskManager->Operation())) {
+    *result = step->Message(" TASK RUNNING!  ", "   TRY LATER    ", messagePop);
+    return false;
+  }
+  char name[16];
+  TaskOpName(name);
+  char line[32];
+  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) {
+    *result = step->Continue();
+    return false;
+  }
+  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
+  theDialogManager->PushDialog(new MessageDialog(line, "PRESS ANY BUTTON", 0));
+  theDialogManager->ProcessDialog();
+  return true;
+}
+
 MoDirExplorer* ChosenArchiveFolder(std::string* folder, std::string* bare, bool* host) {
   Prefs* prefs = theController->Prefs();
   int const device = prefs->ArchiveDevice();
