@@ -233,46 +233,17 @@ int BackupChoiceDialog::Accept() {
   return PushNextStep(this, new BackupGroupingDialog(PopLevels() + 1));
 }
 
-BackupSelectedDialog::BackupSelectedDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+BackupSelectedDialog::BackupSelectedDialog(int popLevels) : SelectedProjectsDialog(popLevels) {}
 BackupSelectedDialog::~BackupSelectedDialog() = default;
-
-void BackupSelectedDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "PROJ:xxx #SEL:xx"));
-  project = new DefinedProjectIDField(1, 5, 0, 3);
-  project->FuncPtr(static_cast<FieldCallback>(&BackupSelectedDialog::SetProjectID));
-  AddField(project);
-}
 
 void BackupSelectedDialog::Initialize() {
   FieldDialog::Initialize();
   ClearSelections();
-  SetProjectID(static_cast<int>(project->Value()));
-}
-
-void BackupSelectedDialog::Refresh() {
-  FieldDialog::Refresh();
-  SetProjectID(static_cast<int>(project->Value()));
-}
-
-void BackupSelectedDialog::SetProjectID(int n) {
-  if (theDisplay == nullptr) return;
-  Project const* p = n >= 1 && n <= 999 ? Projects()->GetProject(n) : nullptr;
-  bool blank = true;
-  for (char const* c = p != nullptr ? p->Name() : ""; *c != 0 && blank; c++) blank = *c == ' ';
-  char const* name = p == nullptr || !p->IsDefined() ? "UNUSED" : blank ? "UNTITLED" : p->Name();
-  char line[24];
-  std::snprintf(line, sizeof line, "%-16.16s", name);
-  theDisplay->Lcd()->WriteString(0, 1, line, 1);
-  theDisplay->Lcd()->WriteString(8, 0, p != nullptr && p->SelectedFlag() != 0 ? "+" : " ", 1);
-  char count[8];
-  std::snprintf(count, sizeof count, "%02d", Projects()->SelectedCount() % 100);
-  theDisplay->Lcd()->WriteString(14, 0, count, 1);
+  SetProjectID(ShownNumber());
 }
 
 int BackupSelectedDialog::ButtonPress(unsigned code) {
-  int const n = static_cast<int>(project->Value());
-  Project* p = n >= 1 && n <= 999 ? Projects()->GetProject(n) : nullptr;
-  if (ProjectMarkKey(code, p)) {
+  if (ProjectMarkKey(code, ShownProject())) {
     Refresh();
     return Continue();
   }
@@ -280,7 +251,7 @@ int BackupSelectedDialog::ButtonPress(unsigned code) {
 }
 
 int BackupSelectedDialog::Accept() {
-  int const shown = static_cast<int>(project->Value());
+  int const shown = ShownNumber();
   if (Projects()->SelectedCount() == 0) Projects()->GetProject(shown)->SelectedFlag(1);
   int const count = Projects()->SelectedCount();
   if (count == 1) {
