@@ -151,17 +151,8 @@ int TemplateMarkingScreen<Base>::ButtonPress(unsigned code) {
       if (shifted) {
         if (this->ConfirmCC("ALL TEMPLATES:", "PROCEED?", 1, "NO", "YES") == 1) {
           int const skipped = MarkAll();
-          char line0[32];
-          char line1[32];
-          std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
-                        theFileSystem->GetEntryCount(&this->fileList, this->operation));
-          if (skipped > 0)
-            std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", skipped);
-          else
-            std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-          Printf("%s template: %s", logWord, line0);
-          Printf("%s template: %s", logWord, line1);
-          Modal(line0, line1);
+          std::string const log = std::string(logWord) + " template: ";
+          this->TellSelected(skipped, log.c_str(), log.c_str());
         }
       } else if (int const status = MarkOne(); status != 0) {
         RefuseMark(status);
