@@ -98,14 +98,7 @@ int StartImport(FileManagementDialog* step, int count, long long size, bool file
 }
 
 // The cursor of the device the import's first step recorded.
-MoDirExplorer* SourceCursor() {
-  if (theController == nullptr || theFileSystem == nullptr) return nullptr;
-  int const device = theController->Prefs()->ArchiveDevice();
-  int const index = theController->Prefs()->BeOSDevice();
-  if (FileSystem::IsNetworkDrive(device)) return theFileSystem->NetExplr(0);
-  if (FileSystem::IsSCSI(device)) return theFileSystem->SCSIExplr(device);
-  return index > 0 ? theFileSystem->BootExplr(index) : nullptr;
-}
+MoDirExplorer* SourceCursor() { return filemanager::ChosenDriveCursor(); }
 
 }  // namespace
 
