@@ -7,6 +7,7 @@
 
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/frame/StaticField.h"
@@ -22,18 +23,7 @@ bool NameExportFileDialog::OverwriteAllowed() {
   ::Prefs* prefs = theController->Prefs();
   if (prefs == nullptr || theFileSystem == nullptr) return true;
   int const device = prefs->ArchiveDevice();
-  int const beos = prefs->BeOSDevice();
-  MoDirExplorer* explorer = nullptr;
-  if (FileSystem::IsNetworkDrive(device)) {
-    explorer = theFileSystem->NetExplr(0);
-    if (explorer == nullptr) Printf("Can't find server");
-  } else if (FileSystem::IsSCSI(device)) {
-    explorer = theFileSystem->SCSIExplr(device);
-    if (explorer == nullptr) Printf("Can't find SCSI device %x", static_cast<unsigned>(device));
-  } else if (beos > 0) {
-    explorer = theFileSystem->BootExplr(beos);
-    if (explorer == nullptr) Printf("Can't find BeOS device %x", static_cast<unsigned>(beos));
-  }
+  MoDirExplorer* explorer = filemanager::ChosenDriveCursor(true);
   // Without a folder to look in there is nothing to overwrite.
   if (explorer == nullptr) return true;
   char* folder = nullptr;

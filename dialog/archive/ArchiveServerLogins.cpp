@@ -10,23 +10,6 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
 
-bool NetworkDriveMounted(Dialog* step, Dialog* (*login)(int popLevels), int* result,
-                         int messagePop) {
-  int rc = 0;
-  {
-    BlinkOpBlock busy(step, "    MOUNTING    ");
-    rc = theFileSystem->MountNetVolume(0);
-  }
-  if (rc == 0) return true;
-  if (rc == -10000) {
-    *result = step->Message(" SERVER IP ADDR", "   IS INVALID", messagePop);
-  } else {
-    Push(login(step->PopLevels() + 1));
-    *result = step->Continue();
-  }
-  return false;
-}
-
 MORVU_SERVER_LOGIN_PAIR_STEPS(ServerBrowseFile, explorer->DeviceID(FileSystem::kNetworkID);
                               explorer->DeviceName("N");
                               return new BrowseFileDialog(explorer, pop, true, true))

@@ -12,6 +12,7 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/archive/RestoreDialogs.h"
 #include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -117,31 +118,6 @@ int OneProject(Dialog* step, int n) {
   return FormatCheck(step);
 }
 
-// A background copy, move, delete, export, import or save may be stopped
-// for the staging; true when the chain goes on.
-bool BackgroundGate(Dialog* step) {
-  if (theGrafix == nullptr || theGrafix->BackgroundTaskLCDOnFlag() == 0 ||
-      theBackgroundTaskManager == nullptr)
-    return true;
-  int const op = theBackgroundTaskManager->Operation();
-  char name[16] = {};
-  theBackgroundTaskManager->OpCode(name);
-  bool const cancellable =
-      op == 25 || op == 26 || op == 28 || op == 30 || op == 31 || op == 33 || op == 34 || op == 36;
-  if (!cancellable) {
-    step->Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
-    return false;
-  }
-  char line[40];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") == 0) return false;
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  theDialogManager->PushDialog(new MessageDialog(line, "PRESS ANY BUTTON", 0));
-  theDialogManager->ProcessDialog();
-  return true;
-}
-
 }  // namespace
 
 // ---- drive ----------------------------------------------------------------------------
@@ -212,7 +188,10 @@ int BackupToDialog::Accept() {
     BlinkOpBlock busy(this, "    READING     ");
     return PushNextStep(this, new BackupExploreDirDialog(explorer, PopLevels() + 1));
   }
-  if (!BackgroundGate(this)) return Continue();
+  // A background copy, move, delete, export, import or save may be stopped
+  // for the staging.
+  int gate = 0;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   StageOnSystemDisk();
   return PushNextStep(this, new BackupChoiceDialog(PopLevels() + 1));
 }
@@ -254,46 +233,17 @@ int BackupChoiceDialog::Accept() {
   return PushNextStep(this, new BackupGroupingDialog(PopLevels() + 1));
 }
 
-BackupSelectedDialog::BackupSelectedDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+BackupSelectedDialog::BackupSelectedDialog(int popLevels) : SelectedProjectsDialog(popLevels) {}
 BackupSelectedDialog::~BackupSelectedDialog() = default;
-
-void BackupSelectedDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "PROJ:xxx #SEL:xx"));
-  project = new DefinedProjectIDField(1, 5, 0, 3);
-  project->FuncPtr(static_cast<FieldCallback>(&BackupSelectedDialog::SetProjectID));
-  AddField(project);
-}
 
 void BackupSelectedDialog::Initialize() {
   FieldDialog::Initialize();
   ClearSelections();
-  SetProjectID(static_cast<int>(project->Value()));
-}
-
-void BackupSelectedDialog::Refresh() {
-  FieldDialog::Refresh();
-  SetProjectID(static_cast<int>(project->Value()));
-}
-
-void BackupSelectedDialog::SetProjectID(int n) {
-  if (theDisplay == nullptr) return;
-  Project const* p = n >= 1 && n <= 999 ? Projects()->GetProject(n) : nullptr;
-  bool blank = true;
-  for (char const* c = p != nullptr ? p->Name() : ""; *c != 0 && blank; c++) blank = *c == ' ';
-  char const* name = p == nullptr || !p->IsDefined() ? "UNUSED" : blank ? "UNTITLED" : p->Name();
-  char line[24];
-  std::snprintf(line, sizeof line, "%-16.16s", name);
-  theDisplay->Lcd()->WriteString(0, 1, line, 1);
-  theDisplay->Lcd()->WriteString(8, 0, p != nullptr && p->SelectedFlag() != 0 ? "+" : " ", 1);
-  char count[8];
-  std::snprintf(count, sizeof count, "%02d", Projects()->SelectedCount() % 100);
-  theDisplay->Lcd()->WriteString(14, 0, count, 1);
+  SetProjectID(ShownNumber());
 }
 
 int BackupSelectedDialog::ButtonPress(unsigned code) {
-  int const n = static_cast<int>(project->Value());
-  Project* p = n >= 1 && n <= 999 ? Projects()->GetProject(n) : nullptr;
-  if (ProjectMarkKey(code, p)) {
+  if (ProjectMarkKey(code, ShownProject())) {
     Refresh();
     return Continue();
   }
@@ -301,7 +251,7 @@ int BackupSelectedDialog::ButtonPress(unsigned code) {
 }
 
 int BackupSelectedDialog::Accept() {
-  int const shown = static_cast<int>(project->Value());
+  int const shown = ShownNumber();
   if (Projects()->SelectedCount() == 0) Projects()->GetProject(shown)->SelectedFlag(1);
   int const count = Projects()->SelectedCount();
   if (count == 1) {

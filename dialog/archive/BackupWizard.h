@@ -8,6 +8,7 @@
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/SelectedProjectsDialog.h"
 
 class DefinedProjectIDField;
 class ProjectNameField;
@@ -37,19 +38,13 @@ class BackupChoiceDialog : public FieldDialog {
   ValueField* choice = nullptr;
 };
 
-class BackupSelectedDialog : public FieldDialog {
+class BackupSelectedDialog : public SelectedProjectsDialog {
  public:
   explicit BackupSelectedDialog(int popLevels);
   ~BackupSelectedDialog() override;
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-  void Refresh() override;
-  void AddFields() override;
-  void SetProjectID(int n);
-
- private:
-  DefinedProjectIDField* project = nullptr;
 };
 
 class BackupGroupingDialog : public SelectionDialog {

@@ -465,12 +465,7 @@ int BurnChoiceDialog::Accept() {
       theArchiver->BeOSDevice(index);
       theArchiver->Device(device);
     }
-    if (FileSystem::IsNetworkDrive(device))
-      explorer = Fs()->NetExplr(0);
-    else if (FileSystem::IsSCSI(device))
-      explorer = Fs()->SCSIExplr(device);
-    else if (index > 0)
-      explorer = Fs()->BootExplr(index);
+    explorer = filemanager::ChosenDriveCursor();
   }
   int const choice = choiceField != nullptr ? choiceField->Value() : -1;
   if (choice == 0) {

@@ -15,6 +15,7 @@
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/export/TemplateDialogs.h"
 #include "dialog/system/SoftwareUpdate.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -588,7 +589,7 @@ int ExportTemplatesExploreDirDialog::Accept() {
   FileSystem* const fs = theFileSystem;
   if (IsMountedAudioVolume(DriveID())) return Message(" CAN'T WRITE TO ", " A MOUNTED DISK ", 0);
   int gate = 0;
-  if (!Template_TaskGate(this, false, &gate)) return gate;
+  if (!filemanager::CancelTaskFor(this, 0, &gate)) return gate;
   CDList<CFileManagementData>* const copies = fs->FileCopyList();
   int const operation = fs->GetEntryOperation(copies);
   int const count = fs->GetEntryCount(copies, operation);

@@ -106,59 +106,48 @@ int DiskNotesMenuDialog::Accept() {
   return Continue();
 }
 
-char* DiskNotesSaveAsDialog::FormatString() {
-  static char text[] = "SAVE AS:\n   &TXT    &PDF   ";
-  return text;
-}
+// ---- the save ----------------------------------------------------------------------------
 
-int DiskNotesSaveAsDialog::Accept() {
-  theController->DiskNotesFormat(Value());
-  theDialogManager->PushDialog(new DiskNotesSaveToDialog(PopLevels() + 1));
-  return Continue();
-}
+namespace {
 
-// ---- the drive ---------------------------------------------------------------------------
+NotesSave const kDiskNotesSave = {
+    []() -> int { return theController->DiskNotesFormat(); },
+    [](int format) { theController->DiskNotesFormat(format); },
+    []() -> char const* { return theController->DiskNotesFileName(); },
+    []() -> std::string { return Document(); },
+    [](char const* target) -> bool {
+      theController->MakeDiskNotesDoc(target, false);
+      return theFileSystem->IsFile(target, 0);
+    },
+    []() -> char const* { return kInfo; },
+    1,
+    28,
+    16,
+    false,
+    "disk notes",
+    [](int pop) -> Dialog* { return new DiskNotesSaveToDialog(pop); },
+    [](char const* prompt, char* buffer, int length, int pop) -> Dialog* {
+      return new DiskNotesNameFileDialog(prompt, buffer, length, pop);
+    },
+    [](MoDirExplorer* explorer, int pop) -> Dialog* {
+      return new DiskNotesExploreDirDialog(explorer, pop);
+    },
+};
 
-int DiskNotesSaveToDialog::Accept() {
-  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  int const device = theController->Prefs()->ArchiveDevice();
-  theController->ArchiveWriteMode(0);
-  int result = 0;
-  // A blank CD or DVD: the file goes into a folder of the system disk from
-  // which the background task makes the disc's image.
-  if (HoldsBlankDisc(device)) {
-    if (!StageOnSystemDisk(1, &result)) return result;
-    std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
-    theDialogManager->PushDialog(
-        new DiskNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
-    return Continue();
-  }
-  MoDirExplorer* explorer = OpenSaveCursor(kInfo, &result);
-  if (explorer == nullptr) return result;
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(new DiskNotesExploreDirDialog(explorer, PopLevels() + 1));
-  return Continue();
-}
+}  // namespace
+
+DiskNotesSaveAsDialog::DiskNotesSaveAsDialog(int popLevels)
+    : NotesSaveAsDialog(popLevels, kDiskNotesSave) {}
+
+DiskNotesSaveToDialog::DiskNotesSaveToDialog(int popLevels)
+    : NotesSaveToDialog(popLevels, kDiskNotesSave) {}
+
+DiskNotesNameFileDialog::DiskNotesNameFileDialog(char const* title, char* name, int maxLength,
+                                                 int popLevels)
+    : NotesNameFileDialog(title, name, maxLength, popLevels, kDiskNotesSave) {}
 
 Dialog* DiskNotesSaveToDialog::NewServerLogin() {
   return new ServerDiskNotesUserNameDialog(0, PopLevels() + 1);
-}
-
-int ServerDiskNotesUserNameDialog::Accept() {
-  NetworkServerUserNameBaseDialog::Accept();
-  theDialogManager->PushDialog(new ServerDiskNotesUserPasswordDialog(serverIndex, PopLevels() + 1));
-  return Continue();
-}
-
-int ServerDiskNotesUserPasswordDialog::Accept() {
-  NetworkServerUserPasswordBaseDialog::Accept();
-  if (MountResult() < 0) return MessageMountErr();
-  if (theFileSystem == nullptr || !theFileSystem->IsNetVolumeMounted(serverIndex))
-    return Message("   SERVER NOT   ", "    MOUNTED     ", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(
-      new DiskNotesExploreDirDialog(theFileSystem->NetExplr(0), PopLevels() + 1));
-  return Continue();
 }
 
 // ---- the folder --------------------------------------------------------------------------
@@ -172,60 +161,4 @@ int DiskNotesExploreDirDialog::Accept() {
   return Continue();
 }
 
-// ---- the file ----------------------------------------------------------------------------
-
-int DiskNotesNameFileDialog::Accept() {
-  LongNameDialog::Accept();
-  if (accepted == 0) return Continue();
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "%.28s", name);
-
-  std::string folder, bare;
-  bool host = false;
-  if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
-    return Message(" NO DISK FOUND  ", nullptr, 1);
-  bool const disc = theController->ArchiveWriteMode() == 2;
-  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, 16);
-  char const* extension = theController->DiskNotesFormat() == 1 ? ".PDF" : ".TXT";
-  std::string const file = std::string(stem) + extension;
-  std::string const target = folder + "/" + file;
-  if (theFileSystem->IsFile(target.c_str(), 0)) {
-    RTXDebug::Printf("%s Overwrite?", target.c_str());
-    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) {
-      accepted = 0;
-      return Continue();
-    }
-    theFileSystem->RemoveFile(target.c_str());
-  }
-  if (theController->DiskNotesFormat() == 1) {
-    BlinkOpBlock busy(this, "  CREATING PDF  ");
-    std::string const text = Document();
-    if (host) {
-      FileSystem::PDFWriter((bare + "/" + file).c_str(), text.c_str());
-    } else {
-      // The converter writes host paths only: a recorder disk or a server
-      // takes a copy of a PDF made in Temp.
-      SystemPaths const p = PathsOf(kTemp);
-      if (p.ok) {
-        std::string const staged = std::string(p.system) + "/" + kTemp + "/" + file;
-        FileSystem::PDFWriter(staged.c_str(), text.c_str());
-        std::string const source = std::string(p.letter) + ":" + staged;
-        theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr);
-        theFileSystem->RemoveFile(source.c_str());
-      }
-    }
-  } else {
-    BlinkOpBlock busy(this, " CREATING FILE  ");
-    theController->MakeDiskNotesDoc(target.c_str(), false);
-  }
-  if (!theFileSystem->IsFile(target.c_str(), 0)) {
-    // Nothing was saved: the user may choose another name or go back.
-    RTXDebug::Printf("Can't save disk notes file %s", target.c_str());
-    theDialogManager->PushDialog(new MessageDialog("CANT SAVE FILE", "PRESS ANY BUTTON", 0));
-    theDialogManager->ProcessDialog();
-    accepted = 0;
-    return Continue();
-  }
-  if (disc) filemanager::QueueDiscBurn(stem, false);
-  return Complete();
-}
+MORVU_SERVER_LOGIN_PAIR_STEPS(ServerDiskNotes, return new DiskNotesExploreDirDialog(explorer, pop))

@@ -7,6 +7,7 @@
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/FileDialogs.h"
+#include "dialog/frame/NotesSave.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/ServerLogin.h"
 
@@ -26,22 +27,17 @@ class DiskNotesMenuDialog : public SelectionDialog {
   int View();
 };
 
-class DiskNotesSaveAsDialog : public SelectionDialog {
+class DiskNotesSaveAsDialog : public NotesSaveAsDialog {
  public:
-  explicit DiskNotesSaveAsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
-  int Accept() override;
+  explicit DiskNotesSaveAsDialog(int popLevels);
 };
 
-class DiskNotesSaveToDialog : public SaveToDialog {
+class DiskNotesSaveToDialog : public NotesSaveToDialog {
  public:
-  using SaveToDialog::SaveToDialog;
-  int Accept() override;
+  explicit DiskNotesSaveToDialog(int popLevels);
 
  private:
   Dialog* NewServerLogin() override;
-  char name[32] = {};
 };
 
 class DiskNotesExploreDirDialog : public ExploreDirDialog {
@@ -54,27 +50,10 @@ class DiskNotesExploreDirDialog : public ExploreDirDialog {
   char name[32] = {};
 };
 
-class DiskNotesNameFileDialog : public LongNameDialog {
+class DiskNotesNameFileDialog : public NotesNameFileDialog {
  public:
-  DiskNotesNameFileDialog(char const* title, char* name, int maxLength, int popLevels)
-      : LongNameDialog(const_cast<char*>(title), name, maxLength, &accepted, popLevels, 0, 0),
-        name(name) {}
-  int Accept() override;
-
- private:
-  int accepted = 0;
-  char* name;
+  DiskNotesNameFileDialog(char const* title, char* name, int maxLength, int popLevels);
 };
 
 // The server login of the notes save: it ends in the folder picker.
-class ServerDiskNotesUserNameDialog : public NetworkServerUserNameBaseDialog {
- public:
-  using NetworkServerUserNameBaseDialog::NetworkServerUserNameBaseDialog;
-  int Accept() override;
-};
-
-class ServerDiskNotesUserPasswordDialog : public NetworkServerUserPasswordBaseDialog {
- public:
-  using NetworkServerUserPasswordBaseDialog::NetworkServerUserPasswordBaseDialog;
-  int Accept() override;
-};
+MORVU_SERVER_LOGIN_PAIR(ServerDiskNotes)

@@ -39,12 +39,6 @@ int Refuse(Dialog const* d, char const* line0, char const* line1, int backup) {
   return d->Message(" BACKUP INSTEAD ", nullptr, 1);
 }
 
-bool IsBlank(char const* text) {
-  for (char const* c = text; c != nullptr && *c != 0; c++)
-    if (*c != ' ') return false;
-  return true;
-}
-
 }  // namespace
 
 // ---- fill silence -----------------------------------------------------------
@@ -111,37 +105,10 @@ int FlattenChoiceDialog::Accept() {
 
 // ---- selected projects ----------------------------------------------------------
 
-void FlattenSelectedDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "PROJ:xxx #SEL:xx"));
-  project = new DefinedProjectIDField(1, 5, 0, 3);
-  project->FuncPtr(static_cast<FieldCallback>(&FlattenSelectedDialog::SetProjectID));
-  AddField(project);
-}
-
 void FlattenSelectedDialog::Initialize() {
   FieldDialog::Initialize();
   Projects()->ResetSelected();
-  SetProjectID(static_cast<int>(project->Value()));
-}
-
-void FlattenSelectedDialog::Refresh() {
-  FieldDialog::Refresh();
-  SetProjectID(static_cast<int>(project->Value()));
-}
-
-void FlattenSelectedDialog::SetProjectID(int n) {
-  if (theDisplay == nullptr) return;
-  Project const* p = n >= 1 && n <= kProjects ? ProjectEntry(n) : nullptr;
-  char const* name = p == nullptr || !p->IsDefined() ? "UNUSED"
-                     : IsBlank(p->Name())            ? "UNTITLED"
-                                                     : p->Name();
-  char line[24];
-  std::snprintf(line, sizeof line, "%-16.16s", name);
-  theDisplay->Lcd()->WriteString(0, 1, line, 1);
-  theDisplay->Lcd()->WriteString(8, 0, p != nullptr && p->SelectedFlag() != 0 ? "+" : " ", 1);
-  char count[8];
-  std::snprintf(count, sizeof count, "%02d", Projects()->SelectedCount() % 100);
-  theDisplay->Lcd()->WriteString(14, 0, count, 1);
+  SetProjectID(ShownNumber());
 }
 
 bool FlattenSelectedDialog::Check(int n) {
@@ -160,8 +127,8 @@ bool FlattenSelectedDialog::Check(int n) {
 }
 
 int FlattenSelectedDialog::ButtonPress(unsigned code) {
-  int const n = static_cast<int>(project->Value());
-  Project* p = n >= 1 && n <= kProjects ? ProjectEntry(n) : nullptr;
+  int const n = ShownNumber();
+  Project* p = ShownProject();
   switch (code) {
     case Buttons::PLAY_FP:
     case kMarkLoc:
@@ -190,7 +157,7 @@ int FlattenSelectedDialog::ButtonPress(unsigned code) {
 
 int FlattenSelectedDialog::Accept() {
   if (Projects()->SelectedCount() == 0) {
-    int const n = static_cast<int>(project->Value());
+    int const n = ShownNumber();
     if (!Check(n)) {
       Refresh();
       return Continue();

@@ -7,6 +7,7 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/SelectedProjectsDialog.h"
 
 class DefinedProjectIDField;
 class ValueField;
@@ -32,21 +33,16 @@ class FlattenChoiceDialog : public FieldDialog {
 };
 
 // Projects picked one by one: "+" marks the shown one, the count follows.
-class FlattenSelectedDialog : public FieldDialog {
+class FlattenSelectedDialog : public SelectedProjectsDialog {
  public:
-  explicit FlattenSelectedDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit FlattenSelectedDialog(int popLevels) : SelectedProjectsDialog(popLevels) {}
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-  void Refresh() override;
-  void AddFields() override;
-  void SetProjectID(int n);
 
  private:
   // Whether the shown project may be flattened; tells why not.
   bool Check(int n);
-
-  DefinedProjectIDField* project = nullptr;
 };
 
 // Confirms and flattens every selected project.

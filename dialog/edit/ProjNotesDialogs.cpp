@@ -235,39 +235,46 @@ int ProjNotesTrackSheetDialog::Accept() {
 
 // ---- saving -----------------------------------------------------------------
 
-char* ProjNotesSaveAsDialog::FormatString() {
-  static char text[] = "SAVE AS:\n   &TXT    &PDF   ";
-  return text;
-}
+namespace {
 
-int ProjNotesSaveAsDialog::Accept() {
-  theController->ProjNotesFormat(Value());
-  theDialogManager->PushDialog(new ProjNotesSaveToDialog(PopLevels() + 1));
-  return Continue();
-}
+NotesSave const kProjNotesSave = {
+    []() -> int { return theController->ProjNotesFormat(); },
+    [](int format) { theController->ProjNotesFormat(format); },
+    []() -> char const* { return theController->ProjNotesFileName(); },
+    []() -> std::string {
+      SystemPaths const p = TempPaths();
+      return std::string(p.system) + "/" + kTemp + "/" + theController->ProjNotesFileName() +
+             ".TXT";
+    },
+    [](char const* target) -> bool {
+      return theController->MakeProjNotesDoc(target, CurrentProject(), theController->Song(),
+                                             false) == 0;
+    },
+    // The notes of each project go into a folder of their own on a recorder disk.
+    []() -> char const* { return theController->ProjNotesFileName(); },
+    2,
+    31,
+    0,
+    true,
+    "notes",
+    [](int pop) -> Dialog* { return new ProjNotesSaveToDialog(pop); },
+    [](char const* prompt, char* buffer, int length, int pop) -> Dialog* {
+      return new ProjNotesNameFileDialog(prompt, buffer, length, pop);
+    },
+    [](MoDirExplorer* explorer, int pop) -> Dialog* {
+      return new ProjNotesExploreDirDialog(explorer, pop);
+    },
+};
+
+}  // namespace
+
+ProjNotesSaveAsDialog::ProjNotesSaveAsDialog(int popLevels)
+    : NotesSaveAsDialog(popLevels, kProjNotesSave) {}
 
 // ---- the drive ----------------------------------------------------------------
 
-int ProjNotesSaveToDialog::Accept() {
-  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  theController->ArchiveWriteMode(0);
-  int result = 0;
-  // A blank disc: the file is staged on the system disk, and the disc is
-  // made of it; no folder to pick.
-  if (HoldsBlankDisc(theController->Prefs()->ArchiveDevice())) {
-    if (!StageOnSystemDisk(2, &result)) return result;
-    std::snprintf(name, sizeof name, "%s", theController->ProjNotesFileName());
-    theDialogManager->PushDialog(
-        new ProjNotesNameFileDialog("NAME DISK:", name, 28, PopLevels() + 1));
-    return Continue();
-  }
-  // The notes of each project go into a folder of its own on a recorder disk.
-  MoDirExplorer* cursor = OpenSaveCursor(theController->ProjNotesFileName(), &result);
-  if (cursor == nullptr) return result;
-  BlinkOpBlock busy(this, "    READING     ");
-  theDialogManager->PushDialog(new ProjNotesExploreDirDialog(cursor, PopLevels() + 1));
-  return Continue();
-}
+ProjNotesSaveToDialog::ProjNotesSaveToDialog(int popLevels)
+    : NotesSaveToDialog(popLevels, kProjNotesSave) {}
 
 Dialog* ProjNotesSaveToDialog::NewServerLogin() {
   return new ServerProjNotesUserNameDialog(0, PopLevels() + 1);
@@ -294,66 +301,8 @@ int ProjNotesExploreDirDialog::Accept() {
 
 // ---- the file -----------------------------------------------------------------
 
-int ProjNotesNameFileDialog::Accept() {
-  LongNameDialog::Accept();
-  if (accepted == 0) return Continue();
-  char stem[32];
-  std::snprintf(stem, sizeof stem, "%.31s", name);
-
-  std::string folder, bare;
-  bool host = false;
-  // Without a folder there is nowhere to write.
-  if (filemanager::ChosenArchiveFolder(&folder, &bare, &host) == nullptr)
-    return Message(" NO DISK FOUND  ", nullptr, 1);
-  bool const disc = theController->ArchiveWriteMode() == 2;
-  if (disc) filemanager::StageDiscFolder(&folder, &bare, stem, 0);
-  char const* extension = theController->ProjNotesFormat() == 1 ? ".PDF" : ".TXT";
-  std::string const file = std::string(stem) + extension;
-  std::string const target = folder + "/" + file;
-  if (theFileSystem->IsFile(target.c_str(), 0)) {
-    RTXDebug::Printf("%s Overwrite?", target.c_str());
-    if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) {
-      accepted = 0;
-      return Continue();
-    }
-    theFileSystem->RemoveFile(target.c_str());
-  }
-  bool written = false;
-  if (theController->ProjNotesFormat() == 1) {
-    BlinkOpBlock busy(this, "  CREATING PDF  ");
-    SystemPaths const p = TempPaths();
-    char text[kPathSize + 64];
-    std::snprintf(text, sizeof text, "%s/%s/%s%s", p.system, kTemp,
-                  theController->ProjNotesFileName(), ".TXT");
-    if (host) {
-      // The converter says nothing of its failures: the file tells.
-      FileSystem::PDFWriter((bare + "/" + file).c_str(), text);
-      written = theFileSystem->IsFile(target.c_str(), 0);
-    } else if (p.ok) {
-      // The converter writes host paths only: a recorder disk or a server
-      // takes a copy of a PDF made in Temp.
-      char staged[kPathSize + 64];
-      std::snprintf(staged, sizeof staged, "%s/%s/%s", p.system, kTemp, file.c_str());
-      FileSystem::PDFWriter(staged, text);
-      std::string const source = std::string(p.letter) + ":" + staged;
-      written = theFileSystem->IsFile(source.c_str(), 0) &&
-                theFileSystem->CopyFile(target.c_str(), source.c_str(), true, false, nullptr) == 0;
-      theFileSystem->RemoveFile(source.c_str());
-    }
-  } else {
-    BlinkOpBlock busy(this, " CREATING FILE  ");
-    written = theController->MakeProjNotesDoc(target.c_str(), CurrentProject(),
-                                              theController->Song(), false) == 0;
-  }
-  if (!written) {
-    // Nothing was saved: the user may choose another name or go back.
-    RTXDebug::Printf("Can't save notes file %s", target.c_str());
-    Modal("CANT SAVE FILE", "PRESS ANY BUTTON");
-    accepted = 0;
-    return Continue();
-  }
-  if (disc) filemanager::QueueDiscBurn(stem, true);
-  return Complete();
-}
+ProjNotesNameFileDialog::ProjNotesNameFileDialog(char const* prompt, char* buffer, int length,
+                                                 int popLevels)
+    : NotesNameFileDialog(prompt, buffer, length, popLevels, kProjNotesSave) {}
 
 MORVU_SERVER_LOGIN_PAIR_STEPS(ServerProjNotes, return new ProjNotesExploreDirDialog(explorer, pop))

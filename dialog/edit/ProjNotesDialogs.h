@@ -8,6 +8,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/ServerLogin.h"
 #include "dialog/frame/FileDialogs.h"
+#include "dialog/frame/NotesSave.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/UnimplementedDialog.h"
 
@@ -69,24 +70,19 @@ class ProjNotesTrackSheetDialog : public FieldDialog {
 };
 
 // "SAVE AS:" TXT or PDF, kept in the controller for the save chain.
-class ProjNotesSaveAsDialog : public SelectionDialog {
+class ProjNotesSaveAsDialog : public NotesSaveAsDialog {
  public:
-  explicit ProjNotesSaveAsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
+  explicit ProjNotesSaveAsDialog(int popLevels);
 };
 
 // The device step of the save: a drive the notes can be written to, then
 // its folder picker (a server that is not logged in asks the log-in first).
-class ProjNotesSaveToDialog : public SaveToDialog {
+class ProjNotesSaveToDialog : public NotesSaveToDialog {
  public:
-  using SaveToDialog::SaveToDialog;
-  int Accept() override;
+  explicit ProjNotesSaveToDialog(int popLevels);
 
  private:
   Dialog* NewServerLogin() override;
-  char name[32] = {};
 };
 
 // The folder the notes file goes into; ENTER asks its name.
@@ -102,16 +98,9 @@ class ProjNotesExploreDirDialog : public ExploreDirDialog {
 
 // The file's name: the notes document is written under it into the folder
 // chosen, as text or as PDF.
-class ProjNotesNameFileDialog : public LongNameDialog {
+class ProjNotesNameFileDialog : public NotesNameFileDialog {
  public:
-  ProjNotesNameFileDialog(char const* prompt, char* buffer, int length, int popLevels)
-      : LongNameDialog(const_cast<char*>(prompt), buffer, length, &accepted, popLevels, 0, 0),
-        name(buffer) {}
-  int Accept() override;
-
- private:
-  int accepted = 0;
-  char* name;
+  ProjNotesNameFileDialog(char const* prompt, char* buffer, int length, int popLevels);
 };
 
 // The project notes save's login: it ends in the notes' folder on the

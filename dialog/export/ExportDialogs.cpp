@@ -11,6 +11,7 @@
 #include "RTXTime.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -48,31 +49,6 @@ void SendBackupMode(int mode) {
   P()->BackupMode(mode);
   if (theMorvuLink != nullptr)
     theMorvuLink->SetParameter(44, static_cast<unsigned long>(mode), 0, nullptr);
-}
-
-// The background task's cancel question: true when the step may go on.
-bool BackgroundGate(Dialog const* step, bool* closed) {
-  *closed = false;
-  if (theGrafix == nullptr || theGrafix->BackgroundTaskLCDOnFlag() == 0 ||
-      theBackgroundTaskManager == nullptr)
-    return true;
-  int const op = theBackgroundTaskManager->Operation();
-  char name[16] = {};
-  theBackgroundTaskManager->OpCode(name);
-  bool const cancellable = op >= 25 && op <= 36 && op != 27 && op != 29 && op != 32 && op != 35;
-  if (!cancellable) {
-    step->Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
-    *closed = true;
-    return false;
-  }
-  char line[40];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") == 0) return false;
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  theDialogManager->PushDialog(new MessageDialog(line, "PRESS ANY BUTTON", 0));
-  theDialogManager->ProcessDialog();
-  return true;
 }
 
 // The folder step of a device whose cursor is known.
@@ -197,16 +173,8 @@ int Export_DestinationStep(Dialog* step) {
   }
   MoDirExplorer* cursor = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(step, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return step->Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerExportUserNameDialog(0, pop));
-      return step->Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerExportUserNameDialog>(step, &result)) return result;
     cursor = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     cursor = theFileSystem->SCSIExplr(device);
@@ -314,16 +282,8 @@ int ExportToDialog::Accept() {
   MoDirExplorer* cursor = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
     if (NeedsLocalConversion(this)) return Continue();
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerExportUserNameDialog(0, PopLevels() + 1));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerExportUserNameDialog>(this, &result)) return result;
     cursor = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     if (!theFileSystem->ValidExportMedia(device))
@@ -341,8 +301,8 @@ int ExportToDialog::Accept() {
     Push(new ExportExploreDirDialog(cursor, PopLevels() + 1, true, allowAudio));
     return Continue();
   }
-  bool closed = false;
-  if (!BackgroundGate(this, &closed)) return Continue();
+  int gate = 0;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   // The files are staged in the system disk's "Temp" folder and burnt.
   char letter[8] = {};
   char root[256] = {};

@@ -13,6 +13,7 @@
 #include "control/inc/Controller.h"
 #include "control/inc/ControllerLink.h"
 #include "dialog/export/ExportDialogs.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -92,15 +93,7 @@ bool DiscChanging(MoDirExplorer* cursor) {
 
 }  // namespace
 
-MoDirExplorer* Import_Cursor() {
-  if (theFileSystem == nullptr) return nullptr;
-  int const device = P()->ArchiveDevice();
-  int const index = P()->BeOSDevice();
-  if (FileSystem::IsNetworkDrive(device)) return theFileSystem->NetExplr(0);
-  if (FileSystem::IsSCSI(device)) return theFileSystem->SCSIExplr(device);
-  if (index > 0) return theFileSystem->BootExplr(index);
-  return nullptr;
-}
+MoDirExplorer* Import_Cursor() { return filemanager::ChosenDriveCursor(); }
 
 // ---- ImportFromDialog -------------------------------------------------------------------
 
@@ -129,16 +122,8 @@ int ImportFromDialog::Accept() {
   int const device = P()->ArchiveDevice();
   int const index = P()->BeOSDevice();
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      Push(new ServerImportUserNameDialog(0, pop));
-      return Continue();
-    }
+    int result = 0;
+    if (!NetworkDriveMounted<ServerImportUserNameDialog>(this, &result)) return result;
     BlinkOpBlock busy(this, "    READING     ");
     Push(new ImportExploreDirDialog(theFileSystem->NetExplr(0), pop));
     return Continue();

@@ -9,6 +9,7 @@
 #include "RTXTask.h"
 #include "control/inc/Controller.h"
 #include "dialog/export/ExportDialogs.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -218,21 +219,8 @@ int SelectRA2424ProjectDialog::Accept() {
     return Continue();
   }
   current->Select();
-  if (theGrafix != nullptr && theGrafix->BackgroundTaskLCDOnFlag() != 0 &&
-      theBackgroundTaskManager != nullptr) {
-    int const op = theBackgroundTaskManager->Operation();
-    char name[16] = {};
-    theBackgroundTaskManager->OpCode(name);
-    bool const cancellable = op >= 25 && op <= 36 && op != 27 && op != 29 && op != 32 && op != 35;
-    if (!cancellable) return Message(" TASK RUNNING!  ", "   TRY LATER    ", 1);
-    char line[40];
-    std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-    if (Confirm(line, "CANCEL?", 1, "NO", "YES") == 0) return Continue();
-    BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-    std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-    theDialogManager->PushDialog(new MessageDialog(line, "PRESS ANY BUTTON", 0));
-    theDialogManager->ProcessDialog();
-  }
+  int gate = 0;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   RemoveStaging();
   if (theBackgroundTaskManager == nullptr) return Message("IMPORT FAILED   ", nullptr, 1);
   // Watched before it is queued: the task may end the job before this

@@ -445,13 +445,8 @@ int ExportTemplatesToDialog::Accept() {
   int const index = prefs->BeOSDevice();
   MoDirExplorer* cursor = nullptr;
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) return PushStep(new ServerExportTemplatesUserNameDialog(0, PopLevels() + 1));
+    int result = 0;
+    if (!NetworkDriveMounted<ServerExportTemplatesUserNameDialog>(this, &result)) return result;
     cursor = theFileSystem->NetExplr(0);
   } else if (FileSystem::IsSCSI(device)) {
     if (theQD6 != nullptr && theQD6->IsMountedAudioVolume(device))
@@ -488,16 +483,11 @@ int ImportTemplatesFromDialog::Accept() {
     return PushStep(new ImportProjectTemplatesExploreDirDialog(cursor, pop));
   };
   if (FileSystem::IsNetworkDrive(device)) {
-    int rc;
-    {
-      BlinkOpBlock busy(this, "    MOUNTING    ");
-      rc = theFileSystem->MountNetVolume(0);
-    }
-    if (rc == -10000) return Message(" SERVER IP ADDR", "   IS INVALID", 1);
-    if (rc != 0) {
-      if (fileNames) return PushStep(new ServerImportFileNameTemplatesUserNameDialog(0, pop));
-      return PushStep(new ServerImportProjectTemplatesUserNameDialog(0, pop));
-    }
+    int result = 0;
+    bool const mounted =
+        fileNames ? NetworkDriveMounted<ServerImportFileNameTemplatesUserNameDialog>(this, &result)
+                  : NetworkDriveMounted<ServerImportProjectTemplatesUserNameDialog>(this, &result);
+    if (!mounted) return result;
     return picker(theFileSystem->NetExplr(0));
   }
   if (FileSystem::IsSCSI(device)) {

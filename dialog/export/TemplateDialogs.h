@@ -122,12 +122,6 @@ class EditFileNameTemplateDialog : public SelectTemplateDialog {
 
 // ---- marking templates ------------------------------------------------------------------
 
-// Before a template copy or delete starts while a background task shows its
-// progress: a task that may be stopped is stopped when the user says so.
-// False when nothing may start; *result is then the step's result (the
-// refusal closes the chain when closing is set, NO keeps the screen).
-bool Template_TaskGate(Dialog const* step, bool closing, int* result);
-
 // The marking screen of a template folder: the label, the size and the
 // mark on row 0, the name on row 1; UP and DOWN step over the entries of
 // the kind without messages, PLUS marks (with SHIFT all, after a question)

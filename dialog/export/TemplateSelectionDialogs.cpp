@@ -12,6 +12,7 @@
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "dialog/export/TemplateSteps.h"
+#include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -97,37 +98,9 @@ int StartImport(FileManagementDialog* step, int count, long long size, bool file
 }
 
 // The cursor of the device the import's first step recorded.
-MoDirExplorer* SourceCursor() {
-  if (theController == nullptr || theFileSystem == nullptr) return nullptr;
-  int const device = theController->Prefs()->ArchiveDevice();
-  int const index = theController->Prefs()->BeOSDevice();
-  if (FileSystem::IsNetworkDrive(device)) return theFileSystem->NetExplr(0);
-  if (FileSystem::IsSCSI(device)) return theFileSystem->SCSIExplr(device);
-  return index > 0 ? theFileSystem->BootExplr(index) : nullptr;
-}
+MoDirExplorer* SourceCursor() { return filemanager::ChosenDriveCursor(); }
 
 }  // namespace
-
-bool Template_TaskGate(Dialog const* step, bool closing, int* result) {
-  if (!filemanager::TaskLCDOn() || theBackgroundTaskManager == nullptr) return true;
-  int const op = theBackgroundTaskManager->Operation();
-  if (op < 25 || op > 36 || op == 27 || op == 29 || op == 32 || op == 35) {
-    *result = step->Message(" TASK RUNNING!  ", "   TRY LATER    ", closing ? 1 : 0);
-    return false;
-  }
-  char name[16];
-  filemanager::TaskOpName(name);
-  char line[32];
-  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
-  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) {
-    *result = step->Continue();
-    return false;
-  }
-  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
-  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
-  Modal(line, "PRESS ANY BUTTON");
-  return true;
-}
 
 template <class Base>
 void TemplateMarkingScreen<Base>::AddFields() {
@@ -171,17 +144,8 @@ int TemplateMarkingScreen<Base>::ButtonPress(unsigned code) {
       if (shifted) {
         if (this->ConfirmCC("ALL TEMPLATES:", "PROCEED?", 1, "NO", "YES") == 1) {
           int const skipped = MarkAll();
-          char line0[32];
-          char line1[32];
-          std::snprintf(line0, sizeof line0, "%d FLS SELECTED",
-                        theFileSystem->GetEntryCount(&this->fileList, this->operation));
-          if (skipped > 0)
-            std::snprintf(line1, sizeof line1, "%d FLS SKIPPED", skipped);
-          else
-            std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-          Printf("%s template: %s", logWord, line0);
-          Printf("%s template: %s", logWord, line1);
-          Modal(line0, line1);
+          std::string const log = std::string(logWord) + " template: ";
+          this->TellSelected(skipped, log.c_str(), log.c_str());
         }
       } else if (int const status = MarkOne(); status != 0) {
         RefuseMark(status);
@@ -287,7 +251,7 @@ int ImportTemplateChoiceDialog::Accept() {
     return PushStep(new ImportSelectedProjectTemplatesDialog(*list, explorer, pop));
   }
   int gate = 0;
-  if (!Template_TaskGate(this, true, &gate)) return gate;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   int const kind = fileNames ? MoDirExplorer::kFileKind : MoDirExplorer::kFolderKind;
   // The source folder is the selection; file names are walked where the
   // cursor stands already.
@@ -415,7 +379,7 @@ int ImportSelectedTemplatesDialog::Accept() {
     }
   }
   int gate = 0;
-  if (!Template_TaskGate(this, true, &gate)) return gate;
+  if (!filemanager::CancelTaskFor(this, 1, &gate)) return gate;
   int const op = fs->GetEntryOperation(&fileList);
   int const count = fs->GetEntryCount(&fileList, op);
   long long const size = fs->GetEntryTotalSize(&fileList, op);

@@ -59,22 +59,51 @@ void TaskOpName(char* out) {
   if (theBackgroundTaskManager != nullptr) theBackgroundTaskManager->OpCode(out);
 }
 
+MoDirExplorer* ChosenDriveCursor(bool logMissing) {
+  if (theController == nullptr || theController->Prefs() == nullptr || theFileSystem == nullptr)
+    return nullptr;
+  int const device = theController->Prefs()->ArchiveDevice();
+  int const platformId = theController->Prefs()->BeOSDevice();
+  MoDirExplorer* cursor = nullptr;
+  if (FileSystem::IsNetworkDrive(device)) {
+    cursor = theFileSystem->NetExplr(0);
+    if (cursor == nullptr && logMissing) RTXDebug::Printf("Can't find server");
+  } else if (FileSystem::IsSCSI(device)) {
+    cursor = theFileSystem->SCSIExplr(device);
+    if (cursor == nullptr && logMissing) RTXDebug::Printf("Can't find SCSI device %x", device);
+  } else if (platformId > 0) {
+    cursor = theFileSystem->BootExplr(platformId);
+    if (cursor == nullptr && logMissing) RTXDebug::Printf("Can't find BeOS device %x", platformId);
+  }
+  return cursor;
+}
+
+bool CancelTaskFor(Dialog const* step, int messagePop, int* result) {
+  if (!TaskLCDOn() || theBackgroundTaskManager == nullptr) return true;
+  if (!Cancellable(theBackgroundTaskManager->Operation())) {
+    *result = step->Message(" TASK RUNNING!  ", "   TRY LATER    ", messagePop);
+    return false;
+  }
+  char name[16];
+  TaskOpName(name);
+  char line[32];
+  std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
+  if (step->Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) {
+    *result = step->Continue();
+    return false;
+  }
+  BackgroundTaskManager::Status(BackgroundTaskManager::kCancelRequest);
+  std::snprintf(line, sizeof line, " %s CANCELLED ", name);
+  theDialogManager->PushDialog(new MessageDialog(line, "PRESS ANY BUTTON", 0));
+  theDialogManager->ProcessDialog();
+  return true;
+}
+
 MoDirExplorer* ChosenArchiveFolder(std::string* folder, std::string* bare, bool* host) {
   Prefs* prefs = theController->Prefs();
   int const device = prefs->ArchiveDevice();
-  int const platformId = prefs->BeOSDevice();
-  MoDirExplorer* cursor = nullptr;
   *host = !FileSystem::IsNetworkDrive(device) && !FileSystem::IsSCSI(device);
-  if (FileSystem::IsNetworkDrive(device)) {
-    cursor = theFileSystem->NetExplr(0);
-    if (cursor == nullptr) RTXDebug::Printf("Can't find server");
-  } else if (FileSystem::IsSCSI(device)) {
-    cursor = theFileSystem->SCSIExplr(device);
-    if (cursor == nullptr) RTXDebug::Printf("Can't find SCSI device %x", device);
-  } else if (platformId > 0) {
-    cursor = theFileSystem->BootExplr(platformId);
-    if (cursor == nullptr) RTXDebug::Printf("Can't find BeOS device %x", platformId);
-  }
+  MoDirExplorer* cursor = ChosenDriveCursor(true);
   if (cursor == nullptr) return nullptr;
   char* relative = nullptr;
   char* platformPath = nullptr;

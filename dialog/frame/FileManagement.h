@@ -48,6 +48,16 @@ bool Cancellable(int op);
 bool TaskLCDOn();
 // The operation's short name of the background task manager.
 void TaskOpName(char* out);
+// The cursor of the archive drive the preferences name: the network
+// drive's, a SCSI disk's or a host drive's; null when there is none (with
+// `logMissing`, a drive without a cursor is logged).
+MoDirExplorer* ChosenDriveCursor(bool logMissing = false);
+// A step that starts a background job of its own: true when it may go on
+// (no task shown, or the user cancelled it and was told so). A task that
+// may not be cancelled is told " TASK RUNNING!" (the message closing
+// `messagePop` levels); `*result` is then the step's answer, as it is when
+// the user keeps the task.
+bool CancelTaskFor(Dialog const* step, int messagePop, int* result);
 // Selection names that stand for the top of the drive.
 bool IsTopName(char const* name);
 // The folder a save goes into on the archive drive the preferences name

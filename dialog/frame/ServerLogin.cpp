@@ -321,6 +321,23 @@ int NetworkServerUserPasswordBaseDialog::MessageMountErr() {
   }
 }
 
+bool NetworkDriveMounted(Dialog* step, Dialog* (*login)(int popLevels), int* result,
+                         int messagePop) {
+  int rc = 0;
+  {
+    BlinkOpBlock busy(step, "    MOUNTING    ");
+    rc = theFileSystem->MountNetVolume(0);
+  }
+  if (rc == 0) return true;
+  if (rc == -10000) {
+    *result = step->Message(" SERVER IP ADDR", "   IS INVALID", messagePop);
+  } else {
+    Push(login(step->PopLevels() + 1));
+    *result = step->Continue();
+  }
+  return false;
+}
+
 int NetworkServerUserPasswordBaseDialog::EndOfChain(NextScreen next) {
   NetworkServerUserPasswordBaseDialog::Accept();
   if (mountResult < 0) return MessageMountErr();

@@ -131,6 +131,18 @@ class NetworkServerUserPasswordBaseDialog : public NetworkPasswordDialog {
   int mountResult = 0;
 };
 
+// The network drive mounted under "    MOUNTING    ": true when it is.
+// Otherwise *result ends the step: a server address that is none told (the
+// message closes `messagePop` levels), or the first screen of the login
+// pair `login` makes pushed over the step.
+bool NetworkDriveMounted(Dialog* step, Dialog* (*login)(int popLevels), int* result,
+                         int messagePop);
+template <class Login>
+bool NetworkDriveMounted(Dialog* step, int* result, int messagePop = 1) {
+  return NetworkDriveMounted(
+      step, [](int popLevels) -> Dialog* { return new Login(0, popLevels); }, result, messagePop);
+}
+
 // A pair of the chain whose password step ends in the operation's next
 // screen: the user name's Accept opens the password dialog.
 #define MORVU_SERVER_LOGIN_PAIR(Prefix)                                             \

@@ -15,6 +15,7 @@
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
+#include "dialog/tests/LcdRow.h"
 #include "engine/tests/WaveCacheRestore.h"
 
 namespace dialogtest {
@@ -186,13 +187,25 @@ class DialogTest : public controltest::TransportTest {
     EXPECT_EQ(Plain(Row0(), row0), row0);
     EXPECT_EQ(Plain(Row1(), row1), row1);
   }
-  // A long wheel turn to a menu's first entry, then DOWN to the entry (the
-  // first cell of row 1 may show the cursor).
-  void WalkTo(std::string entry) {
-    entry.resize(16, ' ');
+  // Whether a menu screen shows the entry (the first cell of row 1 may show
+  // the cursor).
+  bool Showing(std::string const& entry) const { return Row1().substr(1) == Pad(entry).substr(1); }
+  // A long wheel turn to a menu's first entry, then DOWN to the entry.
+  void WalkTo(std::string const& entry) {
     Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-    for (int i = 0; i < 40 && Row1().substr(1) != entry.substr(1); i++) Key(Buttons::DOWN);
-    ASSERT_EQ(Row1().substr(1), entry.substr(1)) << "no entry " << entry;
+    for (int i = 0; i < 40 && !Showing(entry); i++) Key(Buttons::DOWN);
+    ASSERT_EQ(Row1().substr(1), Pad(entry).substr(1)) << "no entry " << entry;
+  }
+  // From the main screen through the menus to the last entry of the path,
+  // each entry chosen.
+  void Choose(std::vector<std::string> const& path) {
+    ASSERT_TRUE(OnMain());
+    Key(Buttons::MENUPREV);
+    for (std::string const& step : path) {
+      WalkTo(step);
+      if (HasFatalFailure()) return;
+      Key(Buttons::ENTER);
+    }
   }
   size_t NoteCount() {
     std::lock_guard<std::mutex> hold(Probe::NotesLock());

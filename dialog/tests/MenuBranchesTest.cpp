@@ -445,24 +445,6 @@ class MenuWalk : public ScriptTest {
     }
   }
 
-  // A long wheel turn goes to the first entry, DOWN walks down; the
-  // entry's text on the second row (the first cell may show the cursor).
-  void WalkTo(std::string const& entry) {
-    Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-    for (int i = 0; i < 40 && !Showing(entry); i++) Key(Buttons::DOWN);
-    ASSERT_TRUE(Showing(entry)) << "no entry " << entry;
-  }
-  // From the main screen through the menus to the entry, which is chosen.
-  void Choose(std::vector<std::string> const& path) {
-    ASSERT_EQ(manager->CurDialog(), manager->MainDialog());
-    Key(Buttons::MENUPREV);
-    for (std::string const& step : path) {
-      WalkTo(step);
-      Key(Buttons::ENTER);
-    }
-  }
-  // The entry a menu screen shows (its first cell may hold the cursor).
-  bool Showing(std::string const& entry) const { return Row1().substr(1) == Pad(entry).substr(1); }
   std::string Screen() const { return manager->CurDialog() ? TypeName(*manager->CurDialog()) : ""; }
   void BackToMain() {
     for (int i = 0; i < 8 && manager->CurDialog() != manager->MainDialog(); i++)

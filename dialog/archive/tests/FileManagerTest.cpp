@@ -22,7 +22,9 @@
 #include "dialog/archive/ExploreDialogs.h"
 #include "dialog/archive/ArchiveServerLogins.h"
 #include "dialog/disk/DiskServerLogins.h"
+#include "dialog/export/ExportDialogs.h"
 #include "dialog/export/ExportServerLogins.h"
+#include "dialog/export/TemplateDialogs.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/SoftwareUpdate.h"
 #include "dialog/tests/DialogFixture.h"
@@ -1326,10 +1328,16 @@ TEST_F(FtpFileManagerTest, TheChoosersAskForALoginOrRefuseABadServerAddress) {
     std::function<Dialog*()> make;
     bool chooserStays;
   };
+  CDList<CFileManagementData> templates;
   std::vector<Case> const cases = {
       {"browser", [] { return new BrowserDialog(0); }, true},
       {"backup", [] { return new BackupToDialog(0); }, false},
       {"restore", [] { return new RestoreFromDialog(0); }, false},
+      {"export", [] { return new ExportToDialog(0); }, false},
+      {"import", [] { return new ImportFromDialog(0); }, false},
+      {"template export", [&] { return new ExportTemplatesToDialog(templates, 0, 0); }, false},
+      {"project template import", [] { return new ImportProjectTemplatesFromDialog(0); }, false},
+      {"name template import", [] { return new ImportFileNameTemplatesFromDialog(0); }, false},
   };
   NetServer* s = theFileSystem->NetVolume(0)->Server();
   std::string none = "0.0.0.0", address = "127.0.0.1";

@@ -56,20 +56,6 @@ class DiagnosticsMenu : public ScriptTest {
     ASSERT_EQ(manager->CurDialog(), manager->MainDialog());
     RegisterDialog::ForgetLast();
   }
-  bool Showing(std::string const& entry) const { return Row1().substr(1) == Pad(entry).substr(1); }
-  void WalkTo(std::string const& entry) {
-    Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-    for (int i = 0; i < 40 && !Showing(entry); i++) Key(Buttons::DOWN);
-    ASSERT_TRUE(Showing(entry)) << "no entry " << entry;
-  }
-  void Choose(std::vector<std::string> const& path) {
-    ASSERT_EQ(manager->CurDialog(), manager->MainDialog());
-    Key(Buttons::MENUPREV);
-    for (std::string const& step : path) {
-      WalkTo(step);
-      Key(Buttons::ENTER);
-    }
-  }
   std::string Screen() const { return manager->CurDialog() ? TypeName(*manager->CurDialog()) : ""; }
   void BackToMain() {
     for (int i = 0; i < 12 && manager->CurDialog() != manager->MainDialog(); i++)

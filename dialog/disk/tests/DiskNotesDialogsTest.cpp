@@ -17,6 +17,7 @@
 #include "dialog/edit/tests/BlankDiscFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
+#include "dialog/tests/NotesSaveFixture.h"
 #include "dialog/tests/PdfViewer.h"
 #include "tests/support/Bytes.h"
 
@@ -27,18 +28,13 @@ using testsupport::ReadAll;
 
 using namespace disktest;
 
-class DiskNotesTest : public AudioDiskTest {
+class DiskNotesTest : public NotesSaveTest {
  protected:
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    NotesSaveTest::SetUp();
     Current(3, "MIX");
     std::filesystem::create_directories(Notes("DISKS"));
     std::ofstream(Notes(".morvu-volume")) << "label=NOTES\n";
-  }
-  // A test that ends inside the drive chooser's scan lets the scan end first.
-  void TearDown() override {
-    for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
-    AudioDiskTest::TearDown();
   }
   std::string Notes(std::string const& rel) const { return machine.Path("volumes/NOTES/" + rel); }
   std::string SystemFile(std::string const& folder, std::string const& name) {
@@ -51,27 +47,14 @@ class DiskNotesTest : public AudioDiskTest {
     Show(new DiskNotesMenuDialog(0));
     Screen("DISK NOTES:", "   VIEW  SAVE   ");
   }
-  bool Listed() const {
-    auto const* chooser = dynamic_cast<DiskNotesSaveToDialog const*>(manager->CurDialog());
-    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
-           chooser->DeviceField()->Count() > 0;
-  }
   // From the menu through SAVE AS to the drive whose entry begins with
   // `entry`, and into its folder picker.
   void ToFolder(char format, std::string const& entry) {
     Open();
     Key(Letter('S'));
     Key(Buttons::ENTER);
-    Screen("SAVE AS:", "   TXT    PDF   ");
-    Key(Letter(format));
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-    ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
-    EXPECT_EQ(Row0().substr(0, 8), "SAVE TO:");
-    for (int i = 0; i < 20 && Row1().find(entry) == std::string::npos; i++) Key(Buttons::DOWN);
-    for (int i = 0; i < 20 && Row1().find(entry) == std::string::npos; i++) Key(Buttons::UP);
-    ASSERT_NE(Row1().find(entry), std::string::npos) << Row1();
-    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(SaveAs(format));
+    ASSERT_NO_FATAL_FAILURE(ChooseDrive(entry));
     ASSERT_EQ(typeid(*manager->CurDialog()), typeid(DiskNotesExploreDirDialog))
         << Row0() << "|" << Row1() << log->Text();
   }

@@ -32,13 +32,6 @@ class DiskOptions : public ScriptTest {
   int saved = 0;
 };
 
-// A row with the cursor's cell read as the expected character.
-std::string Plain(std::string row, std::string const& expected) {
-  for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-    if (row[i] == '\x7F') row[i] = expected[i];
-  return row;
-}
-
 }  // namespace
 
 TEST_F(DiskOptions, Seamless64kStoresAChangeAndAppliesIt) {

@@ -21,6 +21,7 @@
 #include "model/Project.h"
 #include "model/System.h"
 #include "platform/storage/HostPaths.h"
+#include "dialog/tests/NotesSaveFixture.h"
 #include "dialog/tests/PdfViewer.h"
 #include "tests/support/Bytes.h"
 
@@ -33,17 +34,12 @@ using namespace disktest;
 
 constexpr unsigned kProjNotes = 418;
 
-class ProjNotesTest : public AudioDiskTest {
+class ProjNotesTest : public NotesSaveTest {
  protected:
   void SetUp() override {
-    AudioDiskTest::SetUp();
+    NotesSaveTest::SetUp();
     Current(3, "MIX");
     controller->TraceFlag(1);
-  }
-  // A test that ends inside the drive chooser's scan lets the scan end first.
-  void TearDown() override {
-    for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
-    AudioDiskTest::TearDown();
   }
   std::string TempFile(std::string const& name) {
     char letter[8], root[1024], system[1024];
@@ -51,12 +47,6 @@ class ProjNotesTest : public AudioDiskTest {
     return std::string(letter) + ":" + system + "/Temp/" + name;
   }
   ::Song* Song() const { return controller->Song(); }
-  // The SAVE TO: chooser is up and has listed its drives.
-  bool Listed() const {
-    auto const* chooser = dynamic_cast<ProjNotesSaveToDialog const*>(manager->CurDialog());
-    return chooser != nullptr && theLongOpBlock == nullptr && chooser->DeviceField() != nullptr &&
-           chooser->DeviceField()->Count() > 0;
-  }
   // From the main screen: PROJECT NOTES, SAVE, the format (its letter, or
   // ENTER on the one shown for 0), then the drive whose row begins with the
   // prefix chosen in SAVE TO:.
@@ -64,10 +54,7 @@ class ProjNotesTest : public AudioDiskTest {
     Key(kProjNotes);
     Key(Letter('S'));
     Key(Buttons::ENTER);
-    if (format != 0) Key(Letter(format));
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-    ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
+    ASSERT_NO_FATAL_FAILURE(SaveAs(format));
     for (int i = 0; i < 20 && Row1().rfind(prefix, 0) != 0; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, prefix.size()), prefix) << Row1();
     Key(Buttons::ENTER);
@@ -211,16 +198,8 @@ class ProjNotesSaveTest : public ProjNotesTest {
     Key(kProjNotes);
     Key(Letter('S'));
     Key(Buttons::ENTER);
-    Screen("SAVE AS:", "   TXT    PDF   ");
-    Key(Letter(format));
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-    ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
-    EXPECT_EQ(Row0().substr(0, 8), "SAVE TO:");
-    for (int i = 0; i < 20 && Row1().find("NOTES") == std::string::npos; i++) Key(Buttons::DOWN);
-    for (int i = 0; i < 20 && Row1().find("NOTES") == std::string::npos; i++) Key(Buttons::UP);
-    ASSERT_NE(Row1().find("NOTES"), std::string::npos) << Row1();
-    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(SaveAs(format));
+    ASSERT_NO_FATAL_FAILURE(ChooseDrive("NOTES"));
     ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ProjNotesExploreDirDialog))
         << Row0() << "|" << Row1();
     for (int i = 0; i < 20 && Row1().substr(0, 5) != "MIXES"; i++) Key(Buttons::DOWN);
@@ -327,13 +306,8 @@ TEST_F(ProjNotesSaveTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
   Key(kProjNotes);
   Key(Letter('S'));
   Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !Listed(); i++) DialogTicks(1);
-  ASSERT_TRUE(Listed()) << Row0() << "|" << Row1() << log->Text();
-  for (int i = 0; i < 20 && Row1().find("studio") == std::string::npos; i++) Key(Buttons::DOWN);
-  for (int i = 0; i < 20 && Row1().find("studio") == std::string::npos; i++) Key(Buttons::UP);
-  ASSERT_NE(Row1().find("studio"), std::string::npos) << Row1() << log->Text();
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(SaveAs(0));
+  ASSERT_NO_FATAL_FAILURE(ChooseDrive("studio"));
   ASSERT_EQ(typeid(*manager->CurDialog()), typeid(ServerProjNotesUserNameDialog))
       << Row0() << "|" << Row1() << log->Text();
   Screen("USER NAME:", "");

@@ -68,22 +68,7 @@ class PrefsDialogsTest : public ScriptTest {
   }
   ::Prefs* Prefs() const { return controller->Prefs(); }
   ::Song* Song() const { return controller->Song(); }
-  bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
 
-  // A long wheel turn to the first entry, then DOWN to the one named.
-  void WalkTo(std::string const& entry) {
-    Send(MorvuEvent(MorvuEvent::kWheel, 0, 0, static_cast<uint32_t>(-2000)));
-    for (int i = 0; i < 40 && Row1().substr(1) != Pad(entry).substr(1); i++) Key(Buttons::DOWN);
-    ASSERT_EQ(Row1().substr(1), Pad(entry).substr(1)) << "no entry " << entry;
-  }
-  void Choose(std::vector<std::string> const& path) {
-    ASSERT_TRUE(OnMain());
-    Key(Buttons::MENUPREV);
-    for (std::string const& step : path) {
-      WalkTo(step);
-      Key(Buttons::ENTER);
-    }
-  }
   // The rows, the cursor cell read as what it covers.
   void Screen(std::string const& row0, std::string const& row1) {
     settingstest::ExpectRows(row0, row1, Row0(), Row1());
