@@ -258,6 +258,8 @@ class T31 {
   int ConfigureBoard(unsigned char const* image, unsigned long length, int reset, int board,
                      int* answerModel);
   int DownloadBoard(unsigned char const* image, unsigned long length, int board);
+  // Downloads n words of a checked image to a board and starts it.
+  int LoadCode(unsigned char const* image, unsigned long n, int board, uint32_t* answer);
   int SetBurstBuffers();
   int ReadFirmware(char const* file, unsigned long limit, unsigned char** image,
                    unsigned long* length);
