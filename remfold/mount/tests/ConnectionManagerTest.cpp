@@ -72,14 +72,6 @@ TEST_F(ConnectionManagerTest, ConcurrentProgramsShareOneConnectionAndFetchOnce) 
   EXPECT_EQ(Count(log, "\"CWD " + served.string() + "/Songs"), 1u);
 }
 
-}  // namespace
-}  // namespace connection_manager_test
-}  // namespace mounttest
-
-namespace mounttest {
-namespace connection_manager_test {
-namespace {
-
 // A download nobody needs any more stops, and the next read resumes it
 // from the bytes already there; a listing wanted meanwhile goes first and
 // the download resumes after it. The server sends slowly, so the close and
@@ -122,14 +114,6 @@ TEST_F(ConnectionManagerTest, ADownloadLetGoOfStopsAndResumesWhereItEnded) {
   EXPECT_GT(offset, 0);
   EXPECT_LT(offset, (long long)big.size());
 }
-
-}  // namespace
-}  // namespace connection_manager_test
-}  // namespace mounttest
-
-namespace mounttest {
-namespace connection_manager_test {
-namespace {
 
 // Closing a written file waits for its upload unless the volume says not
 // to; then the close returns at once and the upload follows. The server
