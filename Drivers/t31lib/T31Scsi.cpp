@@ -149,6 +149,17 @@ int T31::CopyClusters(ClusterID const* sources, ClusterID const* destinations, u
   return ClusterCommand(from, cmd, sense, senseLength, timeout, &result);
 }
 
+int T31::TapeTransfer(uint32_t op, unsigned char device, unsigned short n, ClusterID const* sent,
+                      int k, unsigned short* count, unsigned char* sense, int senseLength,
+                      int timeout) {
+  uint32_t cmd[5 + 2 * 32] = {static_cast<uint32_t>(5 + 2 * k), kClusterOp, op, n, device};
+  PutClusters(cmd + 5, sent, k);
+  uint32_t result = 0;
+  int const status = ClusterCommand(BoardOfDisk(device), cmd, sense, senseLength, timeout, &result);
+  if (status == 0 && count != nullptr) *count = static_cast<unsigned short>((result >> 16) & 0xFF);
+  return status;
+}
+
 int T31::BackupClusters(unsigned char device, ClusterID const* clusters, unsigned short n,
                         int bufferSize, int sectorsPerCluster, unsigned short* count,
                         unsigned char* sense, int senseLength, int timeout) {
@@ -165,12 +176,7 @@ int T31::BackupClusters(unsigned char device, ClusterID const* clusters, unsigne
     if (status != 0) return status;
     sent = copyBuffer;
   }
-  uint32_t cmd[5 + 2 * 32] = {static_cast<uint32_t>(5 + 2 * k), kClusterOp, 1, n, device};
-  PutClusters(cmd + 5, sent, k);
-  uint32_t result = 0;
-  int const status = ClusterCommand(deviceBoard, cmd, sense, senseLength, timeout, &result);
-  if (status == 0 && count != nullptr) *count = static_cast<unsigned short>((result >> 16) & 0xFF);
-  return status;
+  return TapeTransfer(1, device, n, sent, k, count, sense, senseLength, timeout);
 }
 
 int T31::RestoreClusters(unsigned char device, ClusterID const* clusters, unsigned short n,
@@ -183,11 +189,7 @@ int T31::RestoreClusters(unsigned char device, ClusterID const* clusters, unsign
   bool const across = diskBoard != deviceBoard;
   if (across && (copyBuffer == nullptr || copyBufferCount < k)) return ERR_NO_MEMORY;
   ClusterID const* sent = across ? copyBuffer : clusters;
-  uint32_t cmd[5 + 2 * 32] = {static_cast<uint32_t>(5 + 2 * k), kClusterOp, 2, n, device};
-  PutClusters(cmd + 5, sent, k);
-  uint32_t result = 0;
-  int status = ClusterCommand(deviceBoard, cmd, sense, senseLength, timeout, &result);
-  if (status == 0 && count != nullptr) *count = static_cast<unsigned short>((result >> 16) & 0xFF);
+  int status = TapeTransfer(2, device, n, sent, k, count, sense, senseLength, timeout);
   if (status == 0 && across) {
     Printf("T31: RestoreClusters() is COPYING ACROSS T31s!\n");
     status = CopyAcross(copyBuffer, clusters, k, bufferSize, sectorsPerCluster, sense, senseLength);
