@@ -2,15 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "remfold/usfs/UsfsTypes.h"
 
 namespace {
 
-int64 At(const uint8* bytes, size_t offset, int width) {
-  uint64 v = 0;
-  for (int i = width - 1; i >= 0; --i) v = v << 8 | bytes[offset + size_t(i)];
-  return width == 4 ? int64(int32(uint32(v))) : int64(v);
+// A little-endian field of the record: where, how wide, what it holds.
+struct Field {
+  size_t offset;
+  int width;
+  int64 value;
+};
+
+void ExpectFields(const uint8* bytes, std::initializer_list<Field> fields) {
+  for (Field const& f : fields) {
+    uint64 v = 0;
+    for (int i = f.width - 1; i >= 0; --i) v = v << 8 | bytes[f.offset + size_t(i)];
+    EXPECT_EQ(f.width == 4 ? int64(int32(uint32(v))) : int64(v), f.value) << f.offset;
+  }
 }
 
 }  // namespace
@@ -34,24 +44,19 @@ TEST(UsfsTypes, StatFieldsStandAtTheirOffsetsAndComeBack) {
   std::memset(bytes, 0xee, sizeof bytes);
   usfs_encode_stat(st, bytes);
 
-  struct Case {
-    size_t offset;
-    int width;
-    int64 value;
-  } const cases[] = {{0, 4, 3},
-                     {4, 8, 0x0102030405060708},
-                     {12, 4, int32(0x800041ed)},
-                     {16, 4, 2},
-                     {20, 4, -1},
-                     {24, 4, 7},
-                     {28, 8, -5},
-                     {36, 4, 9},
-                     {40, 4, 4096},
-                     {44, 4, 11},
-                     {48, 4, 12},
-                     {52, 4, 13},
-                     {56, 4, 14}};
-  for (Case const& c : cases) EXPECT_EQ(At(bytes, c.offset, c.width), c.value) << c.offset;
+  ExpectFields(bytes, {{0, 4, 3},
+                       {4, 8, 0x0102030405060708},
+                       {12, 4, int32(0x800041ed)},
+                       {16, 4, 2},
+                       {20, 4, -1},
+                       {24, 4, 7},
+                       {28, 8, -5},
+                       {36, 4, 9},
+                       {40, 4, 4096},
+                       {44, 4, 11},
+                       {48, 4, 12},
+                       {52, 4, 13},
+                       {56, 4, 14}});
   EXPECT_EQ(bytes[kUsfsStatSize], 0xee) << "written past the record";
 
   usfs_stat back{};
@@ -77,14 +82,15 @@ TEST(UsfsTypes, FsInfoNamesAreTerminatedOnTheWayIn) {
   std::memset(bytes, 0xee, sizeof bytes);
   usfs_encode_fs_info(info, bytes);
 
-  struct Case {
-    size_t offset;
-    int width;
-    int64 value;
-  } const cases[] = {{0, 4, 5},    {4, 8, 1},      {12, 4, int32(0x80000001u)},
-                     {16, 8, 512}, {24, 8, 65536}, {32, 8, 1000},
-                     {40, 8, 400}, {48, 8, 77},    {56, 8, 66}};
-  for (Case const& c : cases) EXPECT_EQ(At(bytes, c.offset, c.width), c.value) << c.offset;
+  ExpectFields(bytes, {{0, 4, 5},
+                       {4, 8, 1},
+                       {12, 4, int32(0x80000001u)},
+                       {16, 8, 512},
+                       {24, 8, 65536},
+                       {32, 8, 1000},
+                       {40, 8, 400},
+                       {48, 8, 77},
+                       {56, 8, 66}});
   EXPECT_STREQ(reinterpret_cast<const char*>(bytes + 64), "/dev/disk/ide/0");
   EXPECT_EQ(bytes[192], 'v');
   EXPECT_EQ(bytes[447], 'v');
