@@ -18,13 +18,11 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class ConnectionManagerTest : public MountFixture {
+class ConnectionManagerTest : public VsftpdMountFixture {
  protected:
   void SetUp() override {
-    MountFixture::SetUp();
+    VsftpdMountFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!testsupport::VsftpdTestServer::Available()) GTEST_SKIP() << "vsftpd is not installed";
-    fs::permissions(machine.temp, fs::perms(0755));
     fs::create_directories(served / "Songs");
     for (const char* name : {"a", "b", "c", "d", "e"})
       WriteAll(served / (std::string(name) + ".wav"), Pattern(256 * 1024, unsigned(name[0])));
@@ -41,7 +39,6 @@ class ConnectionManagerTest : public MountFixture {
     }
     return log;
   }
-  testsupport::VsftpdTestServer ftp;
 };
 
 TEST_F(ConnectionManagerTest, ConcurrentProgramsShareOneConnectionAndFetchOnce) {
