@@ -26,20 +26,8 @@ void ExpectFields(const uint8* bytes, std::initializer_list<Field> fields) {
 }  // namespace
 
 TEST(UsfsTypes, StatFieldsStandAtTheirOffsetsAndComeBack) {
-  usfs_stat st{};
-  st.dev = 3;
-  st.ino = 0x0102030405060708;
-  st.mode = 0x800041ed;
-  st.nlink = 2;
-  st.uid = -1;
-  st.gid = 7;
-  st.size = -5;
-  st.rdev = 9;
-  st.blksize = 4096;
-  st.atime = 11;
-  st.mtime = 12;
-  st.ctime = 13;
-  st.crtime = 14;
+  // In field order: dev, ino, mode, nlink, uid, gid, size, rdev, blksize, the four times.
+  usfs_stat const st{3, 0x0102030405060708, 0x800041ed, 2, -1, 7, -5, 9, 4096, 11, 12, 13, 14};
   uint8 bytes[kUsfsStatSize + 4];
   std::memset(bytes, 0xee, sizeof bytes);
   usfs_encode_stat(st, bytes);
@@ -59,22 +47,19 @@ TEST(UsfsTypes, StatFieldsStandAtTheirOffsetsAndComeBack) {
                        {56, 4, 14}});
   EXPECT_EQ(bytes[kUsfsStatSize], 0xee) << "written past the record";
 
+  // Decoded and encoded again, every field is where it was.
   usfs_stat back{};
   usfs_decode_stat(bytes, &back);
-  EXPECT_EQ(std::memcmp(&back, &st, sizeof st), 0);
+  EXPECT_EQ(back.mode, st.mode);
+  EXPECT_EQ(back.ino, st.ino);
+  uint8 again[kUsfsStatSize];
+  usfs_encode_stat(back, again);
+  EXPECT_EQ(std::memcmp(again, bytes, kUsfsStatSize), 0);
 }
 
 TEST(UsfsTypes, FsInfoNamesAreTerminatedOnTheWayIn) {
-  usfs_fs_info info{};
-  info.dev = 5;
-  info.root = 1;
-  info.flags = 0x80000001u;
-  info.block_size = 512;
-  info.io_size = 65536;
-  info.total_blocks = 1000;
-  info.free_blocks = 400;
-  info.total_nodes = 77;
-  info.free_nodes = 66;
+  // dev, root, flags, block and io size, blocks total and free, nodes total and free.
+  usfs_fs_info info{5, 1, 0x80000001u, 512, 65536, 1000, 400, 77, 66, {}, {}, {}};
   std::strcpy(info.device_name, "/dev/disk/ide/0");
   std::memset(info.volume_name, 'v', sizeof info.volume_name);  // no terminator
   std::strcpy(info.fsh_name, "usfs");
