@@ -527,20 +527,26 @@ ZString& ZString::operator+=(ZString const& text) {
 
 // ---- changing ------------------------------------------------------------------
 
+namespace {
+
+// Maps the byte at each character start; a character's later bytes stay.
+void MapChars(char* data, long len, int (*map)(int)) {
+  for (long pos = 0; pos < len; pos = NextChar(data, pos, len))
+    data[pos] = static_cast<char>(map(static_cast<unsigned char>(data[pos])));
+}
+
+}  // namespace
+
 void ZString::MakeUpper() {
   CopyBeforeWrite();
   if (IsRep()) return;
-  long const len = GetByteLength();
-  for (long pos = 0; pos < len; pos = NextChar(m_pchData, pos, len))
-    m_pchData[pos] = static_cast<char>(std::toupper(static_cast<unsigned char>(m_pchData[pos])));
+  MapChars(m_pchData, GetByteLength(), [](int c) { return std::toupper(c); });
 }
 
 void ZString::MakeLower() {
   CopyBeforeWrite();
   if (IsRep()) return;
-  long const len = GetByteLength();
-  for (long pos = 0; pos < len; pos = NextChar(m_pchData, pos, len))
-    m_pchData[pos] = static_cast<char>(std::tolower(static_cast<unsigned char>(m_pchData[pos])));
+  MapChars(m_pchData, GetByteLength(), [](int c) { return std::tolower(c); });
 }
 
 void ZString::TrimRight() {

@@ -744,10 +744,6 @@ void PutExtras(MorvuLinkPacket* p, int param, unsigned long extra, char const* t
   }
 }
 
-}  // namespace
-
-namespace {
-
 MorvuLinkPacket* ParameterPacket(int param, unsigned long value, unsigned long extra,
                                  char const* text) {
   auto* p = new MorvuLinkPacket(0, mvlink::kSetParameter);

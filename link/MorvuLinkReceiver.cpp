@@ -1,13 +1,11 @@
 // The machine link's receiver task: turns the line's bytes into frames, counts line errors.
 #include "link/MorvuLinkReceiver.h"
 
-#include <chrono>
-#include <thread>
-
 #include "Controller.h"
 #include "MorvuSwitches.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
+#include "RTXPortTask.h"
 #include "RTXSystem.h"
 #include "RTXTimer.h"
 #include "iface/MorvuLink.h"
@@ -21,16 +19,7 @@ MorvuLinkReceiver::MorvuLinkReceiver(RTXCommPort* port)
 }
 
 MorvuLinkReceiver::~MorvuLinkReceiver() {
-  if (ID() >= 0) {
-    StopFlag(1);
-    // The body may wait on the port, whose time-out the timer task counts.
-    while (running.load() && port != nullptr) {
-      port->WakeUp();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    status_t ignored = 0;
-    wait_for_thread(ID(), &ignored);
-  }
+  RTXStopPortTask(*this, port, running);
   delete errorTimer;
 }
 
@@ -39,11 +28,7 @@ void MorvuLinkReceiver::Main() {
     Stop();
     return;
   }
-  running.store(true);
-  struct Ended {
-    std::atomic<bool>& running;
-    ~Ended() { running.store(false); }
-  } const ended{running};
+  RTXPortTaskRunning const body(running);
   rephaser.Reset();
   packet.Reset();
   int wait = kByteWait;

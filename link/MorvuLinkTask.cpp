@@ -262,20 +262,8 @@ void MorvuLinkTask::Report(int status) {
 }
 
 int MorvuLinkTask::QueueEvent(MorvuLinkPacket* packet, int limit) {
-  if (packet == nullptr) return 0;
-  if (limit != 0 && commandQueue->MessageCount() >= limit) {
-    delete packet;
-    return 0;
-  }
-  if (commandQueue->SendMessage(Message(kPacketMessage, packet), -1) != 0) {
-    int const saved = MORVU_linkCommDebugFlag;
-    MORVU_linkCommDebugFlag = 2;
-    packet->Dump("MVLNK: Command Queue Full");
-    MORVU_linkCommDebugFlag = saved;
-    delete packet;
-    return 0;
-  }
-  return 1;
+  return MorvuLinkTransmitter::QueuePacket(commandQueue, Message(kPacketMessage, packet), packet,
+                                           limit, "MVLNK: Command Queue Full");
 }
 
 void MorvuLinkTask::Send(MorvuLinkPacket* packet) {

@@ -146,21 +146,26 @@ void MorvuLinkTransmitter::PollStep() {
   if (PollSlave(unit) != 0) waiting.store(0);
 }
 
-int MorvuLinkTransmitter::QueueEvent(MorvuLinkPacket* packet, int limit) {
+int MorvuLinkTransmitter::QueuePacket(RTXQueue* queue, RTXMessage const& message,
+                                      MorvuLinkPacket* packet, int limit, char const* full) {
   if (packet == nullptr) return 0;
   if (limit != 0 && queue->MessageCount() >= limit) {
     delete packet;
     return 0;
   }
-  if (queue->SendMessage(PacketMessage(packet), -1) != 0) {
+  if (queue->SendMessage(message, -1) != 0) {
     int const saved = MORVU_linkCommDebugFlag;
     MORVU_linkCommDebugFlag = 2;
-    packet->Dump("MVLTX: Transmit Queue Full");
+    packet->Dump(full);
     MORVU_linkCommDebugFlag = saved;
     delete packet;
     return 0;
   }
   return 1;
+}
+
+int MorvuLinkTransmitter::QueueEvent(MorvuLinkPacket* packet, int limit) {
+  return QueuePacket(queue, PacketMessage(packet), packet, limit, "MVLTX: Transmit Queue Full");
 }
 
 int MorvuLinkTransmitter::SendData(unsigned char const* bytes, int count) {

@@ -54,6 +54,11 @@ class MorvuLinkTransmitter : public RTXTask {
   RTXQueue* Queue() const { return queue; }
   // The packet a message of the transmit queue carries.
   static MorvuLinkPacket* PacketOf(RTXMessage const& message);
+  // Queues the message that carries packet unless the queue holds limit
+  // messages (0: no limit); a packet not queued is deleted, and dumped with
+  // full when the queue refused it. 1 when queued.
+  static int QueuePacket(RTXQueue* queue, RTXMessage const& message, MorvuLinkPacket* packet,
+                         int limit, char const* full);
 
  private:
   // The poll step of a wait that ran out while polling is on.

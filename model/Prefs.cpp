@@ -298,20 +298,18 @@ char const* RowKey(Row const& row, int n, char (&key)[40]) {
   return key;
 }
 
-// Fills the whole field with blanks, copies at most width - 1 characters and
-// ends the text right after them.
-void BlankCopy(char* field, int width, char const* text) {
-  std::memset(field, ' ', static_cast<size_t>(width));
-  size_t n = text != nullptr ? strnlen(text, static_cast<size_t>(width - 1)) : 0;
-  std::memcpy(field, text != nullptr ? text : "", n);
-  field[n] = 0;
-}
-
 // At most width - 1 characters, terminated.
 void TextCopy(char* field, int width, char const* text) {
   size_t n = text != nullptr ? strnlen(text, static_cast<size_t>(width - 1)) : 0;
   std::memcpy(field, text != nullptr ? text : "", n);
   field[n] = 0;
+}
+
+// Fills the whole field with blanks, copies at most width - 1 characters and
+// ends the text right after them.
+void BlankCopy(char* field, int width, char const* text) {
+  std::memset(field, ' ', static_cast<size_t>(width));
+  TextCopy(field, width, text);
 }
 
 }  // namespace

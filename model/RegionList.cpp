@@ -620,21 +620,6 @@ void RegionList::Dump(Region const* r, char const* label, Region const* other) c
 
 // ---- time queries and play iteration ---------------------------------------------------------
 
-void RegionList::TraceStep(char const* kind, SampleNumber s, SampleNumber remaining, Position pos,
-                           Region const* region, int end) const {
-  if (RTXDebug::TraceLevel() < 1) return;
-  if (region != nullptr)
-    RTXDebug::Trace(1,
-                    "%s(%06lx): SS=%09llx RM=%09llx PS=%08lx RP=%08lx[F%08lx,S%09llx,E%09llx,"
-                    "L%09llx]",
-                    kind, Addr(this), U(s), U(remaining), Addr(pos), Addr(region),
-                    region->File().ID(), U(region->StartSample()), U(region->EndSample()),
-                    U(region->Length()));
-  else
-    RTXDebug::Trace(1, "%s(%06lx): SS=%09llx RM=%09llx PS=%08lx%s", kind, Addr(this), U(s),
-                    U(remaining), Addr(pos), end ? " END" : " SILENCE");
-}
-
 namespace {
 
 // The end of the list: nothing more, for sixteen clusters.
@@ -685,52 +670,50 @@ bool BwdAt(Node* n, SampleNumber s, Region** region, SampleNumber* remaining, Po
 
 }  // namespace
 
+// Ends one step of play: past the last region when nothing was found; traced.
+int RegionList::EndStep(char const* kind, bool found, SampleNumber s, Region** region,
+                        SampleNumber* remaining, Position* pos) const {
+  if (!found) AtEnd(region, remaining, pos);
+  if (RTXDebug::TraceLevel() < 1) return found ? 1 : 0;
+  Region const* r = *region;
+  if (r != nullptr)
+    RTXDebug::Trace(1,
+                    "%s(%06lx): SS=%09llx RM=%09llx PS=%08lx RP=%08lx[F%08lx,S%09llx,E%09llx,"
+                    "L%09llx]",
+                    kind, Addr(this), U(s), U(*remaining), Addr(*pos), Addr(r), r->File().ID(),
+                    U(r->StartSample()), U(r->EndSample()), U(r->Length()));
+  else
+    RTXDebug::Trace(1, "%s(%06lx): SS=%09llx RM=%09llx PS=%08lx%s", kind, Addr(this), U(s),
+                    U(*remaining), Addr(*pos), found ? " SILENCE" : " END");
+  return found ? 1 : 0;
+}
+
 int RegionList::InitFwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
                               Position* pos) const {
-  for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) {
-    if (FwdAt(n, s, region, remaining, pos)) {
-      TraceStep("InitFwd", s, *remaining, *pos, *region, 0);
-      return 1;
-    }
-  }
-  AtEnd(region, remaining, pos);
-  TraceStep("InitFwd", s, *remaining, *pos, nullptr, 1);
-  return 0;
+  bool found = false;
+  for (CNode* n = m_pNodeHead; !found && n != nullptr; n = n->pNext)
+    found = FwdAt(n, s, region, remaining, pos);
+  return EndStep("InitFwd", found, s, region, remaining, pos);
 }
 
 int RegionList::FwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
                           Position* pos) const {
-  if (from != nullptr && FwdAt(from, s, region, remaining, pos)) {
-    TraceStep("Fwd", s, *remaining, *pos, *region, 0);
-    return 1;
-  }
-  AtEnd(region, remaining, pos);
-  TraceStep("Fwd", s, *remaining, *pos, nullptr, 1);
-  return 0;
+  bool const found = from != nullptr && FwdAt(from, s, region, remaining, pos);
+  return EndStep("Fwd", found, s, region, remaining, pos);
 }
 
 int RegionList::InitBwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
                               Position* pos) const {
-  for (CNode* n = m_pNodeTail; n != nullptr; n = n->pPrev) {
-    if (BwdAt(n, s, region, remaining, pos)) {
-      TraceStep("InitBwd", s, *remaining, *pos, *region, 0);
-      return 1;
-    }
-  }
-  AtEnd(region, remaining, pos);
-  TraceStep("InitBwd", s, *remaining, *pos, nullptr, 1);
-  return 0;
+  bool found = false;
+  for (CNode* n = m_pNodeTail; !found && n != nullptr; n = n->pPrev)
+    found = BwdAt(n, s, region, remaining, pos);
+  return EndStep("InitBwd", found, s, region, remaining, pos);
 }
 
 int RegionList::BwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
                           Position* pos) const {
-  if (from != nullptr && BwdAt(from, s, region, remaining, pos)) {
-    TraceStep("Bwd", s, *remaining, *pos, *region, 0);
-    return 1;
-  }
-  AtEnd(region, remaining, pos);
-  TraceStep("Bwd", s, *remaining, *pos, nullptr, 1);
-  return 0;
+  bool const found = from != nullptr && BwdAt(from, s, region, remaining, pos);
+  return EndStep("Bwd", found, s, region, remaining, pos);
 }
 
 Region* RegionList::FindRegion(SampleNumber s) const {

@@ -225,8 +225,8 @@ class RegionList {
   int ReadRegions(FileStream* stream, bool text, int version, int group);
   int Rules(Region const* region, Region const* next, int clusterRules, long long absMin,
             bool assertEach) const;
-  void TraceStep(char const* kind, SampleNumber s, SampleNumber remaining, Position pos,
-                 Region const* region, int end) const;
+  int EndStep(char const* kind, bool found, SampleNumber s, Region** region,
+              SampleNumber* remaining, Position* pos) const;
 
   CNode* m_pNodeHead = nullptr;
   CNode* m_pNodeTail = nullptr;

@@ -33,6 +33,30 @@ void NoteTotals(char const (*notes)[Song::kNoteSize], int entries, int* used, in
   if (*used > 0) *total += 4;
 }
 
+// The numbered notes of an area after its count: per entry its number (a key
+// that repeats, indexed in the text form), its length and its text. A number
+// outside 1 to size is read into scratch and dropped.
+int ReadNumberedNotes(FileStream* stream, bool text, int entries, char (*notes)[Song::kNoteSize],
+                      int size, char const* numberKey, char const* lengthKey, char const* noteKey) {
+  char key[32];
+  int status = 0;
+  std::memset(notes, 0, sizeof notes[0] * static_cast<size_t>(size));
+  for (int k = 0; status == 0 && k < entries; k++) {
+    unsigned long n = 0;
+    int length = 0;
+    status = stream->Read(&n, numberKey, 0UL, text ? k : 0);
+    if (status != 0 || n == 0) continue;
+    int const entry = static_cast<int>(static_cast<int32_t>(n));
+    status = stream->Read(&length, Key(key, sizeof key, lengthKey, entry), 0);
+    if (status != 0 || length == 0) continue;
+    char scratch[Song::kNoteSize];
+    char* into = entry >= 1 && entry <= size ? notes[entry - 1] : scratch;
+    int const width = length < 0 || length >= Song::kNoteSize ? Song::kNoteSize : length + 1;
+    status = stream->Read(into, width, Key(key, sizeof key, noteKey, entry), "", 0);
+  }
+  return status;
+}
+
 }  // namespace
 
 // ---- writing -----------------------------------------------------------------------
@@ -463,7 +487,6 @@ int Song::ReadSong(FileStream* stream, int count, int first, int group, int most
 }
 
 int Song::ReadNotes(FileStream* stream, bool text) {
-  char key[32];
   int status = stream->ReadHeader("ProjAndTrackNotes");
 
   int total = 0;
@@ -496,21 +519,8 @@ int Song::ReadNotes(FileStream* stream, bool text) {
       Printf("Song: %d note lines: data corrupted", entries);
       return ERR_DATA_CORRUPTED;
     }
-    std::memset(projNotes, 0, sizeof projNotes);
-    for (int k = 0; status == 0 && k < entries; k++) {
-      unsigned long n = 0;
-      int length = 0;
-      // The number key repeats once for every line.
-      status = stream->Read(&n, "ProjNotesLineNumber", 0UL, text ? k : 0);
-      if (status != 0 || n == 0) continue;
-      int const line = static_cast<int>(static_cast<int32_t>(n));
-      status = stream->Read(&length, Key(key, sizeof key, "ProjNotesLineLen%02d", line), 0);
-      if (status != 0 || length == 0) continue;
-      char scratch[kNoteSize];
-      char* into = line >= 1 && line <= kProjNoteLines ? projNotes[line - 1] : scratch;
-      int const size = length < 0 || length >= kNoteSize ? kNoteSize : length + 1;
-      status = stream->Read(into, size, Key(key, sizeof key, "ProjNotesLine%02d", line), "", 0);
-    }
+    status = ReadNumberedNotes(stream, text, entries, projNotes, kProjNoteLines,
+                               "ProjNotesLineNumber", "ProjNotesLineLen%02d", "ProjNotesLine%02d");
   }
   if (status != 0) return status;
 
@@ -523,19 +533,6 @@ int Song::ReadNotes(FileStream* stream, bool text) {
     Printf("Song: %d track notes: data corrupted", entries);
     return ERR_DATA_CORRUPTED;
   }
-  std::memset(trackNotes, 0, sizeof trackNotes);
-  for (int k = 0; status == 0 && k < entries; k++) {
-    unsigned long n = 0;
-    int length = 0;
-    status = stream->Read(&n, "TrackNotesTrackNumber", 0UL, text ? k : 0);
-    if (status != 0 || n == 0) continue;
-    int const entry = static_cast<int>(static_cast<int32_t>(n));
-    status = stream->Read(&length, Key(key, sizeof key, "TrackNotesTrackLen%02d", entry), 0);
-    if (status != 0 || length == 0) continue;
-    char scratch[kNoteSize];
-    char* into = entry >= 1 && entry <= kTrackNoteEntries ? trackNotes[entry - 1] : scratch;
-    int const size = length < 0 || length >= kNoteSize ? kNoteSize : length + 1;
-    status = stream->Read(into, size, Key(key, sizeof key, "TrackNotes%02d", entry), "", 0);
-  }
-  return status;
+  return ReadNumberedNotes(stream, text, entries, trackNotes, kTrackNoteEntries,
+                           "TrackNotesTrackNumber", "TrackNotesTrackLen%02d", "TrackNotes%02d");
 }

@@ -43,6 +43,20 @@ int EditDataFormat(unsigned long version) {
   return 0xFFFF;
 }
 
+// An undo level's part, made when first asked for; null when memory is out.
+template <class Part>
+Part* UndoPart(Part*& held, int slot, char const* name, char const* failure) {
+  if (held == nullptr) {
+    held = new (std::nothrow) Part;
+    Printf(MORVU_superDebugFlag, "Alloc Undo %s level %d: %lu bytes of memory available", name,
+           slot, RTXMemory::AvailableMemory());
+    if (held == nullptr)
+      Printf("CAN'T CREATE UNDO %s: %lu bytes of memory available", failure,
+             RTXMemory::AvailableMemory());
+  }
+  return held;
+}
+
 }  // namespace
 
 void Song::InstalledMemoryProbe(unsigned long (*probe)()) {
@@ -113,27 +127,12 @@ void Song::UndoReset(int slot) {
 
 Clipboard* Song::UndoClip(int slot) {
   if (!IsSlot(slot)) return nullptr;
-  if (undo[slot].clip == nullptr) {
-    undo[slot].clip = new (std::nothrow) Clipboard;
-    Printf(MORVU_superDebugFlag, "Alloc Undo clip level %d: %lu bytes of memory available", slot,
-           RTXMemory::AvailableMemory());
-    if (undo[slot].clip == nullptr)
-      Printf("CAN'T CREATE UNDO CLIPBOARD: %lu bytes of memory available",
-             RTXMemory::AvailableMemory());
-  }
-  return undo[slot].clip;
+  return UndoPart(undo[slot].clip, slot, "clip", "CLIPBOARD");
 }
 
 NPEData* Song::UndoNPE(int slot) {
   if (!IsSlot(slot)) return nullptr;
-  if (undo[slot].npe == nullptr) {
-    undo[slot].npe = new (std::nothrow) NPEData;
-    Printf(MORVU_superDebugFlag, "Alloc Undo NPE level %d: %lu bytes of memory available", slot,
-           RTXMemory::AvailableMemory());
-    if (undo[slot].npe == nullptr)
-      Printf("CAN'T CREATE UNDO NPE: %lu bytes of memory available", RTXMemory::AvailableMemory());
-  }
-  return undo[slot].npe;
+  return UndoPart(undo[slot].npe, slot, "NPE", "NPE");
 }
 
 // ---- the undo section ------------------------------------------------------------

@@ -332,34 +332,35 @@ int LED::KP4Size() const {
   return kp4Size;
 }
 
-// The buffers are copied under the lock and written after it, so no task
-// that lights a lamp waits for the serial line.
-int LED::SendFP(RemoteBusTransmitter* tx, unsigned char address) {
+namespace {
+
+// A front panel's six bytes, copied under the lock. With the second-function
+// layer shown, MARK LOC, AUTO INPUT and EXT SYNC show AUTO PUNCH, CYCLE and
+// AUTO PLAY; VARISPEED shows the unused bit 4 of byte 7 (dark).
+int SendPanel(RemoteBusTransmitter* tx, unsigned char address, LED const& led,
+              std::recursive_mutex& lock, unsigned char const* lamps) {
   unsigned char data[6];
   {
     std::lock_guard<std::recursive_mutex> hold(lock);
-    std::memcpy(data, fp, 6);
-    if (ShiftFlag() != 0) {
-      // MARK LOC, AUTO INPUT and EXT SYNC show AUTO PUNCH, CYCLE and AUTO
-      // PLAY; VARISPEED shows the unused bit 4 of byte 7 (dark).
-      data[4] = fp[6];
-      data[5] = static_cast<unsigned char>((fp[5] & ~0x10u) | (fp[7] & 0x10u));
+    std::memcpy(data, lamps, 6);
+    if (led.ShiftFlag() != 0) {
+      data[4] = lamps[6];
+      data[5] = static_cast<unsigned char>((lamps[5] & ~0x10u) | (lamps[7] & 0x10u));
     }
   }
   return tx->SendPacket(address | 0x01, data, 6);
 }
 
+}  // namespace
+
+// The buffers are copied under the lock and written after it, so no task
+// that lights a lamp waits for the serial line.
+int LED::SendFP(RemoteBusTransmitter* tx, unsigned char address) {
+  return SendPanel(tx, address, *this, lock, fp);
+}
+
 int LED::SendFP48(RemoteBusTransmitter* tx, unsigned char address) {
-  unsigned char data[6];
-  {
-    std::lock_guard<std::recursive_mutex> hold(lock);
-    std::memcpy(data, fp48, 6);
-    if (ShiftFlag() != 0) {
-      data[4] = fp48[6];
-      data[5] = static_cast<unsigned char>((fp48[5] & ~0x10u) | (fp48[7] & 0x10u));
-    }
-  }
-  return tx->SendPacket(address | 0x01, data, 6);
+  return SendPanel(tx, address, *this, lock, fp48);
 }
 
 int LED::SendKP4(RemoteBusTransmitter* tx, unsigned char address) {

@@ -1,11 +1,9 @@
 // The 9-pin slave's receiving task: reads the 9-pin port.
 #include "sony/SonyTransceiver.h"
 
-#include <chrono>
-#include <thread>
-
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
+#include "RTXPortTask.h"
 #include "RTXTimer.h"
 #include "iface/SonyTransport.h"
 #include "sony/SonyPackets.h"
@@ -57,17 +55,7 @@ SonyTransceiver::SonyTransceiver(RTXCommPort* port)
 
 SonyTransceiver::~SonyTransceiver() {
   // The thread goes first: it is the only one that uses the packet.
-  if (ID() >= 0) {
-    StopFlag(1);
-    // The body may wait on the port, whose time-out the timer task counts:
-    // woken until it has seen the flag, also when no tick comes any more.
-    while (running.load() && port != nullptr) {
-      port->WakeUp();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    status_t ignored = 0;
-    wait_for_thread(ID(), &ignored);
-  }
+  RTXStopPortTask(*this, port, running);
   if (theSonyTransceiver == this) {
     theSonyTransceiver = nullptr;
     SonyInstallTransceiverEnable(nullptr);
@@ -81,11 +69,7 @@ void SonyTransceiver::Main() {
     Stop();
     return;
   }
-  running.store(true);
-  struct Ended {
-    std::atomic<bool>& running;
-    ~Ended() { running.store(false); }
-  } const ended{running};
+  RTXPortTaskRunning const body(running);
   // Off until the preferences say otherwise; they may have been recalled
   // before this task first ran, and what they set stands.
   {

@@ -170,32 +170,27 @@ int StorageSCSI::DoSCSI(unsigned char id, unsigned char const* cdb, unsigned lon
   if (command[0] == 0x08 || command[0] == 0x0A || command[0] == 0x10 || command[0] == 0x11)
     return 14;
   unsigned char key = sense[2] & 0x0F, code = sense[12], qualifier = sense[13];
+  // No sense came with the status: ask the drive for it once.
+  bool const asked = key == 0 && code == 0 && qualifier == 0;
+  if (asked) {
+    unsigned char request[12] = {0x03, 0, 0, 0, 32, 0};
+    unsigned char requested[32] = {};
+    unsigned char scratch[32] = {};
+    int requestStatus = 0;
+    Issue(fd, request, atapiUnit ? 12 : 6, sizeof requested, requested, scratch, timeoutSeconds,
+          &requestStatus);
+    key = requested[2] & 0x0F;
+    code = requested[12];
+    qualifier = requested[13];
+  }
   if (key == 3 || key == 4) {
     Printf(
         "SCSI: Received Check Condition (K%02x C%02x Q%02x) for command %02x--retrying "
         "command\n",
         key, code, qualifier, command[0]);
-  } else if (key == 0 && code == 0 && qualifier == 0) {
-    unsigned char request[12] = {0x03, 0, 0, 0, 32, 0};
-    unsigned char asked[32] = {};
-    unsigned char scratch[32] = {};
-    int requestStatus = 0;
-    Issue(fd, request, atapiUnit ? 12 : 6, sizeof asked, asked, scratch, timeoutSeconds,
-          &requestStatus);
-    key = asked[2] & 0x0F;
-    code = asked[12];
-    qualifier = asked[13];
-    if (key == 3 || key == 4) {
-      Printf(
-          "SCSI: Received Check Condition (K%02x C%02x Q%02x) for command %02x--retrying "
-          "command\n",
-          key, code, qualifier, command[0]);
-    } else if (key == 0 && code == 0 && qualifier == 0) {
-      Printf("SCSI: Received Check Condition with no sense for command %02x--retrying command\n",
-             command[0]);
-    } else {
-      return 14;
-    }
+  } else if (asked && key == 0 && code == 0 && qualifier == 0) {
+    Printf("SCSI: Received Check Condition with no sense for command %02x--retrying command\n",
+           command[0]);
   } else {
     return 14;
   }

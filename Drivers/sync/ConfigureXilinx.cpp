@@ -38,7 +38,7 @@ int ConfigureXilinx::ProgramXilinx(char const* file, unsigned rp, unsigned wp, u
   return ProgramXilinx(file, rp, wp, 0, 1, 0, 1, 1, 2, resetPort, 0, 1, setPort, 0, 0);
 }
 
-int ConfigureXilinx::ProgramXilinx(char const* file, unsigned rp, unsigned wp, int delay, int rev,
+void ConfigureXilinx::KeepSettings(char const* file, unsigned rp, unsigned wp, int delay, int rev,
                                    int dmp, int fix, int init, int done) {
   fileName = file;
   readPort = rp;
@@ -49,6 +49,11 @@ int ConfigureXilinx::ProgramXilinx(char const* file, unsigned rp, unsigned wp, i
   fixLength = fix;
   initMask = init;
   doneMask = done;
+}
+
+int ConfigureXilinx::ProgramXilinx(char const* file, unsigned rp, unsigned wp, int delay, int rev,
+                                   int dmp, int fix, int init, int done) {
+  KeepSettings(file, rp, wp, delay, rev, dmp, fix, init, done);
   reset = 0;
   return GoConfigure();
 }
@@ -57,15 +62,7 @@ int ConfigureXilinx::ProgramXilinx(char const* file, unsigned rp, unsigned wp, i
                                    int dmp, int fix, int init, int done, unsigned resetPort,
                                    int resetBit, int writeToReset, unsigned setPort, int setBit,
                                    int writeToSet) {
-  fileName = file;
-  readPort = rp;
-  writePort = wp;
-  byteDelay = delay;
-  reverseBits = rev;
-  dump = dmp;
-  fixLength = fix;
-  initMask = init;
-  doneMask = done;
+  KeepSettings(file, rp, wp, delay, rev, dmp, fix, init, done);
   reset = 1;
   resetProgPort = resetPort;
   resetProgBitValue = resetBit;

@@ -36,6 +36,10 @@ class ConfigureXilinx {
   int Result() const { return result; }
 
  private:
+  // What every way of programming sets before configuring.
+  void KeepSettings(char const* file, unsigned rp, unsigned wp, int delay, int rev, int dmp,
+                    int fix, int init, int done);
+
   int byteDelay = 0;
   int reverseBits = 1;
   int dump = 0;

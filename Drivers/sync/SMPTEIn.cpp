@@ -137,26 +137,16 @@ int SMPTEIn::HandleFrameInterrupt(long long time, unsigned long status, unsigned
   unsigned const s = status & 0xFF;
   unsigned const s2 = (status >> 8) & 0xFF;
   bool const forward = (s & 0x02) != 0;
-  int h, m, sec, f;
-  bool df, cf;
-  unsigned short sync;
-  if (forward) {
-    f = (d[1] & 3) * 10 + (d[0] & 0x0F);
-    sec = (d[3] & 7) * 10 + (d[2] & 0x0F);
-    m = (d[5] & 7) * 10 + (d[4] & 0x0F);
-    h = (d[7] & 3) * 10 + (d[6] & 0x0F);
-    df = (d[1] & 4) != 0;
-    cf = (d[1] & 8) != 0;
-    sync = static_cast<unsigned short>(d[8] | (d[9] << 8));
-  } else {
-    f = (d[6] & 3) * 10 + (d[7] & 0x0F);
-    sec = (d[4] & 7) * 10 + (d[5] & 0x0F);
-    m = (d[2] & 7) * 10 + (d[3] & 0x0F);
-    h = (d[0] & 3) * 10 + (d[1] & 0x0F);
-    df = (d[6] & 4) != 0;
-    cf = (d[6] & 8) != 0;
-    sync = static_cast<unsigned short>(d[9] | (d[8] << 8));
-  }
+  // Read backwards, the frame's bytes come in the mirrored order: the eight
+  // time bytes end to end, the two sync bytes swapped.
+  auto const at = [&](int i) -> unsigned { return forward ? d[i] : d[i < 8 ? 7 - i : 17 - i]; };
+  int const f = static_cast<int>((at(1) & 3) * 10 + (at(0) & 0x0F));
+  int const sec = static_cast<int>((at(3) & 7) * 10 + (at(2) & 0x0F));
+  int const m = static_cast<int>((at(5) & 7) * 10 + (at(4) & 0x0F));
+  int const h = static_cast<int>((at(7) & 3) * 10 + (at(6) & 0x0F));
+  bool const df = (at(1) & 4) != 0;
+  bool const cf = (at(1) & 8) != 0;
+  unsigned short const sync = static_cast<unsigned short>(at(8) | (at(9) << 8));
   if (MORVU_pb9DebugFlag)
     Printf("SMPTE IN (%s): %02d:%02d:%02d:%02d (%s) (sync=%04x)\n", forward ? "FWD" : "REV", h, m,
            sec, f, df ? "DF" : "ND", sync);

@@ -234,23 +234,24 @@ void SyncMasterJog::Poll() {
 
 // ---- state entries --------------------------------------------------------------------
 
-void SyncMasterJog::GotoIdle() {
-  Printf(SYNC_lumaDebugFlag, "Lumasync::GotoIdle()");
+int SyncMasterJog::EnterAtRest(int state) {
   int const from = jogState;
-  Enter(kIdle);
+  Enter(state);
   ClearMasterTrigger();
   if (from == kAsyncCue) Slave()->AbortCueAndGo();
   if (from == kSyncJog) Slave()->AbortSyncJog();
+  return from;
+}
+
+void SyncMasterJog::GotoIdle() {
+  Printf(SYNC_lumaDebugFlag, "Lumasync::GotoIdle()");
+  EnterAtRest(kIdle);
   SelectSyncClockType(0, 0);
 }
 
 void SyncMasterJog::GotoInaudible() {
   Printf(SYNC_lumaDebugFlag, "Lumasync::GotoInaudible()");
-  int const from = jogState;
-  Enter(kInaudible);
-  ClearMasterTrigger();
-  if (from == kAsyncCue) Slave()->AbortCueAndGo();
-  if (from == kSyncJog) Slave()->AbortSyncJog();
+  int const from = EnterAtRest(kInaudible);
   if (from == kPllPlay || from == kWaitingForAvg || from == kPllPlayAvg) Slave()->StopPlaying();
   SelectSyncClockType(0, 0);
 }

@@ -96,6 +96,9 @@ class SyncMasterJog : public SyncMaster {
  private:
   void MimicTrueMaster();
   void Enter(int state);  // every state change: the slave is told recording is not safe
+  // Enters a state of no motion: the trigger is cleared and a cue or sync jog
+  // under way aborted. The state left.
+  int EnterAtRest(int state);
   void SelectSyncClockType(int type, int level);
   void SetMasterTrigger();
   void ClearMasterTrigger();

@@ -175,6 +175,14 @@ int T31::ConfigureBoard(unsigned char const* image, unsigned long length, int re
     Printf("T31: Error configuring AAR\n");
     return kDspBootFailed;
   }
+  uint32_t answer = 0;
+  if (LoadCode(image, n, board, &answer) != 0) return kDspBootFailed;
+  *answerModel = answer == 1 ? 1 : 0;
+  Printf("T31: 56301 configured [%d]\n", board);
+  return 0;
+}
+
+int T31::LoadCode(unsigned char const* image, unsigned long n, int board, uint32_t* answer) {
   Printf("T31: Loading %ld words...\n", static_cast<long>(n));
   uint32_t* record = DownloadRecord(image, n);
   if (record == nullptr) return kDspBootFailed;
@@ -184,35 +192,19 @@ int T31::ConfigureBoard(unsigned char const* image, unsigned long length, int re
     Printf("T31: Error downloading code\n");
     return kDspBootFailed;
   }
-  uint32_t answer = 0;
-  if (Control(board, kCtlStart, &answer, 4) < 0) {
+  if (Control(board, kCtlStart, answer, 4) < 0) {
     Printf("T31: Error initializing 56301\n");
     return kDspBootFailed;
   }
-  Printf("***Received %08lx\n", static_cast<unsigned long>(answer));
-  *answerModel = answer == 1 ? 1 : 0;
-  Printf("T31: 56301 configured [%d]\n", board);
+  Printf("***Received %08lx\n", static_cast<unsigned long>(*answer));
   return 0;
 }
 
 int T31::DownloadBoard(unsigned char const* image, unsigned long length, int board) {
   unsigned long n = 0;
   if (!CheckDspImage(image, length, &n)) return kDspBootFailed;
-  Printf("T31: Loading %ld words...\n", static_cast<long>(n));
-  uint32_t* record = DownloadRecord(image, n);
-  if (record == nullptr) return kDspBootFailed;
-  int const rc = Control(board, kCtlDownload, record, static_cast<int>(n + 2));
-  std::free(record);
-  if (rc < 0) {
-    Printf("T31: Error downloading code\n");
-    return kDspBootFailed;
-  }
   uint32_t answer = 0;
-  if (Control(board, kCtlStart, &answer, 4) < 0) {
-    Printf("T31: Error initializing 56301\n");
-    return kDspBootFailed;
-  }
-  Printf("***Received %08lx\n", static_cast<unsigned long>(answer));
+  if (LoadCode(image, n, board, &answer) != 0) return kDspBootFailed;
   Printf("T31: Code loaded [%d]\n", board);
   return 0;
 }

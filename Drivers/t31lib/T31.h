@@ -258,6 +258,12 @@ class T31 {
   int ConfigureBoard(unsigned char const* image, unsigned long length, int reset, int board,
                      int* answerModel);
   int DownloadBoard(unsigned char const* image, unsigned long length, int board);
+  // Downloads n words of a checked image to a board and starts it.
+  int LoadCode(unsigned char const* image, unsigned long n, int board, uint32_t* answer);
+  // One tape command (op 1 backs up, 2 restores) for k clusters on the device's board.
+  int TapeTransfer(uint32_t op, unsigned char device, unsigned short n, ClusterID const* sent,
+                   int k, unsigned short* count, unsigned char* sense, int senseLength,
+                   int timeout);
   int SetBurstBuffers();
   int ReadFirmware(char const* file, unsigned long limit, unsigned char** image,
                    unsigned long* length);

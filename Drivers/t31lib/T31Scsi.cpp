@@ -23,6 +23,20 @@ int MapStatus(uint32_t result) {
   return 0;
 }
 
+// Cluster IDs as the board takes them: the low word, then the high word.
+void PutClusters(uint32_t* words, ClusterID const* clusters, int count) {
+  for (int i = 0; i < count; ++i) {
+    words[2 * i] = static_cast<uint32_t>(T31::ClusterIDLo(clusters[i]));
+    words[2 * i + 1] = static_cast<uint32_t>(T31::ClusterIDHi(clusters[i]));
+  }
+}
+
+// The clusters one tape command moves: one where the top bit is set, at most 32.
+int TapeCount(unsigned short n) {
+  int const k = (n & 0x8000) ? 1 : n;
+  return k > 32 ? 32 : k;
+}
+
 }  // namespace
 
 int T31::BoardOfDisk(unsigned long disk) const {
@@ -129,21 +143,27 @@ int T31::CopyClusters(ClusterID const* sources, ClusterID const* destinations, u
   int const count = n > 32 ? 32 : n;
   uint32_t cmd[4 + 4 * 32] = {static_cast<uint32_t>(4 + 4 * count), kClusterOp, 0,
                               static_cast<uint32_t>(count)};
-  for (int i = 0; i < count; ++i) {
-    cmd[4 + 2 * i] = static_cast<uint32_t>(ClusterIDLo(sources[i]));
-    cmd[5 + 2 * i] = static_cast<uint32_t>(ClusterIDHi(sources[i]));
-    cmd[4 + 2 * count + 2 * i] = static_cast<uint32_t>(ClusterIDLo(destinations[i]));
-    cmd[5 + 2 * count + 2 * i] = static_cast<uint32_t>(ClusterIDHi(destinations[i]));
-  }
+  PutClusters(cmd + 4, sources, count);
+  PutClusters(cmd + 4 + 2 * count, destinations, count);
   uint32_t result = 0;
   return ClusterCommand(from, cmd, sense, senseLength, timeout, &result);
+}
+
+int T31::TapeTransfer(uint32_t op, unsigned char device, unsigned short n, ClusterID const* sent,
+                      int k, unsigned short* count, unsigned char* sense, int senseLength,
+                      int timeout) {
+  uint32_t cmd[5 + 2 * 32] = {static_cast<uint32_t>(5 + 2 * k), kClusterOp, op, n, device};
+  PutClusters(cmd + 5, sent, k);
+  uint32_t result = 0;
+  int const status = ClusterCommand(BoardOfDisk(device), cmd, sense, senseLength, timeout, &result);
+  if (status == 0 && count != nullptr) *count = static_cast<unsigned short>((result >> 16) & 0xFF);
+  return status;
 }
 
 int T31::BackupClusters(unsigned char device, ClusterID const* clusters, unsigned short n,
                         int bufferSize, int sectorsPerCluster, unsigned short* count,
                         unsigned char* sense, int senseLength, int timeout) {
-  int k = (n & 0x8000) ? 1 : n;
-  if (k > 32) k = 32;
+  int const k = TapeCount(n);
   if (k == 0) return 0;
   int const diskBoard = BoardOfDisk(clusters[0].DiskID());
   int const deviceBoard = BoardOfDisk(device);
@@ -156,36 +176,20 @@ int T31::BackupClusters(unsigned char device, ClusterID const* clusters, unsigne
     if (status != 0) return status;
     sent = copyBuffer;
   }
-  uint32_t cmd[5 + 2 * 32] = {static_cast<uint32_t>(5 + 2 * k), kClusterOp, 1, n, device};
-  for (int i = 0; i < k; ++i) {
-    cmd[5 + 2 * i] = static_cast<uint32_t>(ClusterIDLo(sent[i]));
-    cmd[6 + 2 * i] = static_cast<uint32_t>(ClusterIDHi(sent[i]));
-  }
-  uint32_t result = 0;
-  int const status = ClusterCommand(deviceBoard, cmd, sense, senseLength, timeout, &result);
-  if (status == 0 && count != nullptr) *count = static_cast<unsigned short>((result >> 16) & 0xFF);
-  return status;
+  return TapeTransfer(1, device, n, sent, k, count, sense, senseLength, timeout);
 }
 
 int T31::RestoreClusters(unsigned char device, ClusterID const* clusters, unsigned short n,
                          int bufferSize, int sectorsPerCluster, unsigned short* count,
                          unsigned char* sense, int senseLength, int timeout) {
-  int k = (n & 0x8000) ? 1 : n;
-  if (k > 32) k = 32;
+  int const k = TapeCount(n);
   if (k == 0) return 0;
   int const diskBoard = BoardOfDisk(clusters[0].DiskID());
   int const deviceBoard = BoardOfDisk(device);
   bool const across = diskBoard != deviceBoard;
   if (across && (copyBuffer == nullptr || copyBufferCount < k)) return ERR_NO_MEMORY;
   ClusterID const* sent = across ? copyBuffer : clusters;
-  uint32_t cmd[5 + 2 * 32] = {static_cast<uint32_t>(5 + 2 * k), kClusterOp, 2, n, device};
-  for (int i = 0; i < k; ++i) {
-    cmd[5 + 2 * i] = static_cast<uint32_t>(ClusterIDLo(sent[i]));
-    cmd[6 + 2 * i] = static_cast<uint32_t>(ClusterIDHi(sent[i]));
-  }
-  uint32_t result = 0;
-  int status = ClusterCommand(deviceBoard, cmd, sense, senseLength, timeout, &result);
-  if (status == 0 && count != nullptr) *count = static_cast<unsigned short>((result >> 16) & 0xFF);
+  int status = TapeTransfer(2, device, n, sent, k, count, sense, senseLength, timeout);
   if (status == 0 && across) {
     Printf("T31: RestoreClusters() is COPYING ACROSS T31s!\n");
     status = CopyAcross(copyBuffer, clusters, k, bufferSize, sectorsPerCluster, sense, senseLength);
@@ -199,10 +203,7 @@ int T31::ZeroClusters(ClusterID const* clusters, unsigned short n, unsigned char
   int const count = n > 32 ? 32 : n;
   uint32_t cmd[4 + 2 * 32] = {static_cast<uint32_t>(4 + 2 * count), kClusterOp, 3,
                               static_cast<uint32_t>(count)};
-  for (int i = 0; i < count; ++i) {
-    cmd[4 + 2 * i] = static_cast<uint32_t>(ClusterIDLo(clusters[i]));
-    cmd[5 + 2 * i] = static_cast<uint32_t>(ClusterIDHi(clusters[i]));
-  }
+  PutClusters(cmd + 4, clusters, count);
   uint32_t result = 0;
   return ClusterCommand(BoardOfDisk(clusters[0].DiskID()), cmd, sense, senseLength, timeout,
                         &result);

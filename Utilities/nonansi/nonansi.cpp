@@ -20,6 +20,19 @@ inline unsigned M_Fold(char c) {
   return (u >= 'A' && u <= 'Z') ? u + 32 : u;
 }
 
+// Compares at most n characters (n above 0) with ASCII letters folded; a
+// null text is empty.
+int M_FoldCompare(char const* a, char const* b, size_t n) {
+  if (a == nullptr) a = "";
+  if (b == nullptr) b = "";
+  unsigned ca, cb;
+  do {
+    ca = M_Fold(*a++);
+    cb = M_Fold(*b++);
+  } while (--n > 0 && ca == cb && ca != 0);
+  return static_cast<int>(ca) - static_cast<int>(cb);
+}
+
 // Writes '-' when minus, then the digits of the magnitude.
 template <typename U>
 void M_ToText(U val, char* buf, unsigned int radix, bool minus) {
@@ -94,29 +107,12 @@ char* _strupr(char* text) {
   return text;
 }
 
-int _strcmpi(char const* a, char const* b) {
-  if (a == nullptr) a = "";
-  if (b == nullptr) b = "";
-  unsigned ca, cb;
-  do {
-    ca = M_Fold(*a++);
-    cb = M_Fold(*b++);
-  } while (ca == cb && ca != 0);
-  return static_cast<int>(ca) - static_cast<int>(cb);
-}
+int _strcmpi(char const* a, char const* b) { return M_FoldCompare(a, b, SIZE_MAX); }
 
 int _stricmp(char const* a, char const* b) { return _strcmpi(a, b); }
 
 int strnicmp(char const* a, char const* b, int n) {
-  if (n <= 0) return 0;
-  if (a == nullptr) a = "";
-  if (b == nullptr) b = "";
-  unsigned ca, cb;
-  do {
-    ca = M_Fold(*a++);
-    cb = M_Fold(*b++);
-  } while (--n > 0 && ca == cb && ca != 0);
-  return static_cast<int>(ca) - static_cast<int>(cb);
+  return n <= 0 ? 0 : M_FoldCompare(a, b, static_cast<size_t>(n));
 }
 
 char* _strrev(char* text) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "DebugFixture.h"
 #include "RTXTime.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
@@ -11,16 +12,7 @@
 namespace {
 
 // 14 December 2026, 03:20:05.123 UTC (a Monday).
-time_t TestMoment() {
-  tm t{};
-  t.tm_year = 2026 - 1900;
-  t.tm_mon = 11;
-  t.tm_mday = 14;
-  t.tm_hour = 3;
-  t.tm_min = 20;
-  t.tm_sec = 5;
-  return timegm(&t);
-}
+using debugtest::TestMoment;
 
 class RTXTimeTest : public ::testing::Test {
  protected:

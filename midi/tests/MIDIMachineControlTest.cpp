@@ -197,12 +197,6 @@ TEST_F(MachineControlTest, TrackRecordReady) {
   EXPECT_EQ(controller->ArmMask().Mask(0) & 0xCu, 0xCu);
 }
 
-}  // namespace
-}  // namespace miditest
-
-namespace miditest {
-namespace {
-
 // The whole road as the program runs it: bytes on the MIDI port, the
 // receiver task, the machine-control queue and task, the controller.
 TEST_F(MachineControlTest, TasksCarryMMCFromThePortToTheController) {

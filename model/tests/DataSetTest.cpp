@@ -37,6 +37,15 @@ class DataSetTest : public ModelTest {
     p->Name("LAST");
     p->Time(0x5AC30001);
   }
+  // A filled data set written as PROJECTS/DS.BIN; the file, empty on failure.
+  std::string SaveFilledBinary() {
+    DataSet d;
+    Fill(&d);
+    int const status = Save<BinaryFileStream>("\\PROJECTS\\DS.BIN", 258,
+                                              [&](FileStream* s) { return d.Write(s); });
+    EXPECT_EQ(status, 0);
+    return status == 0 ? HostFile("PROJECTS/DS.BIN") : std::string();
+  }
   static void ExpectFilled(DataSet const& d) {
     EXPECT_STREQ(d.Name(), "Backup of the week");
     EXPECT_EQ(d.StartTape(), -3);
@@ -142,12 +151,8 @@ TEST_F(DataSetTest, ImportKeepsOrReplacesTheProjectList) {
 }
 
 TEST_F(DataSetTest, BinaryFormRoundTrips) {
-  DataSet d;
-  Fill(&d);
-  ASSERT_EQ(
-      Save<BinaryFileStream>("\\PROJECTS\\DS.BIN", 258, [&](FileStream* s) { return d.Write(s); }),
-      0);
-  std::string const file = HostFile("PROJECTS/DS.BIN");
+  std::string const file = SaveFilledBinary();
+  ASSERT_FALSE(file.empty());
   // Version, then the name as length, characters and terminator.
   EXPECT_EQ(WordAt(file, 0), 258u);
   EXPECT_EQ(WordAt(file, 4), 18u);
@@ -164,12 +169,8 @@ TEST_F(DataSetTest, BinaryFormRoundTrips) {
 // A file cut inside the fields: the values before the cut are taken, those
 // after it and the project list keep what they held.
 TEST_F(DataSetTest, ACutFileKeepsWhatItDidNotReach) {
-  DataSet d;
-  Fill(&d);
-  ASSERT_EQ(
-      Save<BinaryFileStream>("\\PROJECTS\\DS.BIN", 258, [&](FileStream* s) { return d.Write(s); }),
-      0);
-  std::string const file = HostFile("PROJECTS/DS.BIN");
+  std::string const file = SaveFilledBinary();
+  ASSERT_FALSE(file.empty());
   // Version, name (4 + 19), start tape, start block, block count: cut in
   // the backup time.
   PutHostFile("PROJECTS/CUT.BIN", file.substr(0, 4 + 23 + 12 + 2));

@@ -23,6 +23,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/TextFileStream.h"
+#include "model/Song.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 
@@ -90,6 +91,19 @@ class ModelTest : public ::testing::Test {
   std::string root;
   CaptureDevice* log = nullptr;
   FileVolume* boot = nullptr;
+};
+
+// Song files on a machine with 1 GiB, so that no undo level is cut for memory.
+class SongFileModelTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    Song::InstalledMemoryProbe([]() -> unsigned long { return 0x40000000UL; });
+  }
+  void TearDown() override {
+    Song::InstalledMemoryProbe(nullptr);
+    ModelTest::TearDown();
+  }
 };
 
 // A text record file as the recorder writes it: the version record, then

@@ -18,21 +18,12 @@
 namespace song_file_test {
 namespace {
 
-using modeltest::ModelTest;
 using modeltest::TextFile;
 using modeltest::TextLines;
 using songtest::kBias;
 
-class SongFile : public ModelTest {
+class SongFile : public modeltest::SongFileModelTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    Song::InstalledMemoryProbe([]() -> unsigned long { return 0x40000000UL; });
-  }
-  void TearDown() override {
-    Song::InstalledMemoryProbe(nullptr);
-    ModelTest::TearDown();
-  }
   int SaveText(char const* name, Song const& s, int count = 24, int first = 0, int tracks = 1,
                int most = 99, unsigned long version = Song::kVersion) {
     return Save<TextFileStream>(

@@ -15,7 +15,6 @@
 namespace undo_level_test {
 namespace {
 
-using modeltest::ModelTest;
 using modeltest::TextLines;
 using songtest::AddRegion;
 using songtest::kBias;
@@ -60,16 +59,8 @@ TEST(UndoLevel, ResetEmptiesTheSlot) {
   EXPECT_EQ(Region::GlobalCount(), 0);
 }
 
-class UndoFile : public ModelTest {
+class UndoFile : public modeltest::SongFileModelTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    Song::InstalledMemoryProbe([]() -> unsigned long { return 0x40000000UL; });
-  }
-  void TearDown() override {
-    Song::InstalledMemoryProbe(nullptr);
-    ModelTest::TearDown();
-  }
   // Used levels in slots, each marked by its position (bias + 100 x slot).
   static void Use(Song* s, std::vector<int> const& slots, int op = 5) {
     for (int slot : slots) {

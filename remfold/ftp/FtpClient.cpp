@@ -33,6 +33,16 @@ bool IsPassLine(const char* line, size_t size) { return size >= 4 && memcmp(line
 constexpr size_t kBlockSize = 1024;
 constexpr size_t kBlocksAReceive = 256;
 
+// A transfer to or from a local file: the client takes the file's thread,
+// which is not handed on when the mode could not be set.
+template <class Transfer>
+status_t WithFileThread(const FtpClient& client, const char* localPath, Transfer transfer) {
+  auto* t = new FileTransferThread(localPath);
+  status_t const status = transfer(t);
+  if (status != 0 && client.GetTransferMode() != kTransferBinary) delete t;
+  return status;
+}
+
 }  // namespace
 
 // ---- DataTransferThread ----------------------------------------------------
@@ -538,19 +548,16 @@ status_t FtpClient::Store(DataTransferThread* t, const char* remotePath, long lo
 
 status_t FtpClient::Retrieve(const char* remotePath, const char* localPath, long long offset,
                              bool async, thread_id* thread) {
-  auto* t = new FileTransferThread(localPath);
-  status_t const status = Retrieve(remotePath, t, offset, async, thread);
-  // Not handed on when the mode could not be set.
-  if (status != 0 && fTransferMode != kTransferBinary) delete t;
-  return status;
+  return WithFileThread(*this, localPath, [&](FileTransferThread* t) {
+    return Retrieve(remotePath, t, offset, async, thread);
+  });
 }
 
 status_t FtpClient::Store(const char* localPath, const char* remotePath, long long offset,
                           bool async, thread_id* thread) {
-  auto* t = new FileTransferThread(localPath);
-  status_t const status = Store(t, remotePath, offset, async, thread);
-  if (status != 0 && fTransferMode != kTransferBinary) delete t;
-  return status;
+  return WithFileThread(*this, localPath, [&](FileTransferThread* t) {
+    return Store(t, remotePath, offset, async, thread);
+  });
 }
 
 status_t FtpClient::Abort(AbortResult* result) {

@@ -876,14 +876,14 @@ int32 FTPManager::NodeStateFromSimpleOp(SimpleOperation op) {
   return FTPNodeState::kFailed;
 }
 
-bool FTPManager::SimpleDirectoryOperation(SimpleOperation op, FTPDirectory* dir,
-                                          FTPDirectory* newParent, const char* newName) {
-  if (op != kMakeDir && !SetState(dir, NodeStateFromSimpleOp(op))) return false;
+template <class N>
+bool FTPManager::RunSimpleJob(SimpleOperation op, N* node, FTPDirectory* newParent,
+                              const char* newName) {
   bool result = false;
   fLock->Lock();
-  auto* job = new SimpleOperationJob(this, op, dir, newParent, newName, &result);
+  auto* job = new SimpleOperationJob(this, op, node, newParent, newName, &result);
   int32 const id = job->fNotifierID;
-  dir->fJobID = id;
+  node->fJobID = id;
   fLock->Unlock();
   fSerializer->Enqueue(job);
   fBarrier.Wait(id);
@@ -893,21 +893,16 @@ bool FTPManager::SimpleDirectoryOperation(SimpleOperation op, FTPDirectory* dir,
   return done;
 }
 
+bool FTPManager::SimpleDirectoryOperation(SimpleOperation op, FTPDirectory* dir,
+                                          FTPDirectory* newParent, const char* newName) {
+  if (op != kMakeDir && !SetState(dir, NodeStateFromSimpleOp(op))) return false;
+  return RunSimpleJob(op, dir, newParent, newName);
+}
+
 bool FTPManager::SimpleFileOperation(SimpleOperation op, FTPFile* file, FTPDirectory*, const char*,
                                      FTPDirectory* newParent, const char* newName) {
   if (!SetState(file, NodeStateFromSimpleOp(op))) return false;
-  bool result = false;
-  fLock->Lock();
-  auto* job = new SimpleOperationJob(this, op, file, newParent, newName, &result);
-  int32 const id = job->fNotifierID;
-  file->fJobID = id;
-  fLock->Unlock();
-  fSerializer->Enqueue(job);
-  fBarrier.Wait(id);
-  fLock->Lock();
-  bool const done = result;
-  fLock->Unlock();
-  return done;
+  return RunSimpleJob(op, file, newParent, newName);
 }
 
 bool FTPManager::MakeDir(FTPDirectory* dir) {

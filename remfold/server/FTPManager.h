@@ -79,6 +79,9 @@ class FTPManager : public SharedLocker {
                                 const char* newName);
   bool SimpleFileOperation(SimpleOperation op, FTPFile* file, FTPDirectory* parent,
                            const char* name, FTPDirectory* newParent, const char* newName);
+  // Queues the operation's job for a claimed node and waits for its result.
+  template <class N>
+  bool RunSimpleJob(SimpleOperation op, N* node, FTPDirectory* newParent, const char* newName);
   // Waits for the node's job; when there is none yet, gives the thread
   // that claimed the node time to queue it.
   void WaitForNode(int32 id);

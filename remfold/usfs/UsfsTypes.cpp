@@ -17,6 +17,13 @@ struct Out {
     memcpy(p, s, n);
     p += n;
   }
+  void Field(int32 v) { I32(v); }
+  void Field(uint32 v) { I32(int32(v)); }
+  void Field(int64 v) { I64(v); }
+  template <size_t N>
+  void Field(const char (&s)[N]) {
+    Bytes(s, N);
+  }
 };
 
 struct In {
@@ -36,75 +43,70 @@ struct In {
     s[n - 1] = '\0';
     p += n;
   }
+  void Field(int32& v) { v = I32(); }
+  void Field(uint32& v) { v = uint32(I32()); }
+  void Field(int64& v) { v = I64(); }
+  // Names that fill their field lose the last byte to a terminator.
+  template <size_t N>
+  void Field(char (&s)[N]) {
+    Text(s, N);
+  }
 };
+
+// The order the fields cross in, one list for both directions.
+template <class Stat, class Io>
+void StatFields(Stat& st, Io& io) {
+  io.Field(st.dev);
+  io.Field(st.ino);
+  io.Field(st.mode);
+  io.Field(st.nlink);
+  io.Field(st.uid);
+  io.Field(st.gid);
+  io.Field(st.size);
+  io.Field(st.rdev);
+  io.Field(st.blksize);
+  io.Field(st.atime);
+  io.Field(st.mtime);
+  io.Field(st.ctime);
+  io.Field(st.crtime);
+}
+
+template <class Info, class Io>
+void FsInfoFields(Info& info, Io& io) {
+  io.Field(info.dev);
+  io.Field(info.root);
+  io.Field(info.flags);
+  io.Field(info.block_size);
+  io.Field(info.io_size);
+  io.Field(info.total_blocks);
+  io.Field(info.free_blocks);
+  io.Field(info.total_nodes);
+  io.Field(info.free_nodes);
+  io.Field(info.device_name);
+  io.Field(info.volume_name);
+  io.Field(info.fsh_name);
+}
 
 }  // namespace
 
 void usfs_encode_stat(const usfs_stat& st, uint8* out) {
   Out o{out};
-  o.I32(st.dev);
-  o.I64(st.ino);
-  o.I32(int32(st.mode));
-  o.I32(st.nlink);
-  o.I32(st.uid);
-  o.I32(st.gid);
-  o.I64(st.size);
-  o.I32(st.rdev);
-  o.I32(st.blksize);
-  o.I32(st.atime);
-  o.I32(st.mtime);
-  o.I32(st.ctime);
-  o.I32(st.crtime);
+  StatFields(st, o);
 }
 
 void usfs_decode_stat(const uint8* in, usfs_stat* st) {
   In i{in};
-  st->dev = i.I32();
-  st->ino = i.I64();
-  st->mode = uint32(i.I32());
-  st->nlink = i.I32();
-  st->uid = i.I32();
-  st->gid = i.I32();
-  st->size = i.I64();
-  st->rdev = i.I32();
-  st->blksize = i.I32();
-  st->atime = i.I32();
-  st->mtime = i.I32();
-  st->ctime = i.I32();
-  st->crtime = i.I32();
+  StatFields(*st, i);
 }
 
 void usfs_encode_fs_info(const usfs_fs_info& info, uint8* out) {
   Out o{out};
-  o.I32(info.dev);
-  o.I64(info.root);
-  o.I32(int32(info.flags));
-  o.I64(info.block_size);
-  o.I64(info.io_size);
-  o.I64(info.total_blocks);
-  o.I64(info.free_blocks);
-  o.I64(info.total_nodes);
-  o.I64(info.free_nodes);
-  o.Bytes(info.device_name, sizeof info.device_name);
-  o.Bytes(info.volume_name, sizeof info.volume_name);
-  o.Bytes(info.fsh_name, sizeof info.fsh_name);
+  FsInfoFields(info, o);
 }
 
 void usfs_decode_fs_info(const uint8* in, usfs_fs_info* info) {
   In i{in};
-  info->dev = i.I32();
-  info->root = i.I64();
-  info->flags = uint32(i.I32());
-  info->block_size = i.I64();
-  info->io_size = i.I64();
-  info->total_blocks = i.I64();
-  info->free_blocks = i.I64();
-  info->total_nodes = i.I64();
-  info->free_nodes = i.I64();
-  // Names that fill their field lose the last byte to a terminator.
-  i.Text(info->device_name, sizeof info->device_name);
-  i.Text(info->volume_name, sizeof info->volume_name);
-  i.Text(info->fsh_name, sizeof info->fsh_name);
+  FsInfoFields(*info, i);
 }
 
 void usfs_encode_attr_info(const usfs_attr_info& info, uint8* out) {

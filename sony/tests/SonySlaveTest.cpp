@@ -306,14 +306,6 @@ TEST_F(NinePinTest, EditPresetSenseListsTheArmedTracks) {
   EXPECT_EQ(Send("61 30 12"), Framed("72 30 01 01")) << "from table byte 1";
 }
 
-}  // namespace
-}  // namespace sony_slave_test
-}  // namespace ninepintest
-
-namespace ninepintest {
-namespace sony_slave_test {
-namespace {
-
 // An engine that cues as the test says.
 class CueingEngine : public controltest::RecordingEngine {
  public:

@@ -197,14 +197,6 @@ TEST_F(NinePinTest, EditPresetArmsExactlyTheTracksOfItsMask) {
   EXPECT_TRUE(armed.Track(0));
 }
 
-}  // namespace
-}  // namespace sony_transport_test
-}  // namespace ninepintest
-
-namespace ninepintest {
-namespace sony_transport_test {
-namespace {
-
 // Boards that vary their clock from 40 to 56 kHz.
 class VcoAudio : public controltest::RateAudio {
  public:
@@ -244,14 +236,6 @@ TEST_F(NinePinTest, ProgramSpeedVariesThePlayOrJumpsAheadOnce) {
   Execute("20 00");
   EXPECT_EQ(transceiver->LastVariSpeedFlag(), 0) << "any other command ends it";
 }
-
-}  // namespace
-}  // namespace sony_transport_test
-}  // namespace ninepintest
-
-namespace ninepintest {
-namespace sony_transport_test {
-namespace {
 
 // A machine-link slave that is not soloed follows its master, not the
 // 9-pin controller, except for input monitoring.

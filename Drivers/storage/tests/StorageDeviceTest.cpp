@@ -221,10 +221,6 @@ TEST_F(StorageSCSIFixture, MediumErrorIsRetriedOnceThenReported) {
   EXPECT_TRUE(Log()->Has("from ID=2 (command 28)\n"));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(StorageSCSIFixture, BackupAndRestoreMoveClustersBetweenTheirDisksAndTheTape) {
   Disk(1, 8 * 0x20000);
   std::string const tapeImage = dir + "/tape.tap";

@@ -240,10 +240,6 @@ TEST_F(ChaseOnCardTest, AJumpInTheTimecodeStopsAndRecuesAtTheNewPlace) {
   EXPECT_LE(std::fabs(Error()), 128);
 }
 
-}  // namespace
-
-namespace {
-
 struct ClockCase {
   int syncType;
   double speed;     // of the tape against the house clock

@@ -18,6 +18,14 @@ std::vector<int32_t> Pattern(int seed) {
   return v;
 }
 
+// Writes the pattern of seed into cluster c of the store; the pattern.
+template <class Store>
+std::vector<int32_t> Put(Store& store, ClusterID c, int seed) {
+  std::vector<int32_t> v = Pattern(seed);
+  store.Write(c.ID(), 0, v.data(), S);
+  return v;
+}
+
 // A 24-bit gain fraction applied; 0x7FFFFF is unity.
 int32_t Scaled(int32_t sample, int64_t gain) {
   return gain == U ? sample : static_cast<int32_t>((sample * gain) >> 23);
@@ -29,9 +37,7 @@ TEST_F(T31Fixture, CrossfadeFollowsTheGainRamps) {
   ASSERT_EQ(Start(), 0);
   auto& store = *Board(0).Store();
   ClusterID const a(1, 10), b(1, 11), dest(1, 500);
-  auto const pa = Pattern(1), pb = Pattern(2);
-  store.Write(a.ID(), 0, pa.data(), S);
-  store.Write(b.ID(), 0, pb.data(), S);
+  auto const pa = Put(store, a, 1), pb = Put(store, b, 2);
 
   MungeOp op;
   op.dest = Playlist(dest, 0, S);
@@ -54,8 +60,7 @@ TEST_F(T31Fixture, BlockPlacedLateInTheDestinationAndSilentDestination) {
   ASSERT_EQ(Start(), 0);
   auto& store = *Board(0).Store();
   ClusterID const a(1, 20), dest(1, 600), silent(1, 601);
-  auto const pa = Pattern(3);
-  store.Write(a.ID(), 0, pa.data(), S);
+  auto const pa = Put(store, a, 3);
   std::vector<int32_t> junk(S, 12345);
   store.Write(silent.ID(), 0, junk.data(), S);
 
@@ -99,9 +104,7 @@ TEST_F(T31Fixture, GainChangeRampsFromUnityToHalf) {
   auto& store = *Board(0).Store();
   Playlist const sources[2] = {Playlist(ClusterID(1, 30), 0, S), Playlist(ClusterID(1, 31), 0, S)};
   ClusterID const dests[2] = {ClusterID(1, 40), ClusterID(1, 41)};
-  auto const p0 = Pattern(4), p1 = Pattern(5);
-  store.Write(sources[0].Cluster().ID(), 0, p0.data(), S);
-  store.Write(sources[1].Cluster().ID(), 0, p1.data(), S);
+  auto const p0 = Put(store, sources[0].Cluster(), 4), p1 = Put(store, sources[1].Cluster(), 5);
   // The gain word is a fraction of 16: unity is 0x7FFFFF / 16. Falling by
   // 128 words a sample (a 24-bit two's-complement step) halves it by 2048.
   int64_t const unity = 0x7FFFFF / 16;
@@ -122,8 +125,7 @@ TEST_F(T31Fixture, ReverseAudioMirrorsTheCluster) {
   auto& store = *Board(0).Store();
   Playlist const source(ClusterID(1, 50), 0, S);
   ClusterID const dest(1, 51);
-  auto const p = Pattern(6);
-  store.Write(source.Cluster().ID(), 0, p.data(), S);
+  auto const p = Put(store, source.Cluster(), 6);
   ASSERT_EQ(theJR37->ReverseAudio(&source, &dest, 1, S), 0);
   auto const out = store.Get(dest.ID(), S);
   for (uint32_t j = 0; j < S; ++j) ASSERT_EQ(out[j], p[S - 1 - j]) << j;
@@ -205,10 +207,9 @@ TEST_F(T31Fixture, ClusterOperations) {
   config.samplesPerCluster = S;
   ASSERT_EQ(Start(config), 0);
   auto& store = *Board(0).Store();
-  auto const p = Pattern(7);
   ClusterID const src[2] = {ClusterID(0, 5), ClusterID(0, 6)};
   ClusterID const dst[2] = {ClusterID(0, 7), ClusterID(0, 8)};
-  store.Write(src[0].ID(), 0, p.data(), S);
+  auto const p = Put(store, src[0], 7);
   unsigned char sense[32];
   ASSERT_EQ(theJR37->CopyClusters(src, dst, 2, 0, 0, sense, 32, 45), 0);
   EXPECT_EQ(store.Get(dst[0].ID(), S), p);
@@ -247,9 +248,7 @@ TEST_F(T31Fixture, BlockRunningPastItsClusterContinuesInTheNext) {
   ASSERT_EQ(Start(), 0);
   auto& store = *Board(0).Store();
   ClusterID const a(1, 60), next(1, 61), dest(1, 62);
-  auto const pa = Pattern(8), pn = Pattern(9);
-  store.Write(a.ID(), 0, pa.data(), S);
-  store.Write(next.ID(), 0, pn.data(), S);
+  auto const pa = Put(store, a, 8), pn = Put(store, next, 9);
   MungeOp op;
   op.dest = Playlist(dest, 0, S);
   op.blockCount = 1;

@@ -19,6 +19,20 @@
 
 class ScriptedPeer {
  public:
+  // A socket listening on a loopback port the system chose; the port to *port.
+  static int ListenOnLoopback(int backlog, int* port) {
+    int const fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, backlog);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    *port = ntohs(a.sin_port);
+    return fd;
+  }
+
   class Conn {
    public:
     Conn(ScriptedPeer* peer, int fd) : fPeer(peer), fFd(fd) {}
@@ -56,15 +70,8 @@ class ScriptedPeer {
     // given (the port is this peer's).
     void Passive(std::string const& host = "127,0,0,1") {
       ReadLine();
-      fData = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in a = {};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      socklen_t len = sizeof a;
-      bind(fData, reinterpret_cast<sockaddr*>(&a), sizeof a);
-      listen(fData, 1);
-      getsockname(fData, reinterpret_cast<sockaddr*>(&a), &len);
-      int const port = ntohs(a.sin_port);
+      int port = 0;
+      fData = ListenOnLoopback(1, &port);
       Send("227 Entering Passive Mode (" + host + "," + std::to_string(port >> 8) + "," +
            std::to_string(port & 255) + ")\r\n");
     }
@@ -94,15 +101,7 @@ class ScriptedPeer {
 
   // Serves `connections` control connections with the script.
   explicit ScriptedPeer(Script script, int connections = 1) : fScript(std::move(script)) {
-    fListen = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    bind(fListen, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    listen(fListen, 4);
-    getsockname(fListen, reinterpret_cast<sockaddr*>(&a), &len);
-    fPort = ntohs(a.sin_port);
+    fListen = ListenOnLoopback(4, &fPort);
     fThread = std::thread([this, connections] {
       for (int i = 0; i < connections; ++i) {
         pollfd p = {fListen, POLLIN, 0};

@@ -18,13 +18,11 @@ size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
-class ConnectionManagerTest : public MountFixture {
+class ConnectionManagerTest : public VsftpdMountFixture {
  protected:
   void SetUp() override {
-    MountFixture::SetUp();
+    VsftpdMountFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!testsupport::VsftpdTestServer::Available()) GTEST_SKIP() << "vsftpd is not installed";
-    fs::permissions(machine.temp, fs::perms(0755));
     fs::create_directories(served / "Songs");
     for (const char* name : {"a", "b", "c", "d", "e"})
       WriteAll(served / (std::string(name) + ".wav"), Pattern(256 * 1024, unsigned(name[0])));
@@ -41,7 +39,6 @@ class ConnectionManagerTest : public MountFixture {
     }
     return log;
   }
-  testsupport::VsftpdTestServer ftp;
 };
 
 TEST_F(ConnectionManagerTest, ConcurrentProgramsShareOneConnectionAndFetchOnce) {
@@ -71,14 +68,6 @@ TEST_F(ConnectionManagerTest, ConcurrentProgramsShareOneConnectionAndFetchOnce) 
   EXPECT_EQ(Count(log, "OK LOGIN"), 1u);
   EXPECT_EQ(Count(log, "\"CWD " + served.string() + "/Songs"), 1u);
 }
-
-}  // namespace
-}  // namespace connection_manager_test
-}  // namespace mounttest
-
-namespace mounttest {
-namespace connection_manager_test {
-namespace {
 
 // A download nobody needs any more stops, and the next read resumes it
 // from the bytes already there; a listing wanted meanwhile goes first and
@@ -122,14 +111,6 @@ TEST_F(ConnectionManagerTest, ADownloadLetGoOfStopsAndResumesWhereItEnded) {
   EXPECT_GT(offset, 0);
   EXPECT_LT(offset, (long long)big.size());
 }
-
-}  // namespace
-}  // namespace connection_manager_test
-}  // namespace mounttest
-
-namespace mounttest {
-namespace connection_manager_test {
-namespace {
 
 // Closing a written file waits for its upload unless the volume says not
 // to; then the close returns at once and the upload follows. The server

@@ -10,18 +10,15 @@
 #include <cerrno>
 
 #include "remfold/mount/tests/MountFixture.h"
-#include "tests/support/VsftpdTestServer.h"
 
 namespace mounttest {
 namespace {
 
-class MountFaultsTest : public MountFixture {
+class MountFaultsTest : public VsftpdMountFixture {
  protected:
   void SetUp() override {
-    MountFixture::SetUp();
+    VsftpdMountFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!testsupport::VsftpdTestServer::Available()) GTEST_SKIP() << "vsftpd is not installed";
-    fs::permissions(machine.temp, fs::perms(0755));
     ASSERT_TRUE(ftp.Start(served.string()));
     platform::RunResult const mount = MountTool("studio", ftp.Port(), "anonymous", "guest");
     ASSERT_EQ(mount.exitCode, 0) << mount.errors;
@@ -29,7 +26,6 @@ class MountFaultsTest : public MountFixture {
     folder = points.back() + served.string();
   }
 
-  testsupport::VsftpdTestServer ftp;
   std::string folder;
 };
 

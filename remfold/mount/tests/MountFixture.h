@@ -24,6 +24,7 @@
 #include "remfold/MountCommandLine.h"
 #include "tests/support/MountDaemons.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/VsftpdTestServer.h"
 #include "tests/support/Bytes.h"
 
 namespace mounttest {
@@ -151,6 +152,20 @@ class MountFixture : public ::testing::Test {
   std::string runtime;
   fs::path served;
   std::vector<std::string> points;
+};
+
+// With a vsftpd server to start (skipped where there is none). Its anonymous
+// users see only folders open to everyone.
+class VsftpdMountFixture : public MountFixture {
+ protected:
+  void SetUp() override {
+    MountFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!testsupport::VsftpdTestServer::Available()) GTEST_SKIP() << "vsftpd is not installed";
+    fs::permissions(machine.temp, fs::perms(0755));
+  }
+
+  testsupport::VsftpdTestServer ftp;
 };
 
 }  // namespace mounttest
