@@ -32,11 +32,11 @@ CDList<CWaveClusterData> outWaveClusters[10];
 RTXSemaphore* FileSystem::syncSem = nullptr;
 RTXSemaphore* FileSystem::strtokSem = nullptr;
 int32_t FileSystem::enableDiskID[kNumSCSI] = {};
-int32_t FileSystem::byteRatio = 2;
+std::atomic<int32_t> FileSystem::byteRatio{2};
 std::atomic<uint32_t> FileSystem::bytesPerCluster{0};
-int32_t FileSystem::mirrorActive = 0;
-int32_t FileSystem::mirrorSource = -1;
-int32_t FileSystem::mirrorDest = -1;
+std::atomic<int32_t> FileSystem::mirrorActive{0};
+std::atomic<int32_t> FileSystem::mirrorSource{-1};
+std::atomic<int32_t> FileSystem::mirrorDest{-1};
 int32_t FileSystem::fileSysType[kNumVolumes] = {};
 
 namespace {
@@ -556,10 +556,9 @@ void FileSystem::SetMirrorParameters(int source, int dest) {
 }
 
 int FileSystem::MirrorActive(int on) {
-  int const was = mirrorActive;
-  mirrorActive = on;
-  int const source = on ? mirrorSource : -1;
-  int const dest = on ? mirrorDest : -1;
+  int const was = mirrorActive.exchange(on);
+  int const source = on ? mirrorSource.load() : -1;
+  int const dest = on ? mirrorDest.load() : -1;
   // The storage engine mirrors the recorded clusters.
   if (theStorage != nullptr) theStorage->SetRecordMirror(source, dest);
   if (was != on)

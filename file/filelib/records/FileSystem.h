@@ -496,13 +496,16 @@ class FileSystem {
   static RTXSemaphore* syncSem;
   static RTXSemaphore* strtokSem;
   static int32_t enableDiskID[kNumSCSI];
-  static int32_t byteRatio;
+  // Set by screens on the dialog task (a tape's project, the mirror
+  // choice) while the controller, the engine and the display's renderer
+  // read them: atomic, as the cluster size is.
+  static std::atomic<int32_t> byteRatio;
   // The engine's mount sets it on the controller's task while the display's
   // renderer turns bytes into samples with it.
   static std::atomic<uint32_t> bytesPerCluster;
-  static int32_t mirrorActive;
-  static int32_t mirrorSource;
-  static int32_t mirrorDest;
+  static std::atomic<int32_t> mirrorActive;
+  static std::atomic<int32_t> mirrorSource;
+  static std::atomic<int32_t> mirrorDest;
   static int32_t fileSysType[kNumVolumes];
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -345,6 +347,30 @@ TEST_F(VolumeTest, MirroringAsksAndTellsTheStorageEngine) {
   theStorage = nullptr;
   std::vector<std::pair<int, int>> const expected = {{2, 6}, {-1, -1}};
   EXPECT_EQ(storage.calls, expected);
+}
+
+TEST_F(VolumeTest, TheRatioAndTheMirrorChangeWhileOtherTasksReadThem) {
+  // A screen sets them on the dialog task while the controller's tick and
+  // the display's renderer read them (a race the thread sanitizer reports).
+  FileSystem::BytesPerCluster(131072);
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      SampleNumber const s = FileSystem::Bytes2Samples(131072 * 2);
+      EXPECT_TRUE(s == SampleNumber(2 * 65536) || s == SampleNumber(2 * 43690));
+      int const on = fs->MirrorActive();
+      EXPECT_TRUE(on == 0 || on == 1);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    FileSystem::ByteRatio(i % 2 == 0 ? 3 : 2);
+    fs->MirrorActive(i % 2);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(FileSystem::ByteRatio(), 2);
+  EXPECT_EQ(fs->MirrorActive(), 1);
+  fs->MirrorActive(0);
 }
 
 TEST_F(VolumeTest, SectorRoutingMirrorsTheSourceAndSparesReadOnlyVolumes) {
