@@ -93,16 +93,22 @@ struct Laid {
   size_t end = 0;
 };
 
-// The track's layout with a take from zero to `takeEnd` over it.
+// The track's layout with a take from zero to `takeEnd` over it. The
+// take's punch-out crossfade (no longer than kHead) lies over what follows
+// it: what the track held ends under it when it ended that close after the
+// take (seed 692607027: a take ended 17 samples before the earlier one).
 Laid Over(Laid const& was, uint32_t offset, size_t takeEnd) {
   Laid now;
   if (takeEnd > 0) now.from.push_back({0, offset});
+  size_t end = takeEnd;
   for (size_t k = 0; k < was.from.size(); ++k) {
     size_t const next = k + 1 < was.from.size() ? was.from[k + 1].first : was.end;
-    if (next > takeEnd)
+    if (next > takeEnd + kHead) {
       now.from.push_back({std::max(was.from[k].first, takeEnd), was.from[k].second});
+      end = next;
+    }
   }
-  now.end = std::max(takeEnd, was.end);
+  now.end = end;
   return now;
 }
 
@@ -141,6 +147,13 @@ class RandomKillTest : public KillTest {
  protected:
   RandomKillTest() : KillTest("kill") {}
 
+  // A failed trial's word: where its logs are only when they stay.
+  std::string Failed() const {
+    return testsupport::TempMachineRoot::KeepsFailed()
+               ? "FAILED, logs in " + machine.root
+               : "FAILED (its folder is removed; MORVU_KEEP_FAILED=1 keeps it with the logs)";
+  }
+
   // fsck.fat's findings that mean lost or shared audio.
   std::string FsckFindings() {
     std::string const part = machine.Path("partition.img");
@@ -155,6 +168,32 @@ class RandomKillTest : public KillTest {
     return found.empty() ? "" : found + "--- fsck.fat:\n" + fsck.out;
   }
 };
+
+// What a track must play after a take over an earlier one: the earlier
+// take's rest only when it outlasts the new take's punch-out crossfade.
+TEST(RandomKillLayout, AnEarlierTakeEndingUnderTheCrossfadeIsNotExpectedToPlay) {
+  Laid const earlier = Over({}, 7, 223729);
+  struct Case {
+    size_t takeEnd;
+    size_t end;         // what must play at least
+    size_t lastFrom;    // where the last stretch begins
+    uint32_t lastTake;  // and whose counter it is
+  } const cases[] = {
+      {223712, 223712, 0, 9},                  // 17 samples of it left: under the fade
+      {223729 - kHead, 223729 - kHead, 0, 9},  // no more than the fade
+      {223729 - kHead - 1, 223729, 223729 - kHead - 1, 7},
+      {100000, 223729, 100000, 7},
+      {230000, 230000, 0, 9},  // the new take covers it
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.takeEnd);
+    Laid const now = Over(earlier, 9, c.takeEnd);
+    EXPECT_EQ(now.end, c.end);
+    ASSERT_FALSE(now.from.empty());
+    EXPECT_EQ(now.from.front(), (std::pair<size_t, uint32_t>{0, 9}));
+    EXPECT_EQ(now.from.back(), (std::pair<size_t, uint32_t>{c.lastFrom, c.lastTake}));
+  }
+}
 
 TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
   int const trials = EnvInt("MORVU_KILL_TRIALS", kDefaultTrials);
@@ -344,8 +383,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInTheRecordCycle) {
         EXPECT_GE(got, stopped - 0.05) << "stopped at " << stopped << " s";
       }
     }
-    std::printf("[ kill ] %s: %s\n", what.c_str(),
-                HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");
+    std::printf("[ kill ] %s: %s\n", what.c_str(), HasFailure() ? Failed().c_str() : "kept");
     std::fflush(stdout);
     if (HasFailure()) return;
     kept = now;
@@ -425,7 +463,7 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
     ExpectAsSaved(before, project, "the take's project changed");
     EXPECT_TRUE(ReadAll(source) == sourceBytes) << "the source file changed";
     std::printf("[ import kill ] %s%s: %s\n", what.c_str(), ended ? " (it had ended)" : "",
-                HasFailure() ? ("FAILED, logs in " + machine.root).c_str() : "kept");
+                HasFailure() ? Failed().c_str() : "kept");
     std::fflush(stdout);
     if (HasFailure()) return;
   }

@@ -61,12 +61,16 @@ class TempMachineRoot {
     std::filesystem::remove_all(temp, ec);
     temp.clear();
   }
+  // Whether Keep keeps: MORVU_KEEP_FAILED set, and not to "0".
+  static bool KeepsFailed() {
+    char const* keep = std::getenv("MORVU_KEEP_FAILED");
+    return keep != nullptr && keep[0] != '\0' && std::string(keep) != "0";
+  }
   // After a failure: with MORVU_KEEP_FAILED set (not "0") the folder stays
   // for a look and its path is printed; otherwise it goes with its owner
   // like any other, so a failed run leaves nothing behind either.
   void Keep() {
-    char const* keep = std::getenv("MORVU_KEEP_FAILED");
-    if (keep == nullptr || keep[0] == '\0' || std::string(keep) == "0" || temp.empty()) return;
+    if (!KeepsFailed() || temp.empty()) return;
     std::fprintf(stderr, "kept for a look: %s\n", temp.c_str());
     temp.clear();
   }
