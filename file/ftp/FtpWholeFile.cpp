@@ -48,22 +48,6 @@ bool WriteAll(int fd, char const* data, size_t length) {
   return true;
 }
 
-// The server's receive buffer, asked for once per connection by whichever
-// command the server offers.
-void AskServerBufferSize(FtpConnectionRecord* c) {
-  if (c->downloadCount == 0 && c->dataRecvBufferBytes != 0) {
-    unsigned long const size = c->dataRecvBufferBytes;
-    if (c->canSiteRetrBufSize == 1)
-      FTPCmd(c, "SITE RETRBUFSIZE %lu", size);
-    else if (c->canSiteRBufSiz == 1)
-      FTPCmd(c, "SITE RBUFSIZ %lu", size);
-    else if (c->canSiteRBufSz == 1)
-      FTPCmd(c, "SITE RBUFSZ %lu", size);
-    else if (c->canSiteBufSize == 1)
-      FTPCmd(c, "SITE BUFSIZE %lu", static_cast<unsigned long>(c->dataSendBufferBytes));
-  }
-}
-
 // The data connection's bytes written to out until the server ends it; an
 // ASCII transfer's CR LF line ends become line feeds. kNoErr or the failure.
 int ReceiveInto(FtpConnectionRecord* c, int type, int out) {
@@ -256,7 +240,7 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
     if (!temporary.empty() && !keep) files::RemoveFile(temporary);
   };
 
-  AskServerBufferSize(c);
+  ftp::AskServerBufferSize(c);
   rc = FTPStartDataCmd(c, kNetReading, type,
                        decision.action == kConfirmResumeProcSaidResume ? decision.startPoint : 0,
                        "RETR %s", remoteName);
