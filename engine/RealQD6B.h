@@ -440,6 +440,8 @@ class RealQD6B : public QD6 {
   void Describe(char* description, int project, int track, SampleNumber time) const;
   void ReleaseDir(Directory** slot);
   int OpenDirs(Directory** table, char const* pattern, bool audio);
+  bool MountAudioDisk(int id, unsigned long reserve);
+  void MountWaveforms();
   Directory* projectDirs[kVolumes] = {};
   Directory* audioDirs[kVolumes] = {};
   Directory* backupDirs[kVolumes] = {};

@@ -327,6 +327,132 @@ int RealQD6B::CheckProjectFiles() {
 
 // ---- mount and unmount ----
 
+// One SCSI id at mount: its disk mounted and taken into its group when it is
+// an aligned audio volume with an audio folder. False when it is left out.
+bool RealQD6B::MountAudioDisk(int id, unsigned long reserve) {
+  SCSIDevice* const device = SCSI::Device(static_cast<unsigned>(id));
+  if (device == nullptr) return false;
+  Printf("SCSI Scan: ID=%d %s %s %s %s %s", id, device->DeviceString(), device->Vendor(),
+         device->Product(), device->Rev(), device->Serial());
+  if (!device->IsDisk()) return false;
+  TestUnitReadySCSI ready;
+  if (SCSI::Do(static_cast<unsigned>(id), &ready) == 14 && ready.SenseCode() == 0x3A &&
+      ready.SenseQualifier() == 0) {
+    Printf("Ignoring ID=%d. No cartridge found", id);
+    return false;
+  }
+  if (FileSystem::IsHostConnectedDVD(id)) {
+    Printf("Ignoring ID=%d.", id);
+    return false;
+  }
+  if (theFileSystem == nullptr) return false;
+  theFileSystem->ResetVolume(id);
+  FileVolume* const v = theFileSystem->Volume(id);
+  if (v == nullptr) {
+    Printf("Ignoring ID=%d. No volume found", id);
+    return false;
+  }
+  if (v->Mount(1) != 0 || !v->IsMounted()) {
+    Printf("Couldn't mount ID=%d", id);
+    return false;
+  }
+  if (!IsOwnFormat(id)) {
+    v->Unmount(1);
+    Printf("Ignoring ID=%d.  Not an audio volume", id);
+    return false;
+  }
+  if (MoDirExplorer* const explorer = theFileSystem->SCSIExplr(id)) explorer->InitRestore(v);
+  int const g = volumeGroup[id];
+  if ((g == -1 || theStorage == nullptr || !theStorage->IsTrackValid(g * TracksPerDisk())) &&
+      MORVU_stationFlag == 0) {
+    if (v->IsMounted()) v->Unmount(1);
+    Printf("Ignoring ID=%d. No valid group", id);
+    return false;
+  }
+  if (g == -1) return false;  // a station build without a group
+  if (MORVU_readOnlyFlag != 0) v->ReadOnlyFlag(1);
+  unsigned long const c = v->BytesPerCluster();
+  ::BootSector const* const boot = v->BootSector();
+  Printf("Mounting cluster size %08xH (meta %d) for ID %d", static_cast<unsigned>(c),
+         boot != nullptr ? static_cast<int>(boot->MetaClusters()) : 1, id);
+  FileSystem::BytesPerCluster(static_cast<int>(v->BytesPerAudioCluster()));
+  if (!v->IsRFSAligned()) {
+    Printf("Volume not MORVU aligned: ID %d has cluster size %08xH", id, static_cast<unsigned>(c));
+    v->Unmount(0);
+    return false;
+  }
+  if (!v->IsFile("\\AUDIO", DirMatch::kSubdir)) {
+    v->Unmount(0);
+    Printf("Ignoring ID=%d. No %s dir", id, "\\AUDIO");
+    return false;
+  }
+  DiskGroup& group = groups[g];
+  group.installed = 1;
+  volumes[id] = v;
+  unsigned long size = 0;
+  if (boot != nullptr && boot->BytesPerSector() != 0) {
+    unsigned long const bps = boot->BytesPerSector();
+    size = bps > 1024 ? boot->TotalSectors() * (bps / 1024) : boot->TotalSectors() / (1024 / bps);
+  }
+  group.totalKBytes += size;
+  Printf("           Drive size = %d, Group total = %d", static_cast<int>(size),
+         static_cast<int>(group.totalKBytes));
+  long long const free = v->FreeKBytes(1);
+  if (free > static_cast<long long>(reserve))
+    group.freeKBytes += static_cast<unsigned long>(free) - reserve;
+  if (group.volume == -1 ||
+      (volumes[group.volume] != nullptr &&
+       static_cast<unsigned long>(volumes[group.volume]->FreeKBytes(1)) < reserve))
+    group.volume = id;
+  if (device->IsDVD_RAM()) {
+    Printf("NOTE: **Only 2 tracks of playback/recording on a DVD!**");
+    TracksPerDisk(2);
+    QD6::ConfigDisks(diskMode);
+  }
+  return true;
+}
+
+// The waveform folders taken on every volume and the overview's buffers laid
+// out by the save volume's clusters, unless waveforms are disabled.
+void RealQD6B::MountWaveforms() {
+  // The waveform folders are taken again on every mount; the handles of
+  // the last one are not released first.
+  bool found = false;
+  for (int id = 0; id < kVolumes; ++id) {
+    if (volumes[id] == nullptr) continue;
+    DirMatch match;
+    int const w = volumes[id]->InitFindFirst(&match, "\\WAVEFORM\\*.*", 0);
+    if (w != 0) {
+      Printf("Can't find %d:%s dir [%s]", id, "\\WAVEFORM\\*.*", ErrorText(w));
+      found = false;
+      break;
+    }
+    waveformDirs[id] = match.Dir();
+    if (waveformDirs[id] != nullptr) waveformDirs[id]->IncLockCount();
+    found = true;
+  }
+  // The overview's blocks are as long as the save volume's clusters: the
+  // waveform files and the cache are laid out by it.
+  if (!found || saveVolume == nullptr || MORVU_grafixWaveDisableFlag != 0) {
+    Printf(MORVU_grafixWaveDisableFlag, "Waveforms have been disabled by request");
+    waveFormCache.MakeInactive();
+  } else {
+    waveFormCache.DeleteTrackBuffers();
+    ResetWaveClusterLists();
+    int const layers = theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1 ? 4 : 1;
+    if (waveFormCache.AllocateTrackBuffers(0, saveVolume->BytesPerCluster(), layers) != 0) {
+      if (theGrafix != nullptr) {
+        ChannelMaskTemplate<LogicalChannelMaskType> all;
+        all.SetAllTracks();
+        theGrafix->ChangeTracks(all);
+      }
+      Printf("Let the special effects begin");
+    } else {
+      Printf("Not enough memory for waves and this drive size");
+    }
+  }
+}
+
 int RealQD6B::Mount() {
   RTXSemaphoreBlock const song(SongSem());
   int s = 0;
@@ -337,88 +463,7 @@ int RealQD6B::Mount() {
     SCSI::Scan();
     for (int id = 0; id < kVolumes; ++id) {
       if (id == kHostAdapterID) continue;
-      SCSIDevice* const device = SCSI::Device(static_cast<unsigned>(id));
-      if (device == nullptr) continue;
-      Printf("SCSI Scan: ID=%d %s %s %s %s %s", id, device->DeviceString(), device->Vendor(),
-             device->Product(), device->Rev(), device->Serial());
-      if (!device->IsDisk()) continue;
-      TestUnitReadySCSI ready;
-      if (SCSI::Do(static_cast<unsigned>(id), &ready) == 14 && ready.SenseCode() == 0x3A &&
-          ready.SenseQualifier() == 0) {
-        Printf("Ignoring ID=%d. No cartridge found", id);
-        continue;
-      }
-      if (FileSystem::IsHostConnectedDVD(id)) {
-        Printf("Ignoring ID=%d.", id);
-        continue;
-      }
-      if (theFileSystem == nullptr) continue;
-      theFileSystem->ResetVolume(id);
-      FileVolume* const v = theFileSystem->Volume(id);
-      if (v == nullptr) {
-        Printf("Ignoring ID=%d. No volume found", id);
-        continue;
-      }
-      if (v->Mount(1) != 0 || !v->IsMounted()) {
-        Printf("Couldn't mount ID=%d", id);
-        continue;
-      }
-      if (!IsOwnFormat(id)) {
-        v->Unmount(1);
-        Printf("Ignoring ID=%d.  Not an audio volume", id);
-        continue;
-      }
-      if (MoDirExplorer* const explorer = theFileSystem->SCSIExplr(id)) explorer->InitRestore(v);
-      int const g = volumeGroup[id];
-      if ((g == -1 || theStorage == nullptr || !theStorage->IsTrackValid(g * TracksPerDisk())) &&
-          MORVU_stationFlag == 0) {
-        if (v->IsMounted()) v->Unmount(1);
-        Printf("Ignoring ID=%d. No valid group", id);
-        continue;
-      }
-      if (g == -1) continue;  // a station build without a group
-      if (MORVU_readOnlyFlag != 0) v->ReadOnlyFlag(1);
-      unsigned long const c = v->BytesPerCluster();
-      ::BootSector const* const boot = v->BootSector();
-      Printf("Mounting cluster size %08xH (meta %d) for ID %d", static_cast<unsigned>(c),
-             boot != nullptr ? static_cast<int>(boot->MetaClusters()) : 1, id);
-      FileSystem::BytesPerCluster(static_cast<int>(v->BytesPerAudioCluster()));
-      if (!v->IsRFSAligned()) {
-        Printf("Volume not MORVU aligned: ID %d has cluster size %08xH", id,
-               static_cast<unsigned>(c));
-        v->Unmount(0);
-        continue;
-      }
-      if (!v->IsFile("\\AUDIO", DirMatch::kSubdir)) {
-        v->Unmount(0);
-        Printf("Ignoring ID=%d. No %s dir", id, "\\AUDIO");
-        continue;
-      }
-      DiskGroup& group = groups[g];
-      group.installed = 1;
-      volumes[id] = v;
-      ++accepted;
-      unsigned long size = 0;
-      if (boot != nullptr && boot->BytesPerSector() != 0) {
-        unsigned long const bps = boot->BytesPerSector();
-        size =
-            bps > 1024 ? boot->TotalSectors() * (bps / 1024) : boot->TotalSectors() / (1024 / bps);
-      }
-      group.totalKBytes += size;
-      Printf("           Drive size = %d, Group total = %d", static_cast<int>(size),
-             static_cast<int>(group.totalKBytes));
-      long long const free = v->FreeKBytes(1);
-      if (free > static_cast<long long>(reserve))
-        group.freeKBytes += static_cast<unsigned long>(free) - reserve;
-      if (group.volume == -1 ||
-          (volumes[group.volume] != nullptr &&
-           static_cast<unsigned long>(volumes[group.volume]->FreeKBytes(1)) < reserve))
-        group.volume = id;
-      if (device->IsDVD_RAM()) {
-        Printf("NOTE: **Only 2 tracks of playback/recording on a DVD!**");
-        TracksPerDisk(2);
-        QD6::ConfigDisks(diskMode);
-      }
+      if (MountAudioDisk(id, reserve)) ++accepted;
     }
   }
   saveVolume = nullptr;
@@ -459,42 +504,7 @@ int RealQD6B::Mount() {
     if (RTXMemory::InstalledMemory() <= 67108863ul && MORVU_stationFlag == 0) {
       Printf("Not enough memory for waves");
     } else {
-      // The waveform folders are taken again on every mount; the handles of
-      // the last one are not released first.
-      bool found = false;
-      for (int id = 0; id < kVolumes; ++id) {
-        if (volumes[id] == nullptr) continue;
-        DirMatch match;
-        int const w = volumes[id]->InitFindFirst(&match, "\\WAVEFORM\\*.*", 0);
-        if (w != 0) {
-          Printf("Can't find %d:%s dir [%s]", id, "\\WAVEFORM\\*.*", ErrorText(w));
-          found = false;
-          break;
-        }
-        waveformDirs[id] = match.Dir();
-        if (waveformDirs[id] != nullptr) waveformDirs[id]->IncLockCount();
-        found = true;
-      }
-      // The overview's blocks are as long as the save volume's clusters: the
-      // waveform files and the cache are laid out by it.
-      if (!found || saveVolume == nullptr || MORVU_grafixWaveDisableFlag != 0) {
-        Printf(MORVU_grafixWaveDisableFlag, "Waveforms have been disabled by request");
-        waveFormCache.MakeInactive();
-      } else {
-        waveFormCache.DeleteTrackBuffers();
-        ResetWaveClusterLists();
-        int const layers = theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1 ? 4 : 1;
-        if (waveFormCache.AllocateTrackBuffers(0, saveVolume->BytesPerCluster(), layers) != 0) {
-          if (theGrafix != nullptr) {
-            ChannelMaskTemplate<LogicalChannelMaskType> all;
-            all.SetAllTracks();
-            theGrafix->ChangeTracks(all);
-          }
-          Printf("Let the special effects begin");
-        } else {
-          Printf("Not enough memory for waves and this drive size");
-        }
-      }
+      MountWaveforms();
     }
   }
   CheckVolumes(1);

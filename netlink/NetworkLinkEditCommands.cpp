@@ -74,70 +74,51 @@ int NetworkLinkTask::IsInvalidEdit(SampleNumber in, SampleNumber out, SampleNumb
   return 0;
 }
 
-bool NetworkLinkTask::EditCommand(NetworkLinkPacket* packet, Result& r) {
-  if (packet->Command() != kEditSlaves) return false;
-  RTXSemaphoreBlock hold(editSem, 0);
+// A copy, cut or erase of the marked region on the masked tracks.
+void NetworkLinkTask::EditRegion(int operation, char const* name, LogMask& mask, NPEData& edit,
+                                 SampleNumber fade, Result& r) {
   Controller* const c = theController;
-  if (!packet->MoreBytes()) {
-    Printf("MNC COMMAND ERROR: No edit operation given");
-    r.Fail(kFieldMissing);
-    return true;
+  if (LowMemory()) {
+    Printf("MNC COMMAND ERROR: Out of memory, can't do %s (EDIT_SLAVES)", name);
+    r.Fail(kOutOfMemory);
+    return;
   }
-  int const operation = packet->GetData8();
-  LogMask mask;
-  // A paste's mode byte follows the mask.
-  if (!ReadTrackMask(packet, &mask, operation == kPaste ? 1 : 0)) {
-    Printf("MNC COMMAND ERROR: No logical edit mask given");
-    r.Fail(kFieldMissing);
-    return true;
+  if (mask.IsZero()) {
+    Printf("MNC COMMAND ERROR: No tracks enabled for %s in given track edit mask (EDIT_SLAVES)",
+           name);
+    r.Fail(kEditNoTracks);
+    return;
   }
-  if (operation > kErase) {
-    Printf("MNC COMMAND ERROR: Unsupported edit type (EDIT_SLAVES)");
-    r.Fail(kEditUnsupported);
-    return true;
+  edit.FromTracksLogical(mask);
+  if (operation != kErase) c->SetEditMask(&mask, 0);
+  SampleNumber const in = c->MarkIn(), out = c->MarkOut(), ref = c->MarkRef();
+  int const invalid = IsInvalidEdit(in, out, fade, 0);
+  if (invalid != 0) {
+    Printf("MNC COMMAND ERROR: Invalid edit (EDIT_SLAVES)");
+    r.Fail(invalid);
+    return;
   }
-  char const* const name = kNames[operation];
-  NPEData edit;
-  c->NPEGetData(&edit);
-  SampleNumber const fade(edit.EditXfadeCount());
+  edit.FromStart(in);
+  edit.FromEnd(out);
+  edit.FromRef(ref);
+  c->NPESetData(&edit);
+  int const result = operation == kCopy  ? c->NPECopy(nullptr)
+                     : operation == kCut ? c->NPECut(nullptr)
+                                         : c->NPEErase(nullptr);
+  if (result != 0) {
+    Printf("MNC COMMAND ERROR: No disk space, can't %s (EDIT_SLAVES)", name);
+    r.Fail(kEditNoSpace);
+    return;
+  }
+  r.dirty = 1;
+  return;
+}
 
-  if (operation != kPaste) {
-    if (LowMemory()) {
-      Printf("MNC COMMAND ERROR: Out of memory, can't do %s (EDIT_SLAVES)", name);
-      r.Fail(kOutOfMemory);
-      return true;
-    }
-    if (mask.IsZero()) {
-      Printf("MNC COMMAND ERROR: No tracks enabled for %s in given track edit mask (EDIT_SLAVES)",
-             name);
-      r.Fail(kEditNoTracks);
-      return true;
-    }
-    edit.FromTracksLogical(mask);
-    if (operation != kErase) c->SetEditMask(&mask, 0);
-    SampleNumber const in = c->MarkIn(), out = c->MarkOut(), ref = c->MarkRef();
-    int const invalid = IsInvalidEdit(in, out, fade, 0);
-    if (invalid != 0) {
-      Printf("MNC COMMAND ERROR: Invalid edit (EDIT_SLAVES)");
-      r.Fail(invalid);
-      return true;
-    }
-    edit.FromStart(in);
-    edit.FromEnd(out);
-    edit.FromRef(ref);
-    c->NPESetData(&edit);
-    int const result = operation == kCopy  ? c->NPECopy(nullptr)
-                       : operation == kCut ? c->NPECut(nullptr)
-                                           : c->NPEErase(nullptr);
-    if (result != 0) {
-      Printf("MNC COMMAND ERROR: No disk space, can't %s (EDIT_SLAVES)", name);
-      r.Fail(kEditNoSpace);
-      return true;
-    }
-    r.dirty = 1;
-    return true;
-  }
-
+// The clipboard pasted at the current position onto the masked tracks, in the
+// mode the packet gives.
+void NetworkLinkTask::PasteClipboard(NetworkLinkPacket* packet, LogMask& mask, NPEData& edit,
+                                     SampleNumber fade, Result& r) {
+  Controller* const c = theController;
   // Paste.
   // Every way out of a paste removes the temporary point.
   auto done = [&] {
@@ -147,14 +128,14 @@ bool NetworkLinkTask::EditCommand(NetworkLinkPacket* packet, Result& r) {
   if (!packet->MoreBytes()) {
     Printf("MNC COMMAND ERROR: No edit mode given (EDIT_SLAVES)");
     r.Fail(kFieldMissing);
-    return true;
+    return;
   }
   int const mode = packet->GetData8();
   if (mode != 0 && mode != 1) {
     Printf("MNC COMMAND ERROR: Invalid edit mode given (EDIT_SLAVES)");
     r.Fail(kEditModeInvalid);
     done();
-    return true;
+    return;
   }
   Clipboard const* clip = c->System()->Clip();
   LogMask const clipTracks = c->Physical2LogicalMask(c->System()->ClipMask());
@@ -185,7 +166,7 @@ bool NetworkLinkTask::EditCommand(NetworkLinkPacket* packet, Result& r) {
   }
   if (r.code != 0) {
     done();
-    return true;
+    return;
   }
   edit.ToStart(SampleNumber::Invalid());
   edit.PointCount(0);
@@ -203,7 +184,7 @@ bool NetworkLinkTask::EditCommand(NetworkLinkPacket* packet, Result& r) {
     Printf("MNC COMMAND ERROR: %s", text);
     r.Fail(kPasteTrackCount);
     done();
-    return true;
+    return;
   }
   if (c->MorvuLinkFlag() != 0) {
     for (int half = 0; half < 2; ++half) {
@@ -212,7 +193,7 @@ bool NetworkLinkTask::EditCommand(NetworkLinkPacket* packet, Result& r) {
         Printf("MNC COMMAND ERROR: Can't move audio between machines");
         r.Fail(kPasteAcrossMachines);
         done();
-        return true;
+        return;
       }
     }
   }
@@ -232,5 +213,41 @@ bool NetworkLinkTask::EditCommand(NetworkLinkPacket* packet, Result& r) {
     r.dirty = 1;
   }
   done();
+  return;
+}
+
+bool NetworkLinkTask::EditCommand(NetworkLinkPacket* packet, Result& r) {
+  if (packet->Command() != kEditSlaves) return false;
+  RTXSemaphoreBlock hold(editSem, 0);
+  Controller* const c = theController;
+  if (!packet->MoreBytes()) {
+    Printf("MNC COMMAND ERROR: No edit operation given");
+    r.Fail(kFieldMissing);
+    return true;
+  }
+  int const operation = packet->GetData8();
+  LogMask mask;
+  // A paste's mode byte follows the mask.
+  if (!ReadTrackMask(packet, &mask, operation == kPaste ? 1 : 0)) {
+    Printf("MNC COMMAND ERROR: No logical edit mask given");
+    r.Fail(kFieldMissing);
+    return true;
+  }
+  if (operation > kErase) {
+    Printf("MNC COMMAND ERROR: Unsupported edit type (EDIT_SLAVES)");
+    r.Fail(kEditUnsupported);
+    return true;
+  }
+  char const* const name = kNames[operation];
+  NPEData edit;
+  c->NPEGetData(&edit);
+  SampleNumber const fade(edit.EditXfadeCount());
+
+  if (operation != kPaste) {
+    EditRegion(operation, name, mask, edit, fade, r);
+    return true;
+  }
+
+  PasteClipboard(packet, mask, edit, fade, r);
   return true;
 }

@@ -61,6 +61,42 @@ int NetworkLinkTask::ConvertCD_Play_Error_2_MNC_RETCODE(int status) {
   return status == 0 || status == -1 ? 0 : ConvertCD_Command_Error_2_MNC_RETCODE(status);
 }
 
+// A sound file inside the machine root played as a clip, one at a time.
+void NetworkLinkTask::PlayClipCommand(NetworkLinkPacket* packet, Result& r) {
+  NetworkLinkPlayers& cd = NetworkLinkPlayers::Get();
+  if (clipPlaying.load()) {
+    Printf("MNC COMMAND ERROR: Device not ready or busy");
+    r.Fail(kNotReady);
+    return;
+  }
+  if (!packet->MoreBytes()) {
+    Printf("MNC COMMAND ERROR: No wav name given to play");
+    r.Fail(kFieldMissing);
+    return;
+  }
+  unsigned long const length = packet->GetData32();
+  if (length < 1 || length > kMaxPath) {
+    Printf("MNC COMMAND ERROR: Invalid file name size, expecting 1-%lu but received %lu", kMaxPath,
+           length);
+    r.Fail(kStringSize);
+    return;
+  }
+  std::string const path = ReadBytes(packet, length);
+  // The clip must lie inside the machine root like every path a peer names.
+  std::string const safe = RiffSafePath(path);
+  status_t const result = safe.empty() ? B_ENTRY_NOT_FOUND : cd.PlaySound(safe.c_str());
+  if (result == B_NO_INIT) {
+    Printf("MNC COMMAND ERROR: Device not ready or busy");
+    r.Fail(kNotReady);
+  } else if (result == B_ENTRY_NOT_FOUND) {
+    Printf("MNC COMMAND ERROR: Sound file not found %s", path.c_str());
+    r.Fail(kFileNotFound);
+  } else {
+    clipPlaying.store(true);
+  }
+  return;
+}
+
 bool NetworkLinkTask::PlayerCommand(NetworkLinkPacket* packet, Result& r) {
   NetworkLinkPlayers& cd = NetworkLinkPlayers::Get();
   unsigned long const command = packet->Command();
@@ -81,36 +117,7 @@ bool NetworkLinkTask::PlayerCommand(NetworkLinkPacket* packet, Result& r) {
     case kCdResume:
     case kCdGetTrackRange: break;
     case kPlayClip: {
-      if (clipPlaying.load()) {
-        Printf("MNC COMMAND ERROR: Device not ready or busy");
-        r.Fail(kNotReady);
-        return true;
-      }
-      if (!packet->MoreBytes()) {
-        Printf("MNC COMMAND ERROR: No wav name given to play");
-        r.Fail(kFieldMissing);
-        return true;
-      }
-      unsigned long const length = packet->GetData32();
-      if (length < 1 || length > kMaxPath) {
-        Printf("MNC COMMAND ERROR: Invalid file name size, expecting 1-%lu but received %lu",
-               kMaxPath, length);
-        r.Fail(kStringSize);
-        return true;
-      }
-      std::string const path = ReadBytes(packet, length);
-      // The clip must lie inside the machine root like every path a peer names.
-      std::string const safe = RiffSafePath(path);
-      status_t const result = safe.empty() ? B_ENTRY_NOT_FOUND : cd.PlaySound(safe.c_str());
-      if (result == B_NO_INIT) {
-        Printf("MNC COMMAND ERROR: Device not ready or busy");
-        r.Fail(kNotReady);
-      } else if (result == B_ENTRY_NOT_FOUND) {
-        Printf("MNC COMMAND ERROR: Sound file not found %s", path.c_str());
-        r.Fail(kFileNotFound);
-      } else {
-        clipPlaying.store(true);
-      }
+      PlayClipCommand(packet, r);
       return true;
     }
     case kStopClip:

@@ -70,6 +70,102 @@ int NetworkLinkTask::BuildNotesList(int project) {
   return 0;
 }
 
+// A project named by its number: the transport stopped, the number defined and the
+// name 1 to 16 characters long.
+void NetworkLinkTask::NameProjectCommand(NetworkLinkPacket* packet, Result& r) {
+  Controller* const c = theController;
+  if (!Stopped(c)) {
+    Printf("MNC COMMAND ERROR: Cannot name project while transport rolling (NAME_PROJECT)");
+    r.Fail(kTransportRolling);
+    return;
+  }
+  if (!packet->MoreBytes()) {
+    Printf("MNC COMMAND ERROR: No project ID given for NAME_PROJECT");
+    r.Fail(kFieldMissing);
+    return;
+  }
+  long const number = static_cast<long>(packet->GetData32());
+  if (number < 1 || number > ProjectArray::kLastProject) {
+    Printf(
+        "MNC COMMAND ERROR: Cannot name project %ld because that number is outside of the "
+        "valid project number range (NAME_PROJECT)",
+        number);
+    r.Fail(kNoSuchProject);
+    return;
+  }
+  if (Defined(c, number) == nullptr) {
+    Printf(
+        "MNC COMMAND ERROR: Cannot name project %ld because it does not exist "
+        "(NAME_PROJECT)",
+        number);
+    r.Fail(kNoSuchProject);
+    return;
+  }
+  if (!packet->MoreBytes()) {
+    Printf("MNC COMMAND ERROR: No project name given for NAME_PROJECT %ld", number);
+    r.Fail(kFieldMissing);
+    return;
+  }
+  int const length = packet->GetData8();
+  if (length < 1 || length > kMaxNameChars) {
+    Printf("MNC COMMAND ERROR: Invalid string size, expecting 1-16 but received %d", length);
+    r.Fail(kStringSize);
+    return;
+  }
+  std::string const name = ReadBytes(packet, static_cast<unsigned long>(length));
+  if (static_cast<int>(name.size()) < length)
+    Printf("MNC Command WARNING: Project name '%s' for project %ld was truncated", name.c_str(),
+           number);
+  r.error = c->NameProject(static_cast<int>(number), name.c_str(), nullptr, nullptr) != 0;
+  if (r.error == 0) {
+    if (theGrafix != nullptr) theGrafix->ChangeStatus();
+    c->DirtyState(1);
+  } else {
+    Printf("MNC COMMAND ERROR: An error occurred trying to name the project");
+  }
+  return;
+}
+
+// One line of a project's notes written while the transport is stopped.
+void NetworkLinkTask::WriteNoteCommand(NetworkLinkPacket* packet, Result& r) {
+  Controller* const c = theController;
+  if (!Stopped(c)) {
+    Printf("MNC COMMAND ERROR: Cannot write note while transport not paused (WRITE_NOTE)");
+    r.Fail(kNotesWhileRolling);
+    return;
+  }
+  if (!packet->MoreBytes()) {
+    Printf("MNC COMMAND ERROR: No project ID given for WRITE_NOTE");
+    r.Fail(kFieldMissing);
+    return;
+  }
+  int const project = static_cast<int>(packet->GetData32());
+  if (!packet->MoreBytes()) {
+    Printf("MNC COMMAND ERROR: No note line given for WRITE_NOTE");
+    r.Fail(kFieldMissing);
+    return;
+  }
+  long const line = static_cast<long>(packet->GetData32());
+  if (line < 0 || line >= ::Song::kProjNoteLines) {
+    Printf("MNC COMMAND ERROR: Note line %ld is outside of 0-%d (WRITE_NOTE)", line,
+           ::Song::kProjNoteLines - 1);
+    r.Fail(kNoteLineInvalid);
+    return;
+  }
+  if (!packet->MoreBytes()) {
+    Printf("MNC COMMAND ERROR: No note length given for WRITE_NOTE");
+    r.Fail(kFieldMissing);
+    return;
+  }
+  int const length = packet->GetData8();
+  std::string const text = ReadBytes(packet, static_cast<unsigned long>(length));
+  if (c->ProjNote(project, static_cast<int>(line), text.c_str()) != 0) {
+    Printf("MNC COMMAND ERROR: No project file");
+    r.Fail(kFileNotFound, true);
+  }
+  return;
+}
+
 bool NetworkLinkTask::ProjectCommand(NetworkLinkPacket* packet, Result& r) {
   Controller* const c = theController;
   switch (packet->Command()) {
@@ -102,55 +198,7 @@ bool NetworkLinkTask::ProjectCommand(NetworkLinkPacket* packet, Result& r) {
       return true;
     }
     case kNameProject: {
-      if (!Stopped(c)) {
-        Printf("MNC COMMAND ERROR: Cannot name project while transport rolling (NAME_PROJECT)");
-        r.Fail(kTransportRolling);
-        return true;
-      }
-      if (!packet->MoreBytes()) {
-        Printf("MNC COMMAND ERROR: No project ID given for NAME_PROJECT");
-        r.Fail(kFieldMissing);
-        return true;
-      }
-      long const number = static_cast<long>(packet->GetData32());
-      if (number < 1 || number > ProjectArray::kLastProject) {
-        Printf(
-            "MNC COMMAND ERROR: Cannot name project %ld because that number is outside of the "
-            "valid project number range (NAME_PROJECT)",
-            number);
-        r.Fail(kNoSuchProject);
-        return true;
-      }
-      if (Defined(c, number) == nullptr) {
-        Printf(
-            "MNC COMMAND ERROR: Cannot name project %ld because it does not exist "
-            "(NAME_PROJECT)",
-            number);
-        r.Fail(kNoSuchProject);
-        return true;
-      }
-      if (!packet->MoreBytes()) {
-        Printf("MNC COMMAND ERROR: No project name given for NAME_PROJECT %ld", number);
-        r.Fail(kFieldMissing);
-        return true;
-      }
-      int const length = packet->GetData8();
-      if (length < 1 || length > kMaxNameChars) {
-        Printf("MNC COMMAND ERROR: Invalid string size, expecting 1-16 but received %d", length);
-        r.Fail(kStringSize);
-        return true;
-      }
-      std::string const name = ReadBytes(packet, static_cast<unsigned long>(length));
-      if (static_cast<int>(name.size()) < length)
-        Printf("MNC Command WARNING: Project name '%s' for project %ld was truncated", name.c_str(),
-               number);
-      r.error = c->NameProject(static_cast<int>(number), name.c_str(), nullptr, nullptr) != 0;
-      if (r.error == 0) {
-        if (theGrafix != nullptr) theGrafix->ChangeStatus();
-        c->DirtyState(1);
-      } else {
-        Printf("MNC COMMAND ERROR: An error occurred trying to name the project");
-      }
+      NameProjectCommand(packet, r);
       return true;
     }
     case kDeleteProject: {
@@ -217,40 +265,7 @@ bool NetworkLinkTask::ProjectCommand(NetworkLinkPacket* packet, Result& r) {
       return true;
     }
     case kWriteNote: {
-      if (!Stopped(c)) {
-        Printf("MNC COMMAND ERROR: Cannot write note while transport not paused (WRITE_NOTE)");
-        r.Fail(kNotesWhileRolling);
-        return true;
-      }
-      if (!packet->MoreBytes()) {
-        Printf("MNC COMMAND ERROR: No project ID given for WRITE_NOTE");
-        r.Fail(kFieldMissing);
-        return true;
-      }
-      int const project = static_cast<int>(packet->GetData32());
-      if (!packet->MoreBytes()) {
-        Printf("MNC COMMAND ERROR: No note line given for WRITE_NOTE");
-        r.Fail(kFieldMissing);
-        return true;
-      }
-      long const line = static_cast<long>(packet->GetData32());
-      if (line < 0 || line >= ::Song::kProjNoteLines) {
-        Printf("MNC COMMAND ERROR: Note line %ld is outside of 0-%d (WRITE_NOTE)", line,
-               ::Song::kProjNoteLines - 1);
-        r.Fail(kNoteLineInvalid);
-        return true;
-      }
-      if (!packet->MoreBytes()) {
-        Printf("MNC COMMAND ERROR: No note length given for WRITE_NOTE");
-        r.Fail(kFieldMissing);
-        return true;
-      }
-      int const length = packet->GetData8();
-      std::string const text = ReadBytes(packet, static_cast<unsigned long>(length));
-      if (c->ProjNote(project, static_cast<int>(line), text.c_str()) != 0) {
-        Printf("MNC COMMAND ERROR: No project file");
-        r.Fail(kFileNotFound, true);
-      }
+      WriteNoteCommand(packet, r);
       return true;
     }
     default: return false;

@@ -38,6 +38,7 @@ class RTXFunctionTimer;
 class NetworkLinkTransmitter;
 class RTXQueue;
 class RTXSemaphore;
+class NPEData;
 class RTXSocket;
 struct RTXMessage;
 
@@ -382,6 +383,15 @@ class NetworkLinkTask : public RTXTask, public NetworkLink {
   bool EditCommand(NetworkLinkPacket* packet, Result& r);
   bool PlayerCommand(NetworkLinkPacket* packet, Result& r);
   bool BrowseCommand(NetworkLinkPacket* packet, Result& r);
+  // Commands of those families with more steps than fit their switch.
+  void NameProjectCommand(NetworkLinkPacket* packet, Result& r);
+  void WriteNoteCommand(NetworkLinkPacket* packet, Result& r);
+  void EditRegion(int operation, char const* name,
+                  ChannelMaskTemplate<LogicalChannelMaskType>& mask, NPEData& edit,
+                  SampleNumber fade, Result& r);
+  void PasteClipboard(NetworkLinkPacket* packet, ChannelMaskTemplate<LogicalChannelMaskType>& mask,
+                      NPEData& edit, SampleNumber fade, Result& r);
+  void PlayClipCommand(NetworkLinkPacket* packet, Result& r);
   void BrowseVolumes(NetworkLinkPacket* packet, Result& r);
   void ResumeRecovery();
   void SelectVolume(NetworkLinkPacket* packet, Result& r);

@@ -215,42 +215,47 @@ void RecordStream::Close() {
   if (theQD6 != nullptr) theQD6->GenerateWaveEntries();
 }
 
+// A silent entry: the punch out that ends the open file, or the punch in that
+// starts the next one at the sample the entry names.
+void RecordStream::RecSilence(Playlist* entry) {
+  if (entry->PunchOut() != 0) {
+    bool const open = IsOpen();
+    if (!open) Fault("recFile", entry);
+    if (theQD6 != nullptr) theQD6->WaveRecordOut(track);
+    fadeFlags |= kLast;
+    if (entry->OutFade() != 0) fadeFlags |= kFadeOut;
+    if (!open && handedOver && theQD6 != nullptr) {
+      // The punch's file ended early (the disk refused a cluster): its
+      // last region is the one handed over already.
+      theQD6->MarkLastNewRegion(track, static_cast<unsigned>(fadeFlags));
+    }
+    int const flags = fadeFlags;
+    Close();
+    handedOver = false;
+    if (Logs())
+      Printf("Rec(%02x): SILENCE: PUNCH OUT=%08xH [%09llx] %s", track,
+             static_cast<unsigned>(entry->SampleCount()), currentSample.Sample(),
+             (flags & kFadeOut) != 0 ? "(NON-SEAMLESS)" : "");
+    return;
+  }
+  if (IsOpen()) {
+    Fault("!recFile", entry);
+    Close();
+  }
+  if (theQD6 != nullptr) theQD6->WaveRecordIn(track);
+  fadeFlags = kFirst;
+  handedOver = false;
+  currentSample = SampleNumber(static_cast<long long>(entry->InSample() & 0xFFFFFF) * 0x1000000LL +
+                               static_cast<long long>(entry->OutSample() & 0xFFFFFF));
+  if (Logs()) Printf("Rec(%02x): SILENCE: PUNCH IN=%09llxH", track, currentSample.Sample());
+}
+
 void RecordStream::RecClust(Playlist* entry) {
   if (entry == nullptr) return;
   // The board marks the end of a punch in a cluster's out word too; such an
   // entry counts no samples.
   if (entry->IsSilent() || entry->PunchOut() != 0) {
-    if (entry->PunchOut() != 0) {
-      bool const open = IsOpen();
-      if (!open) Fault("recFile", entry);
-      if (theQD6 != nullptr) theQD6->WaveRecordOut(track);
-      fadeFlags |= kLast;
-      if (entry->OutFade() != 0) fadeFlags |= kFadeOut;
-      if (!open && handedOver && theQD6 != nullptr) {
-        // The punch's file ended early (the disk refused a cluster): its
-        // last region is the one handed over already.
-        theQD6->MarkLastNewRegion(track, static_cast<unsigned>(fadeFlags));
-      }
-      int const flags = fadeFlags;
-      Close();
-      handedOver = false;
-      if (Logs())
-        Printf("Rec(%02x): SILENCE: PUNCH OUT=%08xH [%09llx] %s", track,
-               static_cast<unsigned>(entry->SampleCount()), currentSample.Sample(),
-               (flags & kFadeOut) != 0 ? "(NON-SEAMLESS)" : "");
-      return;
-    }
-    if (IsOpen()) {
-      Fault("!recFile", entry);
-      Close();
-    }
-    if (theQD6 != nullptr) theQD6->WaveRecordIn(track);
-    fadeFlags = kFirst;
-    handedOver = false;
-    currentSample =
-        SampleNumber(static_cast<long long>(entry->InSample() & 0xFFFFFF) * 0x1000000LL +
-                     static_cast<long long>(entry->OutSample() & 0xFFFFFF));
-    if (Logs()) Printf("Rec(%02x): SILENCE: PUNCH IN=%09llxH", track, currentSample.Sample());
+    RecSilence(entry);
     return;
   }
 

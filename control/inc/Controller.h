@@ -741,6 +741,8 @@ class Controller : public RTXTask, public QD6Listener {
   // Stops, reports not locked, changes the engine's synchroniser with the
   // monitors muted, chases by the sync switch and reassigns the digital I/O.
   void SwitchSynchronizer(int code, char const* caller);
+  // A project load's mapping errors: counted and marked by locate points.
+  void MarkMappingErrors(::Song* song, FileMap* map, int g, int project);
   // Parts of the tick: the save after a quiet period, following the link
   // slaves' record state, and the sync-mark trigger's search.
   void QuietPeriodSave();

@@ -86,6 +86,7 @@ class RecordStream {
   SampleNumber FileOrigin() const;
   void CountError();
   void Fault(char const* assertion, Playlist const* entry);
+  void RecSilence(Playlist* entry);
   void Repunch(Playlist const* entry);
 
   int track = 0;

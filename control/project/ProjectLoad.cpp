@@ -307,6 +307,26 @@ void Controller::SystemDamageTold() {
   if (systemDamage.exchange(0) != 0) DirtyState(0x02);
 }
 
+// A load's file-map errors counted against the project and shown as locate
+// points where audio was lost, as many as the song has room for.
+void Controller::MarkMappingErrors(::Song* song, FileMap* map, int g, int project) {
+  Printf("%d: PROJ%02d loaded with %04xH mapping errors", g, project,
+         static_cast<unsigned>(map->ErrorCount()));
+  theSystem->Projects()->GetProject(project)->AddErrorCount(map->ErrorCount());
+  for (int e = 0; e < map->LoggedErrorCount() && song->NumPoints() <= 107; e++) {
+    int track = -1;
+    SampleNumber at(0);
+    map->GetLoggedError(e, &track, &at);
+    char name[24];
+    if (track >= 0)
+      std::snprintf(name, sizeof name, "LostTrk%d", track + 1);
+    else
+      std::snprintf(name, sizeof name, "Lost");
+    LocatePoint* point = new (std::nothrow) LocatePoint(at, song->NextFreePoint(), name);
+    if (point != nullptr) song->AddPoint(point);
+  }
+}
+
 int Controller::LoadProject(int project, int current, FileMap* map, int missingIsError, int mode) {
   RTXSemaphoreBlock songLock(SongSem());
   if (current != 0) {
@@ -391,23 +411,7 @@ int Controller::LoadProject(int project, int current, FileMap* map, int missingI
       mapped = true;
       map->ResetErrorCounts();
       song->Map(map, count, first);
-      if (map->ErrorCount() > 0) {
-        Printf("%d: PROJ%02d loaded with %04xH mapping errors", g, project,
-               static_cast<unsigned>(map->ErrorCount()));
-        theSystem->Projects()->GetProject(project)->AddErrorCount(map->ErrorCount());
-        for (int e = 0; e < map->LoggedErrorCount() && song->NumPoints() <= 107; e++) {
-          int track = -1;
-          SampleNumber at(0);
-          map->GetLoggedError(e, &track, &at);
-          char name[24];
-          if (track >= 0)
-            std::snprintf(name, sizeof name, "LostTrk%d", track + 1);
-          else
-            std::snprintf(name, sizeof name, "Lost");
-          LocatePoint* point = new (std::nothrow) LocatePoint(at, song->NextFreePoint(), name);
-          if (point != nullptr) song->AddPoint(point);
-        }
-      }
+      if (map->ErrorCount() > 0) MarkMappingErrors(song, map, g, project);
     }
     if (mode == 2 && MORVU_grafixWaveFlag != 0) {
       song->WaveFormFlag(1);

@@ -197,6 +197,20 @@ int NeedTransferBuffer(FtpConnectionRecord* c) {
   return kNoErr;
 }
 
+void AskServerBufferSize(FtpConnectionRecord* c) {
+  if (c->downloadCount == 0 && c->dataRecvBufferBytes != 0) {
+    unsigned long const size = c->dataRecvBufferBytes;
+    if (c->canSiteRetrBufSize == 1)
+      FTPCmd(c, "SITE RETRBUFSIZE %lu", size);
+    else if (c->canSiteRBufSiz == 1)
+      FTPCmd(c, "SITE RBUFSIZ %lu", size);
+    else if (c->canSiteRBufSz == 1)
+      FTPCmd(c, "SITE RBUFSZ %lu", size);
+    else if (c->canSiteBufSize == 1)
+      FTPCmd(c, "SITE BUFSIZE %lu", static_cast<unsigned long>(c->dataSendBufferBytes));
+  }
+}
+
 bool IsAnonymousUser(char const* user) {
   return std::strcmp(user, "anonymous") == 0 || std::strcmp(user, "ftp") == 0;
 }

@@ -26,5 +26,8 @@ bool IsAnonymousUser(char const* user);
 // -175 with "Transfer buffer not allocated." when the connection has no
 // transfer buffer (it is not open), else 0.
 int NeedTransferBuffer(FtpConnectionRecord* connection);
+// The server's receive buffer, asked for before a connection's first
+// download by whichever command the server offers.
+void AskServerBufferSize(FtpConnectionRecord* connection);
 
 }  // namespace ftp

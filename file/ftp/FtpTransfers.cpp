@@ -176,17 +176,7 @@ int FTPStartGetOneF(FtpConnectionRecord* c, char const* path, int type, int desc
     }
     if (wantsResume) FTPCheckForRestartModeAvailability(c);
   }
-  if (c->downloadCount == 0 && c->dataRecvBufferBytes != 0) {
-    unsigned long const recv = c->dataRecvBufferBytes;
-    if (c->canSiteRetrBufSize == 1)
-      FTPCmd(c, "SITE RETRBUFSIZE %lu", recv);
-    else if (c->canSiteRBufSiz == 1)
-      FTPCmd(c, "SITE RBUFSIZ %lu", recv);
-    else if (c->canSiteRBufSz == 1)
-      FTPCmd(c, "SITE RBUFSZ %lu", recv);
-    else if (c->canSiteBufSize == 1)
-      FTPCmd(c, "SITE BUFSIZE %lu", static_cast<unsigned long>(c->dataSendBufferBytes));
-  }
+  ftp::AskServerBufferSize(c);
   rc = FTPStartDataCmd(c, kNetReading, type, 0, "RETR %s", path);
   if (rc < 0) return Fail(c, rc == kErrGeneric ? kErrRETRFailed : rc);
 

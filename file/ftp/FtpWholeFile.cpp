@@ -48,6 +48,68 @@ bool WriteAll(int fd, char const* data, size_t length) {
   return true;
 }
 
+// The data connection's bytes written to out until the server ends it; an
+// ASCII transfer's CR LF line ends become line feeds. kNoErr or the failure.
+int ReceiveInto(FtpConnectionRecord* c, int type, int out) {
+  int result = kNoErr;
+  bool pendingCR = false;
+  for (;;) {
+    if (type == kTypeAscii) {
+      if (WaitForRemoteInput(c) == 0) {
+        FTPLogError(c, 0, "Remote read timed out.\n");
+        result = Fail(c, kErrDataTimedOut);
+        break;
+      }
+      if (c->cancelRequest > 0) {
+        FTPAbortDataTransfer(c);
+        result = Fail(c, kErrDataTransferAborted);
+        break;
+      }
+      int n = SRead(c->dataConnSocket, c->buf, c->bufSize, static_cast<int>(c->transferTimeout),
+                    kNoFirstSelect);
+      if (n < 0) {
+        FTPLogError(c, n == -2 ? 0 : 1,
+                    n == -2 ? "Remote read timed out.\n" : "Remote read failed.\n");
+        result = Fail(c, n == -2 ? kErrDataTimedOut : kErrSocketReadFailed);
+        break;
+      }
+      if (n == 0) break;
+      c->bytesDone += n;
+      // CR LF line ends become one line feed, also across two reads.
+      std::string text;
+      text.reserve(static_cast<size_t>(n) + 1);
+      for (int i = 0; i < n; ++i) {
+        char const ch = static_cast<char>(c->buf[i]);
+        if (pendingCR && ch != '\n') text += '\r';
+        pendingCR = ch == '\r';
+        if (!pendingCR) text += ch;
+      }
+      if (!WriteAll(out, text.data(), text.size())) {
+        FTPLogError(c, 1, "Local write failed.\n");
+        sockets::Shutdown(c->dataConnSocket, sockets::kStopBoth);
+        result = Fail(c, kErrWriteFailed);
+        break;
+      }
+      FTPUpdateIOTimer(c);
+    } else {
+      int const n = FTPGetOneFBuf(c, c->buf, c->bufSize);
+      if (n < 0) {
+        result = n;
+        break;
+      }
+      if (n == 0) break;
+      int const w = FTPGetOneFWrite(c, c->buf, static_cast<unsigned long>(n), out);
+      if (w < 0) {
+        result = w;
+        break;
+      }
+      c->bytesDone -= n;  // counted by FTPGetOneFBuf and by the write
+    }
+  }
+  if (pendingCR && result == kNoErr && !WriteAll(out, "\r", 1)) result = Fail(c, kErrWriteFailed);
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -178,17 +240,7 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
     if (!temporary.empty() && !keep) files::RemoveFile(temporary);
   };
 
-  if (c->downloadCount == 0 && c->dataRecvBufferBytes != 0) {
-    unsigned long const size = c->dataRecvBufferBytes;
-    if (c->canSiteRetrBufSize == 1)
-      FTPCmd(c, "SITE RETRBUFSIZE %lu", size);
-    else if (c->canSiteRBufSiz == 1)
-      FTPCmd(c, "SITE RBUFSIZ %lu", size);
-    else if (c->canSiteRBufSz == 1)
-      FTPCmd(c, "SITE RBUFSZ %lu", size);
-    else if (c->canSiteBufSize == 1)
-      FTPCmd(c, "SITE BUFSIZE %lu", static_cast<unsigned long>(c->dataSendBufferBytes));
-  }
+  ftp::AskServerBufferSize(c);
   rc = FTPStartDataCmd(c, kNetReading, type,
                        decision.action == kConfirmResumeProcSaidResume ? decision.startPoint : 0,
                        "RETR %s", remoteName);
@@ -212,62 +264,7 @@ int FTPGetOneF(FtpConnectionRecord* c, char const* remoteName, char const* local
   c->remoteName = remoteName;
   FTPStartIOTimer(c);
 
-  int result = kNoErr;
-  bool pendingCR = false;
-  for (;;) {
-    if (type == kTypeAscii) {
-      if (WaitForRemoteInput(c) == 0) {
-        FTPLogError(c, 0, "Remote read timed out.\n");
-        result = Fail(c, kErrDataTimedOut);
-        break;
-      }
-      if (c->cancelRequest > 0) {
-        FTPAbortDataTransfer(c);
-        result = Fail(c, kErrDataTransferAborted);
-        break;
-      }
-      int n = SRead(c->dataConnSocket, c->buf, c->bufSize, static_cast<int>(c->transferTimeout),
-                    kNoFirstSelect);
-      if (n < 0) {
-        FTPLogError(c, n == -2 ? 0 : 1,
-                    n == -2 ? "Remote read timed out.\n" : "Remote read failed.\n");
-        result = Fail(c, n == -2 ? kErrDataTimedOut : kErrSocketReadFailed);
-        break;
-      }
-      if (n == 0) break;
-      c->bytesDone += n;
-      // CR LF line ends become one line feed, also across two reads.
-      std::string text;
-      text.reserve(static_cast<size_t>(n) + 1);
-      for (int i = 0; i < n; ++i) {
-        char const ch = static_cast<char>(c->buf[i]);
-        if (pendingCR && ch != '\n') text += '\r';
-        pendingCR = ch == '\r';
-        if (!pendingCR) text += ch;
-      }
-      if (!WriteAll(out, text.data(), text.size())) {
-        FTPLogError(c, 1, "Local write failed.\n");
-        sockets::Shutdown(c->dataConnSocket, sockets::kStopBoth);
-        result = Fail(c, kErrWriteFailed);
-        break;
-      }
-      FTPUpdateIOTimer(c);
-    } else {
-      int const n = FTPGetOneFBuf(c, c->buf, c->bufSize);
-      if (n < 0) {
-        result = n;
-        break;
-      }
-      if (n == 0) break;
-      int const w = FTPGetOneFWrite(c, c->buf, static_cast<unsigned long>(n), out);
-      if (w < 0) {
-        result = w;
-        break;
-      }
-      c->bytesDone -= n;  // counted by FTPGetOneFBuf and by the write
-    }
-  }
-  if (pendingCR && result == kNoErr && !WriteAll(out, "\r", 1)) result = Fail(c, kErrWriteFailed);
+  int result = ReceiveInto(c, type, out);
   int const ended = FTPEndGetOneF(c);
   if (result == kNoErr) result = ended;
   if (result == kNoErr && fd < 0) {

@@ -223,6 +223,150 @@ int FileSystem::CopyFile(char const* destPath, char const* srcPath, bool longNam
 
 // ---- a folder tree ------------------------------------------------------------------------------
 
+namespace {
+
+// The source folder of a copy opened or listed before anything of the
+// destination goes: 0, or why it cannot be read.
+int CheckCopySource(FileVolume* src, char const* srcRest, Fat32Volume* srcHost,
+                    std::string& srcFolder) {
+  if (srcHost != nullptr) {
+    int const resolved = srcHost->HostPath(srcRest, &srcFolder);
+    BDirectory probe(srcFolder.c_str());
+    status_t const opened = resolved != 0 ? resolved : probe.InitCheck();
+    if (opened != B_OK) {
+      Printf("Can't open source folder: %X:%s Err %d\n", src->VolumeID(), srcRest,
+             static_cast<int>(opened));
+      return opened;
+    }
+  } else if (FileSystem::HFS() != nullptr && FileSystem::HFS()->owns(src)) {
+    // An HFS folder is listed by the HFS engine's own match.
+    HFSDirMatch probe;
+    std::string const pattern = Child(srcRest, "*.*");
+    int const found = FileSystem::HFS()->list != nullptr
+                          ? FileSystem::HFS()->list(src, &probe, pattern.c_str())
+                          : ERR_NO_VOLUME;
+    if (found != 0) {
+      Printf("Can't list HFS folder %X:%s\n", src->VolumeID(), srcRest);
+      return found > 0 ? found : ERR_DIR_NOT_FOUND;
+    }
+  } else {
+    DirMatch probe;
+    std::string const pattern = Child(srcRest, "*.*");
+    int const found = src->InitFindFirst(&probe, pattern.c_str(), DirMatch::kBrowse);
+    src->DeInitFindFirst(&probe);
+    if (found != 0) {
+      Printf("Can't open source folder: %X:%s Err %d [%s]\n", src->VolumeID(), srcRest, found,
+             ErrorText(found));
+      return found;
+    }
+  }
+  return 0;
+}
+
+// The entries of a source folder copied one by one into the new folder, by
+// the kind of volume the source is on.
+struct CopyWalk {
+  FileSystem& fs;
+  char const* destPath;
+  char const* srcPath;
+  char const* srcRest;
+  bool longNames;
+  bool useFtp;
+  CopyReporter* reporter;
+
+  int HostFolder(std::string const& srcFolder) const {
+    int status = 0;
+    BDirectory dir(srcFolder.c_str());
+    BEntry entry;
+    while (status == 0 && dir.GetNextEntry(&entry) == B_OK) {
+      char leaf[B_FILE_NAME_LENGTH];
+      if (entry.GetName(leaf) != B_OK) continue;
+      bool const folder = entry.IsDirectory();
+      if (!folder && !entry.IsFile()) continue;
+      if (!IsPlainName(leaf)) {
+        // A host name holding a backslash would name another path here.
+        Printf("Can't copy %s/%s: the name holds a path separator\n", srcRest, leaf);
+        status = B_BAD_VALUE;
+        break;
+      }
+      std::string const to = Child(destPath, leaf);
+      std::string const from = Child(srcPath, leaf);
+      status = folder ? fs.CopyDir(to.c_str(), from.c_str(), longNames, useFtp, reporter)
+                      : fs.CopyFile(to.c_str(), from.c_str(), longNames, useFtp, reporter);
+    }
+    return status;
+  }
+
+  int HfsFolder(FileVolume* src) const {
+    int status = 0;
+    HFSDirMatch match;
+    std::string const pattern = Child(srcRest, "*.*");
+    int const found = FileSystem::HFS()->list(src, &match, pattern.c_str());
+    if (found != 0) return found > 0 ? found : ERR_DIR_NOT_FOUND;
+    for (HFSDirEntry* e = match.FindFirst(0); e != nullptr; e = match.FindNext(0)) {
+      char const* leaf = e->Name();
+      if (!IsPlainName(leaf)) {
+        Printf("Skipping %s/%s: not a file name\n", srcRest, leaf);
+        status = B_BAD_VALUE;
+        continue;
+      }
+      std::string const to = Child(destPath, leaf);
+      std::string const from = Child(srcPath, leaf);
+      int const child = e->IsDirectory()
+                            ? fs.CopyDir(to.c_str(), from.c_str(), longNames, useFtp, reporter)
+                            : fs.CopyFile(to.c_str(), from.c_str(), longNames, useFtp, reporter);
+      if (child != 0) status = child;
+      if (status == ERR_USER_CANCELLED) break;
+    }
+    return status;
+  }
+
+  int AudioFolder(FileVolume* src) const {
+    int status = 0;
+    // An audio volume: everything that can be copied is, the last failure is
+    // reported, and only a cancel stops the walk.
+    DirMatch match;
+    std::string const pattern = Child(srcRest, "*.*");
+    int const found = src->InitFindFirst(&match, pattern.c_str(), DirMatch::kBrowse);
+    if (found != 0) return found;
+    for (DirEntry* e = match.FindFirst(0); e != nullptr; e = match.FindNext(0)) {
+      if (e->IsEmpty() || e->IsLongFilename()) continue;
+      char shortName[16] = {};
+      char longName[DirMatch::kLongNameSize + 1] = {};
+      match.GetFileName(shortName, longNames ? longName : nullptr);
+      char const* leaf = longNames && longName[0] != 0 ? longName : shortName;
+      if (!IsPlainName(leaf)) {
+        Printf("Skipping %s/%s: not a file name\n", srcRest, leaf);
+        status = B_BAD_VALUE;
+        continue;
+      }
+      // A broken chain would copy clusters of other files, or loop.
+      ::FAT const* table = src->FAT();
+      Directory const* holder = match.Dir();
+      unsigned long const first =
+          table != nullptr && holder != nullptr ? holder->FirstCluster(e) : 0;
+      if (table != nullptr && first != 0 && !table->IsValidMetaClusterChain(first)) {
+        Printf("Skipping damaged %s/%s\n", srcRest, leaf);
+        status = ERR_INVALID_CLUSTER;
+        continue;
+      }
+      int child = 0;
+      std::string const to = Child(destPath, leaf);
+      std::string const from = Child(srcPath, leaf);
+      if (e->IsSubdir())
+        child = fs.CopyDir(to.c_str(), from.c_str(), longNames, useFtp, reporter);
+      else if (e->IsNormal())
+        child = fs.CopyFile(to.c_str(), from.c_str(), longNames, useFtp, reporter);
+      if (child != 0) status = child;
+      if (status == ERR_USER_CANCELLED) break;
+    }
+    src->DeInitFindFirst(&match);
+    return status;
+  }
+};
+
+}  // namespace
+
 int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longNames, bool useFtp,
                         CopyReporter* reporter) {
   RTXSemaphoreBlock lock(syncSem);
@@ -259,36 +403,8 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
   // The source is checked before anything of the destination goes.
   Fat32Volume* srcHost = HostDrive(src);
   std::string srcFolder;
-  if (srcHost != nullptr) {
-    int const resolved = srcHost->HostPath(srcRest, &srcFolder);
-    BDirectory probe(srcFolder.c_str());
-    status_t const opened = resolved != 0 ? resolved : probe.InitCheck();
-    if (opened != B_OK) {
-      Printf("Can't open source folder: %X:%s Err %d\n", src->VolumeID(), srcRest,
-             static_cast<int>(opened));
-      return opened;
-    }
-  } else if (HFS() != nullptr && HFS()->owns(src)) {
-    // An HFS folder is listed by the HFS engine's own match.
-    HFSDirMatch probe;
-    std::string const pattern = Child(srcRest, "*.*");
-    int const found =
-        HFS()->list != nullptr ? HFS()->list(src, &probe, pattern.c_str()) : ERR_NO_VOLUME;
-    if (found != 0) {
-      Printf("Can't list HFS folder %X:%s\n", src->VolumeID(), srcRest);
-      return found > 0 ? found : ERR_DIR_NOT_FOUND;
-    }
-  } else {
-    DirMatch probe;
-    std::string const pattern = Child(srcRest, "*.*");
-    int const found = src->InitFindFirst(&probe, pattern.c_str(), DirMatch::kBrowse);
-    src->DeInitFindFirst(&probe);
-    if (found != 0) {
-      Printf("Can't open source folder: %X:%s Err %d [%s]\n", src->VolumeID(), srcRest, found,
-             ErrorText(found));
-      return found;
-    }
-  }
+  int const checked = CheckCopySource(src, srcRest, srcHost, srcFolder);
+  if (checked != 0) return checked;
 
   // On a host drive the new folder is a host folder below the drive's own.
   Fat32Volume* destHost = HostDrive(dest);
@@ -330,87 +446,10 @@ int FileSystem::CopyDir(char const* destPath, char const* srcPath, bool longName
 
   if (reporter != nullptr) reporter->Report(name.c_str(), 0, CopyReporter::kDone);
 
-  if (srcHost != nullptr) {
-    BDirectory dir(srcFolder.c_str());
-    BEntry entry;
-    while (status == 0 && dir.GetNextEntry(&entry) == B_OK) {
-      char leaf[B_FILE_NAME_LENGTH];
-      if (entry.GetName(leaf) != B_OK) continue;
-      bool const folder = entry.IsDirectory();
-      if (!folder && !entry.IsFile()) continue;
-      if (!IsPlainName(leaf)) {
-        // A host name holding a backslash would name another path here.
-        Printf("Can't copy %s/%s: the name holds a path separator\n", srcRest, leaf);
-        status = B_BAD_VALUE;
-        break;
-      }
-      std::string const to = Child(destPath, leaf);
-      std::string const from = Child(srcPath, leaf);
-      status = folder ? CopyDir(to.c_str(), from.c_str(), longNames, useFtp, reporter)
-                      : CopyFile(to.c_str(), from.c_str(), longNames, useFtp, reporter);
-    }
-    return status;
-  }
-  if (HFS() != nullptr && HFS()->owns(src)) {
-    HFSDirMatch match;
-    std::string const pattern = Child(srcRest, "*.*");
-    int const found = HFS()->list(src, &match, pattern.c_str());
-    if (found != 0) return found > 0 ? found : ERR_DIR_NOT_FOUND;
-    for (HFSDirEntry* e = match.FindFirst(0); e != nullptr; e = match.FindNext(0)) {
-      char const* leaf = e->Name();
-      if (!IsPlainName(leaf)) {
-        Printf("Skipping %s/%s: not a file name\n", srcRest, leaf);
-        status = B_BAD_VALUE;
-        continue;
-      }
-      std::string const to = Child(destPath, leaf);
-      std::string const from = Child(srcPath, leaf);
-      int const child = e->IsDirectory()
-                            ? CopyDir(to.c_str(), from.c_str(), longNames, useFtp, reporter)
-                            : CopyFile(to.c_str(), from.c_str(), longNames, useFtp, reporter);
-      if (child != 0) status = child;
-      if (status == ERR_USER_CANCELLED) break;
-    }
-    return status;
-  }
-  // An audio volume: everything that can be copied is, the last failure is
-  // reported, and only a cancel stops the walk.
-  DirMatch match;
-  std::string const pattern = Child(srcRest, "*.*");
-  int const found = src->InitFindFirst(&match, pattern.c_str(), DirMatch::kBrowse);
-  if (found != 0) return found;
-  for (DirEntry* e = match.FindFirst(0); e != nullptr; e = match.FindNext(0)) {
-    if (e->IsEmpty() || e->IsLongFilename()) continue;
-    char shortName[16] = {};
-    char longName[DirMatch::kLongNameSize + 1] = {};
-    match.GetFileName(shortName, longNames ? longName : nullptr);
-    char const* leaf = longNames && longName[0] != 0 ? longName : shortName;
-    if (!IsPlainName(leaf)) {
-      Printf("Skipping %s/%s: not a file name\n", srcRest, leaf);
-      status = B_BAD_VALUE;
-      continue;
-    }
-    // A broken chain would copy clusters of other files, or loop.
-    ::FAT const* table = src->FAT();
-    Directory const* holder = match.Dir();
-    unsigned long const first = table != nullptr && holder != nullptr ? holder->FirstCluster(e) : 0;
-    if (table != nullptr && first != 0 && !table->IsValidMetaClusterChain(first)) {
-      Printf("Skipping damaged %s/%s\n", srcRest, leaf);
-      status = ERR_INVALID_CLUSTER;
-      continue;
-    }
-    int child = 0;
-    std::string const to = Child(destPath, leaf);
-    std::string const from = Child(srcPath, leaf);
-    if (e->IsSubdir())
-      child = CopyDir(to.c_str(), from.c_str(), longNames, useFtp, reporter);
-    else if (e->IsNormal())
-      child = CopyFile(to.c_str(), from.c_str(), longNames, useFtp, reporter);
-    if (child != 0) status = child;
-    if (status == ERR_USER_CANCELLED) break;
-  }
-  src->DeInitFindFirst(&match);
-  return status;
+  CopyWalk const walk{*this, destPath, srcPath, srcRest, longNames, useFtp, reporter};
+  if (srcHost != nullptr) return walk.HostFolder(srcFolder);
+  if (HFS() != nullptr && HFS()->owns(src)) return walk.HfsFolder(src);
+  return walk.AudioFolder(src);
 }
 
 // ---- a file of an audio-volume folder -----------------------------------------------------------

@@ -62,6 +62,257 @@ char const* WebHostName() {
   return name != nullptr && name[0] != 0 ? name : "localhost";
 }
 
+// The host-connected optical drive: its entry, under the host or the recorder.
+void ScanHostOptical(FileSystem& fs, CDList<CStorageDeviceData>& list, int device, char const* name,
+                     int dvdControl) {
+  constexpr int kHostDVDID = FileSystem::kHostDVDID;
+  char* entryName;
+  char* entryLabel;
+  if (DVD_status > 0) {
+    Printf("Drive B is burning\n");
+    entryName = Dup("burning...");
+    entryLabel = Dup("burning...");
+  } else {
+    entryName = MakeText("%.14s", name);
+    entryLabel = Dup(name);
+  }
+  char const* prefix = "";
+  if (fs.IsDVD_RAM(8)) prefix = "DVD-RAM ";
+  if (fs.IsBD_RE(8)) prefix = "BD-RE ";
+  if (prefix[0] != 0) {
+    SCSIDevice* device8 = SCSI::Device(8);
+    FileVolume* volume8 = device8 != nullptr ? fs.Volume(8) : nullptr;
+    if (device8 != nullptr && volume8 == nullptr) {
+      fs.ResetVolume(8);
+      volume8 = fs.Volume(8);
+    }
+    if (device8 == nullptr || volume8 == nullptr) {
+      if (device8 == nullptr)
+        Printf("no device for id %X\n", 8);
+      else
+        Printf("no volume for id %X\n", 8);
+      delete[] entryName;
+      delete[] entryLabel;
+      return;
+    }
+    bool const mountedForScan = !volume8->IsMounted() && volume8->Mount(1) == 0;
+    bool const mounted = volume8->IsMounted();
+    delete[] entryName;
+    entryName = Prefixed(prefix, mounted ? device8->VolumeLabel() : name);
+    if (dvdControl == 0 || (dvdControl == 1 && !mounted)) {
+      fs.AddDevice(list, kHostDVDID, device, LetterOf(kHostDVDID), entryName, entryLabel);
+      Printf(MORVU_ioDebugFlag, "Drive %X is a %sdisk HOST controlled\n", kHostDVDID, prefix);
+    } else {
+      fs.AddDevice(list, 8, 0, LetterOf(kHostDVDID), entryName, entryLabel);
+      Printf(MORVU_ioDebugFlag, "Drive %X is a %sdisk MORVU controlled\n", 8, prefix);
+    }
+    if (mountedForScan) volume8->Unmount(1);
+    return;
+  }
+  if (SCSIDevice* device8 = SCSI::Device(8)) {
+    device8->ReadOnlyFlag(1);
+    int const code = device8->GetMediaType();
+    Printf("Drive %X has media code %x\n", kHostDVDID, code);
+    if (code == 1 || code == 3 || code == 4) {
+      prefix = "CD-ROM ";
+      Printf("Drive %X has CD-ROM disk type %x\n", kHostDVDID, code);
+    } else if (code == 2) {
+      prefix = "CD-DA ";
+      Printf("Drive %X has CD-DA disk type %x\n", kHostDVDID, code);
+    } else if (code >= 16 && code <= 20) {
+      prefix = "CD-R ";
+      Printf("Drive %X has CD-R disk type %x\n", kHostDVDID, code);
+    } else if (code >= 32 && code <= 36) {
+      prefix = "CD-RW ";
+      Printf("Drive %X has CD-RW disk type %x\n", kHostDVDID, code);
+    } else {
+      int const book = device8->GetDVDBookType();
+      if (book == 2) {
+        prefix = "DVD-R ";
+        Printf("Drive %X has DVD-R book type %d\n", kHostDVDID, book);
+      } else if (book == 3) {
+        prefix = "DVD-RW ";
+        Printf("Drive %X has DVD-RW book type %d\n", kHostDVDID, book);
+      } else if (book == 9) {
+        prefix = "DVD+RW invalid";
+        Printf("DVD+RW is invalid\n");
+      } else if (book == 10) {
+        prefix = "DVD+R invalid ";
+        Printf("DVD+R is invalid\n");
+      }
+    }
+  }
+  delete[] entryName;
+  entryName = Prefixed(prefix, name);
+  fs.AddDevice(list, kHostDVDID, device, LetterOf(kHostDVDID), entryName, entryLabel);
+  Printf(MORVU_ioDebugFlag, "Drive %X is a %sdisk HOST controlled\n", kHostDVDID, prefix);
+}
+
+// The recorder's optical drive at id 8: what its disc is, or why there is none.
+void ScanMultiDrive(FileSystem& fs, CDList<CStorageDeviceData>& list, int id, SCSIDevice* device) {
+  constexpr int kHostDVDID = FileSystem::kHostDVDID;
+  constexpr int kUDF = FileSystem::kUDF;
+  if (fs.IsListed(list, kHostDVDID) || fs.IsListed(list, 8)) return;
+  int const wait = SCSI::WaitForDevice(8, 5000000);
+  std::string text;
+  std::string label;
+  if (wait == ERR_FORMAT) {
+    text = "formatting...";
+  } else if (DVD_status > 0) {
+    text = "burning...";
+  } else if (device->IsEmpty()) {
+    text = "no disk";
+  } else {
+    int const code = device->GetMediaType();
+    Printf("Drive %X has media code %x\n", id, code);
+    if (code == 18 || code == 19) {
+      text = "CD-R open";
+      Printf("Drive %X has orange book CD-R disk type %x\n", id, code);
+    } else if (code == 34 || code == 35) {
+      text = "CD-RW open";
+      Printf("Drive %X has orange book CD-RW disk type %x\n", id, code);
+    } else if (code >= 16 && code <= 24) {
+      text = "CD-R blank";
+      Printf("Drive %X has blank CD-R disk type %x\n", id, code);
+    } else if (code >= 32 && code <= 40) {
+      text = "CD-RW blank";
+      Printf("Drive %X has blank CD-RW disk type %x\n", id, code);
+    } else {
+      int const book = device->GetDVDBookType();
+      if (book == 2) {
+        text = "DVD-R blank";
+        Printf("Drive %X has blank DVD-R book type %d\n", id, book);
+      } else if (book == 3) {
+        text = "DVD-RW blank";
+        Printf("Drive %X has blank DVD-RW book type %d\n", id, book);
+      } else if (book == 9) {
+        text = "DVD+RW invalid";
+        Printf("DVD+RW is invalid\n");
+      } else if (book == 10) {
+        text = "DVD+R invalid";
+        Printf("DVD+R is invalid\n");
+      } else {
+        FileVolume* volume8 = fs.Volume(8);
+        bool const mountedForScan =
+            volume8 != nullptr && !volume8->IsMounted() && volume8->Mount(1) == 0;
+        if (volume8 != nullptr && volume8->IsMounted()) {
+          char buffer[32];
+          std::snprintf(buffer, sizeof buffer, "DVD %.10s", device->VolumeLabel());
+          text = buffer;
+          Printf(MORVU_ioDebugFlag, "Drive %X is a MORVU controlled DVD disk\n", id);
+        } else if (fs.GetFileSystemType(8, nullptr) == kUDF) {
+          text = "UDF disk";
+          label = "UDF Disk";
+        } else {
+          char const* dvdPrefix = "";
+          if (device->IsDVD_RAM()) dvdPrefix = "DVD-RAM ";
+          if (device->IsBD_RE()) dvdPrefix = "BD-RE ";
+          text = std::string(dvdPrefix) + "blank";
+        }
+        if (mountedForScan) volume8->Unmount(1);
+      }
+    }
+  }
+  if (label.empty()) label = text;
+  fs.AddDevice(list, 8, 0, LetterOf(8), Dup(text.c_str(), kNameMax), Dup(label.c_str()));
+}
+
+// A SCSI disk, mounted for the scan when it is not, named by its kind and volume label.
+void ScanSCSIDisk(FileSystem& fs, CDList<CStorageDeviceData>& list, int id, SCSIDevice* device) {
+  constexpr int kUDF = FileSystem::kUDF;
+  // A disk.
+  int status = 0;
+  bool mountedForScan = false;
+  FileVolume* diskVolume = fs.Volume(id);
+  if (diskVolume == nullptr) {
+    status = ERR_NO_VOLUME;
+  } else if (diskVolume->IsMounted()) {
+    if (diskVolume->BootSector() != nullptr)
+      device->VolumeLabel(diskVolume->BootSector()->VolumeLabel());
+  } else {
+    status = diskVolume->Mount(1);
+    mountedForScan = status == 0;
+    if (mountedForScan && diskVolume->BootSector() != nullptr)
+      device->VolumeLabel(diskVolume->BootSector()->VolumeLabel());
+  }
+  if (status == ERR_NO_SCSI_DEVICE) {
+    if (mountedForScan) diskVolume->Unmount(1);
+    return;
+  }
+  char const* volumeLabel = device->VolumeLabel();
+  if (status == 0) {
+    if (std::strstr(volumeLabel, "!MORVU!") != nullptr)
+      Printf("Drive %X is a !MORVU! audio drive\n", id);
+    if (std::strstr(volumeLabel, "MORVU_BWAV") != nullptr)
+      Printf("Drive %X is a MORVU BWAV audio drive\n", id);
+  }
+  bool const noMedium =
+      status == ERR_NO_VOLUME || status == ERR_WAITING_FOR_MEDIA || device->IsEmpty();
+  char* entryName;
+  char* entryLabel;
+  if (device->IsHDMasqueradingAsDVD()) {
+    if (noMedium) {
+      entryName = Dup("REV no disk");
+      entryLabel = Dup("REV no disk");
+    } else {
+      entryName = MakeText("REV %.10s", volumeLabel);
+      entryLabel = Dup(volumeLabel);
+    }
+    Printf(MORVU_ioDebugFlag, "Drive %X is a 'Rev' drive\n", id);
+  } else if (device->IsDVD_RAM()) {
+    entryName = Dup("DVD");
+    entryLabel = Dup("DVD");
+    if (noMedium) {
+      delete[] entryName;
+      entryName = Dup("DVD no disk");
+    } else if (status == 0) {
+      delete[] entryName;
+      delete[] entryLabel;
+      entryName = MakeText("DVD %.10s", volumeLabel);
+      entryLabel = MakeText("DVD %.10s", volumeLabel);
+      Printf(MORVU_ioDebugFlag, "Drive %X is a MORVU controlled DVD-RAM disk\n", id);
+    } else {
+      char probed[64] = "";
+      delete[] entryName;
+      delete[] entryLabel;
+      if (fs.GetFileSystemType(id, probed) == kUDF) {
+        entryName = Dup("DVD UDF disk");
+        entryLabel = Dup("DVD UDF disk");
+      } else if (SCSI::CheckDrive(static_cast<unsigned>(id), nullptr, nullptr) != 0) {
+        entryName = Dup("DVD bad disk");
+        entryLabel = Dup("DVD bad disk");
+        Printf("Drive %X check drive fails\n", id);
+      } else {
+        entryName = MakeText("DVD %.10s", volumeLabel);
+        entryLabel = Dup(probed);
+        Printf(MORVU_ioDebugFlag, "Drive %X is an unmountable DVD\n", id);
+      }
+    }
+    Printf(MORVU_ioDebugFlag, "Drive %X is a SCSI DVD-RAM drive\n", id);
+  } else if (device->IsMO()) {
+    if (noMedium) {
+      entryName = Dup("MO no disk");
+      entryLabel = Dup("MO no disk");
+    } else {
+      entryName = MakeText("MO %.11s", volumeLabel);
+      entryLabel = Dup(volumeLabel);
+    }
+    Printf(MORVU_ioDebugFlag, "Drive %X is a MO drive\n", id);
+  } else {
+    if (noMedium) {
+      entryName = Dup("no disk");
+      entryLabel = Dup("no disk");
+      Printf("no volume for device %X\n", id);
+    } else {
+      entryName = MakeText("%-14.11s", volumeLabel);
+      entryLabel = Dup(volumeLabel);
+    }
+    Printf(MORVU_ioDebugFlag, "Drive %X is a SCSI drive\n", id);
+  }
+  fs.AddDevice(list, id, 0, LetterOf(id), entryName, entryLabel);
+  if (mountedForScan) diskVolume->Unmount(1);
+}
+
 }  // namespace
 
 // ---- the list -------------------------------------------------------------------------------
@@ -168,87 +419,7 @@ void FileSystem::ScanDevices(CDList<CStorageDeviceData>& list, bool hostDrives, 
       }
     } else if (IsAtapiVolume(volume)) {
       if (!optical) continue;
-      // The host-connected optical drive.
-      char* entryName;
-      char* entryLabel;
-      if (DVD_status > 0) {
-        Printf("Drive B is burning\n");
-        entryName = Dup("burning...");
-        entryLabel = Dup("burning...");
-      } else {
-        entryName = MakeText("%.14s", name);
-        entryLabel = Dup(name);
-      }
-      char const* prefix = "";
-      if (IsDVD_RAM(8)) prefix = "DVD-RAM ";
-      if (IsBD_RE(8)) prefix = "BD-RE ";
-      if (prefix[0] != 0) {
-        SCSIDevice* device8 = SCSI::Device(8);
-        FileVolume* volume8 = device8 != nullptr ? Volume(8) : nullptr;
-        if (device8 != nullptr && volume8 == nullptr) {
-          ResetVolume(8);
-          volume8 = Volume(8);
-        }
-        if (device8 == nullptr || volume8 == nullptr) {
-          if (device8 == nullptr)
-            Printf("no device for id %X\n", 8);
-          else
-            Printf("no volume for id %X\n", 8);
-          delete[] entryName;
-          delete[] entryLabel;
-          continue;
-        }
-        bool const mountedForScan = !volume8->IsMounted() && volume8->Mount(1) == 0;
-        bool const mounted = volume8->IsMounted();
-        delete[] entryName;
-        entryName = Prefixed(prefix, mounted ? device8->VolumeLabel() : name);
-        if (dvdControl == 0 || (dvdControl == 1 && !mounted)) {
-          AddDevice(list, kHostDVDID, device, LetterOf(kHostDVDID), entryName, entryLabel);
-          Printf(MORVU_ioDebugFlag, "Drive %X is a %sdisk HOST controlled\n", kHostDVDID, prefix);
-        } else {
-          AddDevice(list, 8, 0, LetterOf(kHostDVDID), entryName, entryLabel);
-          Printf(MORVU_ioDebugFlag, "Drive %X is a %sdisk MORVU controlled\n", 8, prefix);
-        }
-        if (mountedForScan) volume8->Unmount(1);
-        continue;
-      }
-      if (SCSIDevice* device8 = SCSI::Device(8)) {
-        device8->ReadOnlyFlag(1);
-        int const code = device8->GetMediaType();
-        Printf("Drive %X has media code %x\n", kHostDVDID, code);
-        if (code == 1 || code == 3 || code == 4) {
-          prefix = "CD-ROM ";
-          Printf("Drive %X has CD-ROM disk type %x\n", kHostDVDID, code);
-        } else if (code == 2) {
-          prefix = "CD-DA ";
-          Printf("Drive %X has CD-DA disk type %x\n", kHostDVDID, code);
-        } else if (code >= 16 && code <= 20) {
-          prefix = "CD-R ";
-          Printf("Drive %X has CD-R disk type %x\n", kHostDVDID, code);
-        } else if (code >= 32 && code <= 36) {
-          prefix = "CD-RW ";
-          Printf("Drive %X has CD-RW disk type %x\n", kHostDVDID, code);
-        } else {
-          int const book = device8->GetDVDBookType();
-          if (book == 2) {
-            prefix = "DVD-R ";
-            Printf("Drive %X has DVD-R book type %d\n", kHostDVDID, book);
-          } else if (book == 3) {
-            prefix = "DVD-RW ";
-            Printf("Drive %X has DVD-RW book type %d\n", kHostDVDID, book);
-          } else if (book == 9) {
-            prefix = "DVD+RW invalid";
-            Printf("DVD+RW is invalid\n");
-          } else if (book == 10) {
-            prefix = "DVD+R invalid ";
-            Printf("DVD+R is invalid\n");
-          }
-        }
-      }
-      delete[] entryName;
-      entryName = Prefixed(prefix, name);
-      AddDevice(list, kHostDVDID, device, LetterOf(kHostDVDID), entryName, entryLabel);
-      Printf(MORVU_ioDebugFlag, "Drive %X is a %sdisk HOST controlled\n", kHostDVDID, prefix);
+      ScanHostOptical(*this, list, device, name, dvdControl);
     } else if (IsNetworkVolume(volume)) {
       if (network && !IsListed(list, kNetworkID)) {
         addNetwork();
@@ -306,69 +477,7 @@ void FileSystem::ScanDevices(CDList<CStorageDeviceData>& list, bool hostDrives, 
     if (!listed) continue;
 
     if (id == 8) {
-      if (IsListed(list, kHostDVDID) || IsListed(list, 8)) continue;
-      int const wait = SCSI::WaitForDevice(8, 5000000);
-      std::string text;
-      std::string label;
-      if (wait == ERR_FORMAT) {
-        text = "formatting...";
-      } else if (DVD_status > 0) {
-        text = "burning...";
-      } else if (device->IsEmpty()) {
-        text = "no disk";
-      } else {
-        int const code = device->GetMediaType();
-        Printf("Drive %X has media code %x\n", id, code);
-        if (code == 18 || code == 19) {
-          text = "CD-R open";
-          Printf("Drive %X has orange book CD-R disk type %x\n", id, code);
-        } else if (code == 34 || code == 35) {
-          text = "CD-RW open";
-          Printf("Drive %X has orange book CD-RW disk type %x\n", id, code);
-        } else if (code >= 16 && code <= 24) {
-          text = "CD-R blank";
-          Printf("Drive %X has blank CD-R disk type %x\n", id, code);
-        } else if (code >= 32 && code <= 40) {
-          text = "CD-RW blank";
-          Printf("Drive %X has blank CD-RW disk type %x\n", id, code);
-        } else {
-          int const book = device->GetDVDBookType();
-          if (book == 2) {
-            text = "DVD-R blank";
-            Printf("Drive %X has blank DVD-R book type %d\n", id, book);
-          } else if (book == 3) {
-            text = "DVD-RW blank";
-            Printf("Drive %X has blank DVD-RW book type %d\n", id, book);
-          } else if (book == 9) {
-            text = "DVD+RW invalid";
-            Printf("DVD+RW is invalid\n");
-          } else if (book == 10) {
-            text = "DVD+R invalid";
-            Printf("DVD+R is invalid\n");
-          } else {
-            FileVolume* volume8 = Volume(8);
-            bool const mountedForScan =
-                volume8 != nullptr && !volume8->IsMounted() && volume8->Mount(1) == 0;
-            if (volume8 != nullptr && volume8->IsMounted()) {
-              char buffer[32];
-              std::snprintf(buffer, sizeof buffer, "DVD %.10s", device->VolumeLabel());
-              text = buffer;
-              Printf(MORVU_ioDebugFlag, "Drive %X is a MORVU controlled DVD disk\n", id);
-            } else if (GetFileSystemType(8, nullptr) == kUDF) {
-              text = "UDF disk";
-              label = "UDF Disk";
-            } else {
-              char const* dvdPrefix = "";
-              if (device->IsDVD_RAM()) dvdPrefix = "DVD-RAM ";
-              if (device->IsBD_RE()) dvdPrefix = "BD-RE ";
-              text = std::string(dvdPrefix) + "blank";
-            }
-            if (mountedForScan) volume8->Unmount(1);
-          }
-        }
-      }
-      if (label.empty()) label = text;
-      AddDevice(list, 8, 0, LetterOf(8), Dup(text.c_str(), kNameMax), Dup(label.c_str()));
+      ScanMultiDrive(*this, list, id, device);
       continue;
     }
 
@@ -386,97 +495,7 @@ void FileSystem::ScanDevices(CDList<CStorageDeviceData>& list, bool hostDrives, 
       continue;
     }
 
-    // A disk.
-    int status = 0;
-    bool mountedForScan = false;
-    FileVolume* diskVolume = Volume(id);
-    if (diskVolume == nullptr) {
-      status = ERR_NO_VOLUME;
-    } else if (diskVolume->IsMounted()) {
-      if (diskVolume->BootSector() != nullptr)
-        device->VolumeLabel(diskVolume->BootSector()->VolumeLabel());
-    } else {
-      status = diskVolume->Mount(1);
-      mountedForScan = status == 0;
-      if (mountedForScan && diskVolume->BootSector() != nullptr)
-        device->VolumeLabel(diskVolume->BootSector()->VolumeLabel());
-    }
-    if (status == ERR_NO_SCSI_DEVICE) {
-      if (mountedForScan) diskVolume->Unmount(1);
-      continue;
-    }
-    char const* volumeLabel = device->VolumeLabel();
-    if (status == 0) {
-      if (std::strstr(volumeLabel, "!MORVU!") != nullptr)
-        Printf("Drive %X is a !MORVU! audio drive\n", id);
-      if (std::strstr(volumeLabel, "MORVU_BWAV") != nullptr)
-        Printf("Drive %X is a MORVU BWAV audio drive\n", id);
-    }
-    bool const noMedium =
-        status == ERR_NO_VOLUME || status == ERR_WAITING_FOR_MEDIA || device->IsEmpty();
-    char* entryName;
-    char* entryLabel;
-    if (device->IsHDMasqueradingAsDVD()) {
-      if (noMedium) {
-        entryName = Dup("REV no disk");
-        entryLabel = Dup("REV no disk");
-      } else {
-        entryName = MakeText("REV %.10s", volumeLabel);
-        entryLabel = Dup(volumeLabel);
-      }
-      Printf(MORVU_ioDebugFlag, "Drive %X is a 'Rev' drive\n", id);
-    } else if (device->IsDVD_RAM()) {
-      entryName = Dup("DVD");
-      entryLabel = Dup("DVD");
-      if (noMedium) {
-        delete[] entryName;
-        entryName = Dup("DVD no disk");
-      } else if (status == 0) {
-        delete[] entryName;
-        delete[] entryLabel;
-        entryName = MakeText("DVD %.10s", volumeLabel);
-        entryLabel = MakeText("DVD %.10s", volumeLabel);
-        Printf(MORVU_ioDebugFlag, "Drive %X is a MORVU controlled DVD-RAM disk\n", id);
-      } else {
-        char probed[64] = "";
-        delete[] entryName;
-        delete[] entryLabel;
-        if (GetFileSystemType(id, probed) == kUDF) {
-          entryName = Dup("DVD UDF disk");
-          entryLabel = Dup("DVD UDF disk");
-        } else if (SCSI::CheckDrive(static_cast<unsigned>(id), nullptr, nullptr) != 0) {
-          entryName = Dup("DVD bad disk");
-          entryLabel = Dup("DVD bad disk");
-          Printf("Drive %X check drive fails\n", id);
-        } else {
-          entryName = MakeText("DVD %.10s", volumeLabel);
-          entryLabel = Dup(probed);
-          Printf(MORVU_ioDebugFlag, "Drive %X is an unmountable DVD\n", id);
-        }
-      }
-      Printf(MORVU_ioDebugFlag, "Drive %X is a SCSI DVD-RAM drive\n", id);
-    } else if (device->IsMO()) {
-      if (noMedium) {
-        entryName = Dup("MO no disk");
-        entryLabel = Dup("MO no disk");
-      } else {
-        entryName = MakeText("MO %.11s", volumeLabel);
-        entryLabel = Dup(volumeLabel);
-      }
-      Printf(MORVU_ioDebugFlag, "Drive %X is a MO drive\n", id);
-    } else {
-      if (noMedium) {
-        entryName = Dup("no disk");
-        entryLabel = Dup("no disk");
-        Printf("no volume for device %X\n", id);
-      } else {
-        entryName = MakeText("%-14.11s", volumeLabel);
-        entryLabel = Dup(volumeLabel);
-      }
-      Printf(MORVU_ioDebugFlag, "Drive %X is a SCSI drive\n", id);
-    }
-    AddDevice(list, id, 0, LetterOf(id), entryName, entryLabel);
-    if (mountedForScan) diskVolume->Unmount(1);
+    ScanSCSIDisk(*this, list, id, device);
   }
 
   // ---- the web target

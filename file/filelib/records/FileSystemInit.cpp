@@ -52,113 +52,72 @@ unsigned char PartitionType(int version) {
   return 6;
 }
 
-}  // namespace
-
-int FileSystem::Initialize(int id, int format, int clusterBytes, char const* label,
-                           char const* systemFolder, int reservedSectors, int standardFAT32,
-                           int metaclusters) {
-  RTXSemaphoreBlock lock(syncSem);
-  if (IsSCSI(id) && SCSI::IsTapeWriteProtected(static_cast<unsigned>(id)))
-    return ERR_WRITE_PROTECTED;
-
-  // Refusals, before anything is touched.
-  if (!IsSCSI(id)) {
-    // Only the SCSI and ATAPI drives have a sector path here.
-    Printf("***INIT: ID=%d has no drive to initialize\n", id);
-    return ERR_NO_VOLUME;
+// A hard disk's geometry from the drive itself: its sectors, the cluster size
+// asked for or the one a standard FAT32 or metaclusters need, and the FAT width
+// the size gives. 0, or why the drive cannot take the format.
+int SizeHardDisk(FileSystem& fs, int id, unsigned uid, FormatSize& size, int clusterBytes,
+                 int standardFAT32, int metaclusters, int& version, bool& bySize) {
+  size.totalSectors = kDefaultTotal;
+  size.bytesPerSector = 512;
+  unsigned long total = kDefaultTotal;
+  unsigned long bytesPerSector = 512;
+  unsigned long blocks = 0;
+  unsigned short sectorSize = 512;
+  int const status = SCSI::CheckDrive(uid, &blocks, &sectorSize, nullptr, nullptr);
+  if (status != 0) {
+    PrintError(status, "***INIT: Error checking drive");
+    return status;
   }
-  int const row = FormatRow(format);
-  if (row < 0 || row >= kFormatSizeCount) {
-    Printf("***INIT: unknown format %04xh\n", static_cast<unsigned>(format));
+  total = blocks;
+  bytesPerSector = sectorSize;
+  unsigned long spc =
+      clusterBytes > 0 ? static_cast<unsigned long>(clusterBytes) / bytesPerSector : 0;
+  if (standardFAT32 || metaclusters > 1) spc = 32768 / bytesPerSector;
+  if (!IsPowerOfTwo(spc) || spc > 256) {
+    Printf("***INIT: bad cluster size %d bytes\n", clusterBytes);
     return B_BAD_VALUE;
   }
-  if (label == nullptr) label = "";
-  if (std::strlen(label) > static_cast<size_t>(kLabelWidth)) {
-    Printf("***INIT: volume label [%s] is longer than %d characters\n", label, kLabelWidth);
-    return B_BAD_VALUE;
+  unsigned long long const limit = ClusterID::kClusterMask;
+  if (total / spc > limit) {
+    Printf("***INIT: DISK IS TOO BIG: %08lxh CLUSTERS!\n", total / spc);
+    Printf("***      LIMITING TO %08llxh CLUSTERS\n", limit);
+    total = static_cast<unsigned long>(limit * spc);
   }
-  if (metaclusters == 0) metaclusters = 1;
-  if (metaclusters < 0 || metaclusters > kMaxMetaclusters) {
-    Printf("***INIT: bad metacluster count %d\n", metaclusters);
-    return B_BAD_VALUE;
-  }
-
-  unsigned const uid = static_cast<unsigned>(id);
-  bool const pad = reservedSectors >= 0;
-  if (!pad) reservedSectors = 0;
-  int version = 0;
-  bool bySize = false;  // the width comes from the size rule alone
-  FormatSize& size = M_FormatSizes[row];
-
-  if (row == kHardDiskRow) {
-    size.totalSectors = kDefaultTotal;
-    size.bytesPerSector = 512;
-    unsigned long total = kDefaultTotal;
-    unsigned long bytesPerSector = 512;
-    unsigned long blocks = 0;
-    unsigned short sectorSize = 512;
-    int const status = SCSI::CheckDrive(uid, &blocks, &sectorSize, nullptr, nullptr);
-    if (status != 0) {
-      PrintError(status, "***INIT: Error checking drive");
-      return status;
-    }
-    total = blocks;
-    bytesPerSector = sectorSize;
-    unsigned long spc =
-        clusterBytes > 0 ? static_cast<unsigned long>(clusterBytes) / bytesPerSector : 0;
-    if (standardFAT32 || metaclusters > 1) spc = 32768 / bytesPerSector;
-    if (!IsPowerOfTwo(spc) || spc > 256) {
-      Printf("***INIT: bad cluster size %d bytes\n", clusterBytes);
-      return B_BAD_VALUE;
-    }
-    unsigned long long const limit = ClusterID::kClusterMask;
-    if (total / spc > limit) {
-      Printf("***INIT: DISK IS TOO BIG: %08lxh CLUSTERS!\n", total / spc);
-      Printf("***      LIMITING TO %08llxh CLUSTERS\n", limit);
-      total = static_cast<unsigned long>(limit * spc);
-    }
-    // The boot sector's total is 32 bits wide.
-    if (total > 0xFFFFFFFFul) total = 0xFFFFFFFFul / spc * spc;
-    size.totalSectors = static_cast<uint32_t>(total);
-    size.bytesPerSector = static_cast<uint16_t>(bytesPerSector);
-    size.sectorsPerCluster = static_cast<uint16_t>(spc);
-    size.heads = total > 0x1FFFFF ? 128 : 64;
-    size.sectorsPerTrack = 32;
-    version = BootSector::DesiredFATVersion(total);
-    bySize = true;
-    if ((IsDVD_RAM(id) || IsBD_RE(id)) && (standardFAT32 || metaclusters > 1)) {
-      version = 3;
-      bySize = false;
-    }
-  } else {
-    // A floppy layout on a SCSI drive: the drive must hold all of it.
-    unsigned long blocks = 0, blockLength = 0;
-    int const status = SCSI::GetDriveSize(uid, &blocks, &blockLength);
-    if (status != 0) return status;
-    if (blockLength != size.bytesPerSector || blocks < size.totalSectors) {
-      Printf("***INIT: DISK IS TOO SMALL: %08lxh SECTORS\n", blocks);
-      return ERR_DISK_FULL;
-    }
-  }
-
-  int const forced = (format >> 8) & 0xFF;
-  if (forced >= 1 && forced <= 4) {
-    version = forced - 1;
+  // The boot sector's total is 32 bits wide.
+  if (total > 0xFFFFFFFFul) total = 0xFFFFFFFFul / spc * spc;
+  size.totalSectors = static_cast<uint32_t>(total);
+  size.bytesPerSector = static_cast<uint16_t>(bytesPerSector);
+  size.sectorsPerCluster = static_cast<uint16_t>(spc);
+  size.heads = total > 0x1FFFFF ? 128 : 64;
+  size.sectorsPerTrack = 32;
+  version = BootSector::DesiredFATVersion(total);
+  bySize = true;
+  if ((fs.IsDVD_RAM(id) || fs.IsBD_RE(id)) && (standardFAT32 || metaclusters > 1)) {
+    version = 3;
     bySize = false;
   }
-  unsigned short const bytesPerSector = size.bytesPerSector;
-  unsigned long const spt = size.sectorsPerTrack;
-  unsigned long const heads = size.heads;
-  unsigned long const hidden = spt;
-  unsigned long const perCylinder = spt * heads;
-  unsigned long const total = size.totalSectors / perCylinder * perCylinder;
-  if (total <= hidden) {
-    Printf("***INIT: DISK IS TOO SMALL: %08lxh SECTORS\n",
-           static_cast<unsigned long>(size.totalSectors));
-    return ERR_DISK_FULL;
-  }
+  return 0;
+}
 
-  auto layOut = [&](int width) -> BootSector* {
+// The partition and boot sectors of a new file system of one FAT width.
+struct BootLayout {
+  FileSystem& fs;
+  int id;
+  unsigned short bytesPerSector;
+  char const* systemFolder;
+  int reservedSectors;
+  unsigned long spt;
+  unsigned long heads;
+  unsigned long hidden;
+  unsigned long total;
+  FormatSize& size;
+  char const* label;
+  int metaclusters;
+  bool pad;
+  int standardFAT32;
+
+  BootSector* operator()(int width) const {
+    constexpr int kPathSize = FileSystem::kPathSize;
     BootSector* boot = BootSector::Create(id, width, bytesPerSector);
     if (boot == nullptr) return nullptr;
 
@@ -166,7 +125,7 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
     if (systemFolder != nullptr) {
       char path[kPathSize];
       std::snprintf(path, sizeof path, "%s\\%s", systemFolder, FileImage::Fname(0));
-      long long const loaderBytes = FileSize(path);
+      long long const loaderBytes = fs.FileSize(path);
       if (loaderBytes >= 0) {
         unsigned const needed = static_cast<unsigned>((loaderBytes + 511) / 512) + 12;
         if (needed > reserved) reserved = needed;
@@ -217,7 +176,7 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
     boot->HeadCount(static_cast<unsigned>(heads));
     boot->HiddenSectors(hidden);
     boot->TotalSectors(total - hidden);
-    boot->DriveNumber(VolumeToBIOS(id));
+    boot->DriveNumber(FileSystem::VolumeToBIOS(id));
     boot->VolumeLabel(label);
     boot->MetaClusters(static_cast<unsigned>(metaclusters));
     boot->SetFATVersion(width, pad);
@@ -232,7 +191,82 @@ int FileSystem::Initialize(int id, int format, int clusterBytes, char const* lab
     }
 
     return boot;
-  };
+  }
+};
+
+}  // namespace
+
+int FileSystem::Initialize(int id, int format, int clusterBytes, char const* label,
+                           char const* systemFolder, int reservedSectors, int standardFAT32,
+                           int metaclusters) {
+  RTXSemaphoreBlock lock(syncSem);
+  if (IsSCSI(id) && SCSI::IsTapeWriteProtected(static_cast<unsigned>(id)))
+    return ERR_WRITE_PROTECTED;
+
+  // Refusals, before anything is touched.
+  if (!IsSCSI(id)) {
+    // Only the SCSI and ATAPI drives have a sector path here.
+    Printf("***INIT: ID=%d has no drive to initialize\n", id);
+    return ERR_NO_VOLUME;
+  }
+  int const row = FormatRow(format);
+  if (row < 0 || row >= kFormatSizeCount) {
+    Printf("***INIT: unknown format %04xh\n", static_cast<unsigned>(format));
+    return B_BAD_VALUE;
+  }
+  if (label == nullptr) label = "";
+  if (std::strlen(label) > static_cast<size_t>(kLabelWidth)) {
+    Printf("***INIT: volume label [%s] is longer than %d characters\n", label, kLabelWidth);
+    return B_BAD_VALUE;
+  }
+  if (metaclusters == 0) metaclusters = 1;
+  if (metaclusters < 0 || metaclusters > kMaxMetaclusters) {
+    Printf("***INIT: bad metacluster count %d\n", metaclusters);
+    return B_BAD_VALUE;
+  }
+
+  unsigned const uid = static_cast<unsigned>(id);
+  bool const pad = reservedSectors >= 0;
+  if (!pad) reservedSectors = 0;
+  int version = 0;
+  bool bySize = false;  // the width comes from the size rule alone
+  FormatSize& size = M_FormatSizes[row];
+
+  if (row == kHardDiskRow) {
+    int const status = SizeHardDisk(*this, id, uid, size, clusterBytes, standardFAT32, metaclusters,
+                                    version, bySize);
+    if (status != 0) return status;
+  } else {
+    // A floppy layout on a SCSI drive: the drive must hold all of it.
+    unsigned long blocks = 0, blockLength = 0;
+    int const status = SCSI::GetDriveSize(uid, &blocks, &blockLength);
+    if (status != 0) return status;
+    if (blockLength != size.bytesPerSector || blocks < size.totalSectors) {
+      Printf("***INIT: DISK IS TOO SMALL: %08lxh SECTORS\n", blocks);
+      return ERR_DISK_FULL;
+    }
+  }
+
+  int const forced = (format >> 8) & 0xFF;
+  if (forced >= 1 && forced <= 4) {
+    version = forced - 1;
+    bySize = false;
+  }
+  unsigned short const bytesPerSector = size.bytesPerSector;
+  unsigned long const spt = size.sectorsPerTrack;
+  unsigned long const heads = size.heads;
+  unsigned long const hidden = spt;
+  unsigned long const perCylinder = spt * heads;
+  unsigned long const total = size.totalSectors / perCylinder * perCylinder;
+  if (total <= hidden) {
+    Printf("***INIT: DISK IS TOO SMALL: %08lxh SECTORS\n",
+           static_cast<unsigned long>(size.totalSectors));
+    return ERR_DISK_FULL;
+  }
+
+  BootLayout const layOut{
+      *this,  id,    bytesPerSector, systemFolder, reservedSectors, spt, heads,
+      hidden, total, size,           label,        metaclusters,    pad, standardFAT32};
   BootSector* boot = layOut(version);
   // A width the cluster count does not give would be read as another by
   // every other system (the size rule looks at the disk before the cut to
