@@ -503,15 +503,18 @@ status_t FtpClient::List(DirectoryListener* listener, const char* path) {
   Sequence sequence(this);
   if (!sequence.Ready()) return -1;
   bool const detailed = dynamic_cast<DirectoryEntryListener*>(listener) != nullptr;
+  // The names tell where each detailed line's name begins. A name listing
+  // that failed may hold only some of them, and a line whose name it lacks
+  // would be dropped: the details are then read without it.
   ::NameList names;
-  if (detailed) List(&names, path);
+  bool const named = detailed && List(&names, path) == 0;
   if (fTransferMode != kTransferASCII) {
     status_t const status = SendSimpleCommand("TYPE A\r\n");
     if (status != 0) return status;
     fTransferMode = kTransferASCII;
   }
   auto* t = new DirectoryTransferThread(listener);
-  if (detailed) t->SetNameList(&names);
+  if (named) t->SetNameList(&names);
   t->SetEncoding(fEncoding);
   t->SetHostType(fHostType);
   std::string command = detailed ? "LIST" : "NLST";

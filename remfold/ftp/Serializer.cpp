@@ -128,8 +128,7 @@ Serializer::~Serializer() {
 
 void Serializer::Enqueue(Job* job) {
   fLock->Lock();
-  if (fCurrentJob != nullptr && fCurrentJob->fPriority < job->fPriority)
-    fCurrentJob->fInterrupted = true;
+  if (fCurrentJob != nullptr && fCurrentJob->fPriority < job->fPriority) fCurrentJob->Interrupt();
   Enqueue(job, false);
   fLock->Unlock();
 }
@@ -155,7 +154,7 @@ void Serializer::Abort(const UnaryPredicate<Job>& match) {
   fLock->Lock();
   if (fCurrentJob != nullptr && match(fCurrentJob) == 0) {
     fAbortCurrent = true;
-    fCurrentJob->fInterrupted = true;
+    fCurrentJob->Interrupt();
     fLock->Unlock();
     return;
   }
@@ -182,7 +181,7 @@ void Serializer::Abort(const UnaryPredicate<Job>& match) {
 
 void Serializer::Interrupt() {
   fLock->Lock();
-  if (fCurrentJob != nullptr) fCurrentJob->fInterrupted = true;
+  if (fCurrentJob != nullptr) fCurrentJob->Interrupt();
   fLock->Unlock();
 }
 

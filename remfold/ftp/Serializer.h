@@ -38,6 +38,14 @@ class Job {
   // True when finished (the job is deleted), false when it stopped early
   // because it was interrupted (it is queued again).
   virtual bool Run() = 0;
+  // Raises fInterrupted; a job that waits for something other than the
+  // connection is woken by its Interrupted.
+  void Interrupt() {
+    fInterrupted = true;
+    Interrupted();
+  }
+  // Called with the serializer's lock held.
+  virtual void Interrupted() {}
 
   int32 fPriority;
   // Raised when a more urgent job arrives or on an abort; the running job

@@ -6,14 +6,20 @@
 #include <filesystem>
 
 #include "platform/kernel/Files.h"
+#include "platform/kernel/OS.h"
 #include "platform/storage/SystemPaths.h"
 #include "remfold/ftp/DirectoryTransfer.h"
 #include "remfold/server/Global.h"
 #include "remfold/server/REMFOLD.h"
 
+const char kUploadNamePrefix[] = ".remfold-upload-";
+
 namespace {
 
 constexpr long kTopPriority = 2147483647;
+// Below every other job: any job that comes makes a stream under way give
+// up the connection (the release then uploads the file whole).
+constexpr long kStreamPriority = -1;
 
 // A name of the cache's folder: no separator, never "." or "..".
 std::string FolderPart(std::string s) {
@@ -85,6 +91,8 @@ class DirectoryBuilder : public DirectoryEntryListener {
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return 0;
     // A name the tree cannot hold is not shown.
     if (name[0] == '\0' || strchr(name, '/') != nullptr) return 0;
+    // An upload under way beside its file (this volume's or another's).
+    if (strncmp(name, kUploadNamePrefix, sizeof kUploadNamePrefix - 1) == 0) return 0;
     Node* node = nullptr;
     switch (entry->mode & 0xF000) {
       case 0x4000: node = new FTPDirectory(fFileSystem); break;
@@ -232,6 +240,7 @@ class LSJob : public ManagerJob {
     fDir->Unlink();
   }
   bool Run() override {
+    fManager->RemoveLeftovers();
     std::string path;
     long depth = 0;
     Lock()->Lock();
@@ -464,6 +473,7 @@ class UploadJob : public TransferJob {
     Lock()->Unlock();
   }
   bool Run() override {
+    fManager->RemoveLeftovers();
     fFile->NotifyListener();
     Lock()->Lock();
     std::string const path = fFile->fRemotePath;
@@ -486,6 +496,108 @@ class UploadJob : public TransferJob {
     fFile->NotifyListener();
     return true;
   }
+};
+
+// The name an upload that follows the writes stores the file under, in the
+// file's own folder: this process's, so two volumes never share one.
+std::string StreamPath(const std::string& path) {
+  size_t const slash = path.rfind('/');
+  std::string const folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string const name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return folder + kUploadNamePrefix + std::to_string(current_team()) + "-" + name;
+}
+
+// Sends what the file's writes have put into its local copy, waiting for
+// more until the last release; -1 (the upload abandoned) once the stream
+// gives up.
+class StreamTransfer : public DataTransferThread {
+ public:
+  StreamTransfer(UploadStream* stream, CachedFile* copy) : fStream(stream), fCopy(copy) {}
+
+  ssize_t Read(void* data, size_t size) override {
+    int64 from = 0;
+    size_t n = 0;
+    {
+      std::unique_lock<std::mutex> hold(fStream->fMutex);
+      fStream->fChanged.wait(hold, [this] {
+        return fStream->fBroken || fStream->fFinal || fStream->fEnd > fStream->fTaken;
+      });
+      if (fStream->fBroken) return -1;
+      if (fStream->fEnd == fStream->fTaken) return 0;  // the last release: all sent
+      from = fStream->fTaken;
+      n = size_t(std::min<int64>(int64(size), fStream->fEnd - fStream->fTaken));
+      fStream->fTaken += int64(n);
+    }
+    if (fCopy->ReadAt(from, data, n) == ssize_t(n)) return ssize_t(n);
+    std::lock_guard<std::mutex> hold(fStream->fMutex);
+    fStream->fBroken = true;
+    return -1;
+  }
+
+ private:
+  UploadStream* fStream;
+  CachedFile* fCopy;
+};
+
+class StreamJob : public TransferJob {
+ public:
+  StreamJob(FTPManager* manager, std::shared_ptr<UploadStream> stream)
+      : TransferJob(manager, stream->fFile, kStreamPriority, false), fStream(std::move(stream)) {
+    fFile->IncreaseUseCount();
+  }
+  ~StreamJob() override {
+    // The registration goes here, with the stream's end, under one hold of
+    // the lock: a release never sees the copy still held by a stream that
+    // is over.
+    Lock()->Lock();
+    fFile->Unregister(&fManager->Cache());
+    fCancelled = true;
+    fFile->DecreaseUseCount();
+    fManager->StreamEnded(fStream.get());
+    {
+      std::lock_guard<std::mutex> hold(fStream->fMutex);
+      fStream->fDone = true;
+    }
+    Lock()->Unlock();
+  }
+  void Interrupted() override {
+    std::lock_guard<std::mutex> hold(fStream->fMutex);
+    if (!fStream->fFinal) fStream->fBroken = true;
+    fStream->fChanged.notify_all();
+  }
+  bool Run() override {
+    fManager->RemoveLeftovers();
+    Lock()->Lock();
+    std::string const path = fFile->fRemotePath;
+    Lock()->Unlock();
+    std::string const temporary = StreamPath(path);
+    FtpClient& client = fManager->Client();
+    bool ok = false;
+    thread_id thread = -1;
+    if (fCopy != nullptr && fCopy->IsOpen() &&
+        client.Store(new StreamTransfer(fStream.get(), fCopy), temporary.c_str(), 0, true,
+                     &thread) == 0) {
+      status_t ignored = 0;
+      wait_for_thread(thread, &ignored);
+      int code = 0;
+      bool const stored =
+          client.ControlReceiveReply(&code, false) == 0 && code >= 200 && code <= 299;
+      bool whole = false;
+      {
+        std::lock_guard<std::mutex> hold(fStream->fMutex);
+        whole = fStream->fFinal && !fStream->fBroken && fStream->fTaken == fStream->fFinalSize;
+      }
+      ok = stored && whole && client.Rename(temporary.c_str(), path.c_str()) == 0;
+    }
+    if (!ok) fManager->RemoveUploadName(temporary);
+    std::lock_guard<std::mutex> hold(fStream->fMutex);
+    fStream->fOk = ok;
+    if (!ok) fStream->fBroken = true;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<UploadStream> fStream;
 };
 
 // The remote path of a directory without its trailing "/" (the root keeps it).
@@ -606,7 +718,18 @@ FTPManager::FTPManager(FileSystem* fs, const char* host, int port, const char* u
   fCache.SetDeleteOnDestruction(deleteCache);
 }
 
-FTPManager::~FTPManager() { fSerializer.reset(); }
+FTPManager::~FTPManager() {
+  // A stream waiting for writes that will never come would hold the
+  // serializer's end.
+  fLock->Lock();
+  if (fStream != nullptr) {
+    std::lock_guard<std::mutex> hold(fStream->fMutex);
+    fStream->fBroken = true;
+    fStream->fChanged.notify_all();
+  }
+  fLock->Unlock();
+  fSerializer.reset();
+}
 
 status_t FTPManager::InitCheck() {
   if (fClient.GetStatus() != 0) return -fClient.GetStatus();
@@ -791,6 +914,114 @@ bool FTPManager::WaitForData(FTPFile* file, off_t pos, size_t len) {
   }
 }
 
+namespace {
+
+// Takes a written range into the stream: what lies below a write already
+// sent is stale on the server, and the stream gives up.
+void Feed(UploadStream* stream, int64 pos, int64 size) {
+  std::lock_guard<std::mutex> hold(stream->fMutex);
+  if (pos < stream->fTaken) stream->fBroken = true;
+  if (stream->fBroken || size <= 0) return;
+  int64& end = stream->fAhead[pos];
+  end = std::max(end, pos + size);
+  while (!stream->fAhead.empty() && stream->fAhead.begin()->first <= stream->fEnd) {
+    stream->fEnd = std::max(stream->fEnd, stream->fAhead.begin()->second);
+    stream->fAhead.erase(stream->fAhead.begin());
+  }
+  stream->fChanged.notify_all();
+}
+
+}  // namespace
+
+void FTPManager::Written(FTPFile* file, off_t pos, size_t size) {
+  if (fStream != nullptr && fStream->fFile == file) {
+    Feed(fStream.get(), pos, int64(size));
+    return;
+  }
+  if (!file->fStreamable) return;
+  file->fStreamable = false;
+  // Only a release that waits for the upload can fall back to the whole
+  // upload when the stream gives up.
+  if (!fWaitForWriteCompletion || fStream != nullptr || file->fState != FTPNodeState::kIdle ||
+      (file->fStatus != kFileMirrored && file->fStatus != kFileLocal))
+    return;
+  auto stream = std::make_shared<UploadStream>(file);
+  Feed(stream.get(), pos, int64(size));
+  auto* job = new StreamJob(this, stream);
+  stream->fJobID = job->fNotifierID;
+  fStream = stream;
+  fSerializer->Enqueue(job);
+}
+
+void FTPManager::SizeSet(FTPFile* file, off_t size) {
+  if (fStream != nullptr && fStream->fFile == file) {
+    std::lock_guard<std::mutex> hold(fStream->fMutex);
+    if (size != fStream->fEnd || !fStream->fAhead.empty()) fStream->fBroken = true;
+    fStream->fChanged.notify_all();
+    return;
+  }
+  if (size == 0) file->fStreamable = true;
+}
+
+void FTPManager::StreamEnded(UploadStream* stream) {
+  if (fStream.get() == stream) fStream.reset();
+}
+
+void FTPManager::RemoveUploadName(const std::string& path) {
+  // Refused by a server that answers: there is nothing of that name.
+  if (fClient.Delete(path.c_str()) == 0 || fClient.GetStatus() == 0) return;
+  fLock->Lock();
+  fLeftovers.push_back(path);
+  fLock->Unlock();
+}
+
+void FTPManager::RemoveLeftovers() {
+  fLock->Lock();
+  std::vector<std::string> left;
+  left.swap(fLeftovers);
+  fLock->Unlock();
+  for (const std::string& path : left) RemoveUploadName(path);
+}
+
+bool FTPManager::FinishStream(FTPFile* file) {
+  std::shared_ptr<UploadStream> const stream = fStream;
+  {
+    std::lock_guard<std::mutex> hold(stream->fMutex);
+    stream->fFinal = true;
+    stream->fFinalSize = file->fSize;
+    // A file with a hole or written past its size is not what was sent.
+    if (stream->fEnd != file->fSize || !stream->fAhead.empty()) stream->fBroken = true;
+    stream->fChanged.notify_all();
+  }
+  // Nothing else reads or writes the file until the server has it, as
+  // during an upload at the release.
+  int32 const status = file->fStatus;
+  file->fState = FTPNodeState::kBusy;
+  file->fStatus = kFileUploading;
+  int32 const depth = fLock->CountLocks();
+  for (int32 i = 0; i < depth; ++i) fLock->Unlock();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> hold(stream->fMutex);
+      if (stream->fDone) break;
+    }
+    // The job gone: its end has marked the stream done.
+    if (!fBarrier.Wait(stream->fJobID)) snooze(1000);
+  }
+  for (int32 i = 0; i < depth; ++i) fLock->Lock();
+  file->fState = FTPNodeState::kIdle;
+  if (!stream->fOk) {
+    file->fStatus = status;
+    return false;
+  }
+  file->fModified = false;
+  file->fStatus = kFileMirrored;
+  file->fServerSize = file->fSize;
+  file->fUploadFailed = false;
+  file->fCachedFile->fComplete = true;
+  return true;
+}
+
 bool FTPManager::UploadIfNecessary(FTPFile* file, bool* failed) {
   // A file changed while its download was still running (the written range
   // in, the rest or the server's last reply not yet) waits for that download
@@ -803,6 +1034,15 @@ bool FTPManager::UploadIfNecessary(FTPFile* file, bool* failed) {
     // The job gone: its end has set the status.
     if (!fBarrier.Wait(id)) snooze(1000);
     for (int32 i = 0; i < depth; ++i) fLock->Lock();
+  }
+  // The last release of a file whose upload follows its writes (the
+  // stream's job holds the copy too); when the stream gave up, the file is
+  // uploaded whole below.
+  if (fStream != nullptr && fStream->fFile == file && file->fModified &&
+      file->fState == FTPNodeState::kIdle &&
+      (file->fStatus == kFileMirrored || file->fStatus == kFileLocal) &&
+      file->fCachedFile != nullptr && file->fCachedFile->fUseCount == 2) {
+    if (FinishStream(file)) return false;
   }
   if (!file->fModified || file->fState != FTPNodeState::kIdle ||
       (file->fStatus != kFileMirrored && file->fStatus != kFileLocal) ||

@@ -4,7 +4,10 @@
 // finds it claimed waits for the job that holds it, then claims it itself.
 #pragma once
 
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,34 @@ enum SimpleOperation : int32 {
   kRemoveDir = 2,
   kMoveFile = 3,
   kRemoveFile = 4,
+};
+
+// Where an upload that follows the writes puts the file until the server
+// holds all of it: beside the file, under this prefix. Listings never show
+// such names.
+extern const char kUploadNamePrefix[];
+
+// An upload of an emptied file that follows its writes as they come, to a
+// name of its own beside the file; only once the server holds every byte is
+// it renamed over the file, so a failure leaves the server's file as it was.
+struct UploadStream {
+  explicit UploadStream(FTPFile* file) : fFile(file) {}
+
+  FTPFile* fFile;
+  std::mutex fMutex;
+  std::condition_variable fChanged;
+  int64 fEnd = 0;                 // written from 0 without a gap
+  int64 fTaken = 0;               // taken for sending
+  std::map<int64, int64> fAhead;  // written ranges past a gap: start, end
+  bool fFinal = false;            // the last release came: nothing more is written
+  int64 fFinalSize = 0;
+  // Given up: a write below what was sent, a change of size, another job
+  // waiting for the connection, an upload that failed. The release then
+  // uploads the whole file itself.
+  bool fBroken = false;
+  bool fDone = false;
+  bool fOk = false;
+  int32 fJobID = -1;
 };
 
 class FTPManager : public SharedLocker {
@@ -46,6 +77,19 @@ class FTPManager : public SharedLocker {
   // An upload that did not reach the server (volume lock held): the file
   // shows what the server holds again.
   void UploadFailed(FTPFile* file);
+  // Volume lock held. A write that reached the file's local copy: an
+  // emptied file's first write starts its upload that follows the writes,
+  // and the later ones feed it.
+  void Written(FTPFile* file, off_t pos, size_t size);
+  // Volume lock held. The file's size was set: an emptied file may stream
+  // its upload; a stream under way for it gives up.
+  void SizeSet(FTPFile* file, off_t size);
+  // The stream's job ends (volume lock held).
+  void StreamEnded(UploadStream* stream);
+  // An upload name that was left on the server (it went away before it
+  // could be deleted) is deleted at the next job; serializer thread.
+  void RemoveUploadName(const std::string& path);
+  void RemoveLeftovers();
 
   bool MakeDir(FTPDirectory* dir);
   bool RemoveDir(FTPDirectory* dir);
@@ -85,6 +129,9 @@ class FTPManager : public SharedLocker {
   // Waits for the node's job; when there is none yet, gives the thread
   // that claimed the node time to queue it.
   void WaitForNode(int32 id);
+  // The release of a file whose upload follows its writes: waits for it
+  // (volume lock held once); true when the server has the whole file.
+  bool FinishStream(FTPFile* file);
 
   FileSystem* fFileSystem;
   BLocker fBarrierLock;
@@ -96,4 +143,7 @@ class FTPManager : public SharedLocker {
   bool fInterruptibleDownloads = true;
   bool fWaitForWriteCompletion = true;
   std::vector<std::string> fAmigaPartitions;
+  // At most one upload follows the writes at a time (volume lock).
+  std::shared_ptr<UploadStream> fStream;
+  std::vector<std::string> fLeftovers;  // upload names to delete (volume lock)
 };

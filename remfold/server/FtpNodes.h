@@ -63,6 +63,9 @@ class FTPFile : public File, public FTPNodeState {
   int64 fServerSize = -1;
   bool fUploadFailed = false;  // the last upload did not reach the server
   bool fModified = false;
+  // Made or emptied since: its next write may start an upload that
+  // follows the writes.
+  bool fStreamable = false;
   bool fRefreshValue = false;
   CachedFile* fCachedFile = nullptr;
   const char* fMimeType;

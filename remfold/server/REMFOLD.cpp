@@ -279,6 +279,7 @@ status_t REMFOLD::WriteStat(Node* node, usfs_stat* st, long mask, vnode_id* id) 
   if ((mask & kWStatSize) != 0) {
     node->fSize = st->size;
     auto* file = dynamic_cast<FTPFile*>(node);
+    if (file != nullptr) fManager.SizeSet(file, st->size);
     if (file != nullptr && file->fCachedFile != nullptr && file->fCachedFile->fUseCount > 0)
       result = file->fCachedFile->SetSize(st->size);
     else if (file != nullptr && st->size == 0)
@@ -318,6 +319,7 @@ status_t REMFOLD::Create(Node* dirNode, const char* name, int, int perms, vnode_
   *dirID = Register(dir);
   file->fState = FTPNodeState::kIdle;
   file->fStatus = kFileLocal;
+  file->fStreamable = true;
   *cookie = new FTPFileCookie;
   file->Link();
   file->IncreaseUseCount();
@@ -366,6 +368,7 @@ status_t REMFOLD::Write(Node* node, FileCookie* cookie, off_t pos, const void* b
   }
   if (file->fStatus == kFileLocal || file->fStatus == kFileMirrored)
     file->fAvailable = std::max<int64>(file->fAvailable, pos + n);
+  fManager.Written(file, pos, size_t(n));
   fLock->Unlock();
   return 0;
 }

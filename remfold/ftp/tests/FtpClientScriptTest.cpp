@@ -344,6 +344,38 @@ TEST_F(ScriptTest, ListingsSendNamesFirstAndSwitchModesOnlyWhenNeeded) {
   ListsMySongThroughPassive("127,0,0,1");
 }
 
+// A name listing cut short (its data ended, then a failure reply): the
+// detailed listing after it keeps every entry, not only the names it got.
+TEST_F(ScriptTest, ANameListingThatFailsDropsNoEntryOfTheDetails) {
+  ScriptedPeer peer([](ScriptedPeer::Conn& c, int) {
+    c.Login();
+    for (const char* command : {"NLST", "LIST"}) {
+      c.Passive("127,0,0,1");
+      EXPECT_EQ(c.ReadLine(), command);
+      c.Send("150 here\r\n");
+      int const data = c.AcceptData();
+      ASSERT_GE(data, 0);
+      bool const names = std::string(command) == "NLST";
+      std::string const body = names ? "take 1.wav\r\n"
+                                     : "-rw-r--r-- 1 u g 5 Jan 2 10:00 take 1.wav\r\n"
+                                       "-rw-r--r-- 1 u g 7 Jan 2 10:01 take 2.wav\r\n";
+      send(data, body.data(), body.size(), MSG_NOSIGNAL);
+      close(data);
+      c.Send(names ? "451 transfer aborted\r\n" : "226 done\r\n");
+    }
+  });
+  struct Names : DirectoryEntryListener {
+    int EntryReceived(DirectoryEntry*, const char* name, const char*) override {
+      names += std::string(name) + ";";
+      return 0;
+    }
+    std::string names;
+  } listener;
+  auto client = Connect(peer);
+  EXPECT_EQ(client->List(&listener, ""), 0);
+  EXPECT_EQ(listener.names, "take 1.wav;take 2.wav;");
+}
+
 // A PASV reply naming another host than the server's: the data connection
 // goes to the server the control connection reached, at the named port,
 // never to the host named (nothing listens there: a connection to it would
