@@ -118,6 +118,20 @@ struct Nest {
   int level;
 };
 
+// Runs `write` with the debug device and this nesting's level when output is
+// on, the nesting not too deep and a device installed; a device being
+// removed waits for it.
+template <class Write>
+void ToDevice(Write write) {
+  if (RTXDebug::DebugFlag() == 0) return;
+  Nest nest;
+  if (nest.level < 0) return;
+  InFlight inFlight;
+  RTXDebugDevice* device = RTXDebug::DebugDevice();
+  if (device == nullptr) return;
+  write(device, nest.level);
+}
+
 // Appends src to dst (holding n characters) without going past limit - 1.
 int Append(char* dst, int n, int limit, char const* src) {
   while (n < limit - 1 && *src != '\0') dst[n++] = *src++;
@@ -352,24 +366,20 @@ void RTXDebug::Trace(int level, char const* format, ...) {
 }
 
 void RTXDebug::Error(char const* format, ...) {
-  if (debugFlag.load(std::memory_order_relaxed) == 0) return;
-  Nest nest;
-  if (nest.level < 0) return;
-  InFlight inFlight;
-  RTXDebugDevice* device = debugDevice.load(std::memory_order_acquire);
-  if (device == nullptr) return;
-  char* line = M_Lines.line[nest.level];
-  char* text = M_Lines.text[nest.level];
-  if (device->InitFlag() == 0) device->Reset(0);
-  device->Newline();
-  int n = NewlinePrefix(line, kLineSize, taskstampFlag, timestampFlag);
-  n = Append(line, n, kLineSize, "ERR: ");
   va_list args;
   va_start(args, format);
-  vsnprintf(text, kLineSize, format != nullptr ? format : "(null)", args);
+  ToDevice([&](RTXDebugDevice* device, int level) {
+    char* line = M_Lines.line[level];
+    char* text = M_Lines.text[level];
+    if (device->InitFlag() == 0) device->Reset(0);
+    device->Newline();
+    int n = NewlinePrefix(line, kLineSize, taskstampFlag, timestampFlag);
+    n = Append(line, n, kLineSize, "ERR: ");
+    vsnprintf(text, kLineSize, format != nullptr ? format : "(null)", args);
+    Append(line, n, kLineSize, text);
+    device->PutString(line);
+  });
   va_end(args);
-  Append(line, n, kLineSize, text);
-  device->PutString(line);
 }
 
 void RTXDebug::Report(int status, char const* where, char const* name) {
@@ -386,40 +396,32 @@ void RTXDebug::Report(int status, char const* where, char const* name) {
 }
 
 void RTXDebug::Newline() {
-  if (debugFlag.load(std::memory_order_relaxed) == 0) return;
-  Nest nest;
-  if (nest.level < 0) return;
-  InFlight inFlight;
-  RTXDebugDevice* device = debugDevice.load(std::memory_order_acquire);
-  if (device == nullptr) return;
-  if (device->InitFlag() == 0) device->Reset(0);
-  device->Newline();
-  char* line = M_Lines.line[nest.level];
-  if (NewlinePrefix(line, kLineSize, taskstampFlag, timestampFlag) > 0) device->PutString(line);
+  ToDevice([](RTXDebugDevice* device, int level) {
+    if (device->InitFlag() == 0) device->Reset(0);
+    device->Newline();
+    char* line = M_Lines.line[level];
+    if (NewlinePrefix(line, kLineSize, taskstampFlag, timestampFlag) > 0) device->PutString(line);
+  });
 }
 
 void RTXDebug::PutString(char const* text) {
-  if (debugFlag.load(std::memory_order_relaxed) == 0) return;
-  Nest nest;
-  if (nest.level < 0) return;
-  InFlight inFlight;
-  RTXDebugDevice* device = debugDevice.load(std::memory_order_acquire);
-  if (device == nullptr) return;
-  if (text == nullptr) text = "";
-  if (device->InitFlag() == 0) device->Reset(0);
-  device->Newline();
-  // Prefix and string go to the device as one string when they fit, so the
-  // on-screen store keeps them as one line.
-  char* line = M_Lines.line[nest.level];
-  int n = NewlinePrefix(line, kLineSize, taskstampFlag, timestampFlag);
-  size_t len = strlen(text);
-  if (n >= 0 && static_cast<size_t>(n) + len < static_cast<size_t>(kLineSize)) {
-    memcpy(line + n, text, len + 1);
-    device->PutString(line);
-  } else {
-    if (n > 0) device->PutString(line);
-    device->PutString(text);
-  }
+  ToDevice([text](RTXDebugDevice* device, int level) {
+    char const* const shown = text != nullptr ? text : "";
+    if (device->InitFlag() == 0) device->Reset(0);
+    device->Newline();
+    // Prefix and string go to the device as one string when they fit, so the
+    // on-screen store keeps them as one line.
+    char* line = M_Lines.line[level];
+    int n = NewlinePrefix(line, kLineSize, taskstampFlag, timestampFlag);
+    size_t len = strlen(shown);
+    if (n >= 0 && static_cast<size_t>(n) + len < static_cast<size_t>(kLineSize)) {
+      memcpy(line + n, shown, len + 1);
+      device->PutString(line);
+    } else {
+      if (n > 0) device->PutString(line);
+      device->PutString(shown);
+    }
+  });
 }
 
 void RTXDebug::PutChar(char c) {
@@ -618,14 +620,7 @@ void RTXDebug::Quit() {
 
 void RTXDebug::CaptureSize(unsigned int kilobytes, int dosFlag) {
   std::lock_guard<std::mutex> lock(captureLock);
-  if (captureBuffer != nullptr) {
-    if (captureDOS)
-      free(captureBuffer);
-    else
-      delete[] captureBuffer;
-    captureBuffer = captureEnd = captureHead = captureTail = nullptr;
-    captureSize = 0;
-  }
+  if (captureBuffer != nullptr) ReleaseCapture();
   if (kilobytes == 0) return;
   size_t size = static_cast<size_t>(kilobytes) * 1024;
   char* buffer = dosFlag ? static_cast<char*>(malloc(size)) : new (std::nothrow) char[size];
@@ -687,13 +682,16 @@ char* RTXDebug::CapturePrev(char* position) {
   return position == captureBuffer ? captureEnd - 1 : position - 1;
 }
 
+bool RTXDebug::LineReadable(char* buffer, int size, char* position, char* stop) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  return captureBuffer != nullptr && position != nullptr && buffer != nullptr && size >= 2 &&
+         position >= captureBuffer && position < captureEnd && position != stop;
+}
+
 char* RTXDebug::CaptureFwdLine(char* buffer, int size, char* position, char** lineStart) {
   std::lock_guard<std::mutex> lock(captureLock);
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
   if (lineStart != nullptr) *lineStart = position;
-  if (captureBuffer == nullptr || position == nullptr || buffer == nullptr || size < 2 ||
-      position < captureBuffer || position >= captureEnd || position == captureHead)
-    return nullptr;
+  if (!LineReadable(buffer, size, position, captureHead)) return nullptr;
   auto next = [](char* p) { return p + 1 == captureEnd ? captureBuffer : p + 1; };
   int n = 0;
   char* p = position;
@@ -709,11 +707,8 @@ char* RTXDebug::CaptureFwdLine(char* buffer, int size, char* position, char** li
 
 char* RTXDebug::CaptureBwdLine(char* buffer, int size, char* position, char** lineStart) {
   std::lock_guard<std::mutex> lock(captureLock);
-  if (buffer != nullptr && size > 0) buffer[0] = '\0';
   if (lineStart != nullptr) *lineStart = nullptr;
-  if (captureBuffer == nullptr || position == nullptr || buffer == nullptr || size < 2 ||
-      position < captureBuffer || position >= captureEnd || position == captureTail)
-    return nullptr;
+  if (!LineReadable(buffer, size, position, captureTail)) return nullptr;
   auto prev = [](char* p) { return p == captureBuffer ? captureEnd - 1 : p - 1; };
   char* end = position;  // one past the line's last character
   if (*prev(end) == '\n') end = prev(end);
@@ -757,6 +752,10 @@ void RTXDebug::CaptureQuit() {
     out.Unset();
     RTXDEBUG_LoggedFlag = 1;
   }
+  ReleaseCapture();
+}
+
+void RTXDebug::ReleaseCapture() {
   if (captureDOS)
     free(captureBuffer);
   else

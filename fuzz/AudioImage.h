@@ -30,6 +30,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
+#include "fuzz/FatSlot.h"
 #include "fuzz/ImageDisk.h"
 
 namespace fuzzsupport {
@@ -45,17 +46,7 @@ struct AudioImage {
 
 // A fresh volume object for the disk in the id's slot, of the recorder's own
 // format.
-inline Fat32Volume* NewAudioVolume() {
-  theFileSystem->ResetVolume(static_cast<int>(kAudioDiskId));
-  SystemVolume* slot = theFileSystem->SysVolume(static_cast<int>(kAudioDiskId));
-  if (slot == nullptr) return nullptr;
-  FileVolume* old = slot->GetFileVolume();
-  auto* v = new Fat32Volume(static_cast<int>(kAudioDiskId), 0);
-  slot->SetFileVolume(v);
-  delete old;
-  FileSystem::VolFileSysType(static_cast<int>(kAudioDiskId), FileSystem::kAudioFAT32);
-  return v;
-}
+inline Fat32Volume* NewAudioVolume() { return NewFatVolume(kAudioDiskId, FileSystem::kAudioFAT32); }
 
 inline ImageDisk* AudioDisk() {
   static ImageDisk* disk = [] {

@@ -15,33 +15,15 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
-#include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
+#include "fuzz/FatSlot.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/ImageDisk.h"
 #include "fuzz/VolumeWalk.h"
 
-namespace {
-
-constexpr unsigned kId = fuzzsupport::kImageDiskId;
-constexpr size_t kDiskBytes = fuzzsupport::kImageDiskBytes;
-using fuzzsupport::Disk;
-using fuzzsupport::ImageDisk;
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-  ImageDisk* disk = Disk();
-  std::fill(disk->data.begin(), disk->data.end(), 0);
-  std::memcpy(disk->data.data(), data, size < kDiskBytes ? size : kDiskBytes);
-  theFileSystem->ResetVolume(kId);
-  SystemVolume* slot = theFileSystem->SysVolume(kId);
-  if (slot == nullptr) return 0;
-  FileVolume* old = slot->GetFileVolume();
-  auto* v = new Fat32Volume(kId, 0);
-  slot->SetFileVolume(v);
-  delete old;
-  FileSystem::VolFileSysType(kId, size % 2 == 0 ? FileSystem::kFAT32 : FileSystem::kAudioFAT32);
+  Fat32Volume* v = fuzzsupport::FatVolumeOnInput(data, size);
+  if (v == nullptr) return 0;
   if (v->Mount(1) == 0) {
     fuzzsupport::Walk(v, 64);
     if (v->CreateDir("\\New folder name", 0, false) == 0) {

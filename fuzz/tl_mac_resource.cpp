@@ -10,27 +10,10 @@
 
 #include "file/ra2424/volumes/MacResource.h"
 #include "file/ra2424/volumes/SD2RegionList.h"
+#include "file/ra2424/volumes/tests/StringFork.h"
 
 namespace {
-class MemoryForkManager : public MacResourceManager {
- public:
-  unsigned long ReadResourceFile(void*, unsigned long offset, unsigned long length,
-                                 void* buffer) override {
-    if (offset >= fork.size()) return 0;
-    unsigned long const n =
-        length < fork.size() - offset ? length : static_cast<unsigned long>(fork.size() - offset);
-    std::memcpy(buffer, fork.data() + offset, n);
-    return n;
-  }
-  unsigned long WriteResourceFile(void*, unsigned long offset, unsigned long length,
-                                  void* buffer) override {
-    if (fork.size() < offset + length) fork.resize(offset + length);
-    fork.replace(offset, length, static_cast<const char*>(buffer), length);
-    return length;
-  }
-  void TruncateResourceFile(void*, unsigned long length) override { fork.resize(length); }
-  std::string fork;
-};
+using forktest::StringForkManager;
 
 void* const kHandle = reinterpret_cast<void*>(0x1000);
 
@@ -44,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SD2RegionList direct(data, size);
   (void)direct.GetRecordTime();
 
-  MemoryForkManager m;
+  StringForkManager m;
   m.fork.assign(reinterpret_cast<const char*>(data), size);
   m.HOpenResFile("Disk", 16, "Kick.L", 0, kHandle);
   for (int16_t id = 1000; id <= 1002; ++id)
@@ -78,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.CloseResFile(kHandle, "Kick.L", false);
   if (m.fork == before) return 0;  // not written (a map the format cannot express)
 
-  MemoryForkManager again;
+  StringForkManager again;
   again.fork = m.fork;
   again.HOpenResFile("Disk", 16, "Kick.L", 0, kHandle);
   if (Count(again) != expected) std::abort();

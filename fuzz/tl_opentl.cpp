@@ -12,12 +12,11 @@
 #include <fstream>
 #include <string>
 
-#include "file/ra2424/volumes/DataSet.h"
-#include "fuzz/FuzzTemp.h"
+#include "file/ra2424/tests/HostFolderVolume.h"
 #include "file/ra2424/tracks/TLEDLWriter.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
-#include "file/ra2424/volumes/VolumeManager.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "fuzz/FuzzTemp.h"
+#include "fuzz/MemoryVolume.h"
 
 namespace {
 VolumeManager* Manager() {
@@ -37,10 +36,8 @@ VolumeManager* Manager() {
     le(2000, 4);
     wav += std::string(2000, '\x11');
     std::ofstream(folder + "/a.wav", std::ios::binary) << wav;
-    auto* v = new VolumeManager(5000);
-    v->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
+    VolumeManager* v = fuzzsupport::NewMemoryVolumeManager();
     v->GetVolTable(kNativeVolume)->AddVolume(new HostFolderVolume("V", folder));
-    gVolumeManager = v;
     return v;
   }();
   return m;
@@ -49,8 +46,7 @@ VolumeManager* Manager() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Manager();
-  auto* ds = new mxDataSet(kMemoryVolume, 1, size ? size : 1);
-  if (size) ds->vDataSetWrite(0, 1, size, const_cast<uint8_t*>(data), false);
+  mxDataSet* ds = fuzzsupport::InputDataSet(data, size);
   TimeLineEventListReader reader;
   try {
     reader.InitTrackInfo();

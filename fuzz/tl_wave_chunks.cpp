@@ -6,27 +6,14 @@
 #include <cstdint>
 #include <cstring>
 
-#include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/editlists/SoundData.h"
-#include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/editlists/WaveReader.h"
-
-namespace {
-VolumeManager* Manager() {
-  static VolumeManager* m = [] {
-    auto* v = new VolumeManager(5000);
-    v->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
-    gVolumeManager = v;
-    return v;
-  }();
-  return m;
-}
-}  // namespace
+#include "fuzz/MemoryVolume.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Manager();
-  auto* ds = new mxDataSet(kMemoryVolume, 1, size ? size : 1);
-  if (size) ds->vDataSetWrite(0, 1, size, const_cast<uint8_t*>(data), false);
+  static VolumeManager* const manager = fuzzsupport::NewMemoryVolumeManager();
+  (void)manager;
+  mxDataSet* ds = fuzzsupport::InputDataSet(data, size);
   tFmtChunkStruct fmt;
   tBextChunkStruct bext;
   tFactChunkStruct fact;

@@ -129,30 +129,20 @@ SMPTE::SMPTE(long frameCount)
   SetTotalFrames(frameCount);
 }
 
-void SMPTE::SetHours(unsigned char value) {
-  hours = value;
+void SMPTE::SetField(uint8_t& field, unsigned char value) {
+  field = value;
   FixTime();
 }
 
-void SMPTE::SetMinutes(unsigned char value) {
-  minutes = value;
-  FixTime();
-}
+void SMPTE::SetHours(unsigned char value) { SetField(hours, value); }
 
-void SMPTE::SetSeconds(unsigned char value) {
-  seconds = value;
-  FixTime();
-}
+void SMPTE::SetMinutes(unsigned char value) { SetField(minutes, value); }
 
-void SMPTE::SetFrames(unsigned char value) {
-  frames = value;
-  FixTime();
-}
+void SMPTE::SetSeconds(unsigned char value) { SetField(seconds, value); }
 
-void SMPTE::SetSubFrames(unsigned char value) {
-  subFrames = value;
-  FixTime();
-}
+void SMPTE::SetFrames(unsigned char value) { SetField(frames, value); }
+
+void SMPTE::SetSubFrames(unsigned char value) { SetField(subFrames, value); }
 
 bool SMPTE::IsValid() const {
   return hours <= 23 && minutes < 60 && seconds < 60 && frames < GetMaxFrames() && subFrames < 100;

@@ -95,6 +95,9 @@ class SMPTE {
   double GetExactSample(unsigned long sampleRate) const;
 
  private:
+  // Stores one field, then clamps.
+  void SetField(uint8_t& field, unsigned char value);
+
   uint8_t hours;
   uint8_t minutes;
   uint8_t seconds;

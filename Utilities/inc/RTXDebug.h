@@ -242,6 +242,11 @@ class RTXDebug {
  private:
   // Writes a complete line to the log file, one write per line.
   static void WriteLogLine(char const* line, int length);
+  // Frees the capture ring (captureLock held) and leaves none.
+  static void ReleaseCapture();
+  // Empties the line buffer; whether a line can be read into it from
+  // `position`, a place of the ring short of `stop` (captureLock held).
+  static bool LineReadable(char* buffer, int size, char* position, char* stop);
 
   static std::atomic<int32_t> debugFlag;
   static int32_t taskstampFlag;

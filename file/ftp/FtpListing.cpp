@@ -105,6 +105,23 @@ int FTPListToMemory(FtpConnectionRecord* c, char const* pattern, TextLineList* l
   return FTPListToMemory2(c, pattern, lines, lsFlags, 1, nullptr);
 }
 
+namespace {
+
+// A date and time of UTC (month 1 to 12) in seconds since 1970, whatever the
+// local zone.
+time_t UtcTime(int year, int month, int day, int hour, int minute, int second = 0) {
+  tm t = {};
+  t.tm_year = year - 1900;
+  t.tm_mon = month - 1;
+  t.tm_mday = day;
+  t.tm_hour = hour;
+  t.tm_min = minute;
+  t.tm_sec = second;
+  return timegm(&t);
+}
+
+}  // namespace
+
 time_t UnMDTMDate(char const* text) {
   if (text == nullptr) return -1;
   char fixed[64];
@@ -120,16 +137,8 @@ time_t UnMDTMDate(char const* text) {
     return -1;
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 61)
     return -1;
-  tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  t.tm_sec = second;
-  // The text is UTC: converted as such, whatever the local zone.
-  time_t const when = timegm(&t);
-  return when;
+  // The text is UTC.
+  return UtcTime(year, month, day, hour, minute, second);
 }
 
 int GetUTCOffset2(int year, int month, int day, int hour, int minute) {
@@ -559,13 +568,7 @@ int UnDosLine(char* line, char* name, size_t nameSize, long long* size, time_t* 
   if (*p != ' ' && *p != '\t') return -1;
   while (*p == ' ' || *p == '\t') ++p;
   if (*p == '\0') return -1;
-  tm t = {};
-  t.tm_year = year - 1900;
-  t.tm_mon = month - 1;
-  t.tm_mday = day;
-  t.tm_hour = hour;
-  t.tm_min = minute;
-  *modifyTime = timegm(&t);
+  *modifyTime = UtcTime(year, month, day, hour, minute);
   Strncpy(name, p, nameSize);
   return 0;
 }

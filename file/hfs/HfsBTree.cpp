@@ -111,12 +111,36 @@ int SearchInNode(node* np, unsigned char const* key) {
 
 int NodeFail(char const* message) { return hfs_fail(EIO, message); }
 
+// Node nnum of the tree read into *np.
+int GetNode(btree* bt, uint32_t nnum, node* np) {
+  np->bt = bt;
+  np->nnum = nnum;
+  return bt_getnode(np);
+}
+
+// Map node nnum read into *np; a node that is not one is refused.
+int GetMapNode(btree* bt, uint32_t nnum, node* np) {
+  if (GetNode(bt, nnum, np) == -1) return -1;
+  if (np->nd.ndType != ndMapNode || np->nd.ndNRecs != 1 || np->roff[0] != 14 || np->roff[1] != 506)
+    return NodeFail("malformed b*-tree map node");
+  return 0;
+}
+
+// 0 when the node np names is one of the tree's and allocated in its map
+// (the header node always is), else the failure with the message for it.
+int CheckNodeNumber(node const* np, char const* nonexistent, char const* unallocated) {
+  btree const* bt = np->bt;
+  if (np->nnum != 0 && np->nnum >= bt->hdr.bthNNodes) return NodeFail(nonexistent);
+  if (bt->map != nullptr &&
+      (np->nnum / 8 >= bt->mapsz || !(bt->map[np->nnum / 8] & (0x80 >> (np->nnum % 8)))))
+    return NodeFail(unallocated);
+  return 0;
+}
+
 // Rewrites one link of a node: its forward or its backward link.
 int SetLink(btree* bt, uint32_t nnum, bool forward, uint32_t to) {
   node n;
-  n.bt = bt;
-  n.nnum = nnum;
-  if (bt_getnode(&n) == -1) return -1;
+  if (GetNode(bt, nnum, &n) == -1) return -1;
   (forward ? n.nd.ndFLink : n.nd.ndBLink) = to;
   return bt_putnode(&n);
 }
@@ -195,11 +219,8 @@ void bt_init(btree* bt, hfsvol* vol, uint32_t fileId, char const* name) {
 
 int bt_getnode(node* np) {
   btree* bt = np->bt;
-  if (np->nnum != 0 && np->nnum >= bt->hdr.bthNNodes)
-    return NodeFail("read nonexistent b*-tree node");
-  if (bt->map != nullptr &&
-      (np->nnum / 8 >= bt->mapsz || !(bt->map[np->nnum / 8] & (0x80 >> (np->nnum % 8)))))
-    return NodeFail("read unallocated b*-tree node");
+  if (CheckNodeNumber(np, "read nonexistent b*-tree node", "read unallocated b*-tree node") == -1)
+    return -1;
   if (f_doblock(&bt->f, np->nnum, np->data, false) == -1) return -1;
   unsigned char const* p = np->data;
   np->nd.ndFLink = d_getul(p);
@@ -222,11 +243,8 @@ int bt_getnode(node* np) {
 
 int bt_putnode(node* np) {
   btree* bt = np->bt;
-  if (np->nnum != 0 && np->nnum >= bt->hdr.bthNNodes)
-    return NodeFail("write nonexistent b*-tree node");
-  if (bt->map != nullptr &&
-      (np->nnum / 8 >= bt->mapsz || !(bt->map[np->nnum / 8] & (0x80 >> (np->nnum % 8)))))
-    return NodeFail("write unallocated b*-tree node");
+  if (CheckNodeNumber(np, "write nonexistent b*-tree node", "write unallocated b*-tree node") == -1)
+    return -1;
   if (np->nd.ndNRecs > kMaxNodeRecords) return NodeFail("too many b*-tree node records");
   unsigned char* p = np->data;
   d_putul(p, np->nd.ndFLink);
@@ -272,11 +290,7 @@ int bt_readhdr(btree* bt) {
   for (uint32_t steps = 0; next != 0; ++steps) {
     if (steps > r.bthNNodes) return NodeFail("malformed b*-tree map node");
     node m;
-    m.bt = bt;
-    m.nnum = next;
-    if (bt_getnode(&m) == -1) return -1;
-    if (m.nd.ndType != ndMapNode || m.nd.ndNRecs != 1 || m.roff[0] != 14 || m.roff[1] != 506)
-      return NodeFail("malformed b*-tree map node");
+    if (GetMapNode(bt, next, &m) == -1) return -1;
     map.insert(map.end(), m.data + 14, m.data + 506);
     next = m.nd.ndFLink;
   }
@@ -309,11 +323,7 @@ int bt_writehdr(btree* bt) {
   while (done < bt->mapsz) {
     if (next == 0) return NodeFail("truncated b*-tree map");
     node m;
-    m.bt = bt;
-    m.nnum = next;
-    if (bt_getnode(&m) == -1) return -1;
-    if (m.nd.ndType != ndMapNode || m.nd.ndNRecs != 1 || m.roff[0] != 14 || m.roff[1] != 506)
-      return NodeFail("malformed b*-tree map node");
+    if (GetMapNode(bt, next, &m) == -1) return -1;
     unsigned const n = std::min(492u, bt->mapsz - done);
     std::memcpy(m.data + 14, bt->map + done, n);
     if (bt_putnode(&m) == -1) return -1;
@@ -596,9 +606,7 @@ int DeleteFrom(node* np, unsigned char const* key, bool isRoot, bool* freed, boo
     }
     if (np->nd.ndBLink != 0) {
       node left;
-      left.bt = bt;
-      left.nnum = np->nd.ndBLink;
-      if (bt_getnode(&left) == -1) return -1;
+      if (GetNode(bt, np->nd.ndBLink, &left) == -1) return -1;
       std::vector<Record> both = Records(&left);
       both.insert(both.end(), recs.begin(), recs.end());
       if (left.nd.ndType == np->nd.ndType && Fits(both)) {

@@ -71,6 +71,24 @@ int ResolveSelf(hfsvol* vol, uint32_t dirid, CatDataRec* data, uint32_t* parid, 
   return self;
 }
 
+// The file's overflow extents record from allocation block `start` (into
+// rec and *np, either may be null): 0, or -1 (EIO when there is none).
+int FindExtents(hfsfile* file, unsigned long start, ExtDescriptor* rec, node* np) {
+  int const found = v_extsearch(file, static_cast<unsigned>(start), rec, np);
+  if (found == -1) return -1;
+  if (found == 0) return hfs_fail(EIO, "file extents exceed file physical length");
+  return 0;
+}
+
+// v_resolve for a path that must name an entry: 0, or -1 (ENOENT when
+// there is none).
+int ResolveEntry(hfsvol** vol, char const* path, CatDataRec* data, uint32_t* parid, char* name,
+                 node* np) {
+  int const found = v_resolve(vol, path, data, parid, name, np);
+  if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
+  return 0;
+}
+
 }  // namespace
 
 // ---- files ------------------------------------------------------------------------
@@ -129,9 +147,7 @@ int f_doblock(hfsfile* file, unsigned long block, unsigned char* buffer, bool wr
     if (start > 0xFFFF || file->cat.fil.filFlNum == 3)
       return hfs_fail(EIO, "file extents exceed file physical length");
     ExtDescriptor next[3];
-    int const found = v_extsearch(file, static_cast<unsigned>(start), next, nullptr);
-    if (found == -1) return -1;
-    if (found == 0) return hfs_fail(EIO, "file extents exceed file physical length");
+    if (FindExtents(file, start, next, nullptr) == -1) return -1;
     std::memcpy(file->ext, next, sizeof file->ext);
     file->fabn = static_cast<uint16_t>(start);
   }
@@ -157,9 +173,7 @@ int f_addextent(hfsfile* file, ExtDescriptor const* blocks) {
     if (covered == have) break;
     if (used < 3) return hfs_fail(EIO, "empty file extent");
     if (covered > 0xFFFF) return hfs_fail(EIO, "file extents exceed file physical length");
-    int const found = v_extsearch(file, static_cast<unsigned>(covered), rec, nullptr);
-    if (found == -1) return -1;
-    if (found == 0) return hfs_fail(EIO, "file extents exceed file physical length");
+    if (FindExtents(file, covered, rec, nullptr) == -1) return -1;
     start = covered;
   }
   unsigned long const covered = have;
@@ -189,9 +203,7 @@ int f_addextent(hfsfile* file, ExtDescriptor const* blocks) {
     std::memcpy(first, rec, sizeof rec);
   } else {
     node n;
-    int const found = v_extsearch(file, static_cast<unsigned>(start), nullptr, &n);
-    if (found != 1)
-      return found == -1 ? -1 : hfs_fail(EIO, "file extents exceed file physical length");
+    if (FindExtents(file, start, nullptr, &n) == -1) return -1;
     if (v_putextrec(rec, &n) == -1) return -1;
   }
   if (file->fabn == start) std::memcpy(file->ext, rec, sizeof rec);
@@ -275,9 +287,7 @@ int f_trunc(hfsfile* file) {
         std::memcpy(first, rec, sizeof rec);
       } else {
         node n;
-        int const found = v_extsearch(file, static_cast<unsigned>(start), nullptr, &n);
-        if (found != 1)
-          return found == -1 ? -1 : hfs_fail(EIO, "file extents exceed file physical length");
+        if (FindExtents(file, start, nullptr, &n) == -1) return -1;
         if (rec[0].xdrNumABlks == 0) {
           ExtKeyRec key;
           unsigned char packed[16];
@@ -292,9 +302,7 @@ int f_trunc(hfsfile* file) {
     if (surplus == 0) break;
     start += span;
     if (span == 0 || start > 0xFFFF) return hfs_fail(EIO, "empty file extent");
-    int const found = v_extsearch(file, static_cast<unsigned>(start), rec, nullptr);
-    if (found == -1) return -1;
-    if (found == 0) return hfs_fail(EIO, "file extents exceed file physical length");
+    if (FindExtents(file, start, rec, nullptr) == -1) return -1;
   }
   *pylen = static_cast<uint32_t>(keep * alblksz);
   std::memcpy(file->ext, first, sizeof file->ext);
@@ -650,8 +658,7 @@ int hfs_stat(hfsvol* vol, char const* path, hfsdirent* ent) {
   CatDataRec data;
   uint32_t parid = 0;
   char name[32];
-  int const found = v_resolve(&vol, path, &data, &parid, name, nullptr);
-  if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
+  if (ResolveEntry(&vol, path, &data, &parid, name, nullptr) == -1) return -1;
   r_unpackdirent(parid, name, &data, ent);
   return 0;
 }
@@ -665,8 +672,7 @@ int hfs_setattr(hfsvol* vol, char const* path, hfsdirent const* ent) {
   if (v_getvol(&vol) == -1) return -1;
   CatDataRec data;
   node n;
-  int const found = v_resolve(&vol, path, &data, nullptr, nullptr, &n);
-  if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
+  if (ResolveEntry(&vol, path, &data, nullptr, nullptr, &n) == -1) return -1;
   if (ReadOnly(vol)) return hfs_fail(EROFS, nullptr);
   r_packdirent(&data, ent);
   return v_putcatrec(&data, &n);
@@ -684,8 +690,7 @@ int hfs_delete(hfsvol* vol, char const* path) {
   CatDataRec data;
   uint32_t parid = 0;
   char name[32];
-  int const found = v_resolve(&vol, path, &data, &parid, name, nullptr);
-  if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
+  if (ResolveEntry(&vol, path, &data, &parid, name, nullptr) == -1) return -1;
   if (data.cdrType != cdrFilRec) return hfs_fail(EISDIR, nullptr);
   if (parid == 1) return hfs_fail(EINVAL, nullptr);
   if (ReadOnly(vol)) return hfs_fail(EROFS, nullptr);
@@ -828,8 +833,7 @@ int hfs_rmdir(hfsvol* vol, char const* path) {
   CatDataRec data;
   uint32_t parid = 0;
   char name[32];
-  int const found = v_resolve(&vol, path, &data, &parid, name, nullptr);
-  if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
+  if (ResolveEntry(&vol, path, &data, &parid, name, nullptr) == -1) return -1;
   if (data.cdrType != cdrDirRec) return hfs_fail(ENOTDIR, nullptr);
   if (data.dir.dirVal != 0) return hfs_fail(ENOTEMPTY, nullptr);
   if (parid == 1) return hfs_fail(EINVAL, nullptr);
@@ -844,8 +848,7 @@ int hfs_rmdir(hfsvol* vol, char const* path) {
 int hfs_chdir(hfsvol* vol, char const* path) {
   if (v_getvol(&vol) == -1) return -1;
   CatDataRec data;
-  int const found = v_resolve(&vol, path, &data, nullptr, nullptr, nullptr);
-  if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
+  if (ResolveEntry(&vol, path, &data, nullptr, nullptr, nullptr) == -1) return -1;
   if (data.cdrType != cdrDirRec) return hfs_fail(ENOTDIR, nullptr);
   vol->cwd = data.dir.dirDirID;
   return 0;
@@ -897,8 +900,7 @@ int hfs_rename(hfsvol* vol, char const* source, char const* destination) {
   CatDataRec src;
   uint32_t srcparid = 0;
   char srcname[32];
-  int found = v_resolve(&vol, source, &src, &srcparid, srcname, nullptr);
-  if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
+  if (ResolveEntry(&vol, source, &src, &srcparid, srcname, nullptr) == -1) return -1;
   bool const isdir = src.cdrType == cdrDirRec;
   uint32_t const srcid = isdir ? src.dir.dirDirID : src.fil.filFlNum;
 
@@ -906,7 +908,7 @@ int hfs_rename(hfsvol* vol, char const* source, char const* destination) {
   CatDataRec dst;
   uint32_t dstparid = 0;
   char dstname[32];
-  found = v_resolve(&dvol, destination, &dst, &dstparid, dstname, nullptr);
+  int found = v_resolve(&dvol, destination, &dst, &dstparid, dstname, nullptr);
   if (found == -1) return -1;
   if (dvol != vol) return hfs_fail(EINVAL, "can't move across volumes");
   if (dstparid == 0) return hfs_fail(ENOENT, "bad destination path");

@@ -14,6 +14,17 @@ bool IsTerminal(int fd) { return fd >= 0 && ::isatty(fd) != 0; }
 
 bool IsTerminal(FILE* stream) { return stream != nullptr && IsTerminal(fileno(stream)); }
 
+int OpenRawLine(std::string const& path) {
+  int const fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  termios t{};
+  if (tcgetattr(fd, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(fd, TCSANOW, &t);
+  }
+  return fd;
+}
+
 struct KeyMode::Saved {
   int fd;
   termios settings;

@@ -1,18 +1,23 @@
 // The console's key input on the terminal the recorder was started from:
 // whether a descriptor is a terminal, its key mode (a key at a time, no
 // echo, the flow-control keys as keys) and back, and a wait for input that
-// another thread can cut short.
+// another thread can cut short; and a tty opened as a wire.
 #pragma once
 
 #include <sys/types.h>  // ssize_t
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace platform::serial {
 
 bool IsTerminal(int fd);
 bool IsTerminal(FILE* stream);
+
+// Opens a tty (a port, a pseudo-terminal's end) for raw bytes both ways: no
+// echo, no line discipline, reads that do not wait. The descriptor, or -1.
+int OpenRawLine(std::string const& path);
 
 // Puts a terminal into key mode; Restore (or the destructor) gives it its
 // settings back. Interrupt keys stay the terminal's.

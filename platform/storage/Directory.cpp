@@ -24,11 +24,9 @@ BDirectory::~BDirectory() { BDirectory::Unset(); }
 
 status_t BDirectory::SetTo(const char* path) {
   Unset();
-  if (path == nullptr || path[0] == '\0') return fInit = B_BAD_VALUE;
-  std::string system = HostPaths::Normalize(path);
-  status_t rc = CheckLimits(system);
-  if (rc != B_OK) return fInit = rc;
-  std::string host = HostPaths::Map(system);
+  std::string system;
+  std::string host;
+  if (status_t const rc = MapPath(path, &system, &host); rc != B_OK) return fInit = rc;
   int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return fInit = ErrnoStatus(errno);
   AdoptFD(fd, std::move(host), std::move(system));
@@ -190,11 +188,9 @@ status_t BDirectory::CreateFile(const char* path, BFile* file, bool failIfExists
 }
 
 status_t create_directory(const char* path, mode_t mode) {
-  if (path == nullptr || path[0] == '\0') return B_BAD_VALUE;
-  std::string system = HostPaths::Normalize(path);
-  status_t rc = CheckLimits(system);
-  if (rc != B_OK) return rc;
-  const std::string host = HostPaths::Map(system);
+  std::string system;
+  std::string host;
+  if (status_t const rc = MapPath(path, &system, &host); rc != B_OK) return rc;
   // Walk the host path down, making what is missing.
   size_t pos = host[0] == '/' ? 1 : 0;
   while (true) {

@@ -25,13 +25,11 @@ BFile::~BFile() { BFile::Unset(); }
 
 status_t BFile::SetTo(const char* path, uint32 openMode) {
   Unset();
-  if (path == nullptr || path[0] == '\0') return fInit = B_BAD_VALUE;
   const uint32 access = openMode & B_ACCESS_MODE_MASK;
   if (access == 3) return fInit = B_BAD_VALUE;
-  std::string system = HostPaths::Normalize(path);
-  status_t rc = CheckLimits(system);
-  if (rc != B_OK) return fInit = rc;
-  std::string host = HostPaths::Map(system);
+  std::string system;
+  std::string host;
+  if (status_t const rc = MapPath(path, &system, &host); rc != B_OK) return fInit = rc;
 
   int flags = O_CLOEXEC | O_NOCTTY;
   flags |= access == B_WRITE_ONLY ? O_WRONLY : access == B_READ_WRITE ? O_RDWR : O_RDONLY;

@@ -134,11 +134,9 @@ BNode::~BNode() { BNode::Unset(); }
 
 status_t BNode::SetTo(const char* path) {
   Unset();
-  if (path == nullptr || path[0] == '\0') return fInit = B_BAD_VALUE;
-  std::string system = HostPaths::Normalize(path);
-  status_t rc = CheckLimits(system);
-  if (rc != B_OK) return fInit = rc;
-  std::string host = HostPaths::Map(system);
+  std::string system;
+  std::string host;
+  if (status_t const rc = MapPath(path, &system, &host); rc != B_OK) return fInit = rc;
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   bool byPath = false;
   if (fd < 0 && (errno == EACCES || errno == EPERM)) {

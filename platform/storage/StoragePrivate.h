@@ -52,6 +52,17 @@ inline status_t CheckLimits(const std::string& path) {
   return B_OK;
 }
 
+// A caller's path as its normal system path and the host path that maps
+// to: B_BAD_VALUE for none or an empty one, B_NAME_TOO_LONG past the limits.
+inline status_t MapPath(const char* path, std::string* system, std::string* host) {
+  if (path == nullptr || path[0] == '\0') return B_BAD_VALUE;
+  *system = HostPaths::Normalize(path);
+  status_t const rc = CheckLimits(*system);
+  if (rc != B_OK) return rc;
+  *host = HostPaths::Map(*system);
+  return B_OK;
+}
+
 inline int32 NodeKind(mode_t mode) {
   if (S_ISDIR(mode)) return B_DIRECTORY_NODE;
   if (S_ISLNK(mode)) return B_SYMLINK_NODE;

@@ -1,32 +1,16 @@
 // The MIDI in and out of the simulated machine: a line of the sync card's UART (port 6).
 #include "sim/machine/MidiLine.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/serial/Terminal.h"
+
 namespace sim {
-
-namespace {
-
-// Raw bytes, no echo, no line discipline: MIDI is a wire.
-int OpenRaw(std::string const& path) {
-  int const fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  if (tcgetattr(fd, &t) == 0) {
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-  }
-  return fd;
-}
-
-}  // namespace
 
 MidiLine::~MidiLine() {
   if (running.exchange(false) && relay.joinable()) relay.join();
@@ -59,9 +43,9 @@ std::unique_ptr<MidiLine> MidiLine::Link(std::string const& farEnd, std::string 
 std::unique_ptr<MidiLine> MidiLine::Relay(std::string const& farEnd, std::string const& device,
                                           std::string* why) {
   std::unique_ptr<MidiLine> line(new MidiLine);
-  line->far = farEnd.empty() ? -1 : OpenRaw(farEnd);
+  line->far = farEnd.empty() ? -1 : platform::serial::OpenRawLine(farEnd);
   if (line->far < 0) return *why = "cannot open the sync card's MIDI port", nullptr;
-  line->host = OpenRaw(device);
+  line->host = platform::serial::OpenRawLine(device);
   if (line->host < 0) return *why = "cannot open " + device + ": " + std::strerror(errno), nullptr;
   line->running = true;
   line->relay = std::thread([l = line.get()] { l->Run(); });

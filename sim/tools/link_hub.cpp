@@ -9,9 +9,7 @@
 // is whole (or its end has gone silent), and two ends sending at once never
 // mix their bytes. One end's bytes go on as they come.
 // Prints "link_hub: ready" once started; SIGTERM or SIGINT end it.
-#include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,23 +20,13 @@
 #include <vector>
 
 #include "platform/kernel/ProgramOptions.h"
+#include "platform/serial/Terminal.h"
 
 namespace {
 
 volatile std::sig_atomic_t M_stop = 0;
 
 void OnSignal(int) { M_stop = 1; }
-
-int OpenRaw(std::string const& path) {
-  int const fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  termios t{};
-  if (tcgetattr(fd, &t) == 0) {
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-  }
-  return fd;
-}
 
 struct End {
   std::string path;
@@ -141,7 +129,7 @@ int main(int argc, char** argv) {
     std::vector<pollfd> polls;
     std::vector<size_t> which;
     for (size_t i = 0; i < ends.size(); ++i) {
-      if (ends[i].fd < 0) ends[i].fd = OpenRaw(ends[i].path);
+      if (ends[i].fd < 0) ends[i].fd = platform::serial::OpenRawLine(ends[i].path);
       if (ends[i].fd < 0) continue;
       polls.push_back({ends[i].fd, POLLIN, 0});
       which.push_back(i);

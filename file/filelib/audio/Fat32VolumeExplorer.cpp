@@ -68,6 +68,25 @@ void Put(char* out, char const* text) {
   if (out != nullptr) std::snprintf(out, kNameSize, "%s", text);
 }
 
+// The file-list record as the selection: its name and flags.
+void SelectListed(CFileManagementData const* node, char* out, unsigned long* flags) {
+  Put(out, NodeName(node).c_str());
+  if (flags != nullptr) *flags = static_cast<unsigned long>(node->Flags());
+}
+
+// The first record valid for `type` from `node` on through the volume's file
+// list, selected; false when there is none.
+bool SelectFirstListed(Fat32Volume* v, CFileManagementData* node, int type, char* out,
+                       unsigned long* flags) {
+  for (; node != nullptr; node = v->GetNextFileListEntry()) {
+    if (node->IsValidEntry(type)) {
+      SelectListed(node, out, flags);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The path on the volume: without a drive letter and colon.
 std::string OnVolume(char const* path) {
   std::string p = path != nullptr ? path : "";
@@ -297,14 +316,7 @@ int Fat32Volume::SelectFirstFile(char* out, int type, unsigned long* flags) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (flags != nullptr) *flags = 0;
   SetFileListIter();
-  for (CFileManagementData* node = GetCurrentFileListEntry(); node != nullptr;
-       node = GetNextFileListEntry()) {
-    if (node->IsValidEntry(type)) {
-      Put(out, NodeName(node).c_str());
-      if (flags != nullptr) *flags = static_cast<unsigned long>(node->Flags());
-      return 0;
-    }
-  }
+  if (SelectFirstListed(this, GetCurrentFileListEntry(), type, out, flags)) return 0;
   if (match.Dir() == nullptr) return B_ENTRY_NOT_FOUND;
   for (DirEntry* e = match.FindFirst(0); e != nullptr; e = match.FindNext(0)) {
     if (ValidFor(e, type) && !IsHiddenEntry(&match, e)) {
@@ -344,29 +356,14 @@ int Fat32Volume::SelectNextFile(char* out, int type, unsigned long* flags, bool 
   if (flags != nullptr) *flags = 0;
   if (CFileManagementData* from = GetCurrentFileListEntry()) {
     CGenDListIterator const saved = fileListIter;
-    for (CFileManagementData* node = GetNextFileListEntry(); node != nullptr;
-         node = GetNextFileListEntry()) {
-      if (node->IsValidEntry(type)) {
-        Put(out, NodeName(node).c_str());
-        if (flags != nullptr) *flags = static_cast<unsigned long>(node->Flags());
-        return 0;
-      }
-    }
+    if (SelectFirstListed(this, GetNextFileListEntry(), type, out, flags)) return 0;
     if (!wrap) {
       fileListIter = saved;
-      Put(out, NodeName(from).c_str());
-      if (flags != nullptr) *flags = static_cast<unsigned long>(from->Flags());
+      SelectListed(from, out, flags);
       return kAtListEnd;
     }
     SetFileListIter();
-    for (CFileManagementData* node = GetCurrentFileListEntry(); node != nullptr;
-         node = GetNextFileListEntry()) {
-      if (node->IsValidEntry(type)) {
-        Put(out, NodeName(node).c_str());
-        if (flags != nullptr) *flags = static_cast<unsigned long>(node->Flags());
-        return 0;
-      }
-    }
+    if (SelectFirstListed(this, GetCurrentFileListEntry(), type, out, flags)) return 0;
   }
   if (match.Dir() == nullptr || currentEntry == nullptr) {
     Printf("SelectNextFile: no volDirEntry\n");
@@ -412,8 +409,7 @@ int Fat32Volume::SelectNextFile(char* out, char letter, int type, unsigned long*
       if (GetNextFileListEntry() == nullptr) SetFileListIter();
       if (GetCurrentFileListEntry() == nullptr) break;
     }
-    Put(out, NodeName(from).c_str());
-    if (flags != nullptr) *flags = static_cast<unsigned long>(from->Flags());
+    SelectListed(from, out, flags);
     return B_ENTRY_NOT_FOUND;
   }
   if (match.Dir() == nullptr || currentEntry == nullptr) {
@@ -458,14 +454,12 @@ int Fat32Volume::SelectPrevFile(char* out, int type, unsigned long* flags) {
     for (CFileManagementData* node = static_cast<CFileManagementData*>(--fileListIter);
          node != nullptr; node = static_cast<CFileManagementData*>(--fileListIter)) {
       if (node->IsValidEntry(type)) {
-        Put(out, NodeName(node).c_str());
-        if (flags != nullptr) *flags = static_cast<unsigned long>(node->Flags());
+        SelectListed(node, out, flags);
         return 0;
       }
     }
     fileListIter = saved;
-    Put(out, NodeName(from).c_str());
-    if (flags != nullptr) *flags = static_cast<unsigned long>(from->Flags());
+    SelectListed(from, out, flags);
     return kAtListEnd;
   }
   if (match.Dir() == nullptr) return B_ENTRY_NOT_FOUND;

@@ -51,6 +51,16 @@ void VolumeName(BVolume const& volume, char* name) {
   if (volume.GetName(name) != B_OK) name[0] = 0;
 }
 
+// The boot volume's name into `name` (empty when there is none) and its
+// device, or -1.
+int BootVolume(BVolumeRoster& roster, char* name) {
+  name[0] = 0;
+  BVolume bootVolume;
+  if (roster.GetBootVolume(&bootVolume) != B_OK) return -1;
+  VolumeName(bootVolume, name);
+  return static_cast<int>(bootVolume.Device());
+}
+
 void SetRecord(FileSystem::DeviceRecord& record, int id, int device, char const* name) {
   record.volumeID = id;
   record.beDeviceID = device;
@@ -165,13 +175,8 @@ void FileSystem::MountAllHostVolumes() {
   }
 
   BVolumeRoster roster;
-  BVolume bootVolume;
-  char bootName[B_FILE_NAME_LENGTH] = "";
-  int bootDevice = -1;
-  if (roster.GetBootVolume(&bootVolume) == B_OK) {
-    VolumeName(bootVolume, bootName);
-    bootDevice = static_cast<int>(bootVolume.Device());
-  }
+  char bootName[B_FILE_NAME_LENGTH];
+  int const bootDevice = BootVolume(roster, bootName);
   roster.Rewind();
 
   int k = 0;
@@ -249,9 +254,8 @@ void FileSystem::MountHostVolume(int platformDevice) {
 
 void FileSystem::UnMountAllHostVolumes() {
   BVolumeRoster roster;
-  BVolume bootVolume;
-  char bootName[B_FILE_NAME_LENGTH] = "";
-  if (roster.GetBootVolume(&bootVolume) == B_OK) VolumeName(bootVolume, bootName);
+  char bootName[B_FILE_NAME_LENGTH];
+  BootVolume(roster, bootName);
   EndKsocketd();
   BVolume volume;
   while (roster.GetNextVolume(&volume) == B_OK) {
@@ -280,13 +284,8 @@ void FileSystem::UnMountHostVolume(int platformDevice) {
 
 void FileSystem::UnMountDVDVolumes() {
   BVolumeRoster roster;
-  BVolume bootVolume;
-  char bootName[B_FILE_NAME_LENGTH] = "";
-  int bootDevice = -1;
-  if (roster.GetBootVolume(&bootVolume) == B_OK) {
-    VolumeName(bootVolume, bootName);
-    bootDevice = static_cast<int>(bootVolume.Device());
-  }
+  char bootName[B_FILE_NAME_LENGTH];
+  int const bootDevice = BootVolume(roster, bootName);
   EndKsocketd();
 
   auto isDVDVolume = [&](BVolume const& volume, char* name) {
@@ -328,13 +327,8 @@ void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
   // launched tool is left to give time to.
   platform::files::SyncAll();
   BVolumeRoster roster;
-  BVolume bootVolume;
-  char bootName[B_FILE_NAME_LENGTH] = "";
-  int bootDevice = -1;
-  if (roster.GetBootVolume(&bootVolume) == B_OK) {
-    VolumeName(bootVolume, bootName);
-    bootDevice = static_cast<int>(bootVolume.Device());
-  }
+  char bootName[B_FILE_NAME_LENGTH];
+  int const bootDevice = BootVolume(roster, bootName);
   // The walk is a snapshot, so unmounting during it changes nothing of it.
   BVolume volume;
   while (roster.GetNextVolume(&volume) == B_OK) {

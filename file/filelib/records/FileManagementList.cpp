@@ -40,6 +40,19 @@ char* CopyText(char const* text) {
   return copy;
 }
 
+// A new record of a copy of the path; null, the shortage logged, when
+// memory runs out.
+CFileManagementData* NewRecord(char const* path) {
+  char* copy = CopyText(path);
+  CFileManagementData* added =
+      copy != nullptr ? new (std::nothrow) CFileManagementData(copy) : nullptr;
+  if (added == nullptr) {
+    delete[] copy;
+    Printf("Not enough free ram to add file\n");
+  }
+  return added;
+}
+
 // Splits "X:folder/name.ext" after the drive prefix into the folder part and
 // the name with extension; a name at the root has the folder "/".
 void SplitPath(char const* path, std::string& folder, std::string& name) {
@@ -156,14 +169,8 @@ int FileSystem::AddEntry(CDList<CFileManagementData>* list, char const* path, in
     return 0;
   }
 
-  char* copy = CopyText(path);
-  CFileManagementData* added =
-      copy != nullptr ? new (std::nothrow) CFileManagementData(copy) : nullptr;
-  if (added == nullptr) {
-    delete[] copy;
-    Printf("Not enough free ram to add file\n");
-    return ERR_NO_MEMORY;
-  }
+  CFileManagementData* added = NewRecord(path);
+  if (added == nullptr) return ERR_NO_MEMORY;
   added->IsDirectory(isDirectory);
   added->Flags(flags);
   added->IsCurrent(count);
@@ -310,14 +317,8 @@ int FileSystem::SetEntryDestPath(CDList<CFileManagementData>* list, char* folder
 int FileSystem::ListCopy(CDList<CFileManagementData>& to, CDList<CFileManagementData>& from) {
   DelEntry(&to, nullptr, 1);
   for (CFileManagementData* e = from.peekHead(); e != nullptr; e = from.next(e)) {
-    char* copy = CopyText(e->SrcPath());
-    CFileManagementData* added =
-        copy != nullptr ? new (std::nothrow) CFileManagementData(copy) : nullptr;
-    if (added == nullptr) {
-      delete[] copy;
-      Printf("Not enough free ram to add file\n");
-      return ERR_NO_MEMORY;
-    }
+    CFileManagementData* added = NewRecord(e->SrcPath());
+    if (added == nullptr) return ERR_NO_MEMORY;
     added->IsDirectory(e->IsDirectory());
     added->Flags(e->Flags());
     added->IsCurrent(e->IsCurrent());

@@ -72,6 +72,15 @@ int EntryName(BEntry const& entry, char* buffer) {
 // Neither an entry nor the folder's end: the folder could not be read.
 bool IsReadError(int status) { return status != 0 && status != B_ENTRY_NOT_FOUND; }
 
+// The folder's entry `name` into *target, and the folder's walk back at its
+// start.
+status_t FindFromStart(BDirectory* dir, char const* name, BEntry* target) {
+  status_t const status = dir->FindEntry(name, target);
+  if (status != B_OK) return status;
+  dir->Rewind();
+  return B_OK;
+}
+
 }  // namespace
 
 // ---- construction and set-up
@@ -313,9 +322,8 @@ int MoDirExplorer::RefreshCurrentPath() {
 
 int MoDirExplorer::PlaceAfter(char const* name) {
   BEntry target;
-  status_t status = currentDir.FindEntry(name, &target);
+  status_t const status = FindFromStart(&currentDir, name, &target);
   if (status != B_OK) return status;
-  currentDir.Rewind();
   BEntry entry;
   while (currentDir.GetNextEntry(&entry) == B_OK)
     if (entry == target) return 0;
@@ -861,9 +869,8 @@ int MoDirExplorer::GetNextFile(BDirectory* dir, char const*, BEntry* entry, int 
 int MoDirExplorer::GetPrevFile(BDirectory* dir, char const* name, BEntry* entry, int kind) {
   if (dir == nullptr || entry == nullptr || name == nullptr) return B_BAD_VALUE;
   BEntry target;
-  status_t status = dir->FindEntry(name, &target);
+  status_t status = FindFromStart(dir, name, &target);
   if (status != B_OK) return status;
-  dir->Rewind();
   BEntry next;
   BEntry last;
   bool have = false;
@@ -885,9 +892,8 @@ int MoDirExplorer::GetPrevFile(BDirectory* dir, char const* name, BEntry* entry,
 int MoDirExplorer::GetDirectory(BDirectory* dir, char const* name, BEntry* entry) {
   if (dir == nullptr || entry == nullptr || name == nullptr) return B_BAD_VALUE;
   BEntry target;
-  status_t status = dir->FindEntry(name, &target);
+  status_t status = FindFromStart(dir, name, &target);
   if (status != B_OK) return status;
-  dir->Rewind();
   BEntry next;
   while ((status = dir->GetNextEntry(&next)) == B_OK) {
     if (next != target) continue;

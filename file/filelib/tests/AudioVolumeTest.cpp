@@ -364,18 +364,7 @@ TEST_F(AudioVolumeTest, FolderInsideItselfEndsTheWalk) {
   Open(image);
   DirEntry a;
   RootEntry("A          ", &a);
-  unsigned long const cluster = fat->FirstCluster(&a);
-  unsigned long const sector = boot->MapCluster(cluster);
-  std::vector<unsigned char> s = ReadSector(sector);
-  int slot = 0;
-  while (s[32 * slot] != 0) ++slot;
-  DirEntry loop;
-  std::memset(static_cast<void*>(&loop), 0, sizeof loop);
-  loop.Pattern("LOOP");
-  loop.Attrib(DirEntry::kSubdir);
-  loop.DosCluster(static_cast<unsigned short>(cluster));
-  std::memcpy(s.data() + 32 * slot, &loop, 32);
-  WriteSector(sector, s);
+  AddLoopEntry(fat->FirstCluster(&a));
 
   Fat32Volume* v = MountImage(image);
   ASSERT_NE(v, nullptr);

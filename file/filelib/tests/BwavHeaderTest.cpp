@@ -128,11 +128,7 @@ TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
   unsigned long const c = v->BytesPerCluster();
   std::string pcm;
   for (int i = 0; i < 3000; ++i) pcm += static_cast<char>(i * 13);
-  FileBuffer* buffer = nullptr;
-  ASSERT_EQ(v->FileOpen(&buffer, "\\AUDIO\\00000002.SND", 1, false, false), 0) << log->Text();
-  int written = 0;
-  ASSERT_EQ(buffer->Write(pcm.data(), static_cast<int>(pcm.size()), &written), 0);
-  ASSERT_EQ(v->FileClose(buffer), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(v, "\\AUDIO\\00000002.SND", pcm));
   DirMatch m;
   ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\00000002.SND", 0), 0);
   DirEntry* e = m.FindFirst(0);

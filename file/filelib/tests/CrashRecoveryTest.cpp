@@ -893,13 +893,7 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
   v->DeInitFindFirst(&m);
   // The save writes a file; the copies never hear of it.
   std::string const saved = ClusterData(2 * unit, 99);
-  {
-    FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, "\\PROJECTS\\PROJ01.TMP", 1, false, false), 0);
-    int written = 0;
-    ASSERT_EQ(buffer->Write(saved.data(), static_cast<int>(saved.size()), &written), 0);
-    ASSERT_EQ(v->FileClose(buffer), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(v, "\\PROJECTS\\PROJ01.TMP", saved));
   fs->ResetVolume(kId);  // the crash
 
   v = MountAt(image);
@@ -940,11 +934,7 @@ TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
   ASSERT_EQ(std::filesystem::file_size(regions), 48u);
   // A file saved while no volume was open: the table's copy never heard.
   std::string const saved = ClusterData(2 * v->BytesPerCluster(), 7);
-  FileBuffer* buffer = nullptr;
-  ASSERT_EQ(v->FileOpen(&buffer, "\\PROJ01.BIN", 1, false, false), 0);
-  int written = 0;
-  ASSERT_EQ(buffer->Write(saved.data(), static_cast<int>(saved.size()), &written), 0);
-  ASSERT_EQ(v->FileClose(buffer), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(v, "\\PROJ01.BIN", saved));
   std::string const copy = platform::HostPaths::Map(v->FAT()->RecoveryFatName());
   auto table = [&] {
     std::ifstream in(image, std::ios::binary);
@@ -1173,13 +1163,7 @@ TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
   ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
   unsigned long const unit = v->BytesPerCluster();
   std::string const project = ClusterData(2 * unit - 100, 7);
-  {
-    FileBuffer* buffer = nullptr;
-    ASSERT_EQ(v->FileOpen(&buffer, "\\PROJECTS\\PROJ01.BIN", 1, false, false), 0);
-    int written = 0;
-    ASSERT_EQ(buffer->Write(project.data(), static_cast<int>(project.size()), &written), 0);
-    ASSERT_EQ(v->FileClose(buffer), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(v, "\\PROJECTS\\PROJ01.BIN", project));
   DirMatch m;
   ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
   Directory* dir = m.Dir();

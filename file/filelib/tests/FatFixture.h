@@ -262,6 +262,21 @@ class FatTest : public voltest::VolumeTest {
     std::memcpy(s.data() + 32 * index, &entry, 32);
     WriteSector(RootSector(), s);
   }
+  // A "LOOP" subfolder entry in the first free slot of the folder at
+  // `cluster`, leading back into that folder: a walk down it never ends.
+  void AddLoopEntry(unsigned long cluster) const {
+    unsigned long const sector = boot->MapCluster(cluster);
+    std::vector<unsigned char> s = ReadSector(sector);
+    int slot = 0;
+    while (s[32 * slot] != 0) ++slot;
+    DirEntry loop;
+    std::memset(static_cast<void*>(&loop), 0, sizeof loop);
+    loop.Pattern("LOOP");
+    loop.Attrib(DirEntry::kSubdir);
+    fat->FirstCluster(&loop, cluster);
+    std::memcpy(s.data() + 32 * slot, &loop, 32);
+    WriteSector(sector, s);
+  }
 
   std::string path;
   int savedKind = 0;

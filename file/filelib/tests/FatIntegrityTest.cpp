@@ -249,17 +249,7 @@ TEST_F(FatIntegrityTest, LoopingFoldersAndUnreadableVolumesEndTheCheck) {
   Open(image);
   DirEntry sub;
   RootEntry("SUB        ", &sub);
-  unsigned long const cluster = fat->FirstCluster(&sub);
-  std::vector<unsigned char> s = ReadSector(boot->MapCluster(cluster));
-  int slot = 0;
-  while (s[32 * slot] != 0) ++slot;
-  DirEntry loop;
-  std::memset(static_cast<void*>(&loop), 0, sizeof loop);
-  loop.Pattern("LOOP");
-  loop.Attrib(DirEntry::kSubdir);
-  fat->FirstCluster(&loop, cluster);
-  std::memcpy(s.data() + 32 * slot, &loop, 32);
-  WriteSector(boot->MapCluster(cluster), s);
+  AddLoopEntry(fat->FirstCluster(&sub));
   EXPECT_EQ(Check(image, 0), (Counts{1, 0, 0, 0}));
   EXPECT_TRUE(log->Has("Cross-linked"));
 

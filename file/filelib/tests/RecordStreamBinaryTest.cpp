@@ -54,20 +54,12 @@ TEST_F(RecordStreamTest, BothFormsRoundTripTheSameRecord) {
   recordmem::SampleRecord const written = recordmem::SampleRecord::Example();
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
-    std::unique_ptr<FileStream> out;
-    if (text)
-      out = std::make_unique<TextFileStream>(&memory, "R", kCode, 1);
-    else
-      out = std::make_unique<BinaryFileStream>(&memory, "R", kCode, 1);
+    std::unique_ptr<FileStream> out = NewStream(text, &memory, "R", kCode, 1);
     ASSERT_EQ(out->Open(), 0);
     ASSERT_EQ(written.Save(*out), 0);
     ASSERT_EQ(out->Close(), 0);
 
-    std::unique_ptr<FileStream> in;
-    if (text)
-      in = std::make_unique<TextFileStream>(&memory, "R", kCode, 0);
-    else
-      in = std::make_unique<BinaryFileStream>(&memory, "R", kCode, 0);
+    std::unique_ptr<FileStream> in = NewStream(text, &memory, "R", kCode, 0);
     ASSERT_EQ(in->Open(), 0);
     recordmem::SampleRecord read;
     EXPECT_EQ(read.Load(*in), 0);
@@ -247,9 +239,8 @@ TEST_F(RecordStreamTest, ShortAndFailedWritesAreReported) {
 TEST_F(RecordStreamTest, OpeningFailuresCloseTheStream) {
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
-    auto make = [&](FileVolume* v, char const* name, int mode) -> std::unique_ptr<FileStream> {
-      if (text) return std::make_unique<TextFileStream>(v, name, kCode, mode);
-      return std::make_unique<BinaryFileStream>(v, name, kCode, mode);
+    auto make = [&](FileVolume* v, char const* name, int mode) {
+      return NewStream(text, v, name, kCode, mode);
     };
     memory.mounted = false;
     log->Clear();

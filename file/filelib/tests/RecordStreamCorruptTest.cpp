@@ -26,11 +26,7 @@ struct Outcome {
 Outcome ReadAs(recordmem::MemoryVolume& memory, bool text, std::string const& bytes) {
   memory.files["F"] = recordmem::MemoryFile();
   memory.files["F"].data = bytes;
-  std::unique_ptr<FileStream> in;
-  if (text)
-    in = std::make_unique<TextFileStream>(&memory, "F", kCode, 0);
-  else
-    in = std::make_unique<BinaryFileStream>(&memory, "F", kCode, 0);
+  std::unique_ptr<FileStream> in = NewStream(text, &memory, "F", kCode, 0);
   Outcome o{in->Open(), -99};
   if (o.open == 0) {
     recordmem::SampleRecord r;
@@ -42,11 +38,7 @@ Outcome ReadAs(recordmem::MemoryVolume& memory, bool text, std::string const& by
 }
 
 std::string WriteSample(recordmem::MemoryVolume& memory, bool text) {
-  std::unique_ptr<FileStream> out;
-  if (text)
-    out = std::make_unique<TextFileStream>(&memory, "G", kCode, 1);
-  else
-    out = std::make_unique<BinaryFileStream>(&memory, "G", kCode, 1);
+  std::unique_ptr<FileStream> out = NewStream(text, &memory, "G", kCode, 1);
   EXPECT_EQ(out->Open(), 0);
   EXPECT_EQ(recordmem::SampleRecord::Example().Save(*out), 0);
   EXPECT_EQ(out->Close(), 0);

@@ -81,6 +81,14 @@ class RecordStreamTest : public ::testing::Test {
 };
 
 // The example record: a count, a start sample, tracks 1, 2 and 25, a title.
+// A text or a binary stream of the volume's file `name` with the record
+// code `code`, for writing (`mode` 1) or reading (0).
+inline std::unique_ptr<FileStream> NewStream(bool text, FileVolume* volume, char const* name,
+                                             unsigned long code, int mode) {
+  if (text) return std::make_unique<TextFileStream>(volume, name, code, mode);
+  return std::make_unique<BinaryFileStream>(volume, name, code, mode);
+}
+
 inline void WriteExample(FileStream& s, long long start) {
   ASSERT_EQ(s.WriteHeader("Example"), 0);
   ASSERT_EQ(s.Write(3, "Count"), 0);

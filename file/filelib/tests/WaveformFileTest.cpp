@@ -125,11 +125,7 @@ TEST_F(VolumeFileCopyTest, RangesCopyIntoNewAndExistingFiles) {
   std::string data;
   for (int i = 0; data.size() < 200000; ++i) data += "take" + std::to_string(i * 31) + ",";
   data.resize(200000);
-  FileBuffer* buffer = nullptr;
-  ASSERT_EQ(src->FileOpen(&buffer, "\\TAKE.BIN", 1, false, false), 0);
-  int written = 0;
-  ASSERT_EQ(buffer->Write(data.data(), static_cast<int>(data.size()), &written), 0);
-  ASSERT_EQ(src->FileClose(buffer), 0);
+  ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(src, "\\TAKE.BIN", data));
   DirMatch m;
   ASSERT_EQ(src->InitFindFirst(&m, "\\TAKE.BIN", 0), 0);
   DirEntry* take = m.FindFirst(0);

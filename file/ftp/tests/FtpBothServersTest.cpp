@@ -27,6 +27,7 @@
 #include "tests/support/VsftpdTestServer.h"
 #include "tests/support/Bytes.h"
 #include "file/ftp/tests/StreamText.h"
+#include "file/ftp/tests/TestConnection.h"
 
 namespace ftp_both_servers_test {
 
@@ -54,24 +55,14 @@ class FtpBothServers : public ::testing::TestWithParam<Server> {
     fs::create_directories(served);
     fs::create_directories(local);
     chmod(served.c_str(), 0777);
-    ASSERT_EQ(FTPInitLibrary(&library), 0);
-    ASSERT_EQ(FTPInitConnectionInfo(&library, &c, 32768), 0);
-    debug = std::tmpfile();
-    errors = std::tmpfile();
-    c.debugStream = debug;
-    c.errorStream = errors;
-    std::snprintf(c.host, sizeof c.host, "127.0.0.1");
-    c.dialLimit = 1;
-    c.dataConnectMode = kSendPortMode;  // as the network volume has it
+    // PORT mode, as the network volume has it.
+    ASSERT_NO_FATAL_FAILURE(ftptest::ReadyConnection(&library, &c, &debug, &errors));
     if (GetParam() == Server::Pyftpdlib) {
       ASSERT_TRUE(pyftpdlib.Start(served.string(), kUser, kPassword));
-      c.port = static_cast<uint32_t>(pyftpdlib.Port());
-      std::snprintf(c.user, sizeof c.user, "%s", kUser);
-      std::snprintf(c.password, sizeof c.password, "%s", kPassword);
+      ftptest::AddressLocalServer(&c, pyftpdlib.Port(), kUser, kPassword);
     } else {
       ASSERT_TRUE(vsftpd.Start(served.string()));
-      c.port = static_cast<uint32_t>(vsftpd.Port());
-      std::snprintf(c.user, sizeof c.user, "anonymous");
+      ftptest::AddressLocalServer(&c, vsftpd.Port(), "anonymous");
     }
   }
   void TearDown() override {

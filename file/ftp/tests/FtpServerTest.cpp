@@ -22,6 +22,7 @@
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
 #include "file/ftp/tests/StreamText.h"
+#include "file/ftp/tests/TestConnection.h"
 
 namespace ftp_server_test {
 
@@ -45,18 +46,8 @@ class FtpServer : public ::testing::Test {
     served = machine.temp + "/served";
     std::filesystem::create_directories(served);
     ASSERT_TRUE(server.Start(served, kUser, kPassword));
-    ASSERT_EQ(FTPInitLibrary(&library), 0);
-    ASSERT_EQ(FTPInitConnectionInfo(&library, &connection, 32768), 0);
-    debug = std::tmpfile();
-    errors = std::tmpfile();
-    connection.debugStream = debug;
-    connection.errorStream = errors;
-    std::snprintf(connection.host, sizeof connection.host, "127.0.0.1");
-    std::snprintf(connection.user, sizeof connection.user, "%s", kUser);
-    std::snprintf(connection.password, sizeof connection.password, "%s", kPassword);
-    connection.port = static_cast<uint32_t>(server.Port());
-    connection.dataConnectMode = kSendPortMode;
-    connection.dialLimit = 1;
+    ASSERT_NO_FATAL_FAILURE(ftptest::ReadyConnection(&library, &connection, &debug, &errors));
+    ftptest::AddressLocalServer(&connection, server.Port(), kUser, kPassword);
   }
   void TearDown() override {
     FTPCloseHost(&connection);
@@ -281,10 +272,7 @@ TEST(FtpPassive, AReplyNamingAnotherHostIsNotFollowed) {
   FtpConnectionRecord connection;
   ASSERT_EQ(FTPInitLibrary(&library), 0);
   ASSERT_EQ(FTPInitConnectionInfo(&library, &connection, 4096), 0);
-  std::snprintf(connection.host, sizeof connection.host, "127.0.0.1");
-  std::snprintf(connection.user, sizeof connection.user, "%s", kUser);
-  std::snprintf(connection.password, sizeof connection.password, "%s", kPassword);
-  connection.port = static_cast<uint32_t>(server.Port());
+  ftptest::AddressLocalServer(&connection, server.Port(), kUser, kPassword);
   connection.dataConnectMode = kPassiveMode;
   connection.connectTimeout = 5;
   connection.errorStream = std::tmpfile();

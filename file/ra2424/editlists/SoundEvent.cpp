@@ -202,28 +202,25 @@ void SoundEventList::InsertAfter(SoundEvent* member, SoundEvent* e) {
   mNumSamples += e->GetNumSamples();
 }
 
+SoundEvent* SoundEventList::Detached(SoundEvent* e) {
+  if (e) {
+    mNumSamples -= e->GetNumSamples();
+    e->SetEventList(nullptr);
+  }
+  return e;
+}
+
 void SoundEventList::Remove(SoundEvent* e) {
   TwDoublyLinkedList::Remove(e);
-  mNumSamples -= e->GetNumSamples();
-  e->SetEventList(nullptr);
+  Detached(e);
 }
 
 SoundEvent* SoundEventList::GetHead() {
-  auto* e = static_cast<SoundEvent*>(TwDoublyLinkedList::GetHead());
-  if (e) {
-    mNumSamples -= e->GetNumSamples();
-    e->SetEventList(nullptr);
-  }
-  return e;
+  return Detached(static_cast<SoundEvent*>(TwDoublyLinkedList::GetHead()));
 }
 
 SoundEvent* SoundEventList::GetTail() {
-  auto* e = static_cast<SoundEvent*>(TwDoublyLinkedList::GetTail());
-  if (e) {
-    mNumSamples -= e->GetNumSamples();
-    e->SetEventList(nullptr);
-  }
-  return e;
+  return Detached(static_cast<SoundEvent*>(TwDoublyLinkedList::GetTail()));
 }
 
 SoundEvent* SoundEventList::FindEvent(SampleIndex t, SampleIndex& offset) {
@@ -428,20 +425,23 @@ void SoundEventList::AppendList(SoundEventList* other) {
   delete other;
 }
 
-void SoundEventList::CleanupList() {
-  SoundEvent* q = HeadEvent();
+namespace {
+
+// Puts one event in place of each two neighbours `merge` joins (it gives the
+// joined event for the pair and their summed length, or null to keep both),
+// going on from the joined event.
+template <class Merge>
+void JoinNeighbours(SoundEventList& list, Merge merge) {
+  SoundEvent* q = list.HeadEvent();
   while (q) {
     SoundEvent* r = q->GetNextEvent();
     if (!r) break;
     unsigned long long const sum =
         static_cast<unsigned long long>(q->GetNumSamples()) + r->GetNumSamples();
-    if (q->IsAdjacent(r) && sum < SoundEvent::kMaxChunk) {
-      SoundEvent* merged =
-          q->IntDuplicate(0, static_cast<unsigned long>(sum), q->GetRampUp(), r->GetRampDown(),
-                          q->GetRUTrapOffset(), r->GetRDTrapOffset());
-      InsertBefore(q, merged);
-      Remove(q);
-      Remove(r);
+    if (SoundEvent* merged = merge(q, r, sum)) {
+      list.InsertBefore(q, merged);
+      list.Remove(q);
+      list.Remove(r);
       delete q;
       delete r;
       q = merged;
@@ -451,26 +451,22 @@ void SoundEventList::CleanupList() {
   }
 }
 
+}  // namespace
+
+void SoundEventList::CleanupList() {
+  JoinNeighbours(*this, [](SoundEvent* q, SoundEvent* r, unsigned long long sum) -> SoundEvent* {
+    if (!q->IsAdjacent(r) || sum >= SoundEvent::kMaxChunk) return nullptr;
+    return q->IntDuplicate(0, static_cast<unsigned long>(sum), q->GetRampUp(), r->GetRampDown(),
+                           q->GetRUTrapOffset(), r->GetRDTrapOffset());
+  });
+}
+
 void SoundEventList::CleanupSilence() {
-  SoundEvent* q = HeadEvent();
-  while (q) {
-    SoundEvent* r = q->GetNextEvent();
-    if (!r) break;
-    unsigned long long const sum =
-        static_cast<unsigned long long>(q->GetNumSamples()) + r->GetNumSamples();
+  JoinNeighbours(*this, [](SoundEvent* q, SoundEvent* r, unsigned long long sum) -> SoundEvent* {
     // Two silences that would not fit one event stay two.
-    if (q->IsSilence() && r->IsSilence() && sum <= SoundEvent::kMaxChunk) {
-      SoundEvent* merged = new SilenceEvent(static_cast<unsigned long>(sum));
-      InsertBefore(q, merged);
-      Remove(q);
-      Remove(r);
-      delete q;
-      delete r;
-      q = merged;
-    } else {
-      q = r;
-    }
-  }
+    if (!q->IsSilence() || !r->IsSilence() || sum > SoundEvent::kMaxChunk) return nullptr;
+    return new SilenceEvent(static_cast<unsigned long>(sum));
+  });
 }
 
 void SoundEventList::ExtendList(SampleLength len) {

@@ -322,6 +322,9 @@ class SoundEventList : public TwDoublyLinkedList {
   // Splits e at off (0 < off < length): head and tail linked before e, e
   // deleted; returns the tail.
   SoundEvent* Split(SoundEvent* e, SampleIndex off);
+  // e (when not null), taken out of the list already, no longer counted
+  // or owned by it; returns e.
+  SoundEvent* Detached(SoundEvent* e);
 
   SampleLength mNumSamples = 0;
   SampleIndex mStartTime = 0;

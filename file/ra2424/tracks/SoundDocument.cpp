@@ -23,74 +23,49 @@ bool SoundDocument::NoTrackSelected() {
   return true;
 }
 
-long long SoundDocument::GetTimeOfFirstSound() {
-  bool const any = !NoTrackSelected();
+template <class Find>
+bool SoundDocument::Nearest(bool chosenOnly, bool earliest, long long& best, Find find) {
+  bool const any = chosenOnly && !NoTrackSelected();
   bool found = false;
-  long long best = 0;
   for (unsigned short n = 0; n < kNumSlots; ++n) {
-    long long t = 0;
-    if (Chosen(n, any) && mSlots[n]->GetTimeOfFirstSound(t) && (!found || t < best)) {
-      best = t;
+    long long at = 0;
+    if (Chosen(n, any) && find(mSlots[n], at) && (!found || (earliest ? at < best : at > best))) {
+      best = at;
       found = true;
     }
   }
-  return found ? best : 0;
+  return found;
+}
+
+long long SoundDocument::GetTimeOfFirstSound() {
+  long long best = 0;
+  Nearest(true, true, best,
+          [](AssignedTrackObj* s, long long& at) { return s->GetTimeOfFirstSound(at); });
+  return best;
+}
+
+long long SoundDocument::NearestFrom(long long t, bool earliest,
+                                     bool (TrackObj::*find)(long long, long long&)) {
+  long long best = t;
+  Nearest(true, earliest, best,
+          [t, find](AssignedTrackObj* s, long long& at) { return (s->*find)(t, at); });
+  return best;
 }
 
 long long SoundDocument::GetNextStartOfSound(long long t) {
-  bool const any = !NoTrackSelected();
-  bool found = false;
-  long long best = t;
-  for (unsigned short n = 0; n < kNumSlots; ++n) {
-    long long out = 0;
-    if (Chosen(n, any) && mSlots[n]->GetNextStartOfSound(t, out) && (!found || out < best)) {
-      best = out;
-      found = true;
-    }
-  }
-  return best;
+  return NearestFrom(t, true, &TrackObj::GetNextStartOfSound);
 }
 
 long long SoundDocument::GetPrevStartOfSound(long long t) {
-  bool const any = !NoTrackSelected();
-  bool found = false;
-  long long best = t;
-  for (unsigned short n = 0; n < kNumSlots; ++n) {
-    long long out = 0;
-    if (Chosen(n, any) && mSlots[n]->GetPrevStartOfSound(t, out) && (!found || out > best)) {
-      best = out;
-      found = true;
-    }
-  }
-  return best;
+  return NearestFrom(t, false, &TrackObj::GetPrevStartOfSound);
 }
 
 long long SoundDocument::GetNextCue(long long t) {
-  bool const any = !NoTrackSelected();
-  bool found = false;
-  long long best = t;
-  for (unsigned short n = 0; n < kNumSlots; ++n) {
-    long long out = 0;
-    if (Chosen(n, any) && mSlots[n]->GetNextCue(t, out) && (!found || out < best)) {
-      best = out;
-      found = true;
-    }
-  }
-  return best;
+  return NearestFrom(t, true, &TrackObj::GetNextCue);
 }
 
 long long SoundDocument::GetPrevCue(long long t) {
-  bool const any = !NoTrackSelected();
-  bool found = false;
-  long long best = t;
-  for (unsigned short n = 0; n < kNumSlots; ++n) {
-    long long out = 0;
-    if (Chosen(n, any) && mSlots[n]->GetPrevCue(t, out) && (!found || out > best)) {
-      best = out;
-      found = true;
-    }
-  }
-  return best;
+  return NearestFrom(t, false, &TrackObj::GetPrevCue);
 }
 
 long long SoundDocument::GetSoundEndTime() {
@@ -113,28 +88,16 @@ bool SoundDocument::CaptureEvent(long long t) {
 
 bool SoundDocument::GetTimeOfFirstSelectedEvent(long long& t) {
   t = 0;
-  bool found = false;
-  for (unsigned short n = 0; n < kNumSlots; ++n) {
-    long long s = 0;
-    if (mSlots[n]->GetTimeOfFirstSelectedEvent(s) && (!found || s < t)) {
-      t = s;
-      found = true;
-    }
-  }
-  return found;
+  return Nearest(false, true, t, [](AssignedTrackObj* s, long long& at) {
+    return s->GetTimeOfFirstSelectedEvent(at);
+  });
 }
 
 bool SoundDocument::GetEndTimeOfLastSelectedEvent(long long& t) {
   t = 0;
-  bool found = false;
-  for (unsigned short n = 0; n < kNumSlots; ++n) {
-    long long e = 0;
-    if (mSlots[n]->GetEndTimeOfLastSelectedEvent(e) && (!found || e > t)) {
-      t = e;
-      found = true;
-    }
-  }
-  return found;
+  return Nearest(false, false, t, [](AssignedTrackObj* s, long long& at) {
+    return s->GetEndTimeOfLastSelectedEvent(at);
+  });
 }
 
 void SoundDocument::BlankAllTracks() {

@@ -94,6 +94,14 @@ class SoundDocument {
  private:
   // Whether slot n takes part in a query over the chosen slots.
   bool Chosen(unsigned short n, bool anySelected) const { return !anySelected || mSelected[n]; }
+  // The earliest (`earliest` false: the latest) of the times `find` gives
+  // for the chosen slots (`chosenOnly` false: all) into `best`; false, and
+  // `best` untouched, when none gives one.
+  template <class Find>
+  bool Nearest(bool chosenOnly, bool earliest, long long& best, Find find);
+  // The nearest time after (`earliest`) or before `t` that a track's query
+  // finds over the chosen slots; `t` when none finds one.
+  long long NearestFrom(long long t, bool earliest, bool (TrackObj::*find)(long long, long long&));
 
   AssignedTrackObj* mSlots[kNumSlots];
   unsigned char mSelected[kNumSlots];

@@ -671,34 +671,17 @@ void MACVolume::FillTLQueryList(TrackQueryList* list) {
 }
 
 void MACVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQueryList* list) {
-  std::unique_ptr<TL_TrackList> tracks(TimeLineEventListReader::sReadProjectTracks(project));
-  if (!tracks) return;
-  for (TL_TrackInfo* t = tracks->Head(); t; t = tracks->GetNext(t)) {
-    TL_FileRef* ref = t->GetFileRef();
-    if (!ref || !ref->GetDataSetName()) continue;
-    std::string dataSet = ref->GetDataSetName();
-    if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) {
-      // A track file listed under another disk's folder id: the project's
-      // own track folder, looked up on this disk.
-      char rebuilt[kDataSetNameSize] = "";
-      project->UpdateInfo();
-      project->GenTrackFilePath(dataSet.c_str(), rebuilt);
-      dataSet = rebuilt;
-    }
-    if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) continue;
-    std::string const trackId = std::to_string(static_cast<unsigned>(t->GetTrackNum()) + 1u);
-    auto* attributes = new AttributeList;
-    attributes->SetAttributeValue("Show", project->GetDisplayName(), 0);
-    auto* info = new TrackQueryInfo(trackId.c_str(), t->GetTrackName(), project->GetProjectId(),
-                                    GetVolumeName(), dataSet.c_str(), attributes, 7);
-    info->SetOrigTrackIndex(t->GetTrackOrigNum());
-    MacEventListReader::MacFillSortString(info);
-    if (list)
-      list->Put(info);
-    else
-      delete info;
-    project->IncNumTracks();
-  }
+  ListTLTracks(
+      project, list,
+      [project](const std::string& name) {
+        // A track file listed under another disk's folder id: the project's
+        // own track folder, looked up on this disk.
+        char rebuilt[kDataSetNameSize] = "";
+        project->UpdateInfo();
+        project->GenTrackFilePath(name.c_str(), rebuilt);
+        return std::string(rebuilt);
+      },
+      MacEventListReader::MacFillSortString);
 }
 
 bool MACVolume::CreateMacProjectFolders(const char* name, char* projectId, char* dataSetName,

@@ -288,29 +288,12 @@ void NativeVolume::ScanTLProject(const char* dataSetName, const char* fileName,
 }
 
 void NativeVolume::ReadTLTrackInfo(const char*, mxProject* project, TrackQueryList* list) {
-  std::unique_ptr<TL_TrackList> tracks(TimeLineEventListReader::sReadProjectTracks(project));
-  if (!tracks) return;
-  for (TL_TrackInfo* t = tracks->Head(); t; t = tracks->GetNext(t)) {
-    TL_FileRef* ref = t->GetFileRef();
-    if (!ref || !ref->GetDataSetName()) continue;
-    std::string dataSet = ref->GetDataSetName();
-    if (!DataSetExists(const_cast<char*>(dataSet.c_str())))
-      dataSet =
-          StandardTrackFilePath(project->GetFirstFileSpec()->GetDataSetName(), dataSet.c_str());
-    if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) continue;
-    std::string const trackId = std::to_string(static_cast<unsigned>(t->GetTrackNum()) + 1u);
-    auto* attributes = new AttributeList;
-    attributes->SetAttributeValue("Show", project->GetDisplayName(), 0);
-    auto* info = new TrackQueryInfo(trackId.c_str(), t->GetTrackName(), project->GetProjectId(),
-                                    GetVolumeName(), dataSet.c_str(), attributes, 7);
-    info->SetOrigTrackIndex(t->GetTrackOrigNum());
-    FillSortString(info);
-    if (list)
-      list->Put(info);
-    else
-      delete info;
-    project->IncNumTracks();
-  }
+  ListTLTracks(
+      project, list,
+      [project](const std::string& name) {
+        return StandardTrackFilePath(project->GetFirstFileSpec()->GetDataSetName(), name.c_str());
+      },
+      [this](TrackQueryInfo* info) { FillSortString(info); });
 }
 
 void StandardVolume::FillSortString(TrackQueryInfo* info) { FillStandardSortString(info); }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/MrError.h"
@@ -12,6 +13,8 @@
 #include "file/ra2424/volumes/SoundFileList.h"
 #include "file/ra2424/volumes/StandardVolume.h"
 #include "file/ra2424/tracks/TLEDLWriter.h"
+#include "file/ra2424/tracks/TimeLineEventListReader.h"
+#include "file/ra2424/tracks/TrackLists.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include <string>
 #include "platform/kernel/Files.h"
@@ -280,6 +283,32 @@ unsigned long PagedVolume::GetDataAlignmentSize(long long& position, unsigned lo
   if (size % page != 0) size = static_cast<unsigned long>((size / page + 1) * page);
   if (size < mMinIOSize) size = mMinIOSize;
   return mDataAlignment;
+}
+
+void PagedVolume::ListTLTracks(mxProject* project, TrackQueryList* list,
+                               std::function<std::string(const std::string&)> const& elsewhere,
+                               std::function<void(TrackQueryInfo*)> const& sort) {
+  std::unique_ptr<TL_TrackList> tracks(TimeLineEventListReader::sReadProjectTracks(project));
+  if (!tracks) return;
+  for (TL_TrackInfo* t = tracks->Head(); t; t = tracks->GetNext(t)) {
+    TL_FileRef* ref = t->GetFileRef();
+    if (!ref || !ref->GetDataSetName()) continue;
+    std::string dataSet = ref->GetDataSetName();
+    if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) dataSet = elsewhere(dataSet);
+    if (!DataSetExists(const_cast<char*>(dataSet.c_str()))) continue;
+    std::string const trackId = std::to_string(static_cast<unsigned>(t->GetTrackNum()) + 1u);
+    auto* attributes = new AttributeList;
+    attributes->SetAttributeValue("Show", project->GetDisplayName(), 0);
+    auto* info = new TrackQueryInfo(trackId.c_str(), t->GetTrackName(), project->GetProjectId(),
+                                    GetVolumeName(), dataSet.c_str(), attributes, 7);
+    info->SetOrigTrackIndex(t->GetTrackOrigNum());
+    sort(info);
+    if (list)
+      list->Put(info);
+    else
+      delete info;
+    project->IncNumTracks();
+  }
 }
 
 NativeVolume* NativeVolume::Creator(const char* name, DeviceHandle* device) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "file/ra2424/volumes/AttributeList.h"
 #include "file/ra2424/OsMutex.h"
@@ -219,6 +221,14 @@ class PagedVolume : public Volume {
   unsigned long GetDataAlignmentSize(long long& position, unsigned long& size) override;
 
  protected:
+  // The project file's tracks whose track files this volume holds, into the
+  // list (deleted without one) and counted on the project. A track file not
+  // found where the project file names it is looked for where `elsewhere`
+  // says; `sort` fills a track's sort key.
+  void ListTLTracks(mxProject* project, TrackQueryList* list,
+                    std::function<std::string(const std::string&)> const& elsewhere,
+                    std::function<void(TrackQueryInfo*)> const& sort);
+
   uint32_t mPageSize = 1;
   uint32_t mMinIOSize = 1;
   uint32_t mDataAlignment = 4;

@@ -13,6 +13,23 @@ bool Readable(int fd) {
   return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
 }
 
+// The body once on the virtual clock and once on the real one, each time
+// with a connected pair of sockets of its own; the clock virtual after.
+template <class Body>
+void InEitherClockMode(Body body) {
+  for (bool real : {false, true}) {
+    SCOPED_TRACE(real ? "Real" : "Virtual");
+    auto& clock = VirtualClock();
+    if (real) clock.SetReal();
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    body(clock, sv);
+    close(sv[0]);
+    close(sv[1]);
+  }
+  platform::Clock::Get().SetVirtual(0);
+}
+
 }  // namespace
 
 TEST(Waitable, SemaphoreFdFollowsTheCount) {
@@ -77,12 +94,7 @@ TEST(Waitable, PollTimesOutByClockStep) {
 }
 
 TEST(Waitable, PollWakesOnTheReadyDescriptorInEitherMode) {
-  for (bool real : {false, true}) {
-    SCOPED_TRACE(real ? "Real" : "Virtual");
-    auto& clock = VirtualClock();
-    if (real) clock.SetReal();
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  InEitherClockMode([](platform::Clock&, int sv[2]) {
     sem_id s = create_sem(0, "wake");
     int sfd = platform::SemaphoreReadyFd(s);
     std::atomic<int> result{-100};
@@ -103,22 +115,14 @@ TEST(Waitable, PollWakesOnTheReadyDescriptorInEitherMode) {
     EXPECT_EQ(platform::PollFds(&q, 1, 0), 1);
     close(sfd);
     delete_sem(s);
-    close(sv[0]);
-    close(sv[1]);
-  }
-  platform::Clock::Get().SetVirtual(0);
+  });
 }
 
 // The wait under the serial lines, in either mode: served when its
 // descriptor gets ready while it sleeps, ended by a cancel, and timed out
 // at its deadline.
 TEST(Waitable, DescriptorWaitEndsByReadinessCancelOrDeadline) {
-  for (bool real : {false, true}) {
-    SCOPED_TRACE(real ? "Real" : "Virtual");
-    auto& clock = VirtualClock();
-    if (real) clock.SetReal();
-    int sv[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  InEitherClockMode([](platform::Clock& clock, int sv[2]) {
     std::atomic<bool> cancel{false};
     std::atomic<int> result{-100};
     auto wait = [&] {
@@ -150,8 +154,5 @@ TEST(Waitable, DescriptorWaitEndsByReadinessCancelOrDeadline) {
     cancel = false;
     pollfd p{sv[0], POLLIN, 0};
     EXPECT_EQ(platform::WaitFdsOnClock(&p, 1, clock.Now(), &cancel), B_TIMED_OUT);
-    close(sv[0]);
-    close(sv[1]);
-  }
-  platform::Clock::Get().SetVirtual(0);
+  });
 }

@@ -21,22 +21,14 @@ namespace {
 
 constexpr char kPassword[] = "cache-pw";
 
-class FileCacheMountTest : public MountFixture {
+class FileCacheMountTest : public FtpMountFixture {
  protected:
-  void SetUp() override {
-    MountFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+  FileCacheMountTest() : FtpMountFixture(kPassword) {}
+  void Serve() override {
     for (const char* name : {"a.wav", "b.wav", "c.wav"})
       WriteAll(served / name, Pattern(400 * 1024, unsigned(name[0])));
     WriteAll(served / "notes.txt", "first notes");
-    ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
     cache = platform::HostPaths::Map("/tmp/remfold/127.0.0.1@tester");
-  }
-
-  std::string Mount(const std::string& extra = "") {
-    platform::RunResult const mount = MountTool("studio", ftp.Port(), "tester", kPassword, extra);
-    EXPECT_EQ(mount.exitCode, 0) << mount.errors;
-    return points.back();
   }
 
   // An attribute of a copy as the host keeps it: the type code, then the value.
@@ -65,7 +57,6 @@ class FileCacheMountTest : public MountFixture {
     return {};
   }
 
-  testsupport::FtpTestServer ftp;
   std::string cache;
 };
 

@@ -19,24 +19,16 @@ namespace {
 
 constexpr char kPassword[] = "list-pw";
 
-class ListingMountTest : public MountFixture {
+class ListingMountTest : public FtpMountFixture {
  protected:
-  void SetUp() override {
-    MountFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+  ListingMountTest() : FtpMountFixture(kPassword) {}
+  void Serve() override {
     fs::create_directories(served / "Song 1" / "Takes");
     WriteAll(served / "notes.txt", "first notes");
     WriteAll(served / "Song 1" / "take.wav", "take");
     fs::create_symlink("/notes.txt", served / "Song 1" / "to notes");
     fs::create_symlink("take.wav", served / "Song 1" / "to take");
-    ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
   }
-  std::string Mount(const std::string& extra = "") {
-    platform::RunResult const mount = MountTool("studio", ftp.Port(), "tester", kPassword, extra);
-    EXPECT_EQ(mount.exitCode, 0) << mount.errors;
-    return points.back();
-  }
-  testsupport::FtpTestServer ftp;
 };
 
 TEST_F(ListingMountTest, LinksAndAFolderListedAgain) {

@@ -20,17 +20,16 @@ namespace {
 
 constexpr char kPassword[] = "end-pw";
 
-class MountEndTest : public MountFixture {
+class MountEndTest : public MountedFtpFixture {
  protected:
-  void SetUp() override {
-    MountFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+  MountEndTest() : MountedFtpFixture(kPassword) {}
+  void Serve() override {
     WriteAll(served / "big.wav", Pattern(8 << 20));
     WriteAll(served / "notes.txt", "first notes");
-    ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
-    platform::RunResult const mount = MountTool("studio", ftp.Port(), "tester", kPassword);
-    ASSERT_EQ(mount.exitCode, 0) << mount.errors;
-    mnt = points.back();
+  }
+  void SetUp() override {
+    MountedFtpFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::vector<pid_t> const serving = ProcessesOf("/remfold_mount", machine.root);
     ASSERT_EQ(serving.size(), 1u);
     volume = serving.front();
@@ -66,8 +65,6 @@ class MountEndTest : public MountFixture {
     return found;
   }
 
-  testsupport::FtpTestServer ftp;
-  std::string mnt;
   pid_t volume = -1;
 };
 

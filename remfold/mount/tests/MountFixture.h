@@ -24,6 +24,7 @@
 #include "remfold/MountCommandLine.h"
 #include "tests/support/MountDaemons.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/FtpTestServer.h"
 #include "tests/support/VsftpdTestServer.h"
 #include "tests/support/Bytes.h"
 
@@ -166,6 +167,46 @@ class VsftpdMountFixture : public MountFixture {
   }
 
   testsupport::VsftpdTestServer ftp;
+};
+
+// With the test FTP server: Serve lays out what `served` holds, the server
+// then serves it to "tester" with the test's password, and Mount mounts it
+// as "studio".
+class FtpMountFixture : public MountFixture {
+ protected:
+  explicit FtpMountFixture(const char* password) : password(password) {}
+  void SetUp() override {
+    MountFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Serve();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ftp.Start(served.string(), "tester", password));
+  }
+  virtual void Serve() {}
+
+  // The host folder of the mount point.
+  std::string Mount(const std::string& extra = "") {
+    platform::RunResult const mount = MountTool("studio", ftp.Port(), "tester", password, extra);
+    EXPECT_EQ(mount.exitCode, 0) << mount.errors;
+    return points.back();
+  }
+
+  std::string const password;
+  testsupport::FtpTestServer ftp;
+};
+
+// The same with the volume mounted by the set-up, at `mnt`.
+class MountedFtpFixture : public FtpMountFixture {
+ protected:
+  using FtpMountFixture::FtpMountFixture;
+  void SetUp() override {
+    FtpMountFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    mnt = Mount();
+    ASSERT_FALSE(HasFailure()) << "the volume did not mount";
+  }
+
+  std::string mnt;
 };
 
 }  // namespace mounttest

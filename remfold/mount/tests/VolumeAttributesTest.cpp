@@ -19,17 +19,12 @@ namespace {
 
 constexpr char kPassword[] = "attr-pw";
 
-class VolumeAttributesTest : public MountFixture {
+class VolumeAttributesTest : public MountedFtpFixture {
  protected:
-  void SetUp() override {
-    MountFixture::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+  VolumeAttributesTest() : MountedFtpFixture(kPassword) {}
+  void Serve() override {
     fs::create_directories(served / "Song 1");
     WriteAll(served / "notes.txt", "first notes");
-    ASSERT_TRUE(ftp.Start(served.string(), "tester", kPassword));
-    platform::RunResult const mount = MountTool("studio", ftp.Port(), "tester", kPassword);
-    ASSERT_EQ(mount.exitCode, 0) << mount.errors;
-    mnt = points.back();
   }
 
   // The value, or "" with errno set.
@@ -45,9 +40,6 @@ class VolumeAttributesTest : public MountFixture {
   }
   // A pixel inside the badge corner of a large icon.
   static uint8 BadgePixel(const std::string& icon) { return uint8(icon[25 * 32 + 5]); }
-
-  testsupport::FtpTestServer ftp;
-  std::string mnt;
 };
 
 TEST_F(VolumeAttributesTest, ControlAttributesTypesAndTrackerAttributes) {

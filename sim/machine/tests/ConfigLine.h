@@ -22,4 +22,16 @@ inline ::testing::AssertionResult ParsedAs(std::string const& text, bool ok,
   return ::testing::AssertionSuccess();
 }
 
+// Every case's text parsed or refused as the case says, and `check(config,
+// case)` on what a taken one gives.
+template <class Cases, class Check>
+void ExpectParsedCases(Cases const& cases, Check check) {
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    MachineConfig config;
+    ASSERT_TRUE(ParsedAs(c.text, c.ok, &config));
+    if (c.ok) check(config, c);
+  }
+}
+
 }  // namespace sim

@@ -15,6 +15,7 @@
 #include "sim/machine/FloppyDrive.h"
 #include "sim/machine/Machine.h"
 #include "sim/machine/tests/ConfigLine.h"
+#include "sim/machine/tests/MachineRoot.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/DiskImage.h"
 #include "tests/support/Bytes.h"
@@ -27,13 +28,9 @@ using testsupport::ReadAll;
 namespace fs = std::filesystem;
 using sim::FloppyLayout;
 
-class FloppyDriveTest : public ::testing::Test {
+class FloppyDriveTest : public sim::MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("floppy")); }
-  void TearDown() override {
-    sim::Machine::Teardown();
-    machine.Remove();
-  }
+  FloppyDriveTest() : MachineRootTest("floppy") {}
   std::string Image() const { return machine.Path("disks/floppy.img"); }
   platform::RunResult Tool(std::string const& program, std::vector<std::string> const& args) {
     testsupport::ToolOptions options;
@@ -61,7 +58,6 @@ class FloppyDriveTest : public ::testing::Test {
            r->systemRoot == FloppyLayout::kMountPoint;
   }
   std::string Folder() const { return machine.Path("volumes/floppy"); }
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(FloppyDriveTest, ANewDriveHoldsAnEmptyFloppyThatMountsAsTheFloppysVolume) {

@@ -13,19 +13,15 @@
 #include "tests/support/Pty.h"
 #include "sim/machine/Machine.h"
 #include "sim/machine/tests/ConfigLine.h"
+#include "sim/machine/tests/MachineRoot.h"
 #include "sim/spc/SyncCard.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace {
 
-class LinkLineTest : public ::testing::Test {
+class LinkLineTest : public sim::MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("link")); }
-  void TearDown() override {
-    sim::Machine::Teardown();
-    machine.Remove();
-  }
-  testsupport::TempMachineRoot machine;
+  LinkLineTest() : MachineRootTest("link") {}
 };
 
 TEST_F(LinkLineTest, TheSectionNamesTheLine) {
@@ -44,14 +40,10 @@ TEST_F(LinkLineTest, TheSectionNamesTheLine) {
       {"[link]\nline = tty/../sda\n", false, sim::LinkLine::kPty, ""},
       {"[link]\nport = pty\n", false, sim::LinkLine::kPty, ""},
   };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.text);
-    sim::MachineConfig config;
-    ASSERT_TRUE(sim::ParsedAs(c.text, c.ok, &config));
-    if (!c.ok) continue;
+  sim::ExpectParsedCases(cases, [](sim::MachineConfig const& config, Case const& c) {
     EXPECT_EQ(config.link.kind, c.kind);
     EXPECT_EQ(config.link.path, c.path);
-  }
+  });
   EXPECT_EQ(sim::MachineConfig::Default().link.kind, sim::LinkLine::kPty);
 }
 

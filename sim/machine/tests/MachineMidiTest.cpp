@@ -17,6 +17,7 @@
 #include "platform/storage/HostPaths.h"
 #include "sim/machine/Machine.h"
 #include "sim/machine/tests/ConfigLine.h"
+#include "sim/machine/tests/MachineRoot.h"
 #include "sim/machine/MidiLine.h"
 #include "sim/spc/SyncCard.h"
 #include "tests/support/TempMachineRoot.h"
@@ -25,15 +26,10 @@ namespace {
 
 using Line = sim::MachineConfig::MidiLine;
 
-class MachineMidiTest : public ::testing::Test {
+class MachineMidiTest : public sim::MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("midi")); }
-  void TearDown() override {
-    sim::Machine::Teardown();
-    machine.Remove();
-  }
+  MachineMidiTest() : MachineRootTest("midi") {}
   std::string Link() const { return platform::HostPaths::Root() + "/run/midi0"; }
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(MachineMidiTest, ParsesTheLine) {
@@ -52,14 +48,10 @@ TEST_F(MachineMidiTest, ParsesTheLine) {
       {"[midi]\nmidi = /dev/../etc/passwd\n", false, Line::kPty, ""},
       {"[midi]\nport = pty\n", false, Line::kPty, ""},
   };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.text);
-    sim::MachineConfig config;
-    ASSERT_TRUE(sim::ParsedAs(c.text, c.ok, &config));
-    if (!c.ok) continue;
+  sim::ExpectParsedCases(cases, [](sim::MachineConfig const& config, Case const& c) {
     EXPECT_EQ(config.midi.kind, c.kind);
     EXPECT_EQ(config.midi.device, c.device);
-  }
+  });
   EXPECT_EQ(sim::MachineConfig::Default().midi.kind, Line::kPty);
 }
 

@@ -10,19 +10,15 @@
 
 #include "sim/machine/Machine.h"
 #include "sim/machine/tests/ConfigLine.h"
+#include "sim/machine/tests/MachineRoot.h"
 #include "sim/spc/SyncCard.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace {
 
-class NinePinLineTest : public ::testing::Test {
+class NinePinLineTest : public sim::MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("sony")); }
-  void TearDown() override {
-    sim::Machine::Teardown();
-    machine.Remove();
-  }
-  testsupport::TempMachineRoot machine;
+  NinePinLineTest() : MachineRootTest("sony") {}
 };
 
 TEST_F(NinePinLineTest, TheSectionNamesTheLine) {
@@ -42,14 +38,10 @@ TEST_F(NinePinLineTest, TheSectionNamesTheLine) {
       {"[sony]\nport = sda\n", false, sim::NinePinLine::kNone, ""},
       {"[sony]\nbaud = 9600\n", false, sim::NinePinLine::kNone, ""},
   };
-  for (Case const& c : cases) {
-    SCOPED_TRACE(c.text);
-    sim::MachineConfig config;
-    EXPECT_TRUE(sim::ParsedAs(c.text, c.ok, &config));
-    if (!c.ok) continue;
+  sim::ExpectParsedCases(cases, [](sim::MachineConfig const& config, Case const& c) {
     EXPECT_EQ(config.sony.kind, c.kind);
     EXPECT_EQ(config.sony.device, c.device);
-  }
+  });
   EXPECT_EQ(sim::MachineConfig::Default().sony.kind, sim::NinePinLine::kPty);
 }
 

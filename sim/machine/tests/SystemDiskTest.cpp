@@ -14,6 +14,7 @@
 #include "platform/storage/DiskSetup.h"
 #include "platform/storage/VolumeTable.h"
 #include "sim/machine/Machine.h"
+#include "sim/machine/tests/MachineRoot.h"
 #include "sim/machine/SystemDisk.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Process.h"
@@ -23,13 +24,9 @@ namespace {
 
 using sim::SystemDiskLayout;
 
-class SystemDiskTest : public ::testing::Test {
+class SystemDiskTest : public sim::MachineRootTest {
  protected:
-  void SetUp() override { ASSERT_TRUE(machine.Make("sysdisk")); }
-  void TearDown() override {
-    sim::Machine::Teardown();
-    machine.Remove();
-  }
+  SystemDiskTest() : MachineRootTest("sysdisk") {}
   // An mtools command on one partition of the image (its own checks off:
   // the image is no floppy).
   platform::RunResult Mtools(char const* tool, off_t offset, std::vector<std::string> args) {
@@ -45,7 +42,6 @@ class SystemDiskTest : public ::testing::Test {
     EXPECT_TRUE(r.Succeeded()) << tool << ": " << r.errors;
     return r.output;
   }
-  testsupport::TempMachineRoot machine;
 };
 
 TEST_F(SystemDiskTest, TheDefaultMachineHasTwoFatPartitionsTheRecorderAndMtoolsRecognise) {

@@ -85,6 +85,17 @@ void SaveProject(SoundVolumeFixture& fx, mxProject* project) {
   (void)fx;
 }
 
+// The three sounds on the fixture's disk and the project "Mix" playing them,
+// registered and saved.
+mxProject* SavedMix(SoundVolumeFixture& fx) {
+  for (const char* s : kSounds) MakeWav(fx.Path(s), 30000);
+  auto* project =
+      new mxProject("Take Disk:Mix", "Mix", new FileSpec("Take Disk", "Mix.tlp", nullptr, 0));
+  fx.manager.AddProject(project);
+  SaveProject(fx, project);
+  return project;
+}
+
 TrackQueryInfo* Record(mxProject* project, int i) {
   return new TrackQueryInfo(std::to_string(i + 1).c_str(), kTracks[i], project->GetProjectId(),
                             "Take Disk", kTracks[i]);
@@ -152,11 +163,7 @@ TEST_F(DeferredDeletion, AtOnceByDefaultOnTheServerThreadWhenDeferred) {
 
 TEST_F(DeferredDeletion, ASoundGoesWhenTheLastDocumentLetsItGo) {
   SoundVolumeFixture fx;
-  for (const char* s : kSounds) MakeWav(fx.Path(s), 30000);
-  auto* project =
-      new mxProject("Take Disk:Mix", "Mix", new FileSpec("Take Disk", "Mix.tlp", nullptr, 0));
-  fx.manager.AddProject(project);
-  SaveProject(fx, project);
+  mxProject* project = SavedMix(fx);
   // The sounds the save opened went with their events.
   for (const char* s : kSounds) EXPECT_FALSE(Registered(s)) << s;
 
@@ -233,11 +240,7 @@ TEST(DeferredDeletionChild, LoadSaveAndReleaseUntilKilled) {
 
 TEST(DeferredDeletionCrash, AKilledProcessLeavesEverySoundTheSavedProjectNames) {
   SoundVolumeFixture fx;
-  for (const char* s : kSounds) MakeWav(fx.Path(s), 30000);
-  auto* project =
-      new mxProject("Take Disk:Mix", "Mix", new FileSpec("Take Disk", "Mix.tlp", nullptr, 0));
-  fx.manager.AddProject(project);
-  SaveProject(fx, project);
+  mxProject* project = SavedMix(fx);
   std::string const before = ReadAll(fx.Path("Mix.tlp"));
 
   int pipe[2];

@@ -13,31 +13,16 @@
 #include "file/ra2424/volumes/MacResource.h"
 #include "file/ra2424/volumes/SD2RegionList.h"
 #include "file/ra2424/volumes/tests/ResourceFork.h"
+#include "file/ra2424/volumes/tests/StringFork.h"
 
 namespace mac_resource_test {
 namespace {
 
 using namespace forktest;
 
-// A manager whose one fork is a string.
-class MemoryForkManager : public MacResourceManager {
+// The fork manager with the test's handle and helpers.
+class MemoryForkManager : public StringForkManager {
  public:
-  unsigned long ReadResourceFile(void*, unsigned long offset, unsigned long length,
-                                 void* buffer) override {
-    ++reads;
-    if (offset >= fork.size()) return 0;
-    unsigned long const n = std::min<unsigned long>(length, fork.size() - offset);
-    std::memcpy(buffer, fork.data() + offset, n);
-    return n;
-  }
-  unsigned long WriteResourceFile(void*, unsigned long offset, unsigned long length,
-                                  void* buffer) override {
-    if (fork.size() < offset + length) fork.resize(offset + length);
-    fork.replace(offset, length, static_cast<const char*>(buffer), length);
-    return length;
-  }
-  void TruncateResourceFile(void*, unsigned long length) override { fork.resize(length); }
-
   void* Open() { return HOpenResFile("Disk", 16, "Kick.L", 0, handle); }
   unsigned char* Buffer(const std::string& bytes) {
     auto* b = new unsigned char[4 + bytes.size()];
@@ -51,8 +36,6 @@ class MemoryForkManager : public MacResourceManager {
                        r->GetResourceDataLength());
   }
 
-  std::string fork;
-  int reads = 0;
   void* const handle = reinterpret_cast<void*>(0x5A5A0010);
 };
 
