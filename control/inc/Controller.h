@@ -992,6 +992,7 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t projectDigits = -1;
   // The project load's fall-back to the last good project.
   int LeaveProject();
+  int SwitchProject(int project);
   int LoadCurrent(int project);
   void LoadFallback(int previous);
   void LinkProjectBroadcast();
