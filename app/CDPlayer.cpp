@@ -176,10 +176,7 @@ status_t CD_Player::GetTracks(int* first, int* last) {
   if (status_t const b = AccessBlocked()) return b;
   int f = 0, l = 0;
   status_t const s = ReadToc(&f, &l, nullptr, nullptr);
-  if (s != B_OK) {
-    TraceError(s);
-    return -1;
-  }
+  if (Failed(s)) return -1;
   if (first != nullptr) *first = f;
   if (last != nullptr) *last = l;
   return 0;
@@ -197,10 +194,7 @@ int CD_Player::IsAudio(int track) {
   int f = 0, l = 0;
   unsigned char controls[kMaxTracks + 2] = {};
   status_t const s = ReadToc(&f, &l, nullptr, controls);
-  if (s != B_OK) {
-    TraceError(s);
-    return -1;
-  }
+  if (Failed(s)) return -1;
   if (track < f || track > l) {
     Printf("CD_Player::Track out of range");
     return -1;
@@ -213,10 +207,7 @@ status_t CD_Player::Play(int first, int last) {
   int f = 0, l = 0;
   unsigned long starts[kMaxTracks + 2] = {};
   status_t s = ReadToc(&f, &l, starts, nullptr);
-  if (s != B_OK) {
-    TraceError(s);
-    return -1;
-  }
+  if (Failed(s)) return -1;
   if (last < first || first < f || last > l) {
     Printf("CD_Player::Invalid track range");
     return -1;
@@ -227,10 +218,7 @@ status_t CD_Player::Play(int first, int last) {
   PutMsf(cdb + 3, starts[first]);
   PutMsf(cdb + 6, starts[last + 1]);
   s = Command(cdb, 10, nullptr, 0, false);
-  if (s != B_OK) {
-    TraceError(s);
-    return -1;
-  }
+  if (Failed(s)) return -1;
   return 0;
 }
 
@@ -238,10 +226,7 @@ status_t CD_Player::PlayFrom(int track) {
   if (status_t const b = AccessBlocked()) return b;
   int f = 0, l = 0;
   status_t const s = ReadToc(&f, &l, nullptr, nullptr);
-  if (s != B_OK) {
-    TraceError(s);
-    return -1;
-  }
+  if (Failed(s)) return -1;
   if (track < f || track > l) {
     Printf("CD_Player::Invalid track\n");
     return -1;
@@ -387,4 +372,10 @@ void CD_Player::TraceError(status_t status) {
   std::memset(lastError, 0, sizeof lastError);
   std::strncpy(lastError, StatusText(status), kErrorSize - 1);
   Printf("CD_Player: %s", lastError);
+}
+
+bool CD_Player::Failed(status_t status) {
+  if (status == B_OK) return false;
+  TraceError(status);
+  return true;
 }

@@ -64,6 +64,9 @@ class CD_Player {
   void TraceError(status_t status);
 
  private:
+  // Whether a drive call failed; a failure is kept and logged as
+  // TraceError does.
+  bool Failed(status_t status);
   // One command to the drive: B_OK or the status its sense data means.
   status_t Command(unsigned char const* cdb, int cdbLength, void* data, size_t length, bool out);
   // Media status, then the table of contents.

@@ -109,10 +109,7 @@ void BackgroundTaskManager::ConvertJob() {
   }
   error.store(result);
   if (result != 0 && result != ERR_USER_CANCELLED) {
-    if (status.load() == kWatched) status.store(kFailed);
-    Sleep(kFiveSeconds);
-    RTXSemaphoreBlock lock(DrawSem());
-    Area(nullptr, nullptr, -1, 0);
+    EndFailed();
   } else if (status.load() == kWatched) {
     status.store(kCompleted);
   } else if (status.load() == kCancelRequest) {

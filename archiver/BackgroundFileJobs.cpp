@@ -235,10 +235,7 @@ void BackgroundTaskManager::FormatJob(int type) {
     ResetQueue();
   }
   if (result != 0) {
-    if (status.load() == kWatched) status.store(kFailed);
-    Sleep(kFiveSeconds);
-    RTXSemaphoreBlock lock(DrawSem());
-    Area(nullptr, nullptr, -1, 0);
+    EndFailed();
   } else if (status.load() == kWatched) {
     status.store(kCompleted);
   }

@@ -239,6 +239,13 @@ void BackgroundTaskManager::ShowFailure(char const* line, int result) {
   Area(line, ErrorText(result), -1, -1);
 }
 
+void BackgroundTaskManager::EndFailed() {
+  if (status.load() == kWatched) status.store(kFailed);
+  Sleep(kFiveSeconds);
+  RTXSemaphoreBlock lock(DrawSem());
+  Area(nullptr, nullptr, -1, 0);
+}
+
 bool BackgroundTaskManager::StartListJob(uint32_t code) {
   if (status.load() == kCancelRequest) {
     // A cancel asked before the job began drops it and what waits behind.

@@ -4,8 +4,11 @@
 // error and ends with 2.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace bench {
 
@@ -14,6 +17,29 @@ inline int Usage(char const* argument, char const* program, char const* options)
   bool const help = std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0;
   std::fprintf(help ? stdout : stderr, "usage: %s %s\n", program, options);
   return help ? 0 : 2;
+}
+
+// A whole-number option: its flag, where its value goes and the least
+// value it takes (a smaller one is raised to it).
+struct IntOption {
+  char const* flag;
+  int* value;
+  int least;
+};
+
+// The command line's options read into their values: -1 when every
+// argument was one of them, else the status to end with once the usage
+// (`usage` as in Usage) is shown.
+inline int ReadOptions(int argc, char** argv, std::initializer_list<IntOption> options,
+                       char const* usage) {
+  for (int i = 1; i < argc; ++i) {
+    IntOption const* found = nullptr;
+    for (IntOption const& o : options)
+      if (std::strcmp(argv[i], o.flag) == 0 && i + 1 < argc) found = &o;
+    if (found == nullptr) return Usage(argv[i], argv[0], usage);
+    *found->value = std::max(found->least, std::atoi(argv[++i]));
+  }
+  return -1;
 }
 
 }  // namespace bench

@@ -114,15 +114,11 @@ Figures FutexPingPong(int count) {
 int main(int argc, char** argv) {
   int rounds = 5;
   int count = 20000;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
-      count = std::max(100, std::atoi(argv[++i]));
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--rounds N] [--count N]");
-    }
-  }
+  if (int const end =
+          bench::ReadOptions(argc, argv, {{"--rounds", &rounds, 1}, {"--count", &count, 100}},
+                             "[--rounds N] [--count N]");
+      end >= 0)
+    return end;
   platform::Clock::Get().SetReal();
   RTXDebug::DebugFlag(0);
   bench::StartRuntime(true);  // the tick runs as in the machine

@@ -86,13 +86,9 @@ bigtime_t Lateness(char const* label, int seconds) {
 
 int main(int argc, char** argv) {
   int seconds = 20;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-      seconds = std::max(1, std::atoi(argv[++i]));
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--seconds N]");
-    }
-  }
+  if (int const end = bench::ReadOptions(argc, argv, {{"--seconds", &seconds, 1}}, "[--seconds N]");
+      end >= 0)
+    return end;
   platform::Clock::Get().SetReal();
   RTXDebug::DebugFlag(0);
   std::string const root = bench::MakeMachineRoot();

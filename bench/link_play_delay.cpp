@@ -108,13 +108,9 @@ bool LinkUp(Unit& master, Unit& slave) {
 
 int main(int argc, char** argv) {
   int runs = 20;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-      runs = std::max(1, std::atoi(argv[++i]));
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--runs N]");
-    }
-  }
+  if (int const end = bench::ReadOptions(argc, argv, {{"--runs", &runs, 1}}, "[--runs N]");
+      end >= 0)
+    return end;
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   std::string const a = root + "/master";

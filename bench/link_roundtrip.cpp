@@ -98,15 +98,11 @@ constexpr double kFirstByteGoalMs = 0.5;
 int main(int argc, char** argv) {
   int count = 300;
   int rounds = 3;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
-      count = std::max(10, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--count N] [--rounds N]");
-    }
-  }
+  if (int const end =
+          bench::ReadOptions(argc, argv, {{"--count", &count, 10}, {"--rounds", &rounds, 1}},
+                             "[--count N] [--rounds N]");
+      end >= 0)
+    return end;
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   std::string const boot = root + "/program";

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -739,15 +740,11 @@ bool WholeProgram(std::string const& root, int seconds, bool waveforms) {
 int main(int argc, char** argv) {
   int seconds = 10;
   int only = 0;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-      seconds = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--phase") == 0 && i + 1 < argc) {
-      only = std::atoi(argv[++i]);
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--seconds N] [--phase 1|2|3|4]");
-    }
-  }
+  if (int const end =
+          bench::ReadOptions(argc, argv, {{"--seconds", &seconds, 1}, {"--phase", &only, INT_MIN}},
+                             "[--seconds N] [--phase 1|2|3|4]");
+      end >= 0)
+    return end;
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   std::printf(

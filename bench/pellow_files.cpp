@@ -142,15 +142,11 @@ Run Wrk(int port, const std::string& name, int connections, int seconds) {
 int main(int argc, char** argv) {
   int seconds = 3;
   int rounds = 3;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-      seconds = std::max(1, std::atoi(argv[++i]));
-    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
-      rounds = std::max(1, std::atoi(argv[++i]));
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--seconds S] [--rounds N]");
-    }
-  }
+  if (int const end =
+          bench::ReadOptions(argc, argv, {{"--seconds", &seconds, 1}, {"--rounds", &rounds, 1}},
+                             "[--seconds S] [--rounds N]");
+      end >= 0)
+    return end;
   for (const char* tool : {"lighttpd", "wrk", "curl"}) {
     int rc = 0;
     Shell(std::string("command -v ") + tool + " >/dev/null", &rc);

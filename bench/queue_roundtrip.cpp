@@ -74,14 +74,9 @@ double Micros(std::vector<long long> const& sorted, double p) {
 
 int main(int argc, char** argv) {
   int count = 200000;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--count") == 0 && i + 1 < argc) {
-      count = std::atoi(argv[++i]);
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--count N]");
-    }
-  }
-  if (count <= 0) count = 1;
+  if (int const end = bench::ReadOptions(argc, argv, {{"--count", &count, 1}}, "[--count N]");
+      end >= 0)
+    return end;
   platform::Clock::Get().SetReal();
   RTXDebug::DebugFlag(0);
   bench::StartRuntime(false);

@@ -134,13 +134,9 @@ bool Run(int regions) {
 
 int main(int argc, char** argv) {
   int regions = 1000;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--regions") == 0 && i + 1 < argc) {
-      regions = std::max(1, std::atoi(argv[++i]));
-    } else {
-      return bench::Usage(argv[i], argv[0], "[--regions N]");
-    }
-  }
+  if (int const end = bench::ReadOptions(argc, argv, {{"--regions", &regions, 1}}, "[--regions N]");
+      end >= 0)
+    return end;
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   bool const ok = Run(regions);

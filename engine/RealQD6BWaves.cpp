@@ -87,6 +87,63 @@ std::vector<std::string> MatchingNames(FileVolume* volume, char const* pattern) 
   return names;
 }
 
+// Each normal entry of the audio folders of the group's disks, disk by
+// disk, with its disk, volume (null where the disk has none) and folder.
+template <class Each>
+void ForGroupAudio(RealQD6B const& qd, int group, Each&& each) {
+  for (int d = 0; d < kDisks; ++d) {
+    int const v = qd.GroupDiskVolume(group, d);
+    Directory* const dir = qd.AudioDir(v);
+    if (v < 0 || dir == nullptr) continue;
+    FileVolume* const volume = qd.Volume(v);
+    for (int n = 2; n < dir->EntryCount(); ++n) {
+      DirEntry* const e = qd.GetEntry(dir, n);
+      if (e != nullptr && e->IsNormal()) each(d, volume, dir, e);
+    }
+  }
+}
+
+// The same over the disks with a volume, each file open in \AUDIO while
+// its levels are read; done(disk) after each such disk.
+template <class Each, class Done>
+void ForGroupWaves(RealQD6B const& qd, int group, Each&& each, Done&& done) {
+  for (int d = 0; d < kDisks; ++d) {
+    int const v = qd.GroupDiskVolume(group, d);
+    Directory* const dir = qd.AudioDir(v);
+    FileVolume* const volume = qd.Volume(v);
+    if (v < 0 || dir == nullptr || volume == nullptr) continue;
+    for (int n = 2; n < dir->EntryCount(); ++n) {
+      DirEntry* const e = qd.GetEntry(dir, n);
+      if (e == nullptr || !e->IsNormal()) continue;
+      char name[16] = {}, path[32];
+      e->MakeFilename(name);
+      std::snprintf(path, sizeof path, "\\AUDIO\\%s", name);
+      FileBuffer* buffer = nullptr;
+      if (volume->FileOpen(&buffer, path, 0, false, false) != 0 || buffer == nullptr) continue;
+      each(d, volume, dir, e, buffer);
+      if (volume->FileClose(buffer) != 0) delete buffer;
+    }
+    done(d);
+  }
+}
+
+// A record of cluster c of file id on disk d, with a zeroed block for its
+// levels; null without memory.
+CWaveClusterData* NewRecord(int d, unsigned long id, unsigned long c) {
+  unsigned char* const block = NewBlock();
+  auto* r = block == nullptr ? nullptr
+                             : new (std::nothrow) CWaveClusterData(d, d, id, id, c, c, 0, block);
+  if (r == nullptr) delete[] block;
+  return r;
+}
+
+// Cluster c's levels read through the open file into the block (zero
+// levels where they cannot be read).
+void ReadLevels(FileBuffer* buffer, int width, unsigned char* block, unsigned long c) {
+  if (buffer->WaveDownsample(width, block, c, waveFormCache.NoiseFloorThreshold(), 0, nullptr) != 0)
+    std::memset(block, 0, W());
+}
+
 }  // namespace
 
 int RealQD6B::GroupDiskVolume(int group, int disk) const {
@@ -114,62 +171,36 @@ int RealQD6B::MakeWaves(LongOpBlock* busy, int lastOnly) {
 
 int RealQD6B::CreateWaveClusterData(int group, LongOpBlock* busy) {
   unsigned long total = 0;
-  for (int d = 0; d < kDisks; ++d) {
-    int const v = GroupDiskVolume(group, d);
-    Directory* const dir = AudioDir(v);
-    if (v < 0 || dir == nullptr || Volume(v) == nullptr) continue;
-    for (int n = 2; n < dir->EntryCount(); ++n) {
-      DirEntry* const e = GetEntry(dir, n);
-      if (e == nullptr || !e->IsNormal()) continue;
-      AudioFile f(Volume(v), dir, e);
-      total += f.ChainCount(f.FirstCluster());
-    }
-  }
+  ForGroupAudio(*this, group, [&](int, FileVolume* volume, Directory* dir, DirEntry* e) {
+    if (volume == nullptr) return;
+    AudioFile f(volume, dir, e);
+    total += f.ChainCount(f.FirstCluster());
+  });
   if (total != 0) {
     Printf("Making waves for %d clusters", static_cast<int>(total));
     unsigned long made = 0;
-    for (int d = 0; d < kDisks; ++d) {
-      int const v = GroupDiskVolume(group, d);
-      Directory* const dir = AudioDir(v);
-      FileVolume* const volume = Volume(v);
-      if (v < 0 || dir == nullptr || volume == nullptr) continue;
-      for (int n = 2; n < dir->EntryCount(); ++n) {
-        DirEntry* const e = GetEntry(dir, n);
-        if (e == nullptr || !e->IsNormal()) continue;
-        unsigned long const id = EntryFileID(e);
-        // Files that never had their width noted are in the engine's format.
-        int width = e->Extra(0) & 0xFF;
-        if (width != 16 && width != 24) width = AudioFormat() == 2 ? 24 : 16;
-        char name[16] = {}, path[32];
-        e->MakeFilename(name);
-        std::snprintf(path, sizeof path, "\\AUDIO\\%s", name);
-        FileBuffer* buffer = nullptr;
-        if (volume->FileOpen(&buffer, path, 0, false, false) != 0 || buffer == nullptr) continue;
-        AudioFile f(volume, dir, e);
-        for (unsigned long c = f.FirstCluster(); c != 0 && f.IsValidCluster(c) != 0;
-             c = f.NextCluster(c, 1)) {
-          unsigned char* const block = NewBlock();
-          auto* r = block == nullptr ? nullptr
-                                     : new (std::nothrow)
-                                           CWaveClusterData(d, d, id, id, c, c, 0, block);
-          if (r == nullptr) {
-            delete[] block;
-            break;
+    ForGroupWaves(
+        *this, group,
+        [&](int d, FileVolume* volume, Directory* dir, DirEntry* e, FileBuffer* buffer) {
+          unsigned long const id = EntryFileID(e);
+          // Files that never had their width noted are in the engine's format.
+          int width = e->Extra(0) & 0xFF;
+          if (width != 16 && width != 24) width = AudioFormat() == 2 ? 24 : 16;
+          AudioFile f(volume, dir, e);
+          for (unsigned long c = f.FirstCluster(); c != 0 && f.IsValidCluster(c) != 0;
+               c = f.NextCluster(c, 1)) {
+            CWaveClusterData* const r = NewRecord(d, id, c);
+            if (r == nullptr) break;
+            ++made;
+            char text[24];
+            std::snprintf(text, sizeof text, " MAKE WAVES%3d%% ",
+                          static_cast<int>(made * 100 / total));
+            Busy(busy, text);
+            ReadLevels(buffer, width, r->buffer, c);
+            inWaveClusters[d].addToTail(r);
           }
-          ++made;
-          char text[24];
-          std::snprintf(text, sizeof text, " MAKE WAVES%3d%% ",
-                        static_cast<int>(made * 100 / total));
-          Busy(busy, text);
-          if (buffer->WaveDownsample(width, block, c, waveFormCache.NoiseFloorThreshold(), 0,
-                                     nullptr) != 0)
-            std::memset(block, 0, W());
-          inWaveClusters[d].addToTail(r);
-        }
-        if (volume->FileClose(buffer) != 0) delete buffer;
-      }
-      inWaveClusters[d].sort(&CWaveClusterData::clusterIDCmp);
-    }
+        },
+        [&](int d) { inWaveClusters[d].sort(&CWaveClusterData::clusterIDCmp); });
   }
   return WriteWaveClusterData(0);
 }
@@ -178,54 +209,24 @@ int RealQD6B::CreateLastClusterWaveData(int group, LongOpBlock*) {
   // Other format codes are 16-bit audio too.
   int const width = AudioFormat() == 2 ? 24 : 16;
   int files = 0;
-  for (int d = 0; d < kDisks; ++d) {
-    int const v = GroupDiskVolume(group, d);
-    Directory* const dir = AudioDir(v);
-    if (v < 0 || dir == nullptr) continue;
-    for (int n = 2; n < dir->EntryCount(); ++n) {
-      DirEntry* const e = GetEntry(dir, n);
-      if (e != nullptr && e->IsNormal()) ++files;
-    }
-  }
+  ForGroupAudio(*this, group, [&](int, FileVolume*, Directory*, DirEntry*) { ++files; });
   if (files != 0) {
     Printf("Making waves for %d clusters", files);
-    for (int d = 0; d < kDisks; ++d) {
-      int const v = GroupDiskVolume(group, d);
-      Directory* const dir = AudioDir(v);
-      FileVolume* const volume = Volume(v);
-      if (v < 0 || dir == nullptr || volume == nullptr) continue;
-      for (int n = 2; n < dir->EntryCount(); ++n) {
-        DirEntry* const e = GetEntry(dir, n);
-        if (e == nullptr || !e->IsNormal()) continue;
-        char name[16] = {}, path[32];
-        e->MakeFilename(name);
-        std::snprintf(path, sizeof path, "\\AUDIO\\%s", name);
-        FileBuffer* buffer = nullptr;
-        if (volume->FileOpen(&buffer, path, 0, false, false) != 0 || buffer == nullptr) continue;
-        AudioFile f(volume, dir, e);
-        unsigned long last = 0;
-        for (unsigned long c = f.FirstCluster(); c != 0 && f.IsValidCluster(c) != 0;
-             c = f.NextCluster(c, 1))
-          last = c;
-        if (last != 0) {
-          unsigned long const id = EntryFileID(e);
-          unsigned char* const block = NewBlock();
-          auto* r = block == nullptr ? nullptr
-                                     : new (std::nothrow)
-                                           CWaveClusterData(d, d, id, id, last, last, 0, block);
-          if (r == nullptr) {
-            delete[] block;
-          } else {
-            if (buffer->WaveDownsample(width, block, last, waveFormCache.NoiseFloorThreshold(), 0,
-                                       nullptr) != 0)
-              std::memset(block, 0, W());
+    ForGroupWaves(
+        *this, group,
+        [&](int d, FileVolume* volume, Directory* dir, DirEntry* e, FileBuffer* buffer) {
+          AudioFile f(volume, dir, e);
+          unsigned long last = 0;
+          for (unsigned long c = f.FirstCluster(); c != 0 && f.IsValidCluster(c) != 0;
+               c = f.NextCluster(c, 1))
+            last = c;
+          if (last == 0) return;
+          if (CWaveClusterData* const r = NewRecord(d, EntryFileID(e), last)) {
+            ReadLevels(buffer, width, r->buffer, last);
             inWaveClusters[d].addToTail(r);
           }
-        }
-        if (volume->FileClose(buffer) != 0) delete buffer;
-      }
-      inWaveClusters[d].sort(&CWaveClusterData::clusterIDCmp);
-    }
+        },
+        [&](int d) { inWaveClusters[d].sort(&CWaveClusterData::clusterIDCmp); });
   }
   return WriteWaveClusterData(0);
 }

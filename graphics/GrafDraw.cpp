@@ -47,7 +47,35 @@ void TrimRight(char* text) {
 
 bool (*ViVarovi::lcdWanted)() = nullptr;
 
+bool ViVarovi::Owes(TriedSongLock const& lock, unsigned part) {
+  if (lock.Held()) return false;
+  blockedUpdateMask.fetch_or(part);
+  return true;
+}
+
+// The input and output routing of row r (first the top row shown, lh the
+// row height) at the row's height; a row without a track has none.
+void ViVarovi::DrawRoutes(int r, int first, int lh) {
+  int const t = RowTrack(r);
+  if (t < 0 || t >= BaseChannelMask::kTracks || inRoute[t] == nullptr) return;
+  int const yy = lh / 2 + (r - first) * lh + 185;
+  inRoute[t]->Y(yy);
+  outRoute[t]->Y(yy);
+  inRoute[t]->Draw(false, true);
+  outRoute[t]->Draw(false, true);
+}
+
 // ---- time scale ----
+
+// The scale drawn on the page it is kept on, below the screen.
+void ViVarovi::UpdateScalePage() {
+  Rect clip = scaleStrip;
+  clip.y0 = static_cast<int16_t>(clip.y0 + height);
+  clip.y1 = static_cast<int16_t>(clip.y1 + height);
+  direct->ClipRect(&clip);
+  UpdateScale();
+  direct->ResetClipRect();
+}
 
 void ViVarovi::DrawScale() {
   Rect grown = scaleStrip;
@@ -87,12 +115,7 @@ void ViVarovi::DrawScale() {
   }
   direct->PenColor(0);
   direct->BackColor(255);
-  Rect clip = scaleStrip;
-  clip.y0 = static_cast<int16_t>(clip.y0 + height);
-  clip.y1 = static_cast<int16_t>(clip.y1 + height);
-  direct->ClipRect(&clip);
-  UpdateScale();
-  direct->ResetClipRect();
+  UpdateScalePage();
 }
 
 ViVarovi::ScaleRow ViVarovi::ScaleRowFor(int zoom, int extra) {
@@ -128,10 +151,7 @@ void ViVarovi::UpdateScale() {
   }
   lanesChanged = true;
   TriedSongLock songLock;
-  if (!songLock.Held()) {
-    blockedUpdateMask.fetch_or(kOweScale);
-    return;
-  }
+  if (Owes(songLock, kOweScale)) return;
   Rect const& S = scaleStrip;
   int const T = S.y0 + height;  // rows of the scale page
   direct->DrawRect(S.x0, T, S.x1, S.y1 + height, 255);
@@ -269,12 +289,7 @@ void ViVarovi::Refresh() {
         UpdateTracks(all);
         direct->ResetClipRect();
       }
-      Rect clip = scaleStrip;
-      clip.y0 = static_cast<int16_t>(clip.y0 + height);
-      clip.y1 = static_cast<int16_t>(clip.y1 + height);
-      direct->ClipRect(&clip);
-      UpdateScale();
-      direct->ResetClipRect();
+      UpdateScalePage();
     }
     lastPositionIndex = p;
   }
@@ -358,10 +373,7 @@ void ViVarovi::DrawSMPTE() {
 
 void ViVarovi::DrawPoints(int headerOnly) {
   TriedSongLock songLock;
-  if (!songLock.Held()) {
-    blockedUpdateMask.fetch_or(kOwePoints);
-    return;
-  }
+  if (Owes(songLock, kOwePoints)) return;
   headerChanged = true;
   direct->ResetClipRect();
   if (headerOnly != 0) {
@@ -396,10 +408,7 @@ void ViVarovi::DrawPoints(int headerOnly) {
 
 void ViVarovi::UpdatePoint(int index, int pen, int back) {
   TriedSongLock songLock;
-  if (!songLock.Held()) {
-    blockedUpdateMask.fetch_or(kOwePoints);
-    return;
-  }
+  if (Owes(songLock, kOwePoints)) return;
   ::Song* song = CurSong();
   int const rows = pointList.Height() / 13;
   if (song == nullptr || index < firstPoint || index >= firstPoint + rows ||
@@ -439,10 +448,7 @@ void ViVarovi::UpdatePoint(int index, int pen, int back) {
 
 void ViVarovi::RefreshPoints() {
   TriedSongLock songLock;
-  if (!songLock.Held()) {
-    blockedUpdateMask.fetch_or(kOwePoints);
-    return;
-  }
+  if (Owes(songLock, kOwePoints)) return;
   ::Song* song = CurSong();
   int const n = song != nullptr ? song->NearestIndex(curPosition) : -1;
   if (n != currentPoint) {
@@ -571,10 +577,7 @@ bool ViVarovi::RefreshMeters() {
 
 void ViVarovi::DrawNames() {
   TriedSongLock songLock;
-  if (!songLock.Held()) {
-    blockedUpdateMask.fetch_or(kOweNames);
-    return;
-  }
+  if (Owes(songLock, kOweNames)) return;
   ::Song* song = CurSong();
   direct->PenColor(255);
   direct->BackColor(47);
@@ -620,13 +623,7 @@ void ViVarovi::UpdateTrackInfo() {
   }
   DrawNames();
   for (int r = first; r < first + ShownRows() && !stop(r); ++r) {
-    int const t = RowTrack(r);
-    if (t < 0 || t >= BaseChannelMask::kTracks || inRoute[t] == nullptr) continue;
-    int const yy = lh / 2 + (r - first) * lh + 185;
-    inRoute[t]->Y(yy);
-    outRoute[t]->Y(yy);
-    inRoute[t]->Draw(false, true);
-    outRoute[t]->Draw(false, true);
+    DrawRoutes(r, first, lh);
   }
 }
 

@@ -177,10 +177,7 @@ void ViVarovi::InitDiskConfig() {
 
 void ViVarovi::UpdateStatus() {
   TriedSongLock songLock;
-  if (!songLock.Held()) {
-    blockedUpdateMask.fetch_or(kOweStatus);
-    return;
-  }
+  if (Owes(songLock, kOweStatus)) return;
   Controller* c = theController;
   ::Song* song = CurSong();
   ::Prefs* prefs = CurPrefs();
@@ -455,13 +452,7 @@ void ViVarovi::DrawStatus() {
   direct->BackColor(255);
   int const first = FirstRow(), lh = laneHeight[VertZoom()];
   for (int r = first; r < first + ShownRows() && r < numberingCount; ++r) {
-    int const t = RowTrack(r);
-    if (t < 0 || t >= BaseChannelMask::kTracks || inRoute[t] == nullptr) continue;
-    int const yy = lh / 2 + (r - first) * lh + 185;
-    inRoute[t]->Y(yy);
-    outRoute[t]->Y(yy);
-    inRoute[t]->Draw(false, true);
-    outRoute[t]->Draw(false, true);
+    DrawRoutes(r, first, lh);
   }
   RedrawCounters();
   taskBoxDrawn = false;
@@ -550,10 +541,7 @@ void ViVarovi::DrawDiskConfig() {
 
 void ViVarovi::UpdateDigital() {
   TriedSongLock songLock;
-  if (!songLock.Held()) {
-    blockedUpdateMask.fetch_or(kOweDigital);
-    return;
-  }
+  if (Owes(songLock, kOweDigital)) return;
   ::Song* song = CurSong();
   ::Prefs* prefs = CurPrefs();
   int const format = prefs != nullptr ? prefs->DigitalFormat() : 0;

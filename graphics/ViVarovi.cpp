@@ -656,14 +656,7 @@ void ViVarovi::RedrawOwed() {
   if (owes(kOwePoints)) DrawPoints(0);
   if (owes(kOweNames)) DrawNames();
   if (owes(kOweDigital)) UpdateDigital();
-  if (owes(kOweScale)) {
-    Rect clip = scaleStrip;
-    clip.y0 = static_cast<int16_t>(clip.y0 + height);
-    clip.y1 = static_cast<int16_t>(clip.y1 + height);
-    direct->ClipRect(&clip);
-    UpdateScale();
-    direct->ResetClipRect();
-  }
+  if (owes(kOweScale)) UpdateScalePage();
 }
 
 void ViVarovi::TrackPageBlits() {

@@ -311,6 +311,11 @@ class ViVarovi : public GrafixView {
 
  private:
   static constexpr int kLanesShown[8] = {1, 2, 4, 6, 8, 12, 24, 48};
+  // Whether a redraw waits for the song: without its lock the part is
+  // owed, to be drawn once the lock is free again.
+  bool Owes(TriedSongLock const& lock, unsigned part);
+  void UpdateScalePage();
+  void DrawRoutes(int r, int first, int lh);
   void Post(uint32_t type, uint32_t a, uint32_t b);
   void PostAlways(uint32_t type, uint32_t a, uint32_t b);
   static int32_t Entry(void* renderer);

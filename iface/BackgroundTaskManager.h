@@ -186,6 +186,9 @@ class BackgroundTaskManager : public RTXTask {
   void ShowBriefly(char const* line0, char const* line1, int percent);
   // A failed job's line and its error's text, logged and left shown.
   void ShowFailure(char const* line, int result);
+  // A failed job's end: failed for its watcher, its lines left five
+  // seconds, then the area off.
+  void EndFailed();
 
   RTXQueue* queue;
   char taskFileName[1024] = {};

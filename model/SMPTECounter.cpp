@@ -111,15 +111,16 @@ void SMPTECounter::ValueToText(char* text, int const* v, int format, int) {
   char const sep = counter::Separator(SyncRate());
   bool const subs = counter::ShowingSubframes();
   int const h = v[4], m = v[3], s = v[2], f = v[1], sf = v[0];
+  // The whole time: with subframes when they are shown, else ended by tail.
+  auto whole = [&](char const* tail) {
+    if (subs)
+      std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f, sf);
+    else
+      std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d%s", h, sep, m, sep, s, sep, f, tail);
+  };
   switch (format) {
     case 1:
-    case 7:
-      if (subs)
-        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f,
-                      sf);
-      else
-        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d", h, sep, m, sep, s, sep, f);
-      break;
+    case 7: whole(""); break;
     case 2: std::snprintf(text, kTextSize, "%02d:%02d:%02d", h, m, s); break;
     case 3: std::snprintf(text, kTextSize, "%02d:%02d", s, f); break;
     case 4: std::snprintf(text, kTextSize, "%02d:%02d", m, s); break;
@@ -128,12 +129,6 @@ void SMPTECounter::ValueToText(char* text, int const* v, int format, int) {
     case 8:
       std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f, sf);
       break;
-    default:  // 0 and anything above 8
-      if (subs)
-        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d.%02d", h, sep, m, sep, s, sep, f,
-                      sf);
-      else
-        std::snprintf(text, kTextSize, "%02d%c%02d%c%02d%c%02d   ", h, sep, m, sep, s, sep, f);
-      break;
+    default: whole("   "); break;  // 0 and anything above 8
   }
 }

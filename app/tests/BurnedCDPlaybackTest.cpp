@@ -14,6 +14,7 @@
 #include "Drivers/storage/Storage.h"
 #include "app/CDPlayer.h"
 #include "archiver/tests/ArchiverFixture.h"
+#include "archiver/tests/BackgroundFixture.h"
 #include "file/filelib/tests/VolumeFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
@@ -81,18 +82,7 @@ class BurnedCDPlaybackTest : public voltest::VolumeTest {
     sf_close(f);
   }
   int Run(uint32_t code, uint32_t second = 0) {
-    Manager::Status(Manager::kWatched);
-    manager->QueueEvent(MorvuEvent(code, second));
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-      int const s = Manager::Status();
-      if (s == Manager::kCompleted || s == Manager::kFailed) {
-        Manager::Status(0);
-        return s;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return -1;
+    return archivertest::RunWatched(*manager, code, second);
   }
 
   Storage* storage = nullptr;

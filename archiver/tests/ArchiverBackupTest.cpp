@@ -119,12 +119,7 @@ TEST_F(BackupTest, ABackupGoesOnOnTheNextTape) {
   LoadTape(23LL << 20);  // 20 MB of it the catalogue partition
   StartArchiver(static_cast<int>(kTape));
   MarkForBackup(3);
-  ASSERT_EQ(archiver->Backup(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << log->Text();
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The first tape is full: the user is asked for the next.
   ASSERT_TRUE(WaitForAny({Archiver::kWaitingForTape, Archiver::kPaused}))
       << archiver->State() << log->Text();

@@ -275,12 +275,7 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
   InsertDisc(first);
   StartArchiver(static_cast<int>(kDisc));
   MarkForBackup(3);
-  ASSERT_EQ(archiver->Backup(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Confirm(1), 0);
-  ASSERT_EQ(archiver->Ready(), 0);
-  ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-  ASSERT_EQ(archiver->Set(), 0);
+  ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The first disc is full: it is ejected and the next one asked for.
   std::vector<std::string> const asked = AwaitNextMedium();
   EXPECT_NE(std::find(asked.begin(), asked.end(), "DISK 1 IS FULL!|"), asked.end())

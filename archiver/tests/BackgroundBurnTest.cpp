@@ -110,18 +110,7 @@ class BackgroundBurnTest : public archivertest::BackgroundVolumeTest {
   }
   // Queues the job, watched, and waits for its end: the status it ended with.
   int Run(uint32_t code, uint32_t second = 0) {
-    Manager::Status(Manager::kWatched);
-    manager->QueueEvent(MorvuEvent(code, second));
-    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-      int const s = Manager::Status();
-      if (s == Manager::kCompleted || s == Manager::kFailed) {
-        Manager::Status(0);
-        return s;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return -1;
+    return archivertest::RunWatched(*manager, code, second);
   }
   // One command to the drive as the bus sends it.
   int Command(std::vector<unsigned char> cdb, std::vector<unsigned char>* data) {

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Drivers/storage/Storage.h"
@@ -52,6 +55,24 @@ inline std::unique_ptr<BackgroundTaskManager> NewManager() {
   BackgroundTaskManager::Status(0);
   DVD_status = 0;
   return manager;
+}
+
+// A job queued as the dialogs queue it, watched, and waited for: the status
+// it ended with (cleared for the next job), -1 when it did not end within
+// a minute.
+inline int RunWatched(BackgroundTaskManager& manager, uint32_t code, uint32_t second = 0) {
+  BackgroundTaskManager::Status(BackgroundTaskManager::kWatched);
+  manager.QueueEvent(MorvuEvent(code, second));
+  auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < end) {
+    int const s = BackgroundTaskManager::Status();
+    if (s == BackgroundTaskManager::kCompleted || s == BackgroundTaskManager::kFailed) {
+      BackgroundTaskManager::Status(0);
+      return s;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
 }
 
 // Host volumes under the machine root (home/src made), the storage bus, the

@@ -95,6 +95,19 @@ class GroupSpace {
     if (skipEmpty && need[g] == 0) return;
     if (need[g] >= theQD6->DiskFree(g)) refused = true;
   }
+  // Each group of the tracks takes the space of that many crossfades of
+  // the samples on its volume.
+  void AddFades(EditCommands::PhysMask tracks, int fades, SampleNumber samples,
+                bool skipEmpty = false) {
+    for (int t = 0; t < BaseChannelMask::kTracks; t++) {
+      if (!tracks.Track(t)) continue;
+      int const g = theQD6->Track2Group(t);
+      FileVolume const* const volume = Volume(g);
+      if (volume == nullptr) continue;
+      Add(g, static_cast<unsigned long>(Fade::MungeSpaceRequired(fades, volume, samples)),
+          skipEmpty);
+    }
+  }
   // Tells the link and gives -1 when refused; 0 otherwise.
   int Refuse() const {
     if (!refused) return 0;
@@ -106,6 +119,12 @@ class GroupSpace {
   unsigned long need[kGroups] = {};
   bool refused = false;
 };
+
+// Those of the tracks that have storage to render on.
+EditCommands::PhysMask Stored(EditCommands::PhysMask tracks) {
+  return (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : EditCommands::PhysMask()) &
+         tracks;
+}
 
 }  // namespace
 
@@ -207,19 +226,11 @@ int EditCommands::RangeEdit(int code, int fades, SampleNumber samples, bool skip
   }
   if (theMorvuLink != nullptr) theMorvuLink->Edit(code, npe);
   MorvuLinkBlock const block;
-  PhysMask const tracks =
-      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  PhysMask const tracks = Stored(npe->FromTracks());
   GroupSpace space;
   host->DoStop();
   SongLock const lock;
-  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
-    if (!tracks.Track(t)) continue;
-    int const g = theQD6->Track2Group(t);
-    FileVolume const* const volume = space.Volume(g);
-    if (volume == nullptr) continue;
-    space.Add(g, static_cast<unsigned long>(Fade::MungeSpaceRequired(fades, volume, samples)),
-              skipEmptyGroups);
-  }
+  space.AddFades(tracks, fades, samples, skipEmptyGroups);
   if (int const refused = space.Refuse(); refused != 0) return refused;
   host->DoSetEditFlag(2);
   DoPreEdit(code);
@@ -293,8 +304,7 @@ int EditCommands::DoNPESlideStart() {
   if (NothingToEdit()) return 0;
   if (theMorvuLink != nullptr) theMorvuLink->Edit(136, npe);
   MorvuLinkBlock const block;
-  PhysMask const tracks =
-      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  PhysMask const tracks = Stored(npe->FromTracks());
   host->DoStop();
   SongLock const lock;
   host->DoSetEditFlag(2);
@@ -310,20 +320,12 @@ int EditCommands::DoNPESlide() {
   if (NothingToEdit()) return 0;
   if (theMorvuLink != nullptr) theMorvuLink->Edit(8, npe);
   MorvuLinkBlock const block;
-  PhysMask const tracks =
-      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  PhysMask const tracks = Stored(npe->FromTracks());
   GroupSpace space;
   Fade::InitMunge();
   host->DoStop();
   SongLock const lock;
-  for (int t = 0; t < BaseChannelMask::kTracks; t++) {
-    if (!tracks.Track(t)) continue;
-    int const g = theQD6->Track2Group(t);
-    FileVolume const* const volume = space.Volume(g);
-    if (volume == nullptr) continue;
-    space.Add(g, static_cast<unsigned long>(
-                     Fade::MungeSpaceRequired(NPEData::MungeCount(8), volume, Sn(0))));
-  }
+  space.AddFades(tracks, NPEData::MungeCount(8), Sn(0));
   if (int const refused = space.Refuse(); refused != 0) return refused;
   SampleNumber const toStart = npe->ToStart();
   npe->ToStart(Sn(EditBoundary(npe->FromStart().Sample() + npe->SlideTime(), 0)));
@@ -386,8 +388,7 @@ int EditCommands::DoNPEPaste() {
   if (theMorvuLink != nullptr) theMorvuLink->Edit(4, npe);
   MorvuLinkBlock const block;
   PhysMask const sources = clip->TrackMask();
-  PhysMask const dests =
-      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->ToTracks();
+  PhysMask const dests = Stored(npe->ToTracks());
   int s = 0, d = 0;
   for (int t = 0; t < BaseChannelMask::kTracks; t++) {
     s += sources.Track(t);
@@ -455,8 +456,7 @@ int EditCommands::DoNPEMove() {
   if (NothingToEdit()) return 0;
   if (theMorvuLink != nullptr) theMorvuLink->Edit(5, npe);
   MorvuLinkBlock const block;
-  PhysMask const sources =
-      (theQD6 != nullptr ? theQD6->InstalledStorageTracksMask() : PhysMask()) & npe->FromTracks();
+  PhysMask const sources = Stored(npe->FromTracks());
   PhysMask const dests = npe->ToTracks();
   int dest[BaseChannelMask::kTracks];
   host->DoStop();

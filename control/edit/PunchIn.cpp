@@ -234,6 +234,120 @@ void PunchIn::Abort() {
   punch->AbortRecordFlag(0);
 }
 
+namespace {
+
+// The seamless ends the merge cannot keep become crossfades; whether the
+// take lies off the grid of the track's material.
+bool CrossfadeBrokenEnds(Punch& p, RegionList* list, RegionList const* trackList,
+                         NPEData const* npe, int rate, int tracks) {
+  // A take whose file lies off the grid of the track's material cannot be
+  // cut into it on either grid: each seamless end that meets material is
+  // crossfaded over the take's own samples, and the joins are rendered
+  // unaligned.
+  bool const offGrid = OffGrid(list, trackList);
+  if (offGrid) {
+    long long const spc = list->GetHead()->SamplesPerCluster();
+    long long const start = list->StartSample().Sample(), end = list->EndSample().Sample();
+    if ((p.seamless & 1) != 0 && !SilentOver(trackList, start - spc, start - 1)) {
+      p.seamless &= ~1u;
+      p.in = PunchIn::PunchCount(npe->PunchXfadeTime(), rate, tracks);
+    }
+    if ((p.seamless & 2) != 0 && !SilentOver(trackList, end + 1, end + spc)) {
+      p.seamless &= ~2u;
+      p.out = PunchIn::PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+    }
+  }
+  // A pass seamless at an end that would break the region rules where it
+  // meets the track's material inside a cluster (a take put back after a
+  // crash, a pass begun in silence that ran into a take) is crossfaded
+  // at the seamless ends that do: no sample of what the track held is
+  // given up to the cluster grid.
+  if (p.seamless != 0 && !SeamlessKeepsRules(trackList, list)) {
+    if ((p.seamless & 1) != 0 && !OnClusterBoundary(list->GetHead(), true)) {
+      p.seamless &= ~1u;
+      p.in = IntoSilence(list->GetHead(), true,
+                         PunchIn::PunchCount(npe->PunchXfadeTime(), rate, tracks));
+    }
+    if ((p.seamless & 2) != 0 && !OnClusterBoundary(list->GetTail(), false)) {
+      p.seamless &= ~2u;
+      long long const out = PunchIn::PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
+      // A crash end cannot grow into the rest of its cluster: it fades
+      // over its own last samples, into the track's material or, where
+      // the track is silent after it, in the shortest fade (the render
+      // gives its last piece a cluster of its own).
+      Region const* const tail = list->GetTail();
+      bool const silentAfter =
+          tail->SamplesPerCluster() > 0 &&
+          SilentOver(trackList, tail->EndSample().Sample() + 1,
+                     tail->ClusterEnd(tail->EndSample()).Sample() + tail->SamplesPerCluster());
+      p.out = !p.crashEnd   ? IntoSilence(list->GetTail(), false, out)
+              : silentAfter ? kLeastFade
+                            : out;
+    }
+  }
+  return offGrid;
+}
+
+// The punch-out crossfade fitted to what the track holds after the stop;
+// last is the crossfade's middle.
+void FitPunchOut(Punch& p, RegionList* list, RegionList const* trackList, SampleNumber first,
+                 SampleNumber* last) {
+  // The board records on for the punch-out crossfade. Where what the
+  // track held ends within that stretch (its last sample at the take's
+  // last at the latest), the crossfade is made to end halfway into what
+  // is left of it, so its last samples still play. (A seamless end the
+  // merge crossfades had no such stretch: the take ends where it stopped.)
+  if (p.out > 0 && (p.boardFaded & 2) != 0) {
+    long long const stop = list->EndSample().Sample() + 1 - p.out;
+    long long const held = MaterialEnd(trackList, stop);  // after its last sample
+    long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
+    // With too little left for a crossfade after the stop, the shortest
+    // one ends before it, over the take's own last samples.
+    long long const fade = std::max(shorter, kLeastFade);
+    long long const end =  // the crossfade's last sample
+        shorter >= kLeastFade ? stop + shorter : held - kLeastFade;
+    if (held > stop && held <= list->EndSample().Sample() + 1 && end - fade > first.Sample()) {
+      p.out = fade;
+      *last = SampleNumber(end - fade / 2);
+      // What the board recorded on past the shorter crossfade is left
+      // out: a board that fades its own input faded it over the whole
+      // stretch, and the render would lay it over those last samples.
+      Region* const tail = list->GetTail();
+      long long const cut = list->EndSample().Sample() - end;
+      if (tail != nullptr && cut > 0 && cut < tail->Length().Sample())
+        tail->Length(SampleNumber(tail->Length().Sample() - cut));
+    }
+  }
+}
+
+// The take laid on the track: merged where both ends are seamless,
+// crossfaded in otherwise (true then).
+bool LayTake(Punch const& p, int t, RegionList* list, RegionList* trackList, bool offGrid,
+             SampleNumber first, SampleNumber last) {
+  if (p.seamless == 3) {
+    trackList->MergeRegions(list);
+    EditCheck(trackList->Integrity(1, 0, 1, nullptr) != 0,
+              "theSong->RegionList( track )->Integrity( TRUE )", __LINE__);
+    return false;
+  }
+  // An end the board recorded seamless and the merge crossfades over
+  // the take's own samples gets its ramp from the render, also on a
+  // board that fades a crossfaded punch's input itself.
+  if (offGrid) {
+    Fade::PreFadedJoins(p.boardFaded, list);
+    trackList->MungeRegions(t, list, first, last, static_cast<unsigned long>(p.in),
+                            static_cast<unsigned long>(p.out), 0, false);
+  } else {
+    Fade::PreFadedJoins(p.boardFaded);
+    trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
+                                   static_cast<unsigned long>(p.out));
+  }
+  Fade::PreFadedJoins(Fade::kBothPreFaded);
+  return true;
+}
+
+}  // namespace
+
 void PunchIn::Merge() {
   if (theQD6 == nullptr) return;
   RTXSemaphoreBlock const lock(SongSem());
@@ -299,50 +413,7 @@ void PunchIn::Merge() {
     if (RoundOut(list->GetHead(), trackList, (p.seamless & 1) != 0, false)) Cover(list->GetHead());
     if (RoundOut(list->GetTail(), trackList, false, (p.seamless & 2) != 0 && !p.crashEnd))
       Cover(list->GetTail());
-    // A take whose file lies off the grid of the track's material cannot be
-    // cut into it on either grid: each seamless end that meets material is
-    // crossfaded over the take's own samples, and the joins are rendered
-    // unaligned.
-    bool const offGrid = OffGrid(list, trackList);
-    if (offGrid) {
-      long long const spc = list->GetHead()->SamplesPerCluster();
-      long long const start = list->StartSample().Sample(), end = list->EndSample().Sample();
-      if ((p.seamless & 1) != 0 && !SilentOver(trackList, start - spc, start - 1)) {
-        p.seamless &= ~1u;
-        p.in = PunchCount(npe->PunchXfadeTime(), rate, tracks);
-      }
-      if ((p.seamless & 2) != 0 && !SilentOver(trackList, end + 1, end + spc)) {
-        p.seamless &= ~2u;
-        p.out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
-      }
-    }
-    // A pass seamless at an end that would break the region rules where it
-    // meets the track's material inside a cluster (a take put back after a
-    // crash, a pass begun in silence that ran into a take) is crossfaded
-    // at the seamless ends that do: no sample of what the track held is
-    // given up to the cluster grid.
-    if (p.seamless != 0 && !SeamlessKeepsRules(trackList, list)) {
-      if ((p.seamless & 1) != 0 && !OnClusterBoundary(list->GetHead(), true)) {
-        p.seamless &= ~1u;
-        p.in = IntoSilence(list->GetHead(), true, PunchCount(npe->PunchXfadeTime(), rate, tracks));
-      }
-      if ((p.seamless & 2) != 0 && !OnClusterBoundary(list->GetTail(), false)) {
-        p.seamless &= ~2u;
-        long long const out = PunchCount(npe->DonePunchXfadeTime(), rate, tracks);
-        // A crash end cannot grow into the rest of its cluster: it fades
-        // over its own last samples, into the track's material or, where
-        // the track is silent after it, in the shortest fade (the render
-        // gives its last piece a cluster of its own).
-        Region const* const tail = list->GetTail();
-        bool const silentAfter =
-            tail->SamplesPerCluster() > 0 &&
-            SilentOver(trackList, tail->EndSample().Sample() + 1,
-                       tail->ClusterEnd(tail->EndSample()).Sample() + tail->SamplesPerCluster());
-        p.out = !p.crashEnd   ? IntoSilence(list->GetTail(), false, out)
-                : silentAfter ? kLeastFade
-                              : out;
-      }
-    }
+    bool const offGrid = CrossfadeBrokenEnds(p, list, trackList, npe, rate, tracks);
     long long const len = list->Length().Sample();
     if (len < p.in + p.out) {
       p.in = p.out = 2 * editgrid::EditBoundary(len / 4, 0);
@@ -350,52 +421,8 @@ void PunchIn::Merge() {
     }
     SampleNumber const first(list->StartSample().Sample() + p.in / 2);
     SampleNumber last(list->EndSample().Sample() - p.out / 2);
-    // The board records on for the punch-out crossfade. Where what the
-    // track held ends within that stretch (its last sample at the take's
-    // last at the latest), the crossfade is made to end halfway into what
-    // is left of it, so its last samples still play. (A seamless end the
-    // merge crossfades had no such stretch: the take ends where it stopped.)
-    if (p.out > 0 && (p.boardFaded & 2) != 0) {
-      long long const stop = list->EndSample().Sample() + 1 - p.out;
-      long long const held = MaterialEnd(trackList, stop);  // after its last sample
-      long long const shorter = 2 * editgrid::EditBoundary((held - stop) / 4, 0);
-      // With too little left for a crossfade after the stop, the shortest
-      // one ends before it, over the take's own last samples.
-      long long const fade = std::max(shorter, kLeastFade);
-      long long const end =  // the crossfade's last sample
-          shorter >= kLeastFade ? stop + shorter : held - kLeastFade;
-      if (held > stop && held <= list->EndSample().Sample() + 1 && end - fade > first.Sample()) {
-        p.out = fade;
-        last = SampleNumber(end - fade / 2);
-        // What the board recorded on past the shorter crossfade is left
-        // out: a board that fades its own input faded it over the whole
-        // stretch, and the render would lay it over those last samples.
-        Region* const tail = list->GetTail();
-        long long const cut = list->EndSample().Sample() - end;
-        if (tail != nullptr && cut > 0 && cut < tail->Length().Sample())
-          tail->Length(SampleNumber(tail->Length().Sample() - cut));
-      }
-    }
-    if (p.seamless == 3) {
-      trackList->MergeRegions(list);
-      EditCheck(trackList->Integrity(1, 0, 1, nullptr) != 0,
-                "theSong->RegionList( track )->Integrity( TRUE )", __LINE__);
-    } else {
-      crossfaded = true;
-      // An end the board recorded seamless and the merge crossfades over
-      // the take's own samples gets its ramp from the render, also on a
-      // board that fades a crossfaded punch's input itself.
-      if (offGrid) {
-        Fade::PreFadedJoins(p.boardFaded, list);
-        trackList->MungeRegions(t, list, first, last, static_cast<unsigned long>(p.in),
-                                static_cast<unsigned long>(p.out), 0, false);
-      } else {
-        Fade::PreFadedJoins(p.boardFaded);
-        trackList->MungeAlignedRegions(t, list, first, last, static_cast<unsigned long>(p.in),
-                                       static_cast<unsigned long>(p.out));
-      }
-      Fade::PreFadedJoins(Fade::kBothPreFaded);
-    }
+    FitPunchOut(p, list, trackList, first, &last);
+    if (LayTake(p, t, list, trackList, offGrid, first, last)) crossfaded = true;
     ExpectEmpty(list, &dropped, __LINE__);
     p = Punch();
   }

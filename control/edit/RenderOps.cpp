@@ -188,6 +188,23 @@ MungeOp* Fade::M_FindMunge(ClusterID dest, Playlist const* destPrev, SampleNumbe
   return block;
 }
 
+namespace {
+
+// The chunk's block of dest's operation: src read over the chunk, written
+// at the offset into dest; null when none can be had.
+::Munge* ChunkBlock(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize, ClusterID src,
+                    Playlist const* srcPrev, unsigned long destOffset, SampleNumber clusterStart,
+                    SampleNumber chunkStart, SampleNumber chunkEnd) {
+  long long const cs = clusterStart.Sample();
+  ::Munge* const block = Fade::M_FindBlock(dest, destPrev, fadeSize, src, srcPrev,
+                                           SampleNumber(chunkStart.Sample() - cs),
+                                           SampleNumber(chunkEnd.Sample() - cs));
+  if (block != nullptr) block->offset = -static_cast<int32_t>(destOffset);
+  return block;
+}
+
+}  // namespace
+
 void Fade::MungeIn(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSize, ClusterID src,
                    Playlist const* srcPrev, unsigned long destOffset, SampleNumber clusterStart,
                    SampleNumber chunkStart, SampleNumber inStart, SampleNumber inEnd,
@@ -197,12 +214,10 @@ void Fade::MungeIn(ClusterID dest, Playlist const* destPrev, SampleNumber fadeSi
   uint32_t const outFade = static_cast<uint32_t>(outTime);
   int32_t const inStep = inFade != 0 ? static_cast<int32_t>(kUnity / inFade) : kUnity;
   CheckChunk(fadeSize, clusterStart, chunkStart, inStart, inEnd, chunkEnd);
-  long long const cs = clusterStart.Sample(), start = chunkStart.Sample();
-  ::Munge* const block =
-      M_FindBlock(dest, destPrev, fadeSize, src, srcPrev, SampleNumber(start - cs),
-                  SampleNumber(chunkEnd.Sample() - cs));
+  long long const start = chunkStart.Sample();
+  ::Munge* const block = ChunkBlock(dest, destPrev, fadeSize, src, srcPrev, destOffset,
+                                    clusterStart, chunkStart, chunkEnd);
   if (block == nullptr) return;
-  block->offset = -static_cast<int32_t>(destOffset);
   if (inEnd.Sample() >= start) {
     if (inStart.Sample() < start) {
       FADE_CHECK(inFade != 0);
@@ -225,12 +240,10 @@ void Fade::MungeOut(ClusterID dest, Playlist const* destPrev, SampleNumber fadeS
   uint32_t const outFade = static_cast<uint32_t>(outTime);
   int32_t const outStep = outFade != 0 ? -static_cast<int32_t>(kUnity / outFade) : -kUnity;
   CheckChunk(fadeSize, clusterStart, chunkStart, outStart, outEnd, chunkEnd);
-  long long const cs = clusterStart.Sample(), start = chunkStart.Sample();
-  ::Munge* const block =
-      M_FindBlock(dest, destPrev, fadeSize, src, srcPrev, SampleNumber(start - cs),
-                  SampleNumber(chunkEnd.Sample() - cs));
+  long long const start = chunkStart.Sample();
+  ::Munge* const block = ChunkBlock(dest, destPrev, fadeSize, src, srcPrev, destOffset,
+                                    clusterStart, chunkStart, chunkEnd);
   if (block == nullptr) return;
-  block->offset = -static_cast<int32_t>(destOffset);
   if (outStart.Sample() < start) {
     FADE_CHECK(outFade != 0);
     block->fadeOut = FadePoint{

@@ -34,6 +34,7 @@ class LongOpBlock;
 class MTMCounter;
 class NPEData;
 class Prefs;
+class Project;
 class ProjectErrors;
 class ClusterMap;
 class FileMap;
@@ -737,6 +738,12 @@ class Controller : public RTXTask, public QD6Listener {
   // Out of recording: the auto-punch cancelled, playing on, the out point
   // marked where the machine is.
   void PunchOutToPlaying();
+  // Merging restored projects: one merged project named, and one loaded
+  // again checked and repaired (the check's status; a failed repair's in
+  // *repairStatus).
+  void NameMergedProject(Project const* source, Project* target, int n, int j, char const* base,
+                         int highest, LongOpBlock* op);
+  int RepairMergedProject(Project* entry, int p, int* repairStatus, LongOpBlock* op);
   int Wind(int direction);
   // Stops, reports not locked, changes the engine's synchroniser with the
   // monitors muted, chases by the sync switch and reassigns the digital I/O.
@@ -985,6 +992,7 @@ class Controller : public RTXTask, public QD6Listener {
   int32_t projectDigits = -1;
   // The project load's fall-back to the last good project.
   int LeaveProject();
+  int SwitchProject(int project);
   int LoadCurrent(int project);
   void LoadFallback(int previous);
   void LinkProjectBroadcast();

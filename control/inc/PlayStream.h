@@ -94,6 +94,10 @@ class PlayStream {
   ::AudioFile* FileOf(Region const* region);
   void DropFile();
   void HostPlayError() const;
+  void AwfulCue(int index, char const* way) const;
+  void StepCluster(::AudioFile* f, unsigned long c, char const* fill, char const* from);
+  void LastSilence(Playlist* entry);
+  bool RegionSilence(Playlist* entry);
   void Check(bool ok, char const* text, int line) const;
 
   int track = 0;

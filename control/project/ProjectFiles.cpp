@@ -74,19 +74,25 @@ int ReplaceTarget(FileVolume* volume, int text, char const* tmp, char const* txt
   return ReplaceWith(volume, target, text != 0 ? bin : txt, tmp, leaf);
 }
 
+// A text or binary stream on the path (mode 1 to write, 0 to read); null,
+// with the caller's message for the form, without memory.
+FileStream* NewStream(FileVolume* volume, int text, char const* path, unsigned long version,
+                      int mode, char const* nullText, char const* nullBinary) {
+  FileStream* const stream =
+      text != 0
+          ? static_cast<FileStream*>(new (std::nothrow) TextFileStream(volume, path, version, mode))
+          : new (std::nothrow) BinaryFileStream(volume, path, version, mode);
+  if (stream == nullptr) Printf("%s", text != 0 ? nullText : nullBinary);
+  return stream;
+}
+
 // Writes one record through a fresh stream onto tmp; the write status wins
 // over the close status. Null stream: 3 with the caller's message.
 template <class Body>
 int WriteStream(FileVolume* volume, int text, char const* tmp, unsigned long version,
                 char const* nullText, char const* nullBinary, Body body) {
-  FileStream* stream =
-      text != 0
-          ? static_cast<FileStream*>(new (std::nothrow) TextFileStream(volume, tmp, version, 1))
-          : new (std::nothrow) BinaryFileStream(volume, tmp, version, 1);
-  if (stream == nullptr) {
-    Printf("%s", text != 0 ? nullText : nullBinary);
-    return ERR_NO_MEMORY;
-  }
+  FileStream* const stream = NewStream(volume, text, tmp, version, 1, nullText, nullBinary);
+  if (stream == nullptr) return ERR_NO_MEMORY;
   int status = stream->Open();
   if (status == 0) {
     status = body(stream);
@@ -122,12 +128,8 @@ int ReadEither(FileVolume* volume, char const* txt, char const* bin, unsigned lo
     char const* path = text != 0 ? txt : bin;
     if (path == nullptr || !volume->IsFile(path, 0)) continue;
     last = path;
-    FileStream* stream =
-        text != 0
-            ? static_cast<FileStream*>(new (std::nothrow) TextFileStream(volume, path, version, 0))
-            : new (std::nothrow) BinaryFileStream(volume, path, version, 0);
+    FileStream* const stream = NewStream(volume, text, path, version, 0, nullText, nullBinary);
     if (stream == nullptr) {
-      Printf("%s", text != 0 ? nullText : nullBinary);
       status = ERR_NO_MEMORY;
       break;
     }

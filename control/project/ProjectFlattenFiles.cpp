@@ -444,19 +444,125 @@ int Controller::DoFlattenProjectFiles(int project, LongOpBlock* progress, int ar
   return finish(status);
 }
 
-void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int track,
-                             Directory* audioFiles, SampleNumber earliest, int fillOffset) {
-  if (list == nullptr || list->IsEmpty()) return;
-  // A region whose file is missing leaves the track as it is: its chain
-  // could not be followed, and the runs around it would lose their audio.
+namespace {
+
+// A region whose file is missing leaves the track as it is: its chain
+// could not be followed, and the runs around it would lose their audio.
+bool FilesFound(::RegionList* list, int track) {
   for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
     Region const* const r = list->GetNext(p);
     if (FileOf(r) == nullptr) {
       Printf("Flatten: file %08lx of track %d not found, track not flattened", r->File().ID(),
              track + 1);
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+// Finishing a run or a track: the records chained into base's file.
+unsigned long ChainRecords(std::vector<FlattenCluster> const& records, AudioFile* baseFile,
+                           bool flattened) {
+  if (records.empty() || baseFile == nullptr) return 0;
+  if (flattened)
+    baseFile->FlattenCluster(records.front().cluster);
+  else
+    baseFile->FirstAudioCluster(records.front().cluster);
+  for (FlattenCluster const& r : records) baseFile->ChainClusters(r.cluster, r.next);
+  return static_cast<unsigned long>(records.size());
+}
+
+void WriteFlatHeader(Region* base, AudioFile* baseFile, unsigned long n, int track, int project) {
+  long long const spc = Spc(base);
+  base->Length(SampleNumber(static_cast<long long>(n) * spc));
+  baseFile->Size(n * base->BytesPerCluster());
+  theQD6->UpdateFileInfo(baseFile, n * base->BytesPerCluster(), 0, FileStart(base), track, project,
+                         2, 1);
+}
+
+// base's old chain goes (what it keeps is in the records); the regions
+// merged into it leave the list, and their files go with their chains.
+void FinishRun(::RegionList* list, Region* base, AudioFile* baseFile,
+               std::vector<FlattenCluster>* records, int track, int project) {
+  baseFile->Dir()->FreeClusterChain(baseFile->Entry());
+  unsigned long const baseNum = base->File().FileNum();
+  for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
+    ::RegionList::Position const at = p;
+    Region* const r = list->GetNext(p);
+    if (r == base || !r->IsMarked()) continue;
+    FileID const id = r->File();
+    list->DestroyAt(at);
+    if (id.FileNum() == baseNum) continue;
+    std::unique_ptr<AudioFile> f(theQD6->GetFile(id));
+    if (f != nullptr && f->Entry() != nullptr) f->Dir()->RemoveEntry(f->Entry(), 1);
+  }
+  WriteFlatHeader(base, baseFile, ChainRecords(*records, baseFile, false), track, project);
+  records->clear();
+}
+
+// The silence in front of the first region, from the earliest start.
+void FillFront(Region* base, AudioFile* baseFile, Region const* cur, SampleNumber earliest,
+               unsigned long firstCluster, std::vector<FlattenCluster>* records) {
+  long long const spc = Spc(cur);
+  long long const n = (cur->StartSample().Sample() - earliest.Sample()) / spc;
+  std::vector<unsigned long> units;
+  std::vector<ClusterID> ids;
+  TakeClusters(baseFile, n, &units, &ids);
+  // The earliest start; when the volume ran short of clusters, as far
+  // before the region as the silence taken reaches, so that the audio
+  // stays where it was.
+  base->StartSample(
+      static_cast<long long>(units.size()) == n
+          ? earliest
+          : SampleNumber(cur->StartSample().Sample() - static_cast<long long>(units.size()) * spc));
+  for (size_t i = 0; i < units.size(); i++)
+    records->emplace_back(0, units[i], i + 1 < units.size() ? units[i + 1] : firstCluster, 1);
+  if (!ids.empty()) SCSI::ZeroClusters(ids.data(), static_cast<int>(ids.size()));
+}
+
+// The whole track is one file in the first region's: its old chain goes
+// (what it keeps is in the records), and every later region goes with its
+// file; the engine keeps the wave entries of the flattened chain.
+void FlattenWholeTrack(::RegionList* list, Region* base, AudioFile* baseFile,
+                       std::vector<FlattenCluster>* records, bool frontFilled, int track,
+                       int project, int fillOffset) {
+  baseFile->Dir()->FreeClusterChain(baseFile->Entry());
+  unsigned long const baseNum = base->File().FileNum();
+  for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
+    ::RegionList::Position const at = p;
+    Region* const r = list->GetNext(p);
+    if (r == base) continue;
+    FileID const id = r->File();
+    list->DestroyAt(at);
+    if (id.FileNum() == baseNum) {
+      Printf("Never never!!! delete first file ID %1d", static_cast<int>(id.FileNum()));
+      continue;
+    }
+    Printf("Deleting fileID %1d", static_cast<int>(id.FileNum()));
+    std::unique_ptr<AudioFile> f(theQD6->GetFile(id));
+    if (f != nullptr && f->Entry() != nullptr) f->Dir()->RemoveEntry(f->Entry(), 1);
+  }
+  if (FileVolume* v = baseFile->Volume()) v->LockFreeClusters(1);
+  WriteFlatHeader(base, baseFile, ChainRecords(*records, baseFile, true), track, project);
+  records->front().kind = frontFilled ? 2 : 4;
+  records->back().kind = 3;
+  std::vector<FlattenCluster> sorted = *records;
+  std::sort(sorted.begin(), sorted.end(), [](FlattenCluster const& a, FlattenCluster const& b) {
+    return flattenClusterCmp(&a, &b) < 0;
+  });
+  std::vector<WaveFlattenBlock> blocks;
+  for (FlattenCluster const& r : sorted) blocks.push_back({r.file, r.cluster, r.kind});
+  theQD6->SaveFlattenedWaveEntries(blocks.data(), static_cast<int>(blocks.size()),
+                                   baseFile->Volume(), fillOffset);
+  records->clear();
+}
+
+}  // namespace
+
+void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int track,
+                             Directory* audioFiles, SampleNumber earliest, int fillOffset) {
+  if (list == nullptr || list->IsEmpty()) return;
+  if (!FilesFound(list, track)) return;
   bool const gaps = flattenFillGaps != 0;
   bool front = gaps && flattenFillFront != 0;
   bool frontFilled = false;
@@ -465,42 +571,6 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
   Region* base = nullptr;
   std::unique_ptr<AudioFile> baseFile;
   unsigned long last = 0;
-
-  // Finishing a run or a track: the records chained into base's file.
-  auto chain = [&](bool flattened) -> unsigned long {
-    if (records.empty() || baseFile == nullptr) return 0;
-    if (flattened)
-      baseFile->FlattenCluster(records.front().cluster);
-    else
-      baseFile->FirstAudioCluster(records.front().cluster);
-    for (FlattenCluster const& r : records) baseFile->ChainClusters(r.cluster, r.next);
-    return static_cast<unsigned long>(records.size());
-  };
-  auto header = [&](unsigned long n) {
-    long long const spc = Spc(base);
-    base->Length(SampleNumber(static_cast<long long>(n) * spc));
-    baseFile->Size(n * base->BytesPerCluster());
-    theQD6->UpdateFileInfo(baseFile.get(), n * base->BytesPerCluster(), 0, FileStart(base), track,
-                           project, 2, 1);
-  };
-  auto finishRun = [&]() {
-    // base's old chain goes (what it keeps is in the records); the regions
-    // merged into it leave the list, and their files go with their chains.
-    baseFile->Dir()->FreeClusterChain(baseFile->Entry());
-    unsigned long const baseNum = base->File().FileNum();
-    for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
-      ::RegionList::Position const at = p;
-      Region* const r = list->GetNext(p);
-      if (r == base || !r->IsMarked()) continue;
-      FileID const id = r->File();
-      list->DestroyAt(at);
-      if (id.FileNum() == baseNum) continue;
-      std::unique_ptr<AudioFile> f(theQD6->GetFile(id));
-      if (f != nullptr && f->Entry() != nullptr) f->Dir()->RemoveEntry(f->Entry(), 1);
-    }
-    header(chain(false));
-    records.clear();
-  };
 
   for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
     Region* const cur = list->GetNext(p);
@@ -532,21 +602,8 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
     unsigned long const nextFirst = next != nullptr ? FirstClusterOf(nextFile.get(), next) : 0;
 
     if (front && !frontFilled) {
-      long long const n = (cur->StartSample().Sample() - earliest.Sample()) / spc;
       frontFilled = true;
-      std::vector<unsigned long> units;
-      std::vector<ClusterID> ids;
-      TakeClusters(baseFile.get(), n, &units, &ids);
-      // The earliest start; when the volume ran short of clusters, as far
-      // before the region as the silence taken reaches, so that the audio
-      // stays where it was.
-      base->StartSample(static_cast<long long>(units.size()) == n
-                            ? earliest
-                            : SampleNumber(cur->StartSample().Sample() -
-                                           static_cast<long long>(units.size()) * spc));
-      for (size_t i = 0; i < units.size(); i++)
-        records.emplace_back(0, units[i], i + 1 < units.size() ? units[i + 1] : firstCluster, 1);
-      if (!ids.empty()) SCSI::ZeroClusters(ids.data(), static_cast<int>(ids.size()));
+      FillFront(base, baseFile.get(), cur, earliest, firstCluster, &records);
       front = false;
     }
 
@@ -584,46 +641,17 @@ void Controller::FileFlatten(::Song* song, ::RegionList* list, int project, int 
                              1);
       SCSI::ZeroClusters(gapIds.data(), static_cast<int>(gapIds.size()));
     }
-    if (!gaps && !joined && base != nullptr) finishRun();
+    if (!gaps && !joined && base != nullptr)
+      FinishRun(list, base, baseFile.get(), &records, track, project);
   }
   (void)last;
 
   if (gaps && base != nullptr && !records.empty()) {
-    // The whole track is one file in the first region's: its old chain
-    // goes (what it keeps is in the records), and every later region goes
-    // with its file.
     base = list->GetHead();
     baseFile = FileOf(base);
     if (baseFile == nullptr) return;
-    baseFile->Dir()->FreeClusterChain(baseFile->Entry());
-    unsigned long const baseNum = base->File().FileNum();
-    for (::RegionList::Position p = list->GetHeadPosition(); p != nullptr;) {
-      ::RegionList::Position const at = p;
-      Region* const r = list->GetNext(p);
-      if (r == base) continue;
-      FileID const id = r->File();
-      list->DestroyAt(at);
-      if (id.FileNum() == baseNum) {
-        Printf("Never never!!! delete first file ID %1d", static_cast<int>(id.FileNum()));
-        continue;
-      }
-      Printf("Deleting fileID %1d", static_cast<int>(id.FileNum()));
-      std::unique_ptr<AudioFile> f(theQD6->GetFile(id));
-      if (f != nullptr && f->Entry() != nullptr) f->Dir()->RemoveEntry(f->Entry(), 1);
-    }
-    if (FileVolume* v = baseFile->Volume()) v->LockFreeClusters(1);
-    header(chain(true));
-    records.front().kind = frontFilled ? 2 : 4;
-    records.back().kind = 3;
-    std::vector<FlattenCluster> sorted = records;
-    std::sort(sorted.begin(), sorted.end(), [](FlattenCluster const& a, FlattenCluster const& b) {
-      return flattenClusterCmp(&a, &b) < 0;
-    });
-    std::vector<WaveFlattenBlock> blocks;
-    for (FlattenCluster const& r : sorted) blocks.push_back({r.file, r.cluster, r.kind});
-    theQD6->SaveFlattenedWaveEntries(blocks.data(), static_cast<int>(blocks.size()),
-                                     baseFile->Volume(), fillOffset);
-    records.clear();
+    FlattenWholeTrack(list, base, baseFile.get(), &records, frontFilled, track, project,
+                      fillOffset);
   }
   FileVolume* const v = baseFile != nullptr ? baseFile->Volume() : nullptr;
   baseFile.reset();

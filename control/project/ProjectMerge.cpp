@@ -37,7 +37,76 @@ bool HoldsAudio(::Song const* song) {
   return false;
 }
 
+// The merged projects' waveforms: restored with the data set's where the
+// backup kept them, made from the audio otherwise.
+void MergedWaves(LongOpBlock* op) {
+  bool const restored = theArchiver != nullptr && theArchiver->WaveformFlag() != 0;
+  for (int g = 0; g < kGroups; g++) {
+    if (restored) {
+      Controller::LongOpText(op, " LOADING WAVES  ");
+      theQD6->RestoreWaveClusterData(g, theArchiver->SaveVolume(), theArchiver->RestoreMap());
+    } else {
+      Controller::LongOpText(op, "  MAKING WAVES  ");
+      theQD6->CreateWaveClusterData(g, op);
+    }
+  }
+}
+
 }  // namespace
+
+// The merged project's name: its data set name and reel, its version after
+// the highest of the name when the system holds it already.
+void Controller::NameMergedProject(Project const* source, Project* target, int n, int j,
+                                   char const* base, int highest, LongOpBlock* op) {
+  ProjectArray* const system = theSystem->Projects();
+  // Another project of the name: the merged one comes after the highest.
+  int sameName = 0;
+  for (int p = 1; p <= ProjectArray::kLastProject; p++)
+    if (Project const* e = system->GetProject(p); e->IsDefined() && e->IsBaseName(base)) sameName++;
+  if (sameName > 1 || source->Version() > 1) target->Version(highest + 1);
+  char name[Project::kNameSize + 1];
+  // The whole field: a short base name ends before the version suffix.
+  std::memcpy(name, target->Name(), Project::kNameSize - 1);
+  name[Project::kNameSize - 1] = 0;
+  for (int i = 0; i < Project::kBaseNameLength; i++)
+    if (name[i] == 0) name[i] = ' ';
+  DoNameProject(n, name, source->Reel(), source->ReelVersion());
+  char text[24];
+  std::snprintf(text, sizeof text, "  ADD PROJ %03d  ", n);
+  LongOpText(op, text);
+  Printf("Dataset PROJ%02d '%s' ---> System PROJ%02d '%s'", j, source->Name(), n, target->Name());
+}
+
+// A merged project loaded again: its undo ring fitted to the preferences,
+// checked and (while no repair has failed) repaired, and its errors counted.
+int Controller::RepairMergedProject(Project* entry, int p, int* repairStatus, LongOpBlock* op) {
+  int const dimension = thePrefs->UndoDimension();
+  if (theTempSong->UndoDimension() != dimension) {
+    ReloadUndo(theTempSong, dimension);
+    theTempSong->UndoDimension(dimension);
+    SaveProject(p, 0, 0);
+    dirtyMask &= ~0x01ul;
+  }
+  ProjectErrors errors;
+  int status = 0;
+  if (*repairStatus == 0) {
+    status = DoRepairProject(0, p, &errors, op);
+    if (status == 0 && errors.TotalErrors(0) != 0) {
+      if (theSystem->Clip()->Length().Sample() != 0) {
+        theSystem->Clip()->Reset(SampleNumber(0));
+        DoDirtyState(0x02);
+      }
+      ProjectErrors fixing;
+      *repairStatus = DoRepairProject(1, p, &fixing, op);
+      SaveProject(p, 1, 0);
+    }
+  }
+  int sum = 0;
+  for (int t = 1; t <= BaseChannelMask::kTracks; t++)
+    sum += errors.LengthErrors(t) + errors.FileErrors(t) + errors.DiskErrors(t);
+  if (sum != 0) entry->AddErrorCount(sum);
+  return status;
+}
 
 int Controller::DoMergeProjects(DataSet* set, LongOpBlock* op) {
   if (set == nullptr) return ERR_PROJECT_LOAD;
@@ -86,23 +155,7 @@ int Controller::DoMergeProjects(DataSet* set, LongOpBlock* op) {
     }
     Project* const target = system->GetProject(n);
     *target = *source;
-    // Another project of the name: the merged one comes after the highest.
-    int sameName = 0;
-    for (int p = 1; p <= ProjectArray::kLastProject; p++)
-      if (Project const* e = system->GetProject(p); e->IsDefined() && e->IsBaseName(base))
-        sameName++;
-    if (sameName > 1 || source->Version() > 1) target->Version(highest + 1);
-    char name[Project::kNameSize + 1];
-    // The whole field: a short base name ends before the version suffix.
-    std::memcpy(name, target->Name(), Project::kNameSize - 1);
-    name[Project::kNameSize - 1] = 0;
-    for (int i = 0; i < Project::kBaseNameLength; i++)
-      if (name[i] == 0) name[i] = ' ';
-    DoNameProject(n, name, source->Reel(), source->ReelVersion());
-    char text[24];
-    std::snprintf(text, sizeof text, "  ADD PROJ %03d  ", n);
-    LongOpText(op, text);
-    Printf("Dataset PROJ%02d '%s' ---> System PROJ%02d '%s'", j, source->Name(), n, target->Name());
+    NameMergedProject(source, target, n, j, base, highest, op);
 
     char from[kPathSize], to[24];
     std::snprintf(from, sizeof from, "\\RESTORE\\%s", found);
@@ -140,18 +193,7 @@ int Controller::DoMergeProjects(DataSet* set, LongOpBlock* op) {
     DoDirtyState(0x02);
     DoSaveState(0);
   }
-  if (status == 0 && MORVU_grafixWaveFlag != 0 && audio) {
-    bool const restored = theArchiver != nullptr && theArchiver->WaveformFlag() != 0;
-    for (int g = 0; g < kGroups; g++) {
-      if (restored) {
-        LongOpText(op, " LOADING WAVES  ");
-        theQD6->RestoreWaveClusterData(g, theArchiver->SaveVolume(), theArchiver->RestoreMap());
-      } else {
-        LongOpText(op, "  MAKING WAVES  ");
-        theQD6->CreateWaveClusterData(g, op);
-      }
-    }
-  }
+  if (status == 0 && MORVU_grafixWaveFlag != 0 && audio) MergedWaves(op);
 
   FileMap* shared = nullptr;
   if (status == 0) {
@@ -168,31 +210,8 @@ int Controller::DoMergeProjects(DataSet* set, LongOpBlock* op) {
     status = LoadProject(p, 0, shared, 1, 0);
     if (status != ERR_NO_MEMORY) status = 0;
     if (status != 0) break;
-    int const dimension = thePrefs->UndoDimension();
-    if (theTempSong->UndoDimension() != dimension) {
-      ReloadUndo(theTempSong, dimension);
-      theTempSong->UndoDimension(dimension);
-      SaveProject(p, 0, 0);
-      dirtyMask &= ~0x01ul;
-    }
-    ProjectErrors errors;
-    if (repairStatus == 0) {
-      status = DoRepairProject(0, p, &errors, op);
-      if (status == 0 && errors.TotalErrors(0) != 0) {
-        if (theSystem->Clip()->Length().Sample() != 0) {
-          theSystem->Clip()->Reset(SampleNumber(0));
-          DoDirtyState(0x02);
-        }
-        ProjectErrors fixing;
-        repairStatus = DoRepairProject(1, p, &fixing, op);
-        SaveProject(p, 1, 0);
-      }
-    }
+    status = RepairMergedProject(entry, p, &repairStatus, op);
     loaded = true;
-    int sum = 0;
-    for (int t = 1; t <= BaseChannelMask::kTracks; t++)
-      sum += errors.LengthErrors(t) + errors.FileErrors(t) + errors.DiskErrors(t);
-    if (sum != 0) entry->AddErrorCount(sum);
   }
   delete shared;
   theQD6->MakeWaves(op, 0);

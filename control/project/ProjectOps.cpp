@@ -40,6 +40,17 @@ void ChangeStatus() {
   if (theGrafix != nullptr) theGrafix->ChangeStatus();
 }
 
+// The slaves' track counts, their first tracks set and their track names
+// fetched, each step waited for.
+void SlaveTracks(ControllerLink& link) {
+  link.WaitForSlaves(2, 0);
+  link.GetLogicalTrackCount();
+  link.WaitForSlaves(2, 0);
+  link.SetSlavesFirstTrack();
+  link.WaitForSlaves(2, 0);
+  link.GetSlaveTrackNames();
+}
+
 }  // namespace
 
 // ---- the two songs ------------------------------------------------------------------------------
@@ -134,6 +145,16 @@ int Controller::LeaveProject() {
   return DoSaveState(0);
 }
 
+// The current project left for another: the one left, for a fall-back.
+int Controller::SwitchProject(int project) {
+  LeaveProject();
+  int const previous = thePrefs->CurProject();
+  thePrefs->CurProject(project);
+  DoDirtyState(0x04);
+  DoSaveState(0);
+  return previous;
+}
+
 int Controller::LoadCurrent(int project) {
   int status = LoadProject(project, 1, nullptr, 1, 0);
   RecallProjectSettings();
@@ -180,12 +201,7 @@ void Controller::LinkProjectBroadcast() {
   link.SetParameter(29, static_cast<unsigned long>(theSong->UndoDimension()), 0, nullptr);
   link.SetParameter(52, static_cast<unsigned long>(theSong->AudioFormat()), 0, nullptr);
   link.SetParameter(56, static_cast<unsigned long>(theSong->WaveNoiseFloor() & 0xFF), 0, nullptr);
-  link.WaitForSlaves(2, 0);
-  link.GetLogicalTrackCount();
-  link.WaitForSlaves(2, 0);
-  link.SetSlavesFirstTrack();
-  link.WaitForSlaves(2, 0);
-  link.GetSlaveTrackNames();
+  SlaveTracks(link);
   link.Cue(theSong->StartTime());
   link.WaitForSlaves(6, 0);
 }
@@ -195,16 +211,12 @@ void Controller::LinkProjectBroadcast() {
 int Controller::DoGotoProject(int project, char const* name) {
   ControllerLink& link = ControllerLink::Get();
   int const chasing = slaveChaseFlag;
+  int result = 0;
   RTXSemaphoreBlock song(SongSem());
   link.SetParameter(20, static_cast<unsigned long>(project), 0, nullptr);
-  int result = 0;
   {
     MorvuLinkBlock block;
-    LeaveProject();
-    int const previous = thePrefs->CurProject();
-    thePrefs->CurProject(project);
-    DoDirtyState(0x04);
-    DoSaveState(0);
+    int const previous = SwitchProject(project);
     result = LoadCurrent(project);
     if (result != 0) LoadFallback(previous);
     ReCue();
@@ -254,12 +266,7 @@ int Controller::DoCopyProject(int source, int destination, bool withAudio) {
     ReCue();
   }
   if (morvuLinkFlag != 0 && link.IsBroadcastMode()) {
-    link.WaitForSlaves(2, 0);
-    link.GetLogicalTrackCount();
-    link.WaitForSlaves(2, 0);
-    link.SetSlavesFirstTrack();
-    link.WaitForSlaves(2, 0);
-    link.GetSlaveTrackNames();
+    SlaveTracks(link);
     link.WaitForSlaves(2, 0);
   }
   if (chasing != 0) DoSlaveChaseFlag(1);
@@ -328,11 +335,7 @@ int Controller::AutoTakeProject() {
     int loaded = 0;
     {
       MorvuLinkBlock block;
-      LeaveProject();
-      int const previous = thePrefs->CurProject();
-      thePrefs->CurProject(project);
-      DoDirtyState(0x04);
-      DoSaveState(0);
+      int const previous = SwitchProject(project);
       loaded = LoadProject(project, 1, nullptr, 1, 0);
       if (kept != nullptr) {
         theSong->SampleRate(kept->rate);

@@ -422,6 +422,40 @@ void PlayStream::CueSilence(SampleNumber target) {
 
 // ---- filling ----
 
+// The walk's next cluster of the current region, when the file's chain
+// holds it; a broken chain plays silence to the region's end.
+void PlayStream::StepCluster(::AudioFile* f, unsigned long c, char const* fill, char const* from) {
+  if (f->IsValidCluster(c) != 0) {
+    currentCluster = c;
+    return;
+  }
+  Printf("PlayStream::%s(%02x): INVALID CLUSTER=%06x %s=%06x FILE=%08x", fill, track,
+         static_cast<unsigned>(c), from, static_cast<unsigned>(currentCluster),
+         static_cast<unsigned>(currentRegion->File().ID()));
+  HostPlayError();
+  currentCluster = 0;
+}
+
+// The last of a stretch of silence: what is left of it, never less than a
+// region may be.
+void PlayStream::LastSilence(Playlist* entry) {
+  entry->MakeSilent(static_cast<unsigned long>(samplesLeft));
+  Check(samplesLeft >= RegionList::MinSamplesPerCluster(),
+        "samplesLeft >= RegionList::MinSamplesPerCluster()", __LINE__);
+}
+
+// Silence where a region's chain broke: a cluster's worth, or the last of
+// it (true: the region is finished).
+bool PlayStream::RegionSilence(Playlist* entry) {
+  long long const spc = Spc();
+  if (samplesLeft > spc) {
+    samplesLeft -= spc;
+    return false;
+  }
+  LastSilence(entry);
+  return true;
+}
+
 int PlayStream::FillCache(int stressStart) {
   SetState();
   if (MORVU_stressFlag != 0 && stressStart != 0) M_StressInit(track, fillPosition, Spc());
@@ -434,7 +468,9 @@ int PlayStream::FillCache(int stressStart) {
 
 void PlayStream::FillPlaylist(Playlist* entry) {
   entry->MakeSilent(static_cast<unsigned long>(Spc()));
-  if (direction == 1)
+  if (MORVU_stressFlag != 0 && regionList != nullptr)
+    M_StressPlaylist(track, entry);
+  else if (direction == 1)
     FillForward(entry);
   else
     FillReverse(entry);
@@ -449,10 +485,6 @@ void PlayStream::FillPlaylist(Playlist* entry) {
 
 void PlayStream::FillForward(Playlist* entry) {
   long long const spc = Spc();
-  if (MORVU_stressFlag != 0 && regionList != nullptr) {
-    M_StressPlaylist(track, entry);
-    return;
-  }
   if (regionList == nullptr) return;
   if (currentRegion != nullptr) {
     bool finished = false;
@@ -464,27 +496,13 @@ void PlayStream::FillForward(Playlist* entry) {
         entry->OutSample(static_cast<unsigned long>(spc));
         samplesLeft -= spc - clusterOffset;
         clusterOffset = 0;
-        unsigned long const c = f->NextCluster(currentCluster, 1);
-        if (f->IsValidCluster(c) != 0) {
-          currentCluster = c;
-        } else {
-          Printf("PlayStream::FillForward(%02x): INVALID CLUSTER=%06x PREV=%06x FILE=%08x", track,
-                 static_cast<unsigned>(c), static_cast<unsigned>(currentCluster),
-                 static_cast<unsigned>(currentRegion->File().ID()));
-          HostPlayError();
-          currentCluster = 0;
-        }
+        StepCluster(f, f->NextCluster(currentCluster, 1), "FillForward", "PREV");
       } else {
         entry->OutSample(static_cast<unsigned long>(clusterOffset + samplesLeft));
         finished = true;
       }
-    } else if (samplesLeft > spc) {
-      samplesLeft -= spc;
     } else {
-      entry->MakeSilent(static_cast<unsigned long>(samplesLeft));
-      Check(samplesLeft >= RegionList::MinSamplesPerCluster(),
-            "samplesLeft >= RegionList::MinSamplesPerCluster()", __LINE__);
-      finished = true;
+      finished = RegionSilence(entry);
     }
     if (!finished) return;
     if (listPosition != nullptr) {
@@ -511,9 +529,7 @@ void PlayStream::FillForward(Playlist* entry) {
                         ? samplesLeft <= spc
                         : (silenceCue != 0 && samplesLeft < 2 * spc) || samplesLeft <= spc;
   if (ends) {
-    entry->MakeSilent(static_cast<unsigned long>(samplesLeft));
-    Check(samplesLeft >= RegionList::MinSamplesPerCluster(),
-          "samplesLeft >= RegionList::MinSamplesPerCluster()", __LINE__);
+    LastSilence(entry);
     silenceCue = 0;
     if (nextRegion != nullptr) {
       currentRegion = regionList->GetNext(listPosition);
@@ -527,10 +543,6 @@ void PlayStream::FillForward(Playlist* entry) {
 
 void PlayStream::FillReverse(Playlist* entry) {
   long long const spc = Spc();
-  if (MORVU_stressFlag != 0 && regionList != nullptr) {
-    M_StressPlaylist(track, entry);
-    return;
-  }
   if (regionList == nullptr) return;
   if (currentRegion != nullptr) {
     bool finished = false;
@@ -542,27 +554,13 @@ void PlayStream::FillReverse(Playlist* entry) {
         entry->InSample(0);
         samplesLeft -= clusterOffset + 1;
         clusterOffset = spc - 1;
-        unsigned long const c = f->PrevCluster(currentCluster, 1);
-        if (f->IsValidCluster(c) != 0) {
-          currentCluster = c;
-        } else {
-          Printf("PlayStream::FillReverse(%02x): INVALID CLUSTER=%06x NEXT=%06x FILE=%08x", track,
-                 static_cast<unsigned>(c), static_cast<unsigned>(currentCluster),
-                 static_cast<unsigned>(currentRegion->File().ID()));
-          HostPlayError();
-          currentCluster = 0;
-        }
+        StepCluster(f, f->PrevCluster(currentCluster, 1), "FillReverse", "NEXT");
       } else {
         entry->InSample(static_cast<unsigned long>(clusterOffset - samplesLeft + 1));
         finished = true;
       }
-    } else if (samplesLeft > spc) {
-      samplesLeft -= spc;
     } else {
-      entry->MakeSilent(static_cast<unsigned long>(samplesLeft));
-      Check(samplesLeft >= RegionList::MinSamplesPerCluster(),
-            "samplesLeft >= RegionList::MinSamplesPerCluster()", __LINE__);
-      finished = true;
+      finished = RegionSilence(entry);
     }
     if (!finished) return;
     if (listPosition == nullptr) {
@@ -592,9 +590,7 @@ void PlayStream::FillReverse(Playlist* entry) {
     CueRegion(SampleNumber(currentRegion->EndSample().Sample() + 1));
   };
   if (samplesLeft <= spc) {
-    entry->MakeSilent(static_cast<unsigned long>(samplesLeft));
-    Check(samplesLeft >= RegionList::MinSamplesPerCluster(),
-          "samplesLeft >= RegionList::MinSamplesPerCluster()", __LINE__);
+    LastSilence(entry);
     enterNext();
   } else if (silenceCue != 0) {
     // The odd remainder of the gap goes first, so that the rest lies on
@@ -645,6 +641,14 @@ int PlayStream::Cue() {
   return theQD6 != nullptr ? theQD6->CuePlayStream(track, cueIndex, cueOffset) : 0;
 }
 
+// The target lies in an entry before the one the board cues from: the
+// cue is off, and counted as a play error.
+void PlayStream::AwfulCue(int index, char const* way) const {
+  if (index == kFindIndex) return;
+  Printf("PlayStream::BiasCue(%02x): AWFUL CUE %s!", track, way);
+  HostPlayError();
+}
+
 void PlayStream::BiasCue() {
   int index = 0;
   long long offset = 0;
@@ -656,10 +660,7 @@ void PlayStream::BiasCue() {
       uint32_t const n = static_cast<uint32_t>(lists[index].SampleCount());
       if (n > d) {
         offset = d;
-        if (index != kFindIndex) {
-          Printf("PlayStream::BiasCue(%02x): AWFUL CUE FORWARD!", track);
-          HostPlayError();
-        }
+        AwfulCue(index, "FORWARD");
         break;
       }
       d -= n;
@@ -683,10 +684,7 @@ void PlayStream::BiasCue() {
       uint32_t const n = static_cast<uint32_t>(lists[index].SampleCount());
       if (n >= d) {
         offset = n - d;
-        if (index != kFindIndex) {
-          Printf("PlayStream::BiasCue(%02x): AWFUL CUE REVERSE!", track);
-          HostPlayError();
-        }
+        AwfulCue(index, "REVERSE");
         break;
       }
       d -= n;

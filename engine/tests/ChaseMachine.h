@@ -31,6 +31,13 @@ class ChaseMachineTest : public rtxtest::RuntimeTest, public ChaseTape {
     // Time runs on only while every thread, this one too, waits.
     platform::Clock::Get().SetAutoAdvance(true);
   }
+  // The runtime up, the globals kept and the machine built; call it from
+  // SetUp under ASSERT_NO_FATAL_FAILURE.
+  void StartMachine() {
+    RuntimeTest::SetUp();
+    SaveGlobals();
+    ASSERT_NO_FATAL_FAILURE(BuildMachine());
+  }
   // The clock chip, the machine and the engine's driver; call it under
   // ASSERT_NO_FATAL_FAILURE.
   void BuildMachine() {

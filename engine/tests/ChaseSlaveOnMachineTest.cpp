@@ -45,9 +45,7 @@ class LockWord : public QD6Listener {
 class ChaseSlaveOnMachineTest : public chasetest::ChaseMachineTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    SaveGlobals();
-    ASSERT_NO_FATAL_FAILURE(BuildMachine());
+    ASSERT_NO_FATAL_FAILURE(StartMachine());
     engine = new RealQD6B;
     M_engine = engine;
     theQD6 = engine;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "RTXTask.h"
 #include "Utilities/tests/RTXRuntimeFixture.h"
@@ -34,6 +35,17 @@ struct SavedStorage {
   int byteRatio = 2;
   int scsiInit = 0;
 };
+
+// The machine built from the configuration with the engine's boards up,
+// and a new engine on it, installed as the controller installs it.
+inline void StartEngine(sim::MachineConfig const& config, RealQD6B** engine) {
+  std::string error;
+  ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
+  ASSERT_EQ(RealQD6B::Init(), 1);
+  *engine = new RealQD6B;
+  theQD6 = *engine;
+  (*engine)->Initialize();
+}
 
 // The engine's timer thread, run as a task of its own as the machine does.
 // While it runs the test thread is counted: virtual time moves only while

@@ -76,12 +76,7 @@ class RealQD6BDiskErrorTest : public rtxtest::RuntimeTest {
     fault.last = full ? ~0ULL : kBad * 256 + 255;
     config.scsi[kDisk] = {
         sim::MachineConfig::ScsiTarget::kDisk, image, 64 * 0x20000LL, "", {fault}};
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    ASSERT_EQ(RealQD6B::Init(), 1);
-    engine = new RealQD6B;
-    theQD6 = engine;
-    engine->Initialize();
+    ASSERT_NO_FATAL_FAILURE(enginetest::StartEngine(config, &engine));
     timer.Start(engine);
   }
   // Clusters 1 to 12 of the disk for group 0, as a cluster stream sends them.

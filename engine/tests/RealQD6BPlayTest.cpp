@@ -80,12 +80,7 @@ class RealQD6BPlayTest : public rtxtest::RuntimeTest {
     RealQD6B::playStreamHooks = RecordingHooks();
     sim::MachineConfig config;
     config.board.cards = 1;
-    std::string error;
-    ASSERT_EQ(sim::Machine::Build(config, &error), B_OK) << error;
-    ASSERT_EQ(RealQD6B::Init(), 1);
-    engine = new RealQD6B;
-    theQD6 = engine;
-    engine->Initialize();
+    ASSERT_NO_FATAL_FAILURE(enginetest::StartEngine(config, &engine));
   }
   void TearDown() override {
     timer.Stop();

@@ -35,9 +35,7 @@ struct Arrival {
 class MTCOutOnMachineTest : public chasetest::ChaseMachineTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    SaveGlobals();
-    ASSERT_NO_FATAL_FAILURE(BuildMachine());
+    ASSERT_NO_FATAL_FAILURE(StartMachine());
     sync = theSynchronizer;
     ASSERT_NE(sync, nullptr);
     port = miditest::OpenMidiUart();

@@ -331,9 +331,7 @@ TEST_F(MidoPeerTest, TransmitterStreamParsedByMido) {
 class MidoChaseReferenceTest : public chasetest::ChaseMachineTest {
  protected:
   void SetUp() override {
-    RuntimeTest::SetUp();
-    SaveGlobals();
-    ASSERT_NO_FATAL_FAILURE(BuildMachine());
+    ASSERT_NO_FATAL_FAILURE(StartMachine());
     sync = theSynchronizer;
     port = OpenMidiUart();
     std::string const script = machine.Path("peer.py");

@@ -36,10 +36,7 @@ TEST_F(BackupKillTest, AKillDuringATapeBackupLeavesTheDiskAndACatalogueOfWholeSe
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
-    ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(OntoTape(s, "BACKUP", "BACKUP TO:", "BACKUP PROJ:"));
     ASSERT_TRUE(TapeStep(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
     ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
     size_t const logged = s.program.Output().size();

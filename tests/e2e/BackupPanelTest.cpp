@@ -67,10 +67,7 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     ASSERT_TRUE(s.Take(1, 2, 2, seconds(20)));
 
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "BACKUP"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "BACKUP TO:", seconds(20))) << s.Seen();
-    ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP PROJ:")) << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(OntoTape(s, "BACKUP", "BACKUP TO:", "BACKUP PROJ:"));
     ASSERT_TRUE(TapeStep(s, "\x1b[A", 1, "CURRENT PROJECT")) << s.Seen();
     ASSERT_TRUE(TapeStep(s, "\r", 0, "BACKUP MODE:")) << s.Seen();
     // The size question counts the takes, not only the project files.
@@ -98,18 +95,8 @@ TEST_F(BackupPanelTest, ATakeGoesToTapeAndComesBackSampleForSample) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "RESTORE"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "RESTORE FROM:", seconds(20))) << s.Seen();
-    ASSERT_TRUE(ToTape(s)) << s.Seen();
-    ASSERT_TRUE(TapeStep(s, "\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
-          Arrow(s, "\x1b[A");
-          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
-        },
-        seconds(20)))
-        << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(OntoTape(s, "RESTORE", "RESTORE FROM:", "RESTORE PROJ:"));
+    ASSERT_TRUE(UpToAllProjects(s)) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(TapeStep(s, "\r", 1, "LOC:")) << s.Seen();

@@ -79,19 +79,35 @@ class DiskFullTest : public MachineRootTest {
   // Room for about four seconds of two tracks (48 kHz, 3 bytes a sample),
   // in blocks.
   static constexpr uint64_t kRoom = 2 * 4 * kRate * 3 / 512;
+  // A first start, which makes the disk.
+  void FirstStart() {
+    Machine("");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+  }
   // A first start makes the disk; then the machine whose disk refuses the
   // writes past kRoom from its first free block (`more` ends the fault).
   void FullPastTheRoom(std::string const& more) {
-    Machine("");
-    {
-      Session s(machine.root);
-      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    }
+    ASSERT_NO_FATAL_FAILURE(FirstStart());
     uint64_t const first = FirstFreeBlock(Image());
     ASSERT_NE(first, 0u);
     Machine(",fault=full:" + std::to_string(first + kRoom) + "-" +
             std::to_string((8ull << 30) / 512 - 1) + more);
+  }
+  // The disk's listing, once no save that found no room has left a
+  // half-written file behind and the file system checks clean.
+  std::string CleanListing() {
+    std::string const listing = ListVolume(Image()).out;
+    EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
+    EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+    return listing;
+  }
+  // The takes' samples reach the room, short of it by two clusters of the
+  // two tracks at the most.
+  static void ExpectTheRoomFilled(size_t samples) {
+    EXPECT_LE(samples * 3, kRoom * 512);
+    EXPECT_GE(samples * 3 + 2 * kClusterSamples * 3, kRoom * 512);
   }
 };
 
@@ -100,7 +116,6 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
   // again: the two clusters at the take's end, the ends the stop flushes
   // and the first save or two.
   ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(":8"));
-  uint64_t const room = kRoom;
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -118,11 +133,8 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
     EXPECT_FALSE(s.program.Saw("Can't update volume")) << s.program.Output();
   }
-  // No save that found no room left a half-written file behind.
-  std::string const listing = ListVolume(Image()).out;
-  EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
+  std::string const listing = CleanListing();
   EXPECT_NE(listing.find("::/PROJECTS/PROJ01.BIN"), std::string::npos) << listing;
-  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
 
   // Each track's file holds its channel's counter up to its last cluster on
   // the disk: nothing past the room, at most the refused cluster short.
@@ -137,8 +149,7 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
     EXPECT_EQ(take.samples % kClusterSamples, 0u);
     samples += take.samples;
   }
-  EXPECT_LE(samples * 3, room * 512);
-  EXPECT_GE(samples * 3 + 2 * kClusterSamples * 3, room * 512);
+  ExpectTheRoomFilled(samples);
 
   // The project holds the take: it loads without a missing file, and each
   // track plays its file's counter to the file's end.
@@ -173,7 +184,6 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       ASSERT_TRUE(machine.Make("e2e"));
     }
     ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(""));
-    uint64_t const room = kRoom;
     {
       Session s(machine.root);
       ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
@@ -217,9 +227,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
       restartOut = s.program.Output();
     }
-    std::string const listing = ListVolume(Image()).out;
-    EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
-    EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+    std::string const listing = CleanListing();
     std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
     ASSERT_EQ(takes.size(), 2u) << listing;
     size_t samples = 0;
@@ -236,8 +244,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       samples += take.samples;
       ++channel;
     }
-    EXPECT_LE(samples * 3, room * 512);
-    EXPECT_GE(samples * 3 + 2 * kClusterSamples * 3, room * 512);
+    ExpectTheRoomFilled(samples);
   }
 }
 
@@ -248,12 +255,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
 // status, the disk stays open, and the next start with room again puts the
 // take in the project and in the file system.
 TEST_F(DiskFullTest, AHostWithoutRoomForTheImageKeepsTheTakeForTheNextStart) {
-  Machine("");
-  {
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
+  ASSERT_NO_FATAL_FAILURE(FirstStart());
   // A host image holds no zero blocks (a copy made sparse, or a file
   // system that finds them): the table sectors of the free clusters take
   // room too when a take's chains reach them.
@@ -279,9 +281,7 @@ TEST_F(DiskFullTest, AHostWithoutRoomForTheImageKeepsTheTakeForTheNextStart) {
     EXPECT_FALSE(s.program.Saw("CFT: DoStop closing the volume")) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
   }
-  std::string listing = ListVolume(Image()).out;
-  EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
-  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
+  CleanListing();
 
   Machine("", "wav:out.wav");
   std::string restartOut;
@@ -300,10 +300,8 @@ TEST_F(DiskFullTest, AHostWithoutRoomForTheImageKeepsTheTakeForTheNextStart) {
     EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
     restartOut = s.program.Output();
   }
-  listing = ListVolume(Image()).out;
-  EXPECT_EQ(listing.find(".TMP"), std::string::npos) << listing;
+  std::string const listing = CleanListing();
   EXPECT_NE(listing.find("::/PROJECTS/PROJ01.BIN"), std::string::npos) << listing;
-  EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
   std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
   ASSERT_EQ(takes.size(), 2u) << listing;
   int channel = 0;

@@ -45,13 +45,9 @@ TEST_F(ImportKillTest, AKillDuringAnImportLeavesTheDiskAndProjectAsTheyWere) {
   // Four minutes of CD audio on the archive volume D: (a folder of the
   // machine root); the import converts it to the project's rate, which
   // keeps it busy for seconds.
-  std::string const folder = machine.Path("volumes/ARCHIVE/IMPORTS");
-  std::filesystem::create_directories(folder);
-  std::string const source = folder + "/T03 long.wav";
-  ToolResult const sox = RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", source,
-                                  "synth", "240", "sine", "300-3000", "vol", "0.7"});
-  ASSERT_EQ(sox.status, 0) << sox.out;
-  std::string const sourceBytes = ReadAll(source);
+  std::string const source = machine.Path("volumes/ARCHIVE/IMPORTS/T03 long.wav");
+  std::string sourceBytes;
+  ASSERT_NO_FATAL_FAILURE(ImportSource(source, 240, &sourceBytes));
   ASSERT_GT(sourceBytes.size(), 40'000'000u);
 
   {

@@ -3,11 +3,25 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/Session.h"
+#include "tests/support/Bytes.h"
+#include "tests/support/Process.h"
 
 namespace e2e {
+
+// A CD-rate stereo sweep of `seconds` made by sox at `path` (its folder
+// made); its bytes in *bytes.
+inline void ImportSource(std::string const& path, int seconds, std::string* bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  testsupport::ToolResult const sox =
+      testsupport::RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", path, "synth",
+                            std::to_string(seconds), "sine", "300-3000", "vol", "0.7"});
+  ASSERT_EQ(sox.status, 0) << sox.out;
+  *bytes = testsupport::ReadAll(path);
+}
 
 // Types a key until the LCD row holds the text (at most `tries` keys).
 inline bool TypeUntil(Session& s, char const* key, int row, std::string const& text,

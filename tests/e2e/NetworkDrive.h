@@ -487,14 +487,7 @@ class NetworkDriveFixture : public ::testing::Test {
     Session& s = S();
     ASSERT_TRUE(Down("UNTITLED")) << s.Seen();
     ASSERT_TRUE(Until("\r", 0, "RESTORE PROJ:")) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
-          Arrow(s, "\x1b[A");
-          return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
-        },
-        seconds(20)))
-        << s.Seen();
+    ASSERT_TRUE(UpToAllProjects(s)) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(RunTo(s, "RESTORE COMPLETE")) << s.Seen() << s.program.Output();
     ASSERT_TRUE(Until("\r", 1, "LOC:")) << s.Seen();

@@ -419,13 +419,9 @@ TEST_F(RandomKillTest, EveryTakeSurvivesAKillAnywhereInAnImport) {
   ASSERT_TRUE(SetPrefsValue(machine.root, "ShowSize", 0));
   // A minute of CD audio: the conversion to the project's rate keeps the
   // import busy for a few seconds.
-  std::string const folder = machine.Path("volumes/ARCHIVE/IMPORTS");
-  std::filesystem::create_directories(folder);
-  std::string const source = folder + "/T01 minute.wav";
-  ToolResult const sox = RunTool({"sox", "-n", "-r", "44100", "-b", "16", "-c", "2", source,
-                                  "synth", "60", "sine", "300-3000", "vol", "0.7"});
-  ASSERT_EQ(sox.status, 0) << sox.out;
-  std::string const sourceBytes = ReadAll(source);
+  std::string const source = machine.Path("volumes/ARCHIVE/IMPORTS/T01 minute.wav");
+  std::string sourceBytes;
+  ASSERT_NO_FATAL_FAILURE(ImportSource(source, 60, &sourceBytes));
 
   for (int trial = 0; trial < trials; ++trial) {
     double const delay = std::uniform_real_distribution<>(0.0, 4.0)(rng);

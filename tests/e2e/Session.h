@@ -303,6 +303,17 @@ inline bool Arrow(Session& s, std::string const& keys, int row = 1) {
   return s.program.Type(keys) && WaitUntil([&] { return s.panel.Line(row) != shown; }, seconds(2));
 }
 
+// The restore's project choice moved up to ALL PROJECTS, within 20 s.
+inline bool UpToAllProjects(Session& s) {
+  return WaitUntil(
+      [&] {
+        if (s.panel.Line(1).find("ALL PROJECTS") != std::string::npos) return true;
+        Arrow(s, "\x1b[A");
+        return s.panel.Line(1).find("ALL PROJECTS") != std::string::npos;
+      },
+      seconds(20));
+}
+
 // From the main screen through the menus to an entry, which is chosen (the
 // terminal's ESC is MENU, its arrows move, RETURN is ENTER). Each arrow
 // waits for the entry it brings up; a menu stops at its ends, so an arrow

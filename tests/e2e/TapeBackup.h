@@ -40,4 +40,14 @@ inline bool ToTape(Session& s) {
   return s.panel.Line(1).rfind("4:", 0) == 0;
 }
 
+// From the main screen into the file menu's tape backup or restore (entry
+// "BACKUP" or "RESTORE", its first screen `to`) as far as the project
+// choice (`projects`, its title).
+inline void OntoTape(Session& s, char const* entry, char const* to, char const* projects) {
+  ASSERT_TRUE(Menu(s, {"FILE MENU", entry})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(0, to, seconds(20))) << s.Seen();
+  ASSERT_TRUE(ToTape(s)) << s.Seen();
+  ASSERT_TRUE(TapeStep(s, "\r", 0, projects)) << s.Seen() << s.program.Output();
+}
+
 }  // namespace e2e

@@ -138,6 +138,12 @@ class AudioProjectTest : public ProjectTest {
     FileSystem::BytesPerCluster(static_cast<int>(savedBytes));
     ProjectTest::TearDown();
   }
+  // Project 7 current and loaded, with no region on its 24 tracks.
+  void EmptyCurrent(char const* tag) {
+    Current(tag);
+    for (int t = 0; t < 24; t++)
+      if (RegionList* l = controller->Song()->RegionList(t)) l->DestroyAll();
+  }
   // The files' volume on a recorder-made native Broadcast-WAV image (see
   // MakeRecorderImage) with the folders, the cluster sizes following it.
   void MountRecorderVolume(std::initializer_list<char const*> folders) {

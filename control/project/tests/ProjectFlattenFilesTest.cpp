@@ -30,10 +30,7 @@ class ProjectFlattenFiles : public projecttest::AudioProjectTest {
  protected:
   void SetUp() override {
     AudioProjectTest::SetUp();
-    Current("F");
-    Song* s = controller->Song();
-    for (int t = 0; t < 24; t++)
-      if (RegionList* l = s->RegionList(t)) l->DestroyAll();
+    EmptyCurrent("F");
     start = kBias + 10 * spc;
   }
   static uint16_t Counter(long long at) { return static_cast<uint16_t>((at * 7 + 3) & 0xFFFF); }

@@ -33,11 +33,8 @@ class ProjectFlatten : public projecttest::AudioProjectTest {
 
 TEST_F(ProjectFlatten, SilenceCountsWholeClustersOfGapsAndOfTheFront) {
   MakeFile(0x71, 4);
-  Current("F");
+  EmptyCurrent("F");
   Song* s = controller->Song();
-  for (int t = 0; t < 24; t++) {
-    if (RegionList* l = s->RegionList(t)) l->DestroyAll();
-  }
   long long const earliest = kBias + 10 * spc;
   // Track 0: a gap of three and a half clusters, then one that abuts.
   Add(s, 0, earliest + 10 * spc, 2 * spc);

@@ -28,10 +28,8 @@ class ProjectRecover : public projecttest::AudioProjectTest {
  protected:
   void SetUp() override {
     AudioProjectTest::SetUp();
-    Current("R");
+    EmptyCurrent("R");
     Song* s = controller->Song();
-    for (int t = 0; t < 24; t++)
-      if (RegionList* l = s->RegionList(t)) l->DestroyAll();
     // Project 7 keeps one region of its own.
     MakeFile(0x70, 2);
     s->RegionList(0)->AddTail(

@@ -259,6 +259,36 @@ TEST_F(PlayStreamTest, AMissingFileIsSilenceOfItsLengthAndNoListIsWholeSilentClu
       EXPECT_EQ((E{p.Cluster().ID(), p.InSample(), p.OutSample()}), Silent(S));
 }
 
+// A region longer than its file's chain: the walk plays the chain, logs
+// the break once with the chain's last cluster, counts a play error and
+// plays silence to the region's end.
+TEST_F(PlayStreamTest, AChainShorterThanItsRegionIsSilenceAfterTheBreak) {
+  RegionList cut(10);
+  cut.AddTail(new Region(SampleNumber(P + 4096), b, SampleNumber(0), SampleNumber(6 * S)), 1);
+  stream.RegionList(&cut);
+  int32_t const before = streams.ErrorHostPlay();
+  stream.CueForward(SampleNumber(P + 4096));
+  stream.FillCache(0);
+  EXPECT_EQ(
+      Cache(),
+      (std::vector<E>{{Raw(b, 0), 0, S}, {Raw(b, 1), 0, S}, {Raw(b, 2), 0, S}, {Raw(b, 3), 0, S}}));
+  stream.FillCache(0);
+  EXPECT_EQ(Cache()[0], Silent(S));
+  EXPECT_EQ(Cache()[1], Silent(S));
+  AudioFile* const f = FileOf(b);
+  char prev[16];
+  std::snprintf(prev, sizeof prev, " PREV=%06x ",
+                static_cast<unsigned>(f->NextCluster(f->FirstAudioCluster(), 3)));
+  EXPECT_EQ(log->Count("PlayStream::FillForward(05): INVALID CLUSTER="), 1) << log->Text();
+  EXPECT_EQ(log->Count(prev), 1) << log->Text();
+  char file[16];
+  std::snprintf(file, sizeof file, " FILE=%08x", static_cast<unsigned>(b.ID()));
+  EXPECT_EQ(log->Count(file), 1) << log->Text();
+  EXPECT_EQ(streams.ErrorHostPlay(), before + 1);
+  stream.RegionList(nullptr);
+  cut.DestroyAll();
+}
+
 TEST_F(PlayStreamTest, ReloadRebuildsThePreparedBatchFromTheEditedList) {
   stream.RegionList(&list);
   ASSERT_EQ(stream.InitCue(SampleNumber(P + 5000), 1), 0);
