@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -43,6 +44,13 @@ Uart::Uart() {
   if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) {
     char const* name = ptsname(master_);
     if (name != nullptr) slave_ = platform::serial::OwnPseudoTerminalPath(name);
+    // Opened and closed once, so that the line reads as hung up until a far
+    // end opens it (a pseudo-terminal nobody ever opened cannot be told
+    // from one whose far end is there but quiet).
+    if (name != nullptr) {
+      int const far = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (far >= 0) close(far);
+    }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     // Raw bytes both ways: the line is a wire, not a terminal.
     termios t{};
@@ -159,6 +167,8 @@ void Uart::Watch() {
         drained_.fetch_add(1);
       }
       readable_.store(true);
+      if ((events[i].events & EPOLLHUP) != 0 && events[i].data.fd == master_)
+        farEndAway_.store(true);
       if ((events[i].events & (EPOLLIN | EPOLLHUP)) != 0) arrived = true;
     }
     if (!arrived) continue;
@@ -207,9 +217,13 @@ void Uart::ToLine(uint8_t const* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) tapped_.emplace_back(now, bytes[i]);
   }
   if (Line() < 0) return;
-  // Nobody on the far end, or its input full: the bytes are lost, as on a
-  // wire. Once a write finds it full, the next ones wait for the watcher to
-  // see it drain (or a while), not a failed write every look.
+  // Nobody on the pseudo-terminal's far end: the bytes are lost, as on a
+  // wire. Not written: the pseudo-terminal would keep them for whoever
+  // opens it next, who would get all of them at once, long after their time.
+  if (wired_ < 0 && farEndAway_.load() && StillAway()) return;
+  // Its input full: the bytes are lost too. Once a write finds it full, the
+  // next ones wait for the watcher to see it drain (or a while), not a
+  // failed write every look.
   bool const watched = watching_.load() && (wired_ < 0 || wiredWatched_);
   bigtime_t const now = full_ ? platform::Clock::Get().Now() : 0;
   if (full_ && watched && drained_.load() == fullAt_ && now - fullSince_ < kFullRetryMicros) return;
@@ -222,6 +236,13 @@ void Uart::ToLine(uint8_t const* bytes, size_t count) {
   WatchLine(Line(), true);
 }
 
+bool Uart::StillAway() {
+  pollfd line{master_, 0, 0};
+  bool const away = poll(&line, 1, 0) == 1 && (line.revents & POLLHUP) != 0;
+  if (!away) farEndAway_.store(false);
+  return away;
+}
+
 size_t Uart::FromLine(size_t budget, bool force) {
   if (Line() < 0 || (mcr_ & 0x10)) return 0;
   if (budget == 0 || rxFifo_.size() >= kFifo) return 0;
@@ -229,13 +250,15 @@ size_t Uart::FromLine(size_t budget, bool force) {
   bool const watched = watching_.load() && (wired_ < 0 || wiredWatched_);
   if (!readable_.exchange(false) && watched && !force) return 0;
   bigtime_t const now = watcher_ ? platform::Clock::Get().Now() : 0;
-  bool dry = false;
+  bool dry = false, away = false;
   size_t taken = 0;
   while (budget > 0 && rxFifo_.size() < kFifo) {
     uint8_t byte;
     ssize_t const n = read(Line(), &byte, 1);
     if (n != 1) {
       dry = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+      away = n < 0 && errno == EIO && Line() == master_;
+      if (away) farEndAway_.store(true);
       // A hung-up line uses up the time it was given, so that it is looked
       // at again a character time later, not at once.
       if (!dry) taken += budget;
@@ -246,8 +269,9 @@ size_t Uart::FromLine(size_t budget, bool force) {
     ++taken;
     if (watcher_) watcher_(byte, now);
   }
-  // Bytes left, or a hung-up line (it reads as before until the far end is back).
-  if (!dry) readable_.store(true);
+  // Bytes left, or a hung-up line: read again at the next look until the far
+  // end is back, unless the watcher hears it come back (its first write).
+  if (!dry && !(away && watched)) readable_.store(true);
   return taken;
 }
 

@@ -102,6 +102,9 @@ class Uart {
 
   // Times the watcher saw a line that had filled up drain again.
   unsigned Drained() const { return drained_.load(); }
+  // Nobody was on the pseudo-terminal's far end at the latest send, or it
+  // has hung up since.
+  bool FarEndAway() const { return farEndAway_.load(); }
 
   // Line rate and character length from the divisor and LCR.
   double BitsPerSecond() const;
@@ -139,6 +142,10 @@ class Uart {
   // drops bytes without a write apiece until then.
   std::atomic<unsigned> drained_{0};
   bool full_ = false;
+  // Nobody on the pseudo-terminal's far end, as the latest send, the
+  // watcher or a read saw: each send asks whether one is back.
+  std::atomic<bool> farEndAway_{true};
+  bool StillAway();
   unsigned fullAt_ = 0;
   bigtime_t fullSince_ = 0;
   bool wiredWatched_ = false;  // the wired line wakes the watcher too

@@ -135,6 +135,76 @@ TEST_F(UartLineTest, SentBytesReachTheFarEndInOrder) {
   EXPECT_EQ(uart->State(1).count, 0);
 }
 
+// With nobody on the far end the bytes sent are lost, as on a wire: a far
+// end that opens later gets only what is sent from then on, not a backlog
+// the pseudo-terminal kept. Both before the first open and after a hang-up.
+TEST_F(UartLineTest, BytesSentWhileNobodyIsOnTheFarEndAreLost) {
+  auto send = [&](uint8_t b) {
+    ASSERT_EQ(uart->Add(1, b), 0);
+    uart->Write(1, 0x03);
+    platform::Clock::Get().Step(3437);
+    uart->Service();
+  };
+  // Everything the far end can read within `ms`.
+  auto drain = [&](int ms) {
+    std::vector<uint8_t> got;
+    pollfd p{peer, POLLIN, 0};
+    while (::poll(&p, 1, ms) > 0) {
+      uint8_t buffer[64];
+      ssize_t const n = ::read(peer, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.insert(got.end(), buffer, buffer + n);
+    }
+    return got;
+  };
+  ::close(peer);
+  peer = -1;
+  uart = std::make_unique<sim::spc::Uart>();  // its far end never opened
+  uart->Write(3, 0x03);
+  for (uint8_t b : {0xF1, 0x10}) send(b);
+  EXPECT_TRUE(uart->FarEndAway());
+  Open();
+  send(0xF1);
+  EXPECT_FALSE(uart->FarEndAway());
+  send(0x20);
+  EXPECT_EQ(drain(200), (std::vector<uint8_t>{0xF1, 0x20}));
+
+  ::close(peer);
+  peer = -1;
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!uart->FarEndAway() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    uart->State(0);  // a look reads the line as well
+  }
+  ASSERT_TRUE(uart->FarEndAway());
+  for (uint8_t b : {0xF1, 0x30}) send(b);
+  Open();
+  send(0xF1);
+  send(0x40);
+  EXPECT_EQ(drain(200), (std::vector<uint8_t>{0xF1, 0x40}));
+}
+
+// A far end that opens while the line has it for away is heard: what it
+// writes reaches the ring at the next looks.
+TEST_F(UartLineTest, AFarEndThatComesBackIsHeard) {
+  ::close(peer);
+  peer = -1;
+  uart = std::make_unique<sim::spc::Uart>();
+  uart->Write(3, 0x03);
+  uart->Write(1, 0x01);
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!uart->FarEndAway() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::yield();
+    platform::Clock::Get().Step(3437);
+    uart->State(0);
+  }
+  ASSERT_TRUE(uart->FarEndAway());
+  Open();
+  ASSERT_EQ(::write(peer, "Q", 1), 1);
+  ASSERT_EQ(LookUntil(1), 1);
+  EXPECT_EQ(Ring(), (std::vector<uint16_t>{0x0151}));
+}
+
 // An idle line takes what the transmit FIFO holds at once, as a 16550 raises
 // its transmit interrupt when enabled with the FIFO empty; the rest follows
 // at the line's rate (the reset divisor: 41,667 bit/s, 8N1, 240 us a byte).
