@@ -6,6 +6,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/SpecialFields.h"
@@ -50,11 +51,7 @@ void DigitalInputDialog::AddFields() {
   AddField(format);
 }
 
-char* DigitalInputDialog::Selection() {
-  delete[] selection;
-  selection = format != nullptr ? format->Selection() : nullptr;
-  return selection;
-}
+char* DigitalInputDialog::Selection() { return M_ValueSelection(format, &selection); }
 
 int DigitalInputDialog::Accept() {
   int const stored = P()->DigitalFormat();

@@ -12,6 +12,7 @@
 #include "RTXDebug.h"
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -482,11 +483,7 @@ void PrefsListDialog::AddFields() {
   AddField(list);
 }
 
-char* PrefsListDialog::Selection() {
-  delete[] selection;
-  selection = list != nullptr ? list->Selection() : nullptr;
-  return selection;
-}
+char* PrefsListDialog::Selection() { return M_ValueSelection(list, &selection); }
 
 int PrefsListDialog::Accept() {
   row.accept(list->Value());

@@ -7,6 +7,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/Synchronize.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -160,11 +161,7 @@ void SyncSourceDialog::Initialize() {
     Message("CANT CHANGE SYNC", "IN MORVULINK", 1);
 }
 
-char* SyncSourceDialog::Selection() {
-  delete[] selection;
-  selection = choice != nullptr ? choice->Selection() : nullptr;
-  return selection;
-}
+char* SyncSourceDialog::Selection() { return M_ValueSelection(choice, &selection); }
 
 int SyncSourceDialog::ButtonPress(unsigned code) {
   if ((code == kExtSync || code == kExtSyncFP) && firstKey != 0) return Toggle();
