@@ -8,7 +8,7 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/settings/PrefsChoiceDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 class NumericField;
 class StaticField;

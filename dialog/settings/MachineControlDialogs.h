@@ -4,7 +4,7 @@
 
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/settings/PrefsChoiceDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 // "ENABLE 9-PIN?" and the like: only the protocol that is on can be switched
 // off; with neither on the preferred one is offered.

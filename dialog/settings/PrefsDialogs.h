@@ -12,7 +12,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiTrackSelectDialog.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/settings/PrefsChoiceDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 class FileVolume;
 class NumericField;

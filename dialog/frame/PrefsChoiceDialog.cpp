@@ -1,5 +1,5 @@
 // The one-screen choice over a row: the text kept, the row's accept run.
-#include "dialog/settings/PrefsChoiceDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 #include <cstdio>
 
