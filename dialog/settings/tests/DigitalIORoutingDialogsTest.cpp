@@ -12,6 +12,7 @@
 #include "dialog/settings/DigitalIODialogs.h"
 #include "dialog/settings/RoutingDialogs.h"
 #include "iface/Grafix.h"
+#include "dialog/tests/SentParameters.h"
 #include "iface/MorvuLink.h"
 
 namespace digital_io_routing_dialogs_test {
@@ -260,13 +261,6 @@ TEST_F(SyncSettingsTest, DigitalInputTracksPickedOrAll) {
 
 namespace {
 
-std::vector<std::pair<int, unsigned long>> linkParameters;
-MorvuLink::Sender const kLinkSender = [] {
-  MorvuLink::Sender s;
-  s.parameter = [](int id, unsigned long value) { linkParameters.emplace_back(id, value); };
-  return s;
-}();
-
 // The graphics facade, noting the digital-routing view switched on and off.
 class ViewGrafix : public Grafix {
  public:
@@ -300,12 +294,12 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
 
   MorvuLink link;
   link.IsBroadcastMode(true);
-  link.InstallSender(&kLinkSender);
+  link.InstallSender(&dialogtest::kParameterSender);
   MorvuLink* const savedLink = theMorvuLink;
   theMorvuLink = &link;
   Grafix* const savedGrafix = theGrafix;
   auto* grafix = new ViewGrafix;
-  linkParameters.clear();
+  dialogtest::sentParameters.clear();
   controller->TraceFlag(1);
   int const assigns = Commands("DigitalAssign");
   for (int n = 0; n < 24; n++) {
@@ -364,7 +358,8 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Prefs()->AdatRouting(), 0);
   EXPECT_EQ(Commands("DigitalAssign"), assigns + 3);
-  EXPECT_EQ(linkParameters, (std::vector<std::pair<int, unsigned long>>{{0x2f, 2}, {0x2f, 0}}));
+  EXPECT_EQ(dialogtest::sentParameters,
+            (std::vector<std::pair<int, unsigned long>>{{0x2f, 2}, {0x2f, 0}}));
   EXPECT_NE(controller->DirtyMask() & 4, 0u);
 
   delete grafix;
