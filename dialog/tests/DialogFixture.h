@@ -91,15 +91,6 @@ class Probe : public TwoLineDialog {
   int pulses = 0;
 };
 
-// The row with the blinking cursor block read as the text under it, the
-// expected text filled out to the row's 16 characters.
-inline std::string Plain(std::string row, std::string expected) {
-  expected.resize(16, ' ');
-  for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-    if (row[i] == '\x7F') row[i] = expected[i];
-  return row;
-}
-
 class DialogTest : public controltest::TransportTest {
  protected:
   // One dialog tick is 15 runtime ticks.

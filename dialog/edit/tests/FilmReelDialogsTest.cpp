@@ -44,16 +44,8 @@ class FilmReelDialogsTest : public DialogTest {
     Entry(n)->Name(s.c_str());
     Entry(n)->Timestamp();
   }
-  void Screen(std::string row0, std::string row1) {
-    row0.resize(16, ' ');
-    row1.resize(16, ' ');
-    std::string got0 = Row0(), got1 = Row1();
-    for (size_t i = 0; i < 16 && i < got0.size() && i < got1.size(); i++) {
-      if (got0[i] == '\x7F') got0[i] = row0[i];
-      if (got1[i] == '\x7F') got1[i] = row1[i];
-    }
-    EXPECT_EQ(got0, row0);
-    EXPECT_EQ(got1, row1);
+  void Screen(std::string const& row0, std::string const& row1) {
+    ExpectRows(row0, row1, Row0(), Row1());
   }
   bool Asking() const {
     Dialog* top = manager->CurDialog();

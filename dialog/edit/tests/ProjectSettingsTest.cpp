@@ -60,14 +60,7 @@ class ProjectSettingsTest : public DialogTest {
   ::Prefs* Prefs() const { return controller->Prefs(); }
   // The rows with the cursor cell read as expected.
   void Screen(std::string const& row0, std::string const& row1) {
-    std::string const want0 = Pad(row0), want1 = Pad(row1);
-    std::string got0 = Row0(), got1 = Row1();
-    for (size_t i = 0; i < 16; i++) {
-      if (got0[i] == '\x7F') got0[i] = want0[i];
-      if (got1[i] == '\x7F') got1[i] = want1[i];
-    }
-    EXPECT_EQ(got0, want0);
-    EXPECT_EQ(got1, want1);
+    ExpectRows(row0, row1, Row0(), Row1());
   }
   // ENTER, then dialog ticks while the controller works on what it asked.
   void Enter() {

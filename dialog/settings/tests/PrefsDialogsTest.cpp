@@ -19,7 +19,6 @@
 #include "dialog/settings/MacroFileDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
-#include "dialog/settings/tests/ScreenRows.h"
 #include "file/scsi/SCSI.h"
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
@@ -65,7 +64,7 @@ class PrefsDialogsTest : public ScriptTest {
 
   // The rows, the cursor cell read as what it covers.
   void Screen(std::string const& row0, std::string const& row1) {
-    settingstest::ExpectRows(row0, row1, Row0(), Row1());
+    dialogtest::ExpectRows(row0, row1, Row0(), Row1());
   }
   // The LCD cursor's column on a row (it blinks: the block is not always drawn).
   int CursorAt(int row) const {
