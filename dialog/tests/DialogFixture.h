@@ -15,6 +15,8 @@
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/SelectionDialog.h"
 #include "dialog/tests/LcdRow.h"
 #include "engine/tests/WaveCacheRestore.h"
 
@@ -134,6 +136,11 @@ class DialogTest : public controltest::TransportTest {
     Press(code);
     Release(code);
   }
+  // Letters and digits on the panel's keys.
+  void Type(char const* text) {
+    for (char const* c = text; *c != 0; c++)
+      Key(*c >= '0' && *c <= '9' ? Digit(*c - '0') : Letter(*c));
+  }
   void DialogTicks(int n) { StepTicks(n * kDialogTick); }
 
   // Pushes a probe while the dialog task waits; it is initialised there.
@@ -163,6 +170,17 @@ class DialogTest : public controltest::TransportTest {
   std::string Row0() const { return Line(0); }
   std::string Row1() const { return Line(1); }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
+  // A message or a question is up.
+  bool Asking() const {
+    Dialog* top = manager->CurDialog();
+    return top != nullptr && (dynamic_cast<MessageDialog*>(top) != nullptr ||
+                              dynamic_cast<SelectionDialog*>(top) != nullptr);
+  }
+  // ENTER, then dialog ticks while the controller works on what it asked.
+  void Enter() {
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 40 && !OnMain() && !Asking(); i++) DialogTicks(1);
+  }
   // Pushes the screen while the dialog task waits; it is initialised there.
   template <class D>
   D* Show(D* d) {

@@ -47,20 +47,6 @@ class FilmReelDialogsTest : public DialogTest {
   void Screen(std::string const& row0, std::string const& row1) {
     ExpectRows(row0, row1, Row0(), Row1());
   }
-  bool Asking() const {
-    Dialog* top = manager->CurDialog();
-    return top != nullptr && (dynamic_cast<MessageDialog*>(top) != nullptr ||
-                              dynamic_cast<SelectionDialog*>(top) != nullptr);
-  }
-  // ENTER, then dialog ticks while the controller works on what it asked.
-  void Enter() {
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 40 && !OnMain() && !Asking(); i++) DialogTicks(1);
-  }
-  void Type(char const* text) {
-    for (char const* c = text; *c != 0; c++)
-      Key(*c >= '0' && *c <= '9' ? Digit(*c - '0') : Letter(*c));
-  }
   // From the FFOA question to the offset choice: relative to ST (0) or
   // FFOA (1), then 12 (0) or 15 feet (1).
   void ChooseOffset(int relativeTo, int offset) {

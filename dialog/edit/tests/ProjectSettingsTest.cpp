@@ -62,16 +62,6 @@ class ProjectSettingsTest : public DialogTest {
   void Screen(std::string const& row0, std::string const& row1) {
     ExpectRows(row0, row1, Row0(), Row1());
   }
-  // ENTER, then dialog ticks while the controller works on what it asked.
-  void Enter() {
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 40 && !OnMain() && !Asking(); i++) DialogTicks(1);
-  }
-  bool Asking() const {
-    Dialog* top = manager->CurDialog();
-    return top != nullptr && (dynamic_cast<MessageDialog*>(top) != nullptr ||
-                              dynamic_cast<SelectionDialog*>(top) != nullptr);
-  }
   // One region on track 1: the song holds audio.
   void Audio() {
     if (Song()->RegionList(0) == nullptr) Song()->RegionList(0, new RegionList(10));
