@@ -4,12 +4,14 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "ChannelMask.h"
 #include "control/tests/TransportFixture.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
@@ -135,6 +137,19 @@ class DialogTest : public controltest::TransportTest {
   void Key(unsigned code) {
     Press(code);
     Release(code);
+  }
+  // How many lines of the log hold the text.
+  int Logged(std::string const& text) const {
+    int n = 0;
+    for (std::string const& line : log->Strings())
+      if (line.find(text) != std::string::npos) n++;
+    return n;
+  }
+  // The logical tracks, counted from 1, as a mask.
+  static ChannelMaskTemplate<LogicalChannelMaskType> Tracks(std::initializer_list<int> tracks) {
+    ChannelMaskTemplate<LogicalChannelMaskType> m;
+    for (int t : tracks) m.SetTrack(t - 1);
+    return m;
   }
   // Letters and digits on the panel's keys.
   void Type(char const* text) {

@@ -65,11 +65,6 @@ class EditKeysTest : public DialogTest {
     clip->SourceAudioFormat(Song()->AudioFormat());
     clip->SourceSampleRate(static_cast<int>(Song()->SampleRate()));
   }
-  static LogMask Tracks(std::initializer_list<int> tracks) {
-    LogMask m;
-    for (int t : tracks) m.SetTrack(t - 1);
-    return m;
-  }
 };
 
 }  // namespace

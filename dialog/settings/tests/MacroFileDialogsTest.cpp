@@ -48,12 +48,6 @@ class MacroFilesTest : public AudioDiskTest {
   void LetMacrosRun(int ticks) {
     for (int i = 0; i < ticks; i++) StepTicks(1);
   }
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
   // RECORD MACRO 3, the menu into the sync branch and out, MACRO 3.
   void RecordMacro3() {
     Key(405u);
