@@ -22,8 +22,6 @@ using Notes = std::vector<std::string>;
 
 namespace {
 
-constexpr char kCounter[] = "00:00:00:00.00  ";
-
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_lowMemLimit = 0;
   MORVU_checkListFlag = 0;

@@ -24,6 +24,11 @@
 
 namespace dialogtest {
 
+// The main screen at rest on a fresh controller: the counter at zero over
+// the disks' status.
+inline constexpr char kCounter[] = "00:00:00:00.00  ";
+inline constexpr char kStatus[] = "NO DISKS MOUNTED";
+
 // The panel's letter and digit keys.
 inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 inline unsigned Digit(int d) { return 109u + static_cast<unsigned>(d); }

@@ -18,9 +18,6 @@ using Notes = std::vector<std::string>;
 
 namespace {
 
-constexpr char kCounter[] = "00:00:00:00.00  ";
-constexpr char kStatus[] = "NO DISKS MOUNTED";
-
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_playTicks = 2;
   MORVU_buttonsFlag = 0;

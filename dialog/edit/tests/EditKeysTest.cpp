@@ -27,7 +27,6 @@ namespace {
 
 constexpr unsigned kUndo = 73, kCopy = 79, kPaste = 80, kRedo = 428;
 constexpr unsigned kMarkIn = 86, kMarkOut = 87;
-constexpr char kCounter[] = "00:00:00:00.00  ";
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 
 testsupport::AtEachTestEnd restoreEdits([] {
