@@ -21,6 +21,8 @@
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/tests/LcdRow.h"
 #include "engine/tests/WaveCacheRestore.h"
+#include "file/filelib/records/FileSystem.h"
+#include "platform/kernel/Clock.h"
 
 namespace dialogtest {
 
@@ -155,6 +157,14 @@ class DialogTest : public controltest::TransportTest {
     ChannelMaskTemplate<LogicalChannelMaskType> m;
     for (int t : tracks) m.SetTrack(t - 1);
     return m;
+  }
+  // The file system started as the program starts it: its volumes mount
+  // with the clock running, their waits counted.
+  void InitFileSystem() {
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    FileSystem::Init();
+    platform::Clock::Get().SetAutoAdvance(false);
   }
   // Letters and digits on the panel's keys.
   void Type(char const* text) {

@@ -442,10 +442,7 @@ class MenuWalk : public ScriptTest {
 
   void StartFileSystem() {
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Init();
-    platform::Clock::Get().SetAutoAdvance(false);
+    InitFileSystem();
     fileSystem = theFileSystem != nullptr;
     ASSERT_TRUE(fileSystem);
   }
