@@ -24,10 +24,7 @@ namespace {
 
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_lowMemLimit = 0;
-  MORVU_checkListFlag = 0;
-  MORVU_errorFlag = 0;
-  MORVU_playDebug.ClearAllTracks();
-  MORVU_clusterDebug = 0;
+  DebugSwitchesOff();
 });
 
 class RecordTest : public DialogTest {

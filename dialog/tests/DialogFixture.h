@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ChannelMask.h"
+#include "MorvuSwitches.h"
 #include "control/tests/TransportFixture.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
@@ -30,6 +31,14 @@ namespace dialogtest {
 // the disks' status.
 inline constexpr char kCounter[] = "00:00:00:00.00  ";
 inline constexpr char kStatus[] = "NO DISKS MOUNTED";
+
+// The debug switches a test may turn on, all off again.
+inline void DebugSwitchesOff() {
+  MORVU_checkListFlag = 0;
+  MORVU_errorFlag = 0;
+  MORVU_playDebug.ClearAllTracks();
+  MORVU_clusterDebug = 0;
+}
 
 // The panel's letter and digit keys.
 inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }

@@ -21,10 +21,7 @@ namespace {
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_playTicks = 2;
   MORVU_buttonsFlag = 0;
-  MORVU_checkListFlag = 0;
-  MORVU_errorFlag = 0;
-  MORVU_playDebug.ClearAllTracks();
-  MORVU_clusterDebug = 0;
+  DebugSwitchesOff();
 });
 
 }  // namespace
