@@ -98,6 +98,18 @@ FileVolume* VolumeOrSystem(int id) {
   return system != nullptr && system->VolumeID() == id ? system : nullptr;
 }
 
+// The path of a macro file by a plain name, logged as the caller tries it;
+// false (and logged) for any other name.
+bool MacroFilePath(char const* caller, char const* trying, char const* name, int id, char* path) {
+  if (!PlainName(name)) {
+    Printf("MacroManager::%s:Invalid file name!\n", caller);
+    return false;
+  }
+  MacroManager::NamedPath(name, id, path);
+  Printf("Trying to %s: %s", trying, path);
+  return true;
+}
+
 void FreeText(MorvuEvent const& event, uint32_t flags) {
   if ((flags & kOwnedText) != 0) delete[] event.String();
 }
@@ -293,13 +305,8 @@ void MacroManager::NamedPath(char const* name, int volume, char* path) {
 }
 
 int MacroManager::SaveMacrosAs(char const* name, int id) {
-  if (!PlainName(name)) {
-    Printf("MacroManager::SaveMacrosAs:Invalid file name!\n");
-    return ERR_FILE_OPEN;
-  }
   char path[kPathSize];
-  NamedPath(name, id, path);
-  Printf("Trying to save macros to: %s", path);
+  if (!MacroFilePath("SaveMacrosAs", "save macros to", name, id, path)) return ERR_FILE_OPEN;
   FileVolume* volume = VolumeOrSystem(id);
   bool const floppy = volume != nullptr && FileSystem::IsFloppy(id);
   if (floppy && !volume->IsMounted()) volume->Mount(0);
@@ -334,13 +341,8 @@ int MacroManager::SaveMacrosAs(char const* name, int id) {
 
 int MacroManager::LoadMacrosAs(char const* name, int id) {
   dirty.store(1);
-  if (!PlainName(name)) {
-    Printf("MacroManager::LoadMacrosAs:Invalid file name!\n");
-    return ERR_FILE_OPEN;
-  }
   char path[kPathSize];
-  NamedPath(name, id, path);
-  Printf("Trying to load macros from: %s", path);
+  if (!MacroFilePath("LoadMacrosAs", "load macros from", name, id, path)) return ERR_FILE_OPEN;
   FileVolume* volume = VolumeOrSystem(id);
   std::unique_ptr<TextFileStream> stream(
       volume != nullptr ? new (std::nothrow) TextFileStream(volume, path, kFileVersion, 0)
