@@ -110,6 +110,18 @@ bool MacroFilePath(char const* caller, char const* trying, char const* name, int
   return true;
 }
 
+// A recorder's task ended from another task: flagged, woken through its
+// queue and waited for.
+template <class Recorder>
+void StopTask(Recorder& recorder) {
+  if (recorder.ID() < 0 || recorder.ID() == RTXTask::ActiveID()) return;
+  recorder.StopFlag(1);
+  RTXMessage wake{};
+  RTXQueue::SendMessage(recorder.Queue(), wake, 0);
+  status_t exitValue = 0;
+  wait_for_thread(recorder.ID(), &exitValue);
+}
+
 void FreeText(MorvuEvent const& event, uint32_t flags) {
   if ((flags & kOwnedText) != 0) delete[] event.String();
 }
@@ -169,13 +181,7 @@ MacroManager::MacroManager()
 }
 
 MacroManager::~MacroManager() {
-  if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
-    StopFlag(1);
-    RTXMessage wake{};
-    RTXQueue::SendMessage(Queue(), wake, 0);
-    status_t exitValue = 0;
-    wait_for_thread(ID(), &exitValue);
-  }
+  StopTask(*this);
   for (Macro& m : macros) m.PurgeMacro();
   if (theMacroManager == this) {
     theMacroManager = nullptr;
@@ -378,13 +384,7 @@ KeylogManager::KeylogManager()
 }
 
 KeylogManager::~KeylogManager() {
-  if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
-    StopFlag(1);
-    RTXMessage wake{};
-    RTXQueue::SendMessage(Queue(), wake, 0);
-    status_t exitValue = 0;
-    wait_for_thread(ID(), &exitValue);
-  }
+  StopTask(*this);
   PurgeBuffer();
   if (theKeylogManager == this) theKeylogManager = nullptr;
   RemoveHooks();
