@@ -67,6 +67,43 @@ TEST_F(SyncSettingsTest, DigitalInputFormatBitsAndMissingCards) {
   EXPECT_EQ(Prefs()->DigitalFormat(), 0x03);
 }
 
+// The screen opens on the stored input, whatever the S/PDIF bit; without
+// its card each multichannel input is refused and nothing is stored.
+TEST_F(SyncSettingsTest, DigitalInputOpensOnTheStoredFormatAndNeedsItsCard) {
+  struct Case {
+    int stored;
+    char const* shown;
+    char const* missing0;  // null: no card needed
+    char const* missing1;
+  };
+  Case const cases[] = {
+      {0x20, "MADI", "NO MADI CARD", "INSTALLED"},
+      {0x09, "TDIF", "NO TDIF CARD", "INSTALLED"},
+      {0x04, "ADAT", "NO ADAT CARD", "INSTALLED"},
+      {0x11, "AES MULTI-CH", "NO AES MULTI-CH", "CARD INSTALLED"},
+      {0x03, "S/PDIF  2-CH", nullptr, nullptr},
+      {0x02, "AES/EBU 2-CH", nullptr, nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Prefs()->DigitalFormat(c.stored);
+    Show(new DigitalInputDialog(0));
+    Screen("DIG IN FORMAT:", c.shown);
+    // On another screen the keys below would go somewhere else.
+    if (HasFailure()) return;
+    if (c.missing0 != nullptr) {
+      Key(Buttons::ENTER);
+      Screen(c.missing0, c.missing1);
+      if (HasFailure()) return;
+      Key(Buttons::ENTER);
+      Screen("DIG IN FORMAT:", c.shown);
+    }
+    Key(Buttons::CANCEL);
+    EXPECT_TRUE(OnMain());
+    EXPECT_EQ(Prefs()->DigitalFormat(), c.stored);
+  }
+}
+
 TEST_F(SyncSettingsTest, WireModeFollowsTheSongRate) {
   controller->TraceFlag(1);
   Prefs()->SDQFactor96k(1);
