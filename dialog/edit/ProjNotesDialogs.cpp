@@ -123,8 +123,8 @@ int ProjNotesMenuDialog::Accept() {
 
 // ---- the line editor ----------------------------------------------------------
 
-void ProjNotesEditDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "NOTES    LINE:01"));
+void ProjNotesLineDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, title));
   number = new StaticField(1, 14, 0, "01");
   AddField(number);
   text = new ScrollingTextField(2, 0, 1, 16, Song::kNoteSize - 1, "", 0, 0, 1);
@@ -178,14 +178,6 @@ int ProjNotesEditDialog::Accept() {
 }
 
 // ---- the track sheet ----------------------------------------------------------
-
-void ProjNotesTrackSheetDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "NOTES FOR TRK:"));
-  number = new StaticField(1, 14, 0, "01");
-  AddField(number);
-  text = new ScrollingTextField(2, 0, 1, 16, Song::kNoteSize - 1, "", 0, 0, 1);
-  AddField(text);
-}
 
 void ProjNotesTrackSheetDialog::Initialize() {
   FieldDialog::Initialize();

@@ -29,15 +29,31 @@ class ProjNotesMenuDialog : public SelectionDialog {
   int View();
 };
 
+// The two rows both note editors show: the title with the line's or
+// track's two-digit number at its end, the note's text below.
+class ProjNotesLineDialog : public FieldDialog {
+ public:
+  ProjNotesLineDialog(char const* title, int popLevels)
+      : FieldDialog(popLevels, 0, 0), title(title) {}
+  void AddFields() override;
+
+ protected:
+  StaticField* number = nullptr;
+  ScrollingTextField* text = nullptr;
+
+ private:
+  char const* title;
+};
+
 // The 99 general lines, one at a time; UP and DOWN move, a track key opens
 // that track's note.
-class ProjNotesEditDialog : public FieldDialog {
+class ProjNotesEditDialog : public ProjNotesLineDialog {
  public:
-  explicit ProjNotesEditDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit ProjNotesEditDialog(int popLevels)
+      : ProjNotesLineDialog("NOTES    LINE:01", popLevels) {}
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-  void AddFields() override;
   void ShowLine();
   int Line() const { return line; }
 
@@ -45,19 +61,16 @@ class ProjNotesEditDialog : public FieldDialog {
   void StoreLine();
 
   int32_t line = 0;
-  StaticField* number = nullptr;
-  ScrollingTextField* text = nullptr;
 };
 
 // One note per track; a track key stores the note shown and switches.
-class ProjNotesTrackSheetDialog : public FieldDialog {
+class ProjNotesTrackSheetDialog : public ProjNotesLineDialog {
  public:
   ProjNotesTrackSheetDialog(int track, int popLevels)
-      : FieldDialog(popLevels, 0, 0), track(track) {}
+      : ProjNotesLineDialog("NOTES FOR TRK:", popLevels), track(track) {}
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-  void AddFields() override;
   void ShowTrack();
   int Track() const { return track; }
 
@@ -65,8 +78,6 @@ class ProjNotesTrackSheetDialog : public FieldDialog {
   void StoreNote();
 
   int32_t track;
-  StaticField* number = nullptr;
-  ScrollingTextField* text = nullptr;
 };
 
 // "SAVE AS:" TXT or PDF, kept in the controller for the save chain.

@@ -30,20 +30,19 @@ int OrphanCount() {
 
 // ---- where new project numbers start ------------------------------------------
 
-char* NewProjectNumberDialog::FormatString() {
-  static char text[] = "NEW PROJ NUMBER:\n&FROM 1  &FROM CUR";
-  return text;
-}
+namespace {
 
-int NewProjectNumberDialog::InitialValue() {
-  return theController->Prefs()->NewProjectNumber() != 0 ? 1 : 0;
-}
+PrefsChoiceDialog::Row const kNewProjectNumber{
+    "NEW PROJ NUMBER:\n&FROM 1  &FROM CUR",
+    [] { return theController->Prefs()->NewProjectNumber() != 0 ? 1 : 0; },
+    [](int o) {
+      theController->Prefs()->NewProjectNumber(o);
+      theController->DirtyState(4);
+    }};
 
-int NewProjectNumberDialog::Accept() {
-  theController->Prefs()->NewProjectNumber(Value());
-  theController->DirtyState(4);
-  return Complete();
-}
+}  // namespace
+
+MORVU_PREFS_CHOICE_BODY(NewProjectNumberDialog, kNewProjectNumber)
 
 // ---- the source of the files --------------------------------------------------
 

@@ -4,18 +4,13 @@
 #pragma once
 
 #include "dialog/frame/FieldDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class NumericField;
 
 // "NEW PROJ NUMBER:" FROM 1 or FROM CUR.
-class NewProjectNumberDialog : public SelectionDialog {
- public:
-  explicit NewProjectNumberDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override;
-};
+MORVU_PREFS_CHOICE_CLASS(NewProjectNumberDialog)
 
 // "AUDIO FILES FROM" DISK UTIL (files the disk utilities marked) or STRAY.
 class RecoverProjectFromDialog : public SelectionDialog {

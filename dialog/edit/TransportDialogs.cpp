@@ -26,54 +26,58 @@ void TrackLampsOff() {
   for (int t = 1; t <= kTracks; t++) Light(static_cast<unsigned>(t), 0);
 }
 
-using Choice = PreferenceChoiceDialog::Choice;
+using Row = PrefsChoiceDialog::Row;
 
-Choice const kRecSafe{"RECORD SAFE:\n&DISABLED &ENABLED",
-                      [] { return theController->RecSafeFlag() != 0 ? 1 : 0; },
-                      [](int v) { theController->RecSafeFlag(v); }, 0, 0};
-Choice const kOneButtonRecord{"1-BUTTON RECORD:\n&DISABLED &ENABLED",
-                              [] { return P()->RecordMode() == 1 ? 1 : 0; },
-                              [](int v) { P()->RecordMode(v != 0 ? 1 : 0); }, 33, 4};
-Choice const kTrackArmAction{"TRACK ARM ACTION\n &READY  &RECORD  ",
-                             [] { return P()->ArmMode() == 1 ? 1 : 0; },
-                             [](int v) { P()->ArmMode(v != 0 ? 1 : 0); }, 34, 4};
-Choice const kRecordOnChase{"RECORD ON CHASE:\n&ONCE  &CONTINUOUS",
-                            [] { return P()->RecordOnChaseFlag(); },
-                            [](int v) { P()->RecordOnChaseFlag(v); }, 0, 4};
-Choice const kNewProjectPerTake{"PROJECT PER TAKE\n&DISABLED &ENABLED",
-                                [] { return P()->NewProjectPerTakeFlag(); },
-                                [](int v) { P()->NewProjectPerTakeFlag(v); }, 0, 4};
-Choice const kMaxJogRate{"MAX JOG RATE:\n  &PLAY  &MAXIMUM ", [] { return P()->MaxJogRateFlag(); },
-                         [](int v) { P()->MaxJogRateFlag(v); }, 0, 4};
+// A record preference stored: the slaves told when they share it, the
+// preferences marked for saving.
+void Saved(int value, int link = 0) {
+  if (link != 0) TellLink(link, value != 0 ? 1 : 0);
+  theController->DirtyState(4);
+}
+
+Row const kRecSafe{"RECORD SAFE:\n&DISABLED &ENABLED",
+                   [] { return theController->RecSafeFlag() != 0 ? 1 : 0; },
+                   [](int v) { theController->RecSafeFlag(v); }};
+Row const kOneButtonRecord{"1-BUTTON RECORD:\n&DISABLED &ENABLED",
+                           [] { return P()->RecordMode() == 1 ? 1 : 0; },
+                           [](int v) {
+                             P()->RecordMode(v != 0 ? 1 : 0);
+                             Saved(v, 33);
+                           }};
+Row const kTrackArmAction{"TRACK ARM ACTION\n &READY  &RECORD  ",
+                          [] { return P()->ArmMode() == 1 ? 1 : 0; },
+                          [](int v) {
+                            P()->ArmMode(v != 0 ? 1 : 0);
+                            Saved(v, 34);
+                          }};
+Row const kRecordOnChase{"RECORD ON CHASE:\n&ONCE  &CONTINUOUS",
+                         [] { return P()->RecordOnChaseFlag(); },
+                         [](int v) {
+                           P()->RecordOnChaseFlag(v);
+                           Saved(v);
+                         }};
+Row const kNewProjectPerTake{"PROJECT PER TAKE\n&DISABLED &ENABLED",
+                             [] { return P()->NewProjectPerTakeFlag(); },
+                             [](int v) {
+                               P()->NewProjectPerTakeFlag(v);
+                               Saved(v);
+                             }};
+Row const kMaxJogRate{"MAX JOG RATE:\n  &PLAY  &MAXIMUM ", [] { return P()->MaxJogRateFlag(); },
+                      [](int v) {
+                        P()->MaxJogRateFlag(v);
+                        Saved(v);
+                      }};
 
 }  // namespace
 
 // ---- the two-option preferences ------------------------------------------------
 
-PreferenceChoiceDialog::PreferenceChoiceDialog(Choice const& choice, int popLevels)
-    : SelectionDialog(popLevels, 0, 0), choice(choice) {
-  std::snprintf(text, sizeof text, "%s", choice.text);
-}
-
-int PreferenceChoiceDialog::Accept() {
-  int const value = Value();
-  choice.store(value);
-  if (choice.linkParameter != 0) TellLink(choice.linkParameter, value != 0 ? 1 : 0);
-  if (choice.dirty != 0) theController->DirtyState(choice.dirty);
-  return SelectionDialog::Accept();
-}
-
-RecSafeDialog::RecSafeDialog(int popLevels) : PreferenceChoiceDialog(kRecSafe, popLevels) {}
-OneButtonRecordDialog::OneButtonRecordDialog(int popLevels)
-    : PreferenceChoiceDialog(kOneButtonRecord, popLevels) {}
-TrackArmActionDialog::TrackArmActionDialog(int popLevels)
-    : PreferenceChoiceDialog(kTrackArmAction, popLevels) {}
-RecordOnChaseDialog::RecordOnChaseDialog(int popLevels)
-    : PreferenceChoiceDialog(kRecordOnChase, popLevels) {}
-NewProjectPerTakeDialog::NewProjectPerTakeDialog(int popLevels)
-    : PreferenceChoiceDialog(kNewProjectPerTake, popLevels) {}
-MaxJogRateDialog::MaxJogRateDialog(int popLevels)
-    : PreferenceChoiceDialog(kMaxJogRate, popLevels) {}
+MORVU_PREFS_CHOICE_BODY(RecSafeDialog, kRecSafe)
+MORVU_PREFS_CHOICE_BODY(OneButtonRecordDialog, kOneButtonRecord)
+MORVU_PREFS_CHOICE_BODY(TrackArmActionDialog, kTrackArmAction)
+MORVU_PREFS_CHOICE_BODY(RecordOnChaseDialog, kRecordOnChase)
+MORVU_PREFS_CHOICE_BODY(NewProjectPerTakeDialog, kNewProjectPerTake)
+MORVU_PREFS_CHOICE_BODY(MaxJogRateDialog, kMaxJogRate)
 
 // ---- FFWD & REW RATE -----------------------------------------------------------
 

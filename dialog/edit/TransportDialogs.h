@@ -6,44 +6,18 @@
 #include "ChannelMask.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class NumericField;
 class ValueField;
 
-// A two-option preference: the choice text, where the first choice comes
-// from and where the accepted one goes.
-class PreferenceChoiceDialog : public SelectionDialog {
- public:
-  struct Choice {
-    char const* text;
-    int (*read)();
-    void (*store)(int value);
-    int linkParameter;  // 0: the slaves are not told
-    unsigned dirty;     // the state to mark for saving, 0 none
-  };
-  PreferenceChoiceDialog(Choice const& choice, int popLevels);
-  int Accept() override;
-  char* FormatString() override { return text; }
-  int InitialValue() override { return choice.read(); }
-
- private:
-  Choice const& choice;
-  char text[40] = {};
-};
-
-#define MORVU_PREFERENCE_CHOICE(Name)          \
-  class Name : public PreferenceChoiceDialog { \
-   public:                                     \
-    explicit Name(int popLevels);              \
-  };
-MORVU_PREFERENCE_CHOICE(RecSafeDialog)
-MORVU_PREFERENCE_CHOICE(OneButtonRecordDialog)
-MORVU_PREFERENCE_CHOICE(TrackArmActionDialog)
-MORVU_PREFERENCE_CHOICE(RecordOnChaseDialog)
-MORVU_PREFERENCE_CHOICE(NewProjectPerTakeDialog)
-MORVU_PREFERENCE_CHOICE(MaxJogRateDialog)
-#undef MORVU_PREFERENCE_CHOICE
+MORVU_PREFS_CHOICE_CLASS(RecSafeDialog)
+MORVU_PREFS_CHOICE_CLASS(OneButtonRecordDialog)
+MORVU_PREFS_CHOICE_CLASS(TrackArmActionDialog)
+MORVU_PREFS_CHOICE_CLASS(RecordOnChaseDialog)
+MORVU_PREFS_CHOICE_CLASS(NewProjectPerTakeDialog)
+MORVU_PREFS_CHOICE_CLASS(MaxJogRateDialog)
 
 class WindRateDialog : public FieldDialog {
  public:

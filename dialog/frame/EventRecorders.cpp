@@ -98,6 +98,30 @@ FileVolume* VolumeOrSystem(int id) {
   return system != nullptr && system->VolumeID() == id ? system : nullptr;
 }
 
+// The path of a macro file by a plain name, logged as the caller tries it;
+// false (and logged) for any other name.
+bool MacroFilePath(char const* caller, char const* trying, char const* name, int id, char* path) {
+  if (!PlainName(name)) {
+    Printf("MacroManager::%s:Invalid file name!\n", caller);
+    return false;
+  }
+  MacroManager::NamedPath(name, id, path);
+  Printf("Trying to %s: %s", trying, path);
+  return true;
+}
+
+// A recorder's task ended from another task: flagged, woken through its
+// queue and waited for.
+template <class Recorder>
+void StopTask(Recorder& recorder) {
+  if (recorder.ID() < 0 || recorder.ID() == RTXTask::ActiveID()) return;
+  recorder.StopFlag(1);
+  RTXMessage wake{};
+  RTXQueue::SendMessage(recorder.Queue(), wake, 0);
+  status_t exitValue = 0;
+  wait_for_thread(recorder.ID(), &exitValue);
+}
+
 void FreeText(MorvuEvent const& event, uint32_t flags) {
   if ((flags & kOwnedText) != 0) delete[] event.String();
 }
@@ -157,13 +181,7 @@ MacroManager::MacroManager()
 }
 
 MacroManager::~MacroManager() {
-  if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
-    StopFlag(1);
-    RTXMessage wake{};
-    RTXQueue::SendMessage(Queue(), wake, 0);
-    status_t exitValue = 0;
-    wait_for_thread(ID(), &exitValue);
-  }
+  StopTask(*this);
   for (Macro& m : macros) m.PurgeMacro();
   if (theMacroManager == this) {
     theMacroManager = nullptr;
@@ -293,13 +311,8 @@ void MacroManager::NamedPath(char const* name, int volume, char* path) {
 }
 
 int MacroManager::SaveMacrosAs(char const* name, int id) {
-  if (!PlainName(name)) {
-    Printf("MacroManager::SaveMacrosAs:Invalid file name!\n");
-    return ERR_FILE_OPEN;
-  }
   char path[kPathSize];
-  NamedPath(name, id, path);
-  Printf("Trying to save macros to: %s", path);
+  if (!MacroFilePath("SaveMacrosAs", "save macros to", name, id, path)) return ERR_FILE_OPEN;
   FileVolume* volume = VolumeOrSystem(id);
   bool const floppy = volume != nullptr && FileSystem::IsFloppy(id);
   if (floppy && !volume->IsMounted()) volume->Mount(0);
@@ -334,13 +347,8 @@ int MacroManager::SaveMacrosAs(char const* name, int id) {
 
 int MacroManager::LoadMacrosAs(char const* name, int id) {
   dirty.store(1);
-  if (!PlainName(name)) {
-    Printf("MacroManager::LoadMacrosAs:Invalid file name!\n");
-    return ERR_FILE_OPEN;
-  }
   char path[kPathSize];
-  NamedPath(name, id, path);
-  Printf("Trying to load macros from: %s", path);
+  if (!MacroFilePath("LoadMacrosAs", "load macros from", name, id, path)) return ERR_FILE_OPEN;
   FileVolume* volume = VolumeOrSystem(id);
   std::unique_ptr<TextFileStream> stream(
       volume != nullptr ? new (std::nothrow) TextFileStream(volume, path, kFileVersion, 0)
@@ -376,13 +384,7 @@ KeylogManager::KeylogManager()
 }
 
 KeylogManager::~KeylogManager() {
-  if (ID() >= 0 && ID() != RTXTask::ActiveID()) {
-    StopFlag(1);
-    RTXMessage wake{};
-    RTXQueue::SendMessage(Queue(), wake, 0);
-    status_t exitValue = 0;
-    wait_for_thread(ID(), &exitValue);
-  }
+  StopTask(*this);
   PurgeBuffer();
   if (theKeylogManager == this) theKeylogManager = nullptr;
   RemoveHooks();

@@ -375,22 +375,24 @@ void TdifInputEmphasisDialog::Initialize() {
   Refresh();
 }
 
-char* TdifOutputEmphasisDialog::FormatString() {
-  static char text[] = "TDIF EMPHASIS\nOUT:  &OFF  &ON";
-  return text;
-}
+namespace {
 
-int TdifOutputEmphasisDialog::InitialValue() {
-  int const v = P()->DigitalOutEmphasis();
-  return v == 0 || v == 1 ? 1 : 0;
-}
+using Row = PrefsChoiceDialog::Row;
 
-int TdifOutputEmphasisDialog::Accept() {
-  P()->DigitalOutEmphasis(Value() == 1 ? 0 : 2);
-  theController->SetPrefs();
-  Dirty();
-  return Complete();
-}
+Row const kTdifOutputEmphasis{"TDIF EMPHASIS\nOUT:  &OFF  &ON",
+                              [] {
+                                int const v = P()->DigitalOutEmphasis();
+                                return v == 0 || v == 1 ? 1 : 0;
+                              },
+                              [](int o) {
+                                P()->DigitalOutEmphasis(o == 1 ? 0 : 2);
+                                theController->SetPrefs();
+                                Dirty();
+                              }};
+
+}  // namespace
+
+MORVU_PREFS_CHOICE_BODY(TdifOutputEmphasisDialog, kTdifOutputEmphasis)
 
 void TdifCardTypeDialog::Initialize() {
   MessageDialog::Initialize();

@@ -8,6 +8,7 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 class NumericField;
 class StaticField;
@@ -188,13 +189,7 @@ class TdifInputEmphasisDialog : public MessageDialog {
       : MessageDialog("TDIF EMPHASIS", "IN:", popLevels) {}
   void Initialize() override;
 };
-class TdifOutputEmphasisDialog : public SelectionDialog {
- public:
-  explicit TdifOutputEmphasisDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
+MORVU_PREFS_CHOICE_CLASS(TdifOutputEmphasisDialog)
 class TdifCardTypeDialog : public MessageDialog {
  public:
   explicit TdifCardTypeDialog(int popLevels) : MessageDialog("TDIF CARD TYPE:", "", popLevels) {}

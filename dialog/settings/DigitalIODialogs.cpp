@@ -6,6 +6,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/SpecialFields.h"
@@ -22,6 +23,23 @@ using settingsdialogs::Dirty;
 
 enum InputOption { kMadi, kTdif, kAdat, kAesMulti, kSpdif, kAesEbu, kNone };
 
+// The multichannel inputs: the option, the format's bits for it, the card
+// it needs and what says the card is missing.
+struct CardInput {
+  int option;
+  int bits;
+  int (Audio::*installed)();
+  char const* missing0;
+  char const* missing1;
+};
+
+CardInput const kCardInputs[] = {
+    {kMadi, 0x20, &Audio::InstalledMADIChannels, "NO MADI CARD", "INSTALLED"},
+    {kTdif, 0x08, &Audio::InstalledTDIFChannels, "NO TDIF CARD", "INSTALLED"},
+    {kAdat, 0x04, &Audio::InstalledADATChannels, "NO ADAT CARD", "INSTALLED"},
+    {kAesMulti, 0x10, &Audio::InstalledAESChannels, "NO AES MULTI-CH", "CARD INSTALLED"},
+};
+
 }  // namespace
 
 int* DigIOScratch() {
@@ -35,57 +53,33 @@ DigitalInputDialog::~DigitalInputDialog() { delete[] selection; }
 
 void DigitalInputDialog::AddFields() {
   int const stored = P()->DigitalFormat();
-  int first;
-  switch (stored & ~1) {
-    case 0x20: first = kMadi; break;
-    case 0x08: first = kTdif; break;
-    case 0x04: first = kAdat; break;
-    case 0x10: first = kAesMulti; break;
-    case 0x02: first = (stored & 1) != 0 ? kSpdif : kAesEbu; break;
-    default: first = kNone; break;
-  }
+  int first = (stored & ~1) == 0x02 ? ((stored & 1) != 0 ? kSpdif : kAesEbu) : kNone;
+  for (CardInput const& card : kCardInputs)
+    if ((stored & ~1) == card.bits) first = card.option;
   AddField(new StaticField(0, 0, 0, "DIG IN FORMAT:"));
   format = new ValueField(1, 0, 1, 16,
                           "&MADI&TDIF&ADAT&AES MULTI-CH&S/PDIF  2-CH&AES/EBU 2-CH&NONE", first, 1);
   AddField(format);
 }
 
-char* DigitalInputDialog::Selection() {
-  delete[] selection;
-  selection = format != nullptr ? format->Selection() : nullptr;
-  return selection;
-}
+char* DigitalInputDialog::Selection() { return M_ValueSelection(format, &selection); }
 
 int DigitalInputDialog::Accept() {
   int const stored = P()->DigitalFormat();
   int const spdif = stored & 1;
   int next = spdif;
-  switch (format != nullptr ? format->Value() : kNone) {
-    case kMadi:
-      if (Installed(&Audio::InstalledMADIChannels) == 0)
-        return Message("NO MADI CARD", "INSTALLED", 0);
-      next = spdif | 0x20;
-      break;
-    case kTdif:
-      if (Installed(&Audio::InstalledTDIFChannels) == 0)
-        return Message("NO TDIF CARD", "INSTALLED", 0);
-      next = spdif | 0x08;
+  int const option = format != nullptr ? format->Value() : kNone;
+  if (option == kSpdif) next = 0x03;
+  if (option == kAesEbu) next = 0x02;
+  for (CardInput const& card : kCardInputs) {
+    if (card.option != option) continue;
+    if (Installed(card.installed) == 0) return Message(card.missing0, card.missing1, 0);
+    next = spdif | card.bits;
+    // TDIF asks which tracks its group feeds.
+    if (option == kTdif) {
       theDialogManager->PushDialog(new TdifTrackGroupDialog(1, 0, 0, 0));
       theDialogManager->ProcessDialog();
-      break;
-    case kAdat:
-      if (Installed(&Audio::InstalledADATChannels) == 0)
-        return Message("NO ADAT CARD", "INSTALLED", 0);
-      next = spdif | 0x04;
-      break;
-    case kAesMulti:
-      if (Installed(&Audio::InstalledAESChannels) == 0)
-        return Message("NO AES MULTI-CH", "CARD INSTALLED", 0);
-      next = spdif | 0x10;
-      break;
-    case kSpdif: next = 0x03; break;
-    case kAesEbu: next = 0x02; break;
-    default: break;
+    }
   }
   theController->SetPrefs();
   if (next != stored) {

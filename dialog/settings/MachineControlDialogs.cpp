@@ -47,18 +47,20 @@ int MachineControlDialog::Accept() {
   return Continue();
 }
 
-char* MachineControlTypeDialog::FormatString() {
-  static char text[] = "MACH CTRL TYPE:\n  &9-PIN   &MMC";
-  return text;
-}
+namespace {
 
-int MachineControlTypeDialog::InitialValue() { return P()->MachineCtrlType() == 1 ? 1 : 0; }
+using Row = PrefsChoiceDialog::Row;
 
-int MachineControlTypeDialog::Accept() {
-  P()->MachineCtrlType(Value() != 0 ? 1 : 0);
-  theController->DirtyState(4);
-  return Complete();
-}
+Row const kMachineControlType{"MACH CTRL TYPE:\n  &9-PIN   &MMC",
+                              [] { return P()->MachineCtrlType() == 1 ? 1 : 0; },
+                              [](int o) {
+                                P()->MachineCtrlType(o != 0 ? 1 : 0);
+                                theController->DirtyState(4);
+                              }};
+
+}  // namespace
+
+MORVU_PREFS_CHOICE_BODY(MachineControlTypeDialog, kMachineControlType)
 
 void NinePinControlDialog::Initialize() {
   bool on;

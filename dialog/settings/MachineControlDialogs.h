@@ -4,6 +4,7 @@
 
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 // "ENABLE 9-PIN?" and the like: only the protocol that is on can be switched
 // off; with neither on the preferred one is offered.
@@ -20,13 +21,7 @@ class MachineControlDialog : public SelectionDialog {
   char text[40] = {};
 };
 
-class MachineControlTypeDialog : public SelectionDialog {
- public:
-  explicit MachineControlTypeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
+MORVU_PREFS_CHOICE_CLASS(MachineControlTypeDialog)
 
 // Switches its protocol when shown and says how it ended up for two seconds.
 class NinePinControlDialog : public MessageTimeoutDialog {

@@ -30,6 +30,16 @@ void Picked(FileSelectDialog const* d, char* out) {
   RTXDebug::Printf("%s selected", out);
 }
 
+// How a save, load or delete ended: the log line and the refusal, or the
+// success, on the screen.
+int Ended(Dialog const* d, int status, char const* logged, char const* failed, char const* done) {
+  if (status != 0) {
+    RTXDebug::Printf("%s", logged);
+    return d->Message(failed, nullptr, 1);
+  }
+  return d->Message(done, nullptr, 1);
+}
+
 }  // namespace
 
 // ---- saving ---------------------------------------------------------------------
@@ -74,47 +84,39 @@ int MacroSaveDialog::Accept() {
   }
   if (!refused && volumeId == FileSystem::kFloppyID && volume->IsMounted()) volume->Unmount(0);
   int const status = refused ? 1 : theMacroManager->SaveMacrosAs(file, volumeId);
-  if (status != 0) {
-    RTXDebug::Printf("There was an error saving the file.");
-    return Message("MACROS NOT SAVED", nullptr, 1);
-  }
-  return Message("  MACROS SAVED", nullptr, 1);
+  return Ended(this, status, "There was an error saving the file.", "MACROS NOT SAVED",
+               "  MACROS SAVED");
 }
 
 // ---- loading --------------------------------------------------------------------
 
-MacroLoadDialog::MacroLoadDialog(int volumeId, int popLevels)
-    : FileSelectDialog(volumeId, "LOAD MACROS:", kPattern, popLevels), volumeId(volumeId) {}
+MacroFilePickDialog::MacroFilePickDialog(int volumeId, char const* title, int popLevels)
+    : FileSelectDialog(volumeId, title, kPattern, popLevels), volumeId(volumeId) {}
 
-void MacroLoadDialog::Initialize() { FileSelectDialog::Initialize(); }
+void MacroFilePickDialog::Initialize() { FileSelectDialog::Initialize(); }
+
+MacroLoadDialog::MacroLoadDialog(int volumeId, int popLevels)
+    : MacroFilePickDialog(volumeId, "LOAD MACROS:", popLevels) {}
 
 int MacroLoadDialog::Accept() {
   char file[kPickedLength + 1];
   Picked(this, file);
   Status(this, "   LOADING...   ");
-  int const status = file[0] != 0 ? theMacroManager->LoadMacrosAs(file, volumeId) : 1;
-  if (status != 0) {
-    RTXDebug::Printf("There was an error loading the file.");
-    return Message("MACRO NOT LOADED", nullptr, 1);
-  }
-  return Message(" MACROS LOADED", nullptr, 1);
+  int const status = file[0] != 0 ? theMacroManager->LoadMacrosAs(file, VolumeId()) : 1;
+  return Ended(this, status, "There was an error loading the file.", "MACRO NOT LOADED",
+               " MACROS LOADED");
 }
 
 // ---- deleting -------------------------------------------------------------------
 
 MacroDeleteDialog::MacroDeleteDialog(int volumeId, int popLevels)
-    : FileSelectDialog(volumeId, "DELETE MACROS:", kPattern, popLevels), volumeId(volumeId) {}
-
-void MacroDeleteDialog::Initialize() { FileSelectDialog::Initialize(); }
+    : MacroFilePickDialog(volumeId, "DELETE MACROS:", popLevels) {}
 
 int MacroDeleteDialog::Accept() {
   char file[kPickedLength + 1];
   Picked(this, file);
   Status(this, "   DELETING...  ");
   int const status = file[0] != 0 && Volume() != nullptr ? Volume()->RemoveFile(file) : 1;
-  if (status != 0) {
-    RTXDebug::Printf("There was an error deleting the file.");
-    return Message("  NOT DELETED   ", nullptr, 1);
-  }
-  return Message(" MACROS DELETED ", nullptr, 1);
+  return Ended(this, status, "There was an error deleting the file.", "  NOT DELETED   ",
+               " MACROS DELETED ");
 }

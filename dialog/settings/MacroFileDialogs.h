@@ -26,24 +26,25 @@ class MacroSaveDialog : public FieldDialog {
   ProjectNameField* name = nullptr;
 };
 
-class MacroLoadDialog : public FileSelectDialog {
+// A "*.MAC" file of the drive picked for loading or deleting.
+class MacroFilePickDialog : public FileSelectDialog {
  public:
-  MacroLoadDialog(int volumeId, int popLevels);
+  MacroFilePickDialog(int volumeId, char const* title, int popLevels);
   void Initialize() override;
-  int Accept() override;
   int VolumeId() const { return volumeId; }
 
  private:
   int32_t volumeId;
 };
 
-class MacroDeleteDialog : public FileSelectDialog {
+class MacroLoadDialog : public MacroFilePickDialog {
+ public:
+  MacroLoadDialog(int volumeId, int popLevels);
+  int Accept() override;
+};
+
+class MacroDeleteDialog : public MacroFilePickDialog {
  public:
   MacroDeleteDialog(int volumeId, int popLevels);
-  void Initialize() override;
   int Accept() override;
-  int VolumeId() const { return volumeId; }
-
- private:
-  int32_t volumeId;
 };

@@ -12,6 +12,7 @@
 #include "RTXDebug.h"
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MainDialog.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -228,58 +229,45 @@ Row const kAutoLocateAction{"AT LOCATE POINT:\n&STOP   &CUE NEXT",
 
 // ---- the one-screen choices -------------------------------------------------------
 
-PrefsChoiceDialog::PrefsChoiceDialog(Row const& row, int popLevels)
-    : SelectionDialog(popLevels, 0, 0), row(row) {
-  std::snprintf(text, sizeof text, "%s", row.text);
-}
-
-int PrefsChoiceDialog::Accept() {
-  row.accept(Value());
-  return Complete();
-}
-
-#define MORVU_PREFS_CHOICE(Name, row) \
-  Name::Name(int popLevels) : PrefsChoiceDialog(row, popLevels) {}
-MORVU_PREFS_CHOICE(DefaultFieldDialog, kDefaultField)
-MORVU_PREFS_CHOICE(ShowSubframesDialog, kShowSubframes)
-MORVU_PREFS_CHOICE(AutoMarkInOutDialog, kAutoMarkInOut)
-MORVU_PREFS_CHOICE(ScreenSaverEffectsDialog, kScreenSaverEffects)
-MORVU_PREFS_CHOICE(ScreenSaverImageDialog, kScreenSaverImage)
-MORVU_PREFS_CHOICE(ClockModeDialog, kClockMode)
-MORVU_PREFS_CHOICE(SuperReclaimDialog, kSuperReclaim)
-MORVU_PREFS_CHOICE(WriteVerifyDialog, kWriteVerify)
-MORVU_PREFS_CHOICE(MorvuLinkCableDialog, kMorvuLinkCable)
-MORVU_PREFS_CHOICE(ParallelModeDialog, kParallelMode)
-MORVU_PREFS_CHOICE(MonitorModeDialog, kMonitorMode)
-MORVU_PREFS_CHOICE(SyncFramesDialog, kSyncFrames)
-MORVU_PREFS_CHOICE(SonyChaseModeDialog, kSonyChaseMode)
-MORVU_PREFS_CHOICE(SonyAutoChaseModeDialog, kSonyAutoChaseMode)
-MORVU_PREFS_CHOICE(SonyEditPresetModeDialog, kSonyEditPresetMode)
-MORVU_PREFS_CHOICE(SonyVarispeedModeDialog, kSonyVarispeedMode)
-MORVU_PREFS_CHOICE(SonyShuttleZeroModeDialog, kSonyShuttleZeroMode)
-MORVU_PREFS_CHOICE(SonyFakeSmpteOutCueDialog, kSonyFakeSmpteOutCue)
-MORVU_PREFS_CHOICE(SonyFakeSmpteOutCueAndGoDialog, kSonyFakeSmpteOutCueAndGo)
-MORVU_PREFS_CHOICE(DefaultFFOADialog, kDefaultFFOA)
-MORVU_PREFS_CHOICE(FrameCalcModeDialog, kFrameCalcMode)
-MORVU_PREFS_CHOICE(EightBusModeDialog, kEightBusMode)
-MORVU_PREFS_CHOICE(ShowBackupSizeDialog, kShowBackupSize)
-MORVU_PREFS_CHOICE(WriteVerifyDVDDialog, kWriteVerifyDVD)
-MORVU_PREFS_CHOICE(ImportProjectStartTimeDialog, kImportProjectStartTime)
-MORVU_PREFS_CHOICE(ExportFileFormatDialog, kExportFileFormat)
-MORVU_PREFS_CHOICE(ResampleAudioQualityDialog, kResampleAudioQuality)
-MORVU_PREFS_CHOICE(TrkArmGroupingDialog, kTrkArmGrouping)
-MORVU_PREFS_CHOICE(DamselModeDialog, kDamselMode)
-MORVU_PREFS_CHOICE(LimitWaveMemModeDialog, kLimitWaveMemMode)
-MORVU_PREFS_CHOICE(AESFlagIgnoreDialog, kAESFlagIgnore)
-MORVU_PREFS_CHOICE(ConvertOnUnmountDialog, kConvertOnUnmount)
-MORVU_PREFS_CHOICE(SoloZoomAudioDialog, kSoloZoomAudio)
-MORVU_PREFS_CHOICE(ScrollProjectLedDialog, kScrollProjectLed)
-MORVU_PREFS_CHOICE(MuteIOOnStopDialog, kMuteIOOnStop)
-MORVU_PREFS_CHOICE(DVDBurnSpeedDialog, kDVDBurnSpeed)
-MORVU_PREFS_CHOICE(ArrowKeyLocateDialog, kArrowKeyLocate)
-MORVU_PREFS_CHOICE(RecoveryWarningEnabledDialog, kRecoveryWarning)
-MORVU_PREFS_CHOICE(AutoLocateActionDialog, kAutoLocateAction)
-#undef MORVU_PREFS_CHOICE
+MORVU_PREFS_CHOICE_BODY(DefaultFieldDialog, kDefaultField)
+MORVU_PREFS_CHOICE_BODY(ShowSubframesDialog, kShowSubframes)
+MORVU_PREFS_CHOICE_BODY(AutoMarkInOutDialog, kAutoMarkInOut)
+MORVU_PREFS_CHOICE_BODY(ScreenSaverEffectsDialog, kScreenSaverEffects)
+MORVU_PREFS_CHOICE_BODY(ScreenSaverImageDialog, kScreenSaverImage)
+MORVU_PREFS_CHOICE_BODY(ClockModeDialog, kClockMode)
+MORVU_PREFS_CHOICE_BODY(SuperReclaimDialog, kSuperReclaim)
+MORVU_PREFS_CHOICE_BODY(WriteVerifyDialog, kWriteVerify)
+MORVU_PREFS_CHOICE_BODY(MorvuLinkCableDialog, kMorvuLinkCable)
+MORVU_PREFS_CHOICE_BODY(ParallelModeDialog, kParallelMode)
+MORVU_PREFS_CHOICE_BODY(MonitorModeDialog, kMonitorMode)
+MORVU_PREFS_CHOICE_BODY(SyncFramesDialog, kSyncFrames)
+MORVU_PREFS_CHOICE_BODY(SonyChaseModeDialog, kSonyChaseMode)
+MORVU_PREFS_CHOICE_BODY(SonyAutoChaseModeDialog, kSonyAutoChaseMode)
+MORVU_PREFS_CHOICE_BODY(SonyEditPresetModeDialog, kSonyEditPresetMode)
+MORVU_PREFS_CHOICE_BODY(SonyVarispeedModeDialog, kSonyVarispeedMode)
+MORVU_PREFS_CHOICE_BODY(SonyShuttleZeroModeDialog, kSonyShuttleZeroMode)
+MORVU_PREFS_CHOICE_BODY(SonyFakeSmpteOutCueDialog, kSonyFakeSmpteOutCue)
+MORVU_PREFS_CHOICE_BODY(SonyFakeSmpteOutCueAndGoDialog, kSonyFakeSmpteOutCueAndGo)
+MORVU_PREFS_CHOICE_BODY(DefaultFFOADialog, kDefaultFFOA)
+MORVU_PREFS_CHOICE_BODY(FrameCalcModeDialog, kFrameCalcMode)
+MORVU_PREFS_CHOICE_BODY(EightBusModeDialog, kEightBusMode)
+MORVU_PREFS_CHOICE_BODY(ShowBackupSizeDialog, kShowBackupSize)
+MORVU_PREFS_CHOICE_BODY(WriteVerifyDVDDialog, kWriteVerifyDVD)
+MORVU_PREFS_CHOICE_BODY(ImportProjectStartTimeDialog, kImportProjectStartTime)
+MORVU_PREFS_CHOICE_BODY(ExportFileFormatDialog, kExportFileFormat)
+MORVU_PREFS_CHOICE_BODY(ResampleAudioQualityDialog, kResampleAudioQuality)
+MORVU_PREFS_CHOICE_BODY(TrkArmGroupingDialog, kTrkArmGrouping)
+MORVU_PREFS_CHOICE_BODY(DamselModeDialog, kDamselMode)
+MORVU_PREFS_CHOICE_BODY(LimitWaveMemModeDialog, kLimitWaveMemMode)
+MORVU_PREFS_CHOICE_BODY(AESFlagIgnoreDialog, kAESFlagIgnore)
+MORVU_PREFS_CHOICE_BODY(ConvertOnUnmountDialog, kConvertOnUnmount)
+MORVU_PREFS_CHOICE_BODY(SoloZoomAudioDialog, kSoloZoomAudio)
+MORVU_PREFS_CHOICE_BODY(ScrollProjectLedDialog, kScrollProjectLed)
+MORVU_PREFS_CHOICE_BODY(MuteIOOnStopDialog, kMuteIOOnStop)
+MORVU_PREFS_CHOICE_BODY(DVDBurnSpeedDialog, kDVDBurnSpeed)
+MORVU_PREFS_CHOICE_BODY(ArrowKeyLocateDialog, kArrowKeyLocate)
+MORVU_PREFS_CHOICE_BODY(RecoveryWarningEnabledDialog, kRecoveryWarning)
+MORVU_PREFS_CHOICE_BODY(AutoLocateActionDialog, kAutoLocateAction)
 
 char* AutoLocateModeDialog::FormatString() {
   static char text[] = "STOP AT LOCATE:\n&DISABLED &ENABLED";
@@ -495,11 +483,7 @@ void PrefsListDialog::AddFields() {
   AddField(list);
 }
 
-char* PrefsListDialog::Selection() {
-  delete[] selection;
-  selection = list != nullptr ? list->Selection() : nullptr;
-  return selection;
-}
+char* PrefsListDialog::Selection() { return M_ValueSelection(list, &selection); }
 
 int PrefsListDialog::Accept() {
   row.accept(list->Value());
@@ -672,18 +656,16 @@ int SyncMarkTriggerLevelDialog::Accept() {
   return Continue();
 }
 
-char* SyncMarkTriggerModeDialog::FormatString() {
-  static char text[] = "TRIGGER:    MODE\n &PEAK &THRESHOLD ";
-  return text;
-}
+namespace {
+Row const kSyncMarkTriggerMode{"TRIGGER:    MODE\n &PEAK &THRESHOLD ",
+                               [] { return P()->SyncMarkTriggerMode() == 1 ? 1 : 0; },
+                               [](int o) {
+                                 theController->SetThresholdLevel(P()->SyncMarkTriggerLevel());
+                                 int const mode = o == 1 ? 1 : 0;
+                                 P()->SyncMarkTriggerMode(mode);
+                                 theController->SetSyncMarkTriggerMode(mode);
+                                 Dirty(4);
+                               }};
+}  // namespace
 
-int SyncMarkTriggerModeDialog::InitialValue() { return P()->SyncMarkTriggerMode() == 1 ? 1 : 0; }
-
-int SyncMarkTriggerModeDialog::Accept() {
-  theController->SetThresholdLevel(P()->SyncMarkTriggerLevel());
-  int const mode = Value() == 1 ? 1 : 0;
-  P()->SyncMarkTriggerMode(mode);
-  theController->SetSyncMarkTriggerMode(mode);
-  Dirty(4);
-  return Complete();
-}
+MORVU_PREFS_CHOICE_BODY(SyncMarkTriggerModeDialog, kSyncMarkTriggerMode)

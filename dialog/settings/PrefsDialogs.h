@@ -12,76 +12,52 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiTrackSelectDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 class FileVolume;
 class NumericField;
 class ValueField;
 
-// A one-screen choice: its text, the option shown first and what accepting
-// an option does (store, forward, apply, mark dirty).
-class PrefsChoiceDialog : public SelectionDialog {
- public:
-  struct Row {
-    char const* text;
-    int (*initial)();
-    void (*accept)(int option);
-  };
-  PrefsChoiceDialog(Row const& row, int popLevels);
-  char* FormatString() override { return text; }
-  int InitialValue() override { return row.initial(); }
-  int Accept() override;
-
- private:
-  Row const& row;
-  char text[48] = {};
-};
-
-#define MORVU_PREFS_CHOICE(Name)          \
-  class Name : public PrefsChoiceDialog { \
-   public:                                \
-    explicit Name(int popLevels);         \
-  };
-MORVU_PREFS_CHOICE(DefaultFieldDialog)
-MORVU_PREFS_CHOICE(ShowSubframesDialog)
-MORVU_PREFS_CHOICE(AutoMarkInOutDialog)
-MORVU_PREFS_CHOICE(ScreenSaverEffectsDialog)
-MORVU_PREFS_CHOICE(ScreenSaverImageDialog)
-MORVU_PREFS_CHOICE(ClockModeDialog)
-MORVU_PREFS_CHOICE(SuperReclaimDialog)
-MORVU_PREFS_CHOICE(WriteVerifyDialog)
-MORVU_PREFS_CHOICE(MorvuLinkCableDialog)
-MORVU_PREFS_CHOICE(ParallelModeDialog)
-MORVU_PREFS_CHOICE(MonitorModeDialog)
-MORVU_PREFS_CHOICE(SyncFramesDialog)
-MORVU_PREFS_CHOICE(SonyChaseModeDialog)
-MORVU_PREFS_CHOICE(SonyAutoChaseModeDialog)
-MORVU_PREFS_CHOICE(SonyEditPresetModeDialog)
-MORVU_PREFS_CHOICE(SonyVarispeedModeDialog)
-MORVU_PREFS_CHOICE(SonyShuttleZeroModeDialog)
-MORVU_PREFS_CHOICE(SonyFakeSmpteOutCueDialog)
-MORVU_PREFS_CHOICE(SonyFakeSmpteOutCueAndGoDialog)
-MORVU_PREFS_CHOICE(DefaultFFOADialog)
-MORVU_PREFS_CHOICE(FrameCalcModeDialog)
-MORVU_PREFS_CHOICE(EightBusModeDialog)
-MORVU_PREFS_CHOICE(ShowBackupSizeDialog)
-MORVU_PREFS_CHOICE(WriteVerifyDVDDialog)
-MORVU_PREFS_CHOICE(ImportProjectStartTimeDialog)
-MORVU_PREFS_CHOICE(ExportFileFormatDialog)
-MORVU_PREFS_CHOICE(ResampleAudioQualityDialog)
-MORVU_PREFS_CHOICE(TrkArmGroupingDialog)
-MORVU_PREFS_CHOICE(DamselModeDialog)
-MORVU_PREFS_CHOICE(LimitWaveMemModeDialog)
-MORVU_PREFS_CHOICE(AESFlagIgnoreDialog)
-MORVU_PREFS_CHOICE(ConvertOnUnmountDialog)
-MORVU_PREFS_CHOICE(SoloZoomAudioDialog)
-MORVU_PREFS_CHOICE(ScrollProjectLedDialog)
-MORVU_PREFS_CHOICE(MuteIOOnStopDialog)
-MORVU_PREFS_CHOICE(DVDBurnSpeedDialog)
-MORVU_PREFS_CHOICE(ArrowKeyLocateDialog)
-MORVU_PREFS_CHOICE(RecoveryWarningEnabledDialog)
+MORVU_PREFS_CHOICE_CLASS(DefaultFieldDialog)
+MORVU_PREFS_CHOICE_CLASS(ShowSubframesDialog)
+MORVU_PREFS_CHOICE_CLASS(AutoMarkInOutDialog)
+MORVU_PREFS_CHOICE_CLASS(ScreenSaverEffectsDialog)
+MORVU_PREFS_CHOICE_CLASS(ScreenSaverImageDialog)
+MORVU_PREFS_CHOICE_CLASS(ClockModeDialog)
+MORVU_PREFS_CHOICE_CLASS(SuperReclaimDialog)
+MORVU_PREFS_CHOICE_CLASS(WriteVerifyDialog)
+MORVU_PREFS_CHOICE_CLASS(MorvuLinkCableDialog)
+MORVU_PREFS_CHOICE_CLASS(ParallelModeDialog)
+MORVU_PREFS_CHOICE_CLASS(MonitorModeDialog)
+MORVU_PREFS_CHOICE_CLASS(SyncFramesDialog)
+MORVU_PREFS_CHOICE_CLASS(SonyChaseModeDialog)
+MORVU_PREFS_CHOICE_CLASS(SonyAutoChaseModeDialog)
+MORVU_PREFS_CHOICE_CLASS(SonyEditPresetModeDialog)
+MORVU_PREFS_CHOICE_CLASS(SonyVarispeedModeDialog)
+MORVU_PREFS_CHOICE_CLASS(SonyShuttleZeroModeDialog)
+MORVU_PREFS_CHOICE_CLASS(SonyFakeSmpteOutCueDialog)
+MORVU_PREFS_CHOICE_CLASS(SonyFakeSmpteOutCueAndGoDialog)
+MORVU_PREFS_CHOICE_CLASS(DefaultFFOADialog)
+MORVU_PREFS_CHOICE_CLASS(FrameCalcModeDialog)
+MORVU_PREFS_CHOICE_CLASS(EightBusModeDialog)
+MORVU_PREFS_CHOICE_CLASS(ShowBackupSizeDialog)
+MORVU_PREFS_CHOICE_CLASS(WriteVerifyDVDDialog)
+MORVU_PREFS_CHOICE_CLASS(ImportProjectStartTimeDialog)
+MORVU_PREFS_CHOICE_CLASS(ExportFileFormatDialog)
+MORVU_PREFS_CHOICE_CLASS(ResampleAudioQualityDialog)
+MORVU_PREFS_CHOICE_CLASS(TrkArmGroupingDialog)
+MORVU_PREFS_CHOICE_CLASS(DamselModeDialog)
+MORVU_PREFS_CHOICE_CLASS(LimitWaveMemModeDialog)
+MORVU_PREFS_CHOICE_CLASS(AESFlagIgnoreDialog)
+MORVU_PREFS_CHOICE_CLASS(ConvertOnUnmountDialog)
+MORVU_PREFS_CHOICE_CLASS(SoloZoomAudioDialog)
+MORVU_PREFS_CHOICE_CLASS(ScrollProjectLedDialog)
+MORVU_PREFS_CHOICE_CLASS(MuteIOOnStopDialog)
+MORVU_PREFS_CHOICE_CLASS(DVDBurnSpeedDialog)
+MORVU_PREFS_CHOICE_CLASS(ArrowKeyLocateDialog)
+MORVU_PREFS_CHOICE_CLASS(RecoveryWarningEnabledDialog)
 // Locate action at locate points; ENABLED asks which.
-MORVU_PREFS_CHOICE(AutoLocateActionDialog)
-#undef MORVU_PREFS_CHOICE
+MORVU_PREFS_CHOICE_CLASS(AutoLocateActionDialog)
 
 class AutoLocateModeDialog : public SelectionDialog {
  public:
@@ -269,13 +245,7 @@ class SyncMarkTriggerLevelDialog : public FieldDialog {
   NumericField* level = nullptr;
 };
 
-class SyncMarkTriggerModeDialog : public SelectionDialog {
- public:
-  explicit SyncMarkTriggerModeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
+MORVU_PREFS_CHOICE_CLASS(SyncMarkTriggerModeDialog)
 
 // ---- foot switches and MMC locate targets --------------------------------------
 

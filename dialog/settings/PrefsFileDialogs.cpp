@@ -15,6 +15,7 @@
 #include "RTXDebug.h"
 #include "TPreferences.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
@@ -115,11 +116,7 @@ void FactorySettingsDialog::AddFields() {
   AddField(answer);
 }
 
-char* FactorySettingsDialog::Selection() {
-  delete[] selection;
-  selection = answer != nullptr ? answer->Selection() : nullptr;
-  return selection;
-}
+char* FactorySettingsDialog::Selection() { return M_ValueSelection(answer, &selection); }
 
 int FactorySettingsDialog::Accept() {
   if (answer->Value() != 1) return Complete();

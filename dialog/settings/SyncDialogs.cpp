@@ -7,6 +7,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/Synchronize.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -160,11 +161,7 @@ void SyncSourceDialog::Initialize() {
     Message("CANT CHANGE SYNC", "IN MORVULINK", 1);
 }
 
-char* SyncSourceDialog::Selection() {
-  delete[] selection;
-  selection = choice != nullptr ? choice->Selection() : nullptr;
-  return selection;
-}
+char* SyncSourceDialog::Selection() { return M_ValueSelection(choice, &selection); }
 
 int SyncSourceDialog::ButtonPress(unsigned code) {
   if ((code == kExtSync || code == kExtSyncFP) && firstKey != 0) return Toggle();
@@ -598,69 +595,47 @@ int RechaseModeDialog::Accept() {
   return Complete();
 }
 
-char* ShowSyncDriftDialog::FormatString() {
-  static char text[] = "SHOW SYNC DRIFT:\n&DISABLED &ENABLED";
-  return text;
-}
+namespace {
 
-int ShowSyncDriftDialog::InitialValue() { return P()->ShowSyncDriftMode() != 0 ? 1 : 0; }
+using Row = PrefsChoiceDialog::Row;
 
-int ShowSyncDriftDialog::Accept() {
-  P()->ShowSyncDriftMode(Value());
-  Dirty();
-  return Complete();
-}
+Row const kShowSyncDrift{"SHOW SYNC DRIFT:\n&DISABLED &ENABLED",
+                         [] { return P()->ShowSyncDriftMode() != 0 ? 1 : 0; },
+                         [](int o) {
+                           P()->ShowSyncDriftMode(o);
+                           Dirty();
+                         }};
+Row const kSyncThreshold{"SYNC THRESHOLD\n &NORMAL   &WILD",
+                         [] { return P()->SyncThresholdAdjust() == 1 ? 0 : 1; },
+                         [](int o) {
+                           int const v = o == 0 ? 1 : 10;
+                           SYNC_thresholdAdjust = v;
+                           P()->SyncThresholdAdjust(v);
+                           Dirty();
+                         }};
+Row const kPowerUpChase{"CHASE ON POWERUP\n&DISABLED &ENABLED",
+                        [] { return P()->PowerUpChaseFlag() != 0 ? 1 : 0; },
+                        [](int o) {
+                          P()->PowerUpChaseFlag(o);
+                          Dirty();
+                        }};
+Row const kSyncOutput{"SYNC REF OUTPUT:\n &WORDCLK  &THRU",
+                      [] { return P()->SyncOutput() == 1 ? 1 : 0; },
+                      [](int o) {
+                        theController->SyncOutput(o);
+                        Dirty();
+                      }};
+Row const kLostSyncRecord{"LOST SYNC IN REC\n &STOP  &CONTINUE ",
+                          [] { return P()->LostSyncRecordFlag() != 0 ? 1 : 0; },
+                          [](int o) {
+                            P()->LostSyncRecordFlag(o);
+                            Dirty();
+                          }};
 
-char* SyncThresholdDialog::FormatString() {
-  static char text[] = "SYNC THRESHOLD\n &NORMAL   &WILD";
-  return text;
-}
+}  // namespace
 
-int SyncThresholdDialog::InitialValue() { return P()->SyncThresholdAdjust() == 1 ? 0 : 1; }
-
-int SyncThresholdDialog::Accept() {
-  int const v = Value() == 0 ? 1 : 10;
-  SYNC_thresholdAdjust = v;
-  P()->SyncThresholdAdjust(v);
-  Dirty();
-  return Complete();
-}
-
-char* PowerUpChaseDialog::FormatString() {
-  static char text[] = "CHASE ON POWERUP\n&DISABLED &ENABLED";
-  return text;
-}
-
-int PowerUpChaseDialog::InitialValue() { return P()->PowerUpChaseFlag() != 0 ? 1 : 0; }
-
-int PowerUpChaseDialog::Accept() {
-  P()->PowerUpChaseFlag(Value());
-  Dirty();
-  return Complete();
-}
-
-char* SyncOutputDialog::FormatString() {
-  static char text[] = "SYNC REF OUTPUT:\n &WORDCLK  &THRU";
-  return text;
-}
-
-int SyncOutputDialog::InitialValue() { return P()->SyncOutput() == 1 ? 1 : 0; }
-
-int SyncOutputDialog::Accept() {
-  theController->SyncOutput(Value());
-  Dirty();
-  return Complete();
-}
-
-char* LostSyncRecordDialog::FormatString() {
-  static char text[] = "LOST SYNC IN REC\n &STOP  &CONTINUE ";
-  return text;
-}
-
-int LostSyncRecordDialog::InitialValue() { return P()->LostSyncRecordFlag() != 0 ? 1 : 0; }
-
-int LostSyncRecordDialog::Accept() {
-  P()->LostSyncRecordFlag(Value());
-  Dirty();
-  return Complete();
-}
+MORVU_PREFS_CHOICE_BODY(ShowSyncDriftDialog, kShowSyncDrift)
+MORVU_PREFS_CHOICE_BODY(SyncThresholdDialog, kSyncThreshold)
+MORVU_PREFS_CHOICE_BODY(PowerUpChaseDialog, kPowerUpChase)
+MORVU_PREFS_CHOICE_BODY(SyncOutputDialog, kSyncOutput)
+MORVU_PREFS_CHOICE_BODY(LostSyncRecordDialog, kLostSyncRecord)

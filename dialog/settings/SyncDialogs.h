@@ -8,6 +8,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/PrefsChoiceDialog.h"
 
 class NumericField;
 class StaticField;
@@ -175,42 +176,8 @@ class RechaseModeDialog : public FieldDialog {
   ValueField* mode = nullptr;
 };
 
-class ShowSyncDriftDialog : public SelectionDialog {
- public:
-  explicit ShowSyncDriftDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
-
-class SyncThresholdDialog : public SelectionDialog {
- public:
-  explicit SyncThresholdDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
-
-class PowerUpChaseDialog : public SelectionDialog {
- public:
-  explicit PowerUpChaseDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
-
-class SyncOutputDialog : public SelectionDialog {
- public:
-  explicit SyncOutputDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
-
-class LostSyncRecordDialog : public SelectionDialog {
- public:
-  explicit LostSyncRecordDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
-};
+MORVU_PREFS_CHOICE_CLASS(ShowSyncDriftDialog)
+MORVU_PREFS_CHOICE_CLASS(SyncThresholdDialog)
+MORVU_PREFS_CHOICE_CLASS(PowerUpChaseDialog)
+MORVU_PREFS_CHOICE_CLASS(SyncOutputDialog)
+MORVU_PREFS_CHOICE_CLASS(LostSyncRecordDialog)

@@ -278,6 +278,51 @@ std::string HostFolder(int volumeId) {
   return Host(host->HostRoot().c_str());
 }
 
+// A version's package made ready once the user says YES: the fetch or copy
+// under a busy block, then the install question, or the failure on the
+// screen.
+struct InstallStep {
+  char const* question;
+  char const* busy;
+  char const* caller;
+  int (*install)(char* file);
+  // The download's failure is logged as the version not being there.
+  bool logUnavailable;
+  char const* failed0;
+  char const* failed1;
+};
+
+InstallStep const kDownload{
+    "DOWNLOAD VERSION", "  DOWNLOADING   ", "GetSoftwareUpdate", MORVU_InstallSoftwareUpdate, true,
+    "SOFTWARE DOWN-",   "LOAD FAILED"};
+InstallStep const kPrevious{"INSTALL VERSION ",
+                            "  COPYING FILE  ",
+                            "InstallPreviousVersion",
+                            MORVU_InstallPreviousVersion,
+                            false,
+                            "SOFTWARE FILE",
+                            "COPY FAILED"};
+
+int ConfirmAndInstall(Dialog* dialog, SoftwareUpdate& entry, InstallStep const& step) {
+  char question[16];
+  std::snprintf(question, sizeof question, "%s?", entry.version);
+  if (dialog->Confirm(step.question, question, 0, "NO", "YES") != 1)
+    return dialog->Dialog::Accept();
+  int status = 0;
+  {
+    BlinkOpBlock busy(dialog, step.busy);
+    Printf("%s: Installing Version %s", step.caller, entry.version);
+    status = step.install(entry.file);
+  }
+  if (status != 0) {
+    if (step.logUnavailable)
+      Printf("%s: Version %s not available via download", step.caller, entry.version);
+    return dialog->Message(step.failed0, step.failed1, 1);
+  }
+  Push(new InstallSoftwareDialog(entry.version, dialog->PopLevels() + 1));
+  return dialog->Continue();
+}
+
 }  // namespace
 
 int MORVU_InstallMediumVersion(std::string const& hostFolder, char* version) {
@@ -453,21 +498,7 @@ int GetSoftwareUpdateDialog::Accept() {
     Push(new GetEmailInfoDialog(request, PopLevels() + 1));
     return Continue();
   }
-  char question[16];
-  std::snprintf(question, sizeof question, "%s?", entry.version);
-  if (Confirm("DOWNLOAD VERSION", question, 0, "NO", "YES") != 1) return Dialog::Accept();
-  int status = 0;
-  {
-    BlinkOpBlock busy(this, "  DOWNLOADING   ");
-    Printf("GetSoftwareUpdate: Installing Version %s", entry.version);
-    status = MORVU_InstallSoftwareUpdate(entry.file);
-  }
-  if (status != 0) {
-    Printf("GetSoftwareUpdate: Version %s not available via download", entry.version);
-    return Message("SOFTWARE DOWN-", "LOAD FAILED", 1);
-  }
-  Push(new InstallSoftwareDialog(entry.version, PopLevels() + 1));
-  return Continue();
+  return ConfirmAndInstall(this, entry, kDownload);
 }
 
 // ---- kept packages -----------------------------------------------------------------
@@ -500,18 +531,7 @@ int InstallPreviousDialog::Accept() {
     return Continue();
   }
   SoftwareUpdate& entry = list[chosen - 1];
-  char question[16];
-  std::snprintf(question, sizeof question, "%s?", entry.version);
-  if (Confirm("INSTALL VERSION ", question, 0, "NO", "YES") != 1) return Dialog::Accept();
-  int status = 0;
-  {
-    BlinkOpBlock busy(this, "  COPYING FILE  ");
-    Printf("InstallPreviousVersion: Installing Version %s", entry.version);
-    status = MORVU_InstallPreviousVersion(entry.file);
-  }
-  if (status != 0) return Message("SOFTWARE FILE", "COPY FAILED", 1);
-  Push(new InstallSoftwareDialog(entry.version, PopLevels() + 1));
-  return Continue();
+  return ConfirmAndInstall(this, entry, kPrevious);
 }
 
 // ---- the final question -------------------------------------------------------------

@@ -22,14 +22,9 @@ using Notes = std::vector<std::string>;
 
 namespace {
 
-constexpr char kCounter[] = "00:00:00:00.00  ";
-
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_lowMemLimit = 0;
-  MORVU_checkListFlag = 0;
-  MORVU_errorFlag = 0;
-  MORVU_playDebug.ClearAllTracks();
-  MORVU_clusterDebug = 0;
+  DebugSwitchesOff();
 });
 
 class RecordTest : public DialogTest {

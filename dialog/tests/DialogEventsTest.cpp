@@ -14,10 +14,6 @@ namespace dialog_events_test {
 using namespace dialogtest;
 using Notes = std::vector<std::string>;
 
-namespace {
-constexpr char kCounter[] = "00:00:00:00.00  ";
-}
-
 // Held UP repeats from the 15th tick after the press, then every second
 // tick; the fast level rises every 61 ticks of holding.
 TEST_F(DialogTest, HeldKeyRepeatsAndSpeedsUp) {

@@ -4,21 +4,41 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "ChannelMask.h"
+#include "MorvuSwitches.h"
 #include "control/tests/TransportFixture.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
+#include "dialog/frame/MessageDialogs.h"
+#include "dialog/frame/SelectionDialog.h"
 #include "dialog/tests/LcdRow.h"
 #include "engine/tests/WaveCacheRestore.h"
+#include "file/filelib/records/FileSystem.h"
+#include "platform/kernel/Clock.h"
 
 namespace dialogtest {
+
+// The main screen at rest on a fresh controller: the counter at zero over
+// the disks' status.
+inline constexpr char kCounter[] = "00:00:00:00.00  ";
+inline constexpr char kStatus[] = "NO DISKS MOUNTED";
+
+// The debug switches a test may turn on, all off again.
+inline void DebugSwitchesOff() {
+  MORVU_checkListFlag = 0;
+  MORVU_errorFlag = 0;
+  MORVU_playDebug.ClearAllTracks();
+  MORVU_clusterDebug = 0;
+}
 
 // The panel's letter and digit keys.
 inline unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
@@ -91,15 +111,6 @@ class Probe : public TwoLineDialog {
   int pulses = 0;
 };
 
-// The row with the blinking cursor block read as the text under it, the
-// expected text filled out to the row's 16 characters.
-inline std::string Plain(std::string row, std::string expected) {
-  expected.resize(16, ' ');
-  for (size_t i = 0; i < row.size() && i < expected.size(); i++)
-    if (row[i] == '\x7F') row[i] = expected[i];
-  return row;
-}
-
 class DialogTest : public controltest::TransportTest {
  protected:
   // One dialog tick is 15 runtime ticks.
@@ -143,6 +154,32 @@ class DialogTest : public controltest::TransportTest {
     Press(code);
     Release(code);
   }
+  // How many lines of the log hold the text.
+  int Logged(std::string const& text) const {
+    int n = 0;
+    for (std::string const& line : log->Strings())
+      if (line.find(text) != std::string::npos) n++;
+    return n;
+  }
+  // The logical tracks, counted from 1, as a mask.
+  static ChannelMaskTemplate<LogicalChannelMaskType> Tracks(std::initializer_list<int> tracks) {
+    ChannelMaskTemplate<LogicalChannelMaskType> m;
+    for (int t : tracks) m.SetTrack(t - 1);
+    return m;
+  }
+  // The file system started as the program starts it: its volumes mount
+  // with the clock running, their waits counted.
+  void InitFileSystem() {
+    platform::CountedScope counted;
+    platform::Clock::Get().SetAutoAdvance(true);
+    FileSystem::Init();
+    platform::Clock::Get().SetAutoAdvance(false);
+  }
+  // Letters and digits on the panel's keys.
+  void Type(char const* text) {
+    for (char const* c = text; *c != 0; c++)
+      Key(*c >= '0' && *c <= '9' ? Digit(*c - '0') : Letter(*c));
+  }
   void DialogTicks(int n) { StepTicks(n * kDialogTick); }
 
   // Pushes a probe while the dialog task waits; it is initialised there.
@@ -172,6 +209,17 @@ class DialogTest : public controltest::TransportTest {
   std::string Row0() const { return Line(0); }
   std::string Row1() const { return Line(1); }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
+  // A message or a question is up.
+  bool Asking() const {
+    Dialog* top = manager->CurDialog();
+    return top != nullptr && (dynamic_cast<MessageDialog*>(top) != nullptr ||
+                              dynamic_cast<SelectionDialog*>(top) != nullptr);
+  }
+  // ENTER, then dialog ticks while the controller works on what it asked.
+  void Enter() {
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 40 && !OnMain() && !Asking(); i++) DialogTicks(1);
+  }
   // Pushes the screen while the dialog task waits; it is initialised there.
   template <class D>
   D* Show(D* d) {

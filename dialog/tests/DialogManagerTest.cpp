@@ -18,16 +18,10 @@ using Notes = std::vector<std::string>;
 
 namespace {
 
-constexpr char kCounter[] = "00:00:00:00.00  ";
-constexpr char kStatus[] = "NO DISKS MOUNTED";
-
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_playTicks = 2;
   MORVU_buttonsFlag = 0;
-  MORVU_checkListFlag = 0;
-  MORVU_errorFlag = 0;
-  MORVU_playDebug.ClearAllTracks();
-  MORVU_clusterDebug = 0;
+  DebugSwitchesOff();
 });
 
 }  // namespace

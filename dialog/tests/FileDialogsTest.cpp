@@ -66,12 +66,7 @@ class FileDialogTest : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      FileSystem::Init();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    InitFileSystem();
     ASSERT_NE(theFileSystem, nullptr);
     auto* boot = dynamic_cast<Fat32Volume*>(theFileSystem->Volume(FileSystem::kBootID));
     ASSERT_NE(boot, nullptr);

@@ -12,6 +12,7 @@
 #include "control/inc/ControllerRecorders.h"
 #include "dialog/frame/ButtonFilter.h"
 #include "dialog/frame/EventRecorders.h"
+#include "dialog/tests/MacroKeys.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/RecordStreamMemory.h"
 
@@ -125,12 +126,7 @@ class RecorderTest : public ScriptTest {
     MORVU_kp4ManlyFlag = 1;
     controller->UpdateMacroLights();
     EXPECT_TRUE(Lit(Buttons::MACRO1) == (controller->FastFlashFlag() != 0)) << "the fast blink";
-    for (unsigned code :
-         {static_cast<unsigned>(Buttons::CANCEL), static_cast<unsigned>(Buttons::MENUPREV),
-          static_cast<unsigned>(Buttons::DOWN), static_cast<unsigned>(Buttons::DOWN),
-          static_cast<unsigned>(Buttons::ENTER), static_cast<unsigned>(Buttons::DOWN),
-          static_cast<unsigned>(Buttons::CANCEL)})
-      Key(code);
+    for (unsigned code : dialogtest::kSyncBranchAndBack) Key(code);
     Key(Buttons::MACRO1 + 2);
     Settle();
   }

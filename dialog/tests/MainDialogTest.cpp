@@ -35,9 +35,6 @@ using namespace dialogtest;
 
 namespace {
 
-constexpr char kCounter[] = "00:00:00:00.00  ";
-constexpr char kStatus[] = "NO DISKS MOUNTED";
-
 testsupport::AtEachTestEnd restoreSwitches([] {
   MORVU_playTicks = 2;
   MORVU_allowEditsFlag = 0;

@@ -99,13 +99,6 @@ MenuList* Branch(MainDialog const& main, std::string const& entry) {
   return nullptr;
 }
 
-MenuList* Sub(MenuList const* list, std::string const& entry) {
-  for (int i = 0; list != nullptr && i < list->NumItems(); i++)
-    if (list->Item(i)->Name() == entry)
-      return static_cast<MenuListMenuItem*>(list->Item(i))->List();
-  return nullptr;
-}
-
 std::string Branches(MainDialog const& main) {
   std::ostringstream out;
   for (char const* top : {"FILE MENU", "PROJECT MENU", "EDIT MENU", "PREFERENCES MENU",
@@ -116,13 +109,6 @@ std::string Branches(MainDialog const& main) {
     Print(list, 1, out);
   }
   return out.str();
-}
-
-std::vector<std::string> Entries(MenuList const* list) {
-  std::vector<std::string> names;
-  for (int i = 0; list != nullptr && i < list->NumItems(); i++)
-    if (list->Item(i)->ActiveFlag() != 0) names.emplace_back(list->Item(i)->Name());
-  return names;
 }
 
 // Every entry with every switch on: without a file system the template
@@ -369,46 +355,47 @@ TEST(MenuBranches, HiddenEntriesFollowTheirSwitches) {
 
   // A slow jog board builds no MAX JOG RATE; without the clapper option
   // SAVE STATE DELAY follows CLIP HOLD TIME.
-  std::vector<std::string> const p = Entries(prefs);
+  std::vector<std::string> const p = MenuEntries(prefs);
   EXPECT_EQ(p.size(), 26u);
   EXPECT_EQ(std::vector<std::string>(p.begin() + 6, p.begin() + 10),
             (std::vector<std::string>{"FFWD & REW RATE", "PEAK HOLD TIME", "CLIP HOLD TIME",
                                       "SAVE STATE DELAY"}));
   MORVU_clapperFlag = 1;
   MAINDIAL_ClapperFlag();
-  EXPECT_EQ(Entries(prefs)[9], "SYNC MRK TRIGGER");
+  EXPECT_EQ(MenuEntries(prefs)[9], "SYNC MRK TRIGGER");
 
   // I/O debugging off: the diagnostics end at INSTALL PREV VER and the
   // expert menu at CUSTOM KEY MAP.
-  EXPECT_EQ(Entries(diag).size(), 16u);
-  EXPECT_EQ(Entries(diag).back(), "INSTALL PREV VER");
-  EXPECT_EQ(Entries(expert).size(), 17u);
-  EXPECT_EQ(Entries(expert).back(), "CUSTOM KEY MAP");
+  EXPECT_EQ(MenuEntries(diag).size(), 16u);
+  EXPECT_EQ(MenuEntries(diag).back(), "INSTALL PREV VER");
+  EXPECT_EQ(MenuEntries(expert).size(), 17u);
+  EXPECT_EQ(MenuEntries(expert).back(), "CUSTOM KEY MAP");
   MORVU_ioDebugFlag = 1;
   MAINDIAL_IoDebugFlag();
-  EXPECT_EQ(Entries(diag).size(), 26u);
-  EXPECT_EQ(Entries(expert).back(), "FORMAT DISK");
-  EXPECT_EQ(Entries(Sub(diag, "KEYLOG MENU")).size(), 4u);
+  EXPECT_EQ(MenuEntries(diag).size(), 26u);
+  EXPECT_EQ(MenuEntries(expert).back(), "FORMAT DISK");
+  EXPECT_EQ(MenuEntries(Submenu(diag, "KEYLOG MENU")).size(), 4u);
 
   // A mirrored pair allows no edits: nine entries are left.
-  EXPECT_EQ(Entries(edit).size(), 19u);
+  EXPECT_EQ(MenuEntries(edit).size(), 19u);
   MORVU_allowEditsFlag = 0;
   MAINDIAL_EnableEdits();
-  EXPECT_EQ(Entries(edit), (std::vector<std::string>{
-                               "UNDO EDIT", "REDO EDIT", "MODIFY EDIT", "LISTEN", "EDIT XFADE TIME",
-                               "REC XFADE TIME", "CROSSFADE TYPE", "MUTE TRACKS", "RECORD SAFE"}));
+  EXPECT_EQ(MenuEntries(edit),
+            (std::vector<std::string>{"UNDO EDIT", "REDO EDIT", "MODIFY EDIT", "LISTEN",
+                                      "EDIT XFADE TIME", "REC XFADE TIME", "CROSSFADE TYPE",
+                                      "MUTE TRACKS", "RECORD SAFE"}));
 
   // The network screens switch their groups.
-  MenuList* server = Sub(Sub(prefs, "NETWORK PREFS"), "SERVER PREFS");
+  MenuList* server = Submenu(Submenu(prefs, "NETWORK PREFS"), "SERVER PREFS");
   MAINDIAL_CifsFlag(0);
-  EXPECT_EQ(Entries(server),
+  EXPECT_EQ(MenuEntries(server),
             (std::vector<std::string>{"NETWORK PROTOCOL", "SERVER IP ADDR", "SERVER NAME"}));
   MAINDIAL_CifsFlag(1);
-  EXPECT_EQ(Entries(server).size(), 5u);
-  MenuList* iface = Sub(Sub(prefs, "NETWORK PREFS"), "INTERFACE PREFS");
+  EXPECT_EQ(MenuEntries(server).size(), 5u);
+  MenuList* iface = Submenu(Submenu(prefs, "NETWORK PREFS"), "INTERFACE PREFS");
   MAINDIAL_InterfaceFlag(0);
   MAINDIAL_FtpFlag(0);
-  EXPECT_EQ(Entries(iface),
+  EXPECT_EQ(MenuEntries(iface),
             (std::vector<std::string>{"HOST NAME", "DHCP SERVER", "SMTP HOST", "FTP SERVER"}));
 }
 
@@ -416,9 +403,10 @@ TEST(MenuBranches, FilePrefsAndProjectPrefsAreOneListEach) {
   JogAudio audio;
   MainDialog main(0);
   MenuList* prefs = Branch(main, "PREFERENCES MENU");
-  EXPECT_EQ(Sub(prefs, "PROJECT PREFS"), Sub(Branch(main, "PROJECT MENU"), "PROJECT PREFS"));
-  EXPECT_EQ(Sub(prefs, "FILE PREFS"), Sub(Branch(main, "FILE MENU"), "FILE PREFS"));
-  EXPECT_EQ(Sub(Branch(main, "PROJECT MENU"), "I/O ROUTING"), ioMenu);
+  EXPECT_EQ(Submenu(prefs, "PROJECT PREFS"),
+            Submenu(Branch(main, "PROJECT MENU"), "PROJECT PREFS"));
+  EXPECT_EQ(Submenu(prefs, "FILE PREFS"), Submenu(Branch(main, "FILE MENU"), "FILE PREFS"));
+  EXPECT_EQ(Submenu(Branch(main, "PROJECT MENU"), "I/O ROUTING"), ioMenu);
 }
 
 namespace {
@@ -454,10 +442,7 @@ class MenuWalk : public ScriptTest {
 
   void StartFileSystem() {
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Init();
-    platform::Clock::Get().SetAutoAdvance(false);
+    InitFileSystem();
     fileSystem = theFileSystem != nullptr;
     ASSERT_TRUE(fileSystem);
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "MorvuSwitches.h"
 #include "dialog/frame/Dialog.h"
@@ -24,6 +25,22 @@ inline void HiddenEntrySwitchesOff() {
   MORVU_gamesFlag = 0;
   MORVU_ioDebugFlag = 0;
   MORVU_clapperFlag = 0;
+}
+
+// The names of a list's active entries, in order; none for no list.
+inline std::vector<std::string> MenuEntries(MenuList const* list) {
+  std::vector<std::string> names;
+  for (int i = 0; list != nullptr && i < list->NumItems(); i++)
+    if (list->Item(i)->ActiveFlag() != 0) names.emplace_back(list->Item(i)->Name());
+  return names;
+}
+
+// The list a submenu entry of the list opens; null when there is none.
+inline MenuList* Submenu(MenuList const* list, std::string const& entry) {
+  for (int i = 0; list != nullptr && i < list->NumItems(); i++)
+    if (list->Item(i)->Name() == entry)
+      return static_cast<MenuListMenuItem*>(list->Item(i))->List();
+  return nullptr;
 }
 
 inline void PrintMenu(MenuList const* list, int depth, std::ostringstream& out,

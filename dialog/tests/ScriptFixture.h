@@ -57,13 +57,6 @@ class ScriptTest : public DialogTest {
       case Ev::kTick: DialogTicks(e.value); break;
     }
   }
-  // Debug lines that contain the text.
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
   void Run(std::vector<Look> const& steps) {
     int n = 0;
     for (Look const& s : steps) {

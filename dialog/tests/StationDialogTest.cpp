@@ -20,6 +20,7 @@
 #include "model/Prefs.h"
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
+#include "dialog/tests/MenuTree.h"
 
 namespace station_dialog_test {
 
@@ -33,20 +34,6 @@ testsupport::AtEachTestEnd restoreSwitches([] {
 });
 
 using dialogtest::Pad;
-
-std::vector<std::string> Entries(MenuList const* list) {
-  std::vector<std::string> names;
-  for (int i = 0; list != nullptr && i < list->NumItems(); i++)
-    if (list->Item(i)->ActiveFlag() != 0) names.emplace_back(list->Item(i)->Name());
-  return names;
-}
-
-MenuList* Sub(MenuList const* list, std::string const& entry) {
-  for (int i = 0; i < list->NumItems(); i++)
-    if (list->Item(i)->Name() == entry)
-      return static_cast<MenuListMenuItem*>(list->Item(i))->List();
-  return nullptr;
-}
 
 class StationTest : public ScriptTest {
  protected:
@@ -65,24 +52,24 @@ class StationTest : public ScriptTest {
 }  // namespace
 
 TEST_F(StationTest, ItsMenuWithoutExpertMode) {
-  EXPECT_EQ(Entries(station->Menu()),
+  EXPECT_EQ(MenuEntries(station->Menu()),
             (std::vector<std::string>{"MOUNT", "BACKUP", "RESTORE", "EXPORT", "IMPORT",
                                       "SHOW DISK SPACE", "DELETE PROJECT", "RECLAIM SPACE",
                                       "ERASE ALL DISKS", "SCAN SCSI BUS", "DISK MENU", "PREFS MENU",
                                       "CONFIGURE DEBUG", "SAVE DEBUG", "SYSTEM INFO",
                                       "UPDATE SOFTWARE", "INSTALL PREV VER", "SHUTDOWN"}));
-  EXPECT_EQ(Entries(Sub(station->Menu(), "DISK MENU")),
+  EXPECT_EQ(MenuEntries(Submenu(station->Menu(), "DISK MENU")),
             (std::vector<std::string>{"INIT DISK", "CHECK DISK", "REPAIR DISK", "VERIFY DISKS",
                                       "CLONE MORVU DISK", "DISK MODE"}));
-  EXPECT_EQ(Entries(Sub(station->Menu(), "PREFS MENU")),
+  EXPECT_EQ(MenuEntries(Submenu(station->Menu(), "PREFS MENU")),
             (std::vector<std::string>{"SHOW SIZE", "EXPORT FORMAT", "FILL SILENCE",
                                       "REFORMAT QUALITY", "WRITE VERIFY"}));
   // Expert mode adds one entry to each list.
   MORVU_expertFlag = 1;
   MAINDIAL_ExpertFlag();
-  EXPECT_EQ(Entries(station->Menu())[2], "RECOVER BACKUPS");
-  EXPECT_EQ(Entries(Sub(station->Menu(), "DISK MENU")).back(), "SHOW DEFECT LIST");
-  EXPECT_EQ(Entries(Sub(station->Menu(), "PREFS MENU")).back(), "FILE NAME FORMAT");
+  EXPECT_EQ(MenuEntries(station->Menu())[2], "RECOVER BACKUPS");
+  EXPECT_EQ(MenuEntries(Submenu(station->Menu(), "DISK MENU")).back(), "SHOW DEFECT LIST");
+  EXPECT_EQ(MenuEntries(Submenu(station->Menu(), "PREFS MENU")).back(), "FILE NAME FORMAT");
 }
 
 TEST_F(StationTest, TheFirstEntryFollowsTheMountState) {

@@ -27,7 +27,6 @@ namespace {
 
 constexpr unsigned kUndo = 73, kCopy = 79, kPaste = 80, kRedo = 428;
 constexpr unsigned kMarkIn = 86, kMarkOut = 87;
-constexpr char kCounter[] = "00:00:00:00.00  ";
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
 
 testsupport::AtEachTestEnd restoreEdits([] {
@@ -64,11 +63,6 @@ class EditKeysTest : public DialogTest {
     clip->Length(SampleNumber(48000));
     clip->SourceAudioFormat(Song()->AudioFormat());
     clip->SourceSampleRate(static_cast<int>(Song()->SampleRate()));
-  }
-  static LogMask Tracks(std::initializer_list<int> tracks) {
-    LogMask m;
-    for (int t : tracks) m.SetTrack(t - 1);
-    return m;
   }
 };
 

@@ -44,30 +44,8 @@ class FilmReelDialogsTest : public DialogTest {
     Entry(n)->Name(s.c_str());
     Entry(n)->Timestamp();
   }
-  void Screen(std::string row0, std::string row1) {
-    row0.resize(16, ' ');
-    row1.resize(16, ' ');
-    std::string got0 = Row0(), got1 = Row1();
-    for (size_t i = 0; i < 16 && i < got0.size() && i < got1.size(); i++) {
-      if (got0[i] == '\x7F') got0[i] = row0[i];
-      if (got1[i] == '\x7F') got1[i] = row1[i];
-    }
-    EXPECT_EQ(got0, row0);
-    EXPECT_EQ(got1, row1);
-  }
-  bool Asking() const {
-    Dialog* top = manager->CurDialog();
-    return top != nullptr && (dynamic_cast<MessageDialog*>(top) != nullptr ||
-                              dynamic_cast<SelectionDialog*>(top) != nullptr);
-  }
-  // ENTER, then dialog ticks while the controller works on what it asked.
-  void Enter() {
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 40 && !OnMain() && !Asking(); i++) DialogTicks(1);
-  }
-  void Type(char const* text) {
-    for (char const* c = text; *c != 0; c++)
-      Key(*c >= '0' && *c <= '9' ? Digit(*c - '0') : Letter(*c));
+  void Screen(std::string const& row0, std::string const& row1) {
+    ExpectRows(row0, row1, Row0(), Row1());
   }
   // From the FFOA question to the offset choice: relative to ST (0) or
   // FFOA (1), then 12 (0) or 15 feet (1).

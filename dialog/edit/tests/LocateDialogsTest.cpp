@@ -77,10 +77,6 @@ class LocateDialogsTest : public DialogTest {
     }
     return out;
   }
-  void Type(char const* text) {
-    for (char const* c = text; *c != 0; c++)
-      Key(*c >= '0' && *c <= '9' ? Digit(*c - '0') : Letter(*c));
-  }
   void WaitForTimeout() { DialogTicks(22); }
   MorvuLink link;
 };

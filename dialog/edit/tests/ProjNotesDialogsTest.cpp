@@ -11,13 +11,12 @@
 
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/edit/tests/BlankDiscFixture.h"
+#include "dialog/disk/tests/StudioServer.h"
 #include "dialog/edit/ProjNotesDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/system/NetworkDialogs.h"
-#include "file/filelib/host/NetServer.h"
-#include "file/filelib/host/NetVolume.h"
 #include "model/Project.h"
 #include "model/System.h"
 #include "platform/storage/HostPaths.h"
@@ -290,18 +289,8 @@ TEST_F(ProjNotesSaveTest, AServerIsLoggedInToBeforeItsFoldersAreShown) {
        "mkdir -p \"$MORVU_BOOT/mnt/SHARED\"\n"
        "printf 'fs=ftp\\nshared=1\\nlabel=studio\\n' > \"$MORVU_BOOT/mnt/.morvu-volume\"\n"
        "ln -sfn \"$MORVU_BOOT/mnt\" \"$MORVU_BOOT/volumes/studio\"\n");
-  ::Prefs* prefs = controller->Prefs();
-  prefs->NetworkServerConfiguredFlag(1);
-  prefs->NetworkTransferProtocolFlag(1);
-  prefs->NetworkServerName("studio");
-  NetServer* server = theFileSystem->NetVolume(0)->Server();
   std::string const served = machine.root + "/mnt";
-  std::string address = "127.0.0.1", name = "studio";
-  server->ValidDataFlag(1);
-  server->ValidUserLoginFlag(0);
-  server->Protocol(1);
-  ASSERT_EQ(server->ServerIP(address.data()), 0);
-  server->ServerName(name.data());
+  ASSERT_NO_FATAL_FAILURE(disktest::StudioServerWithoutLogin(controller->Prefs()));
 
   Key(kProjNotes);
   Key(Letter('S'));

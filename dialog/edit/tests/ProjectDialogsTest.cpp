@@ -56,10 +56,6 @@ class ProjectDialogsTest : public DialogTest {
     s.resize(16, ' ');
     return s;
   }
-  void Type(char const* text) {
-    for (char const* c = text; *c != 0; c++)
-      Key(*c >= '0' && *c <= '9' ? Digit(*c - '0') : Letter(*c));
-  }
 };
 
 }  // namespace

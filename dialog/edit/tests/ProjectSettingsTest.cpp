@@ -24,6 +24,7 @@
 #include "model/System.h"
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
+#include "dialog/tests/SentParameters.h"
 
 namespace project_settings_test {
 
@@ -33,13 +34,6 @@ using controltest::At;
 namespace {
 
 using dialogtest::Pad;
-
-std::vector<std::pair<int, unsigned long>> parameters;
-MorvuLink::Sender const kSender = [] {
-  MorvuLink::Sender s;
-  s.parameter = [](int id, unsigned long value) { parameters.emplace_back(id, value); };
-  return s;
-}();
 
 testsupport::AtEachTestEnd restoreSettings([] {
   MORVU_grafixWaveDisableFlag = 0;
@@ -52,9 +46,9 @@ class ProjectSettingsTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     controller->TraceFlag(1);
-    parameters.clear();
+    sentParameters.clear();
     link.IsBroadcastMode(true);
-    link.InstallSender(&kSender);
+    link.InstallSender(&kParameterSender);
     theMorvuLink = &link;
   }
   void TearDown() override {
@@ -66,24 +60,7 @@ class ProjectSettingsTest : public DialogTest {
   ::Prefs* Prefs() const { return controller->Prefs(); }
   // The rows with the cursor cell read as expected.
   void Screen(std::string const& row0, std::string const& row1) {
-    std::string const want0 = Pad(row0), want1 = Pad(row1);
-    std::string got0 = Row0(), got1 = Row1();
-    for (size_t i = 0; i < 16; i++) {
-      if (got0[i] == '\x7F') got0[i] = want0[i];
-      if (got1[i] == '\x7F') got1[i] = want1[i];
-    }
-    EXPECT_EQ(got0, want0);
-    EXPECT_EQ(got1, want1);
-  }
-  // ENTER, then dialog ticks while the controller works on what it asked.
-  void Enter() {
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 40 && !OnMain() && !Asking(); i++) DialogTicks(1);
-  }
-  bool Asking() const {
-    Dialog* top = manager->CurDialog();
-    return top != nullptr && (dynamic_cast<MessageDialog*>(top) != nullptr ||
-                              dynamic_cast<SelectionDialog*>(top) != nullptr);
+    ExpectRows(row0, row1, Row0(), Row1());
   }
   // One region on track 1: the song holds audio.
   void Audio() {
@@ -92,11 +69,6 @@ class ProjectSettingsTest : public DialogTest {
         new Region(At(1), FileID(64), SampleNumber(0), SampleNumber(48000)), 1);
   }
   static int Lit(unsigned code) { return theDisplay->Led()->IsLit(code) ? 1 : 0; }
-  bool Sent(int id, unsigned long value) const {
-    for (auto const& p : parameters)
-      if (p.first == id && p.second == value) return true;
-    return false;
-  }
   MorvuLink link;
 };
 
@@ -233,7 +205,7 @@ TEST_F(ProjectSettingsTest, EveryDisplayModeStoresItsModeAndSyncDisplay) {
   for (int i = 0; i < 4; i++) {
     SCOPED_TRACE(cases[i].shown);
     Song()->DisplayMode(7);  // opens on INT/EXT SMPTE
-    parameters.clear();
+    sentParameters.clear();
     Show(new DisplayModeDialog(0));
     for (int k = 0; k < i; k++) Key(Buttons::UP);
     Screen("DISPLAY MODE:", cases[i].shown);
@@ -241,8 +213,8 @@ TEST_F(ProjectSettingsTest, EveryDisplayModeStoresItsModeAndSyncDisplay) {
     EXPECT_TRUE(OnMain());
     EXPECT_EQ(Song()->DisplayMode(), cases[i].mode);
     EXPECT_EQ(controller->SyncDisplay(), cases[i].sync);
-    EXPECT_TRUE(Sent(24, static_cast<unsigned long>(cases[i].mode)));
-    EXPECT_TRUE(Sent(25, static_cast<unsigned long>(cases[i].sync)));
+    EXPECT_TRUE(SentToSlaves(24, static_cast<unsigned long>(cases[i].mode)));
+    EXPECT_TRUE(SentToSlaves(25, static_cast<unsigned long>(cases[i].sync)));
   }
 }
 
@@ -296,7 +268,7 @@ TEST_F(ProjectSettingsTest, RecordPreferencesStoreTheChoiceAndTellTheSlaves) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.row0);
     c.clear(Prefs());
-    parameters.clear();
+    sentParameters.clear();
     Show(c.make());
     EXPECT_EQ(Row0(), Pad(c.row0));
     Key(Buttons::RIGHT);
@@ -305,7 +277,7 @@ TEST_F(ProjectSettingsTest, RecordPreferencesStoreTheChoiceAndTellTheSlaves) {
     EXPECT_EQ(c.read(Prefs()), 1);
     EXPECT_NE(controller->DirtyMask() & 4, 0u);
     if (c.link != 0) {
-      EXPECT_TRUE(Sent(c.link, 1));
+      EXPECT_TRUE(SentToSlaves(c.link, 1));
     }
   }
   // RECORD SAFE goes through the controller.
@@ -333,7 +305,7 @@ TEST_F(ProjectSettingsTest, SoloModeAndWindRate) {
   Screen("FFWD & REW RATE:", "12 TIMES NORMAL");
   Key(Buttons::ENTER);
   EXPECT_EQ(Prefs()->WindRate(), 12);
-  EXPECT_TRUE(Sent(39, 12));
+  EXPECT_TRUE(SentToSlaves(39, 12));
 }
 
 // PRE/POSTROLL twice switches pre-roll and keeps the times; after an edit
@@ -435,8 +407,8 @@ TEST_F(ProjectSettingsTest, DisplayModeAndTempoMap) {
   Key(Buttons::ENTER);
   EXPECT_EQ(Song()->DisplayMode(), 2);
   EXPECT_EQ(controller->SyncDisplay(), 0);
-  EXPECT_TRUE(Sent(24, 2));
-  EXPECT_TRUE(Sent(25, 0));
+  EXPECT_TRUE(SentToSlaves(24, 2));
+  EXPECT_TRUE(SentToSlaves(25, 0));
 
   struct Case {
     char const* typed;
@@ -498,7 +470,7 @@ TEST_F(ProjectSettingsTest, UndoLevelsNeedMemoryAboveTen) {
   for (Case c :
        {Case{"11", 5, "ADD MORE MEMORY"}, Case{"10", 10, nullptr}, Case{"10", 10, nullptr}}) {
     SCOPED_TRACE(c.typed);
-    parameters.clear();
+    sentParameters.clear();
     Show(new UndoLevelsDialog(0));
     Key(Digit(c.typed[0] - '0'));
     Key(Digit(c.typed[1] - '0'));
@@ -506,9 +478,9 @@ TEST_F(ProjectSettingsTest, UndoLevelsNeedMemoryAboveTen) {
     if (c.message != nullptr) {
       Screen(c.message, "FOR LEVELS > 10");
       Key(Buttons::ENTER);
-      EXPECT_FALSE(Sent(29, 11));
+      EXPECT_FALSE(SentToSlaves(29, 11));
     } else {
-      EXPECT_TRUE(Sent(29, 10));
+      EXPECT_TRUE(SentToSlaves(29, 10));
     }
     EXPECT_TRUE(OnMain());
     EXPECT_EQ(Song()->UndoDimension(), c.stored);

@@ -117,11 +117,6 @@ class TakeTest : public DialogTest {
   void Type(std::string const& digits) {
     for (char d : digits) Key(Buttons::DIGIT0 + static_cast<unsigned>(d - '0'));
   }
-  static LogMask Tracks(std::initializer_list<int> tracks) {
-    LogMask m;
-    for (int t : tracks) m.SetTrack(t - 1);
-    return m;
-  }
   void Marks(double in, double out) {
     controller->MarkIn(in < 0 ? SampleNumber::Invalid() : At(in));
     controller->MarkOut(out < 0 ? SampleNumber::Invalid() : At(out));

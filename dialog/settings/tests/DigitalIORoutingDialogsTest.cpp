@@ -12,6 +12,7 @@
 #include "dialog/settings/DigitalIODialogs.h"
 #include "dialog/settings/RoutingDialogs.h"
 #include "iface/Grafix.h"
+#include "dialog/tests/SentParameters.h"
 #include "iface/MorvuLink.h"
 
 namespace digital_io_routing_dialogs_test {
@@ -64,6 +65,43 @@ TEST_F(SyncSettingsTest, DigitalInputFormatBitsAndMissingCards) {
   Key(Buttons::ENTER);
   UntilRow0("");
   EXPECT_EQ(Prefs()->DigitalFormat(), 0x03);
+}
+
+// The screen opens on the stored input, whatever the S/PDIF bit; without
+// its card each multichannel input is refused and nothing is stored.
+TEST_F(SyncSettingsTest, DigitalInputOpensOnTheStoredFormatAndNeedsItsCard) {
+  struct Case {
+    int stored;
+    char const* shown;
+    char const* missing0;  // null: no card needed
+    char const* missing1;
+  };
+  Case const cases[] = {
+      {0x20, "MADI", "NO MADI CARD", "INSTALLED"},
+      {0x09, "TDIF", "NO TDIF CARD", "INSTALLED"},
+      {0x04, "ADAT", "NO ADAT CARD", "INSTALLED"},
+      {0x11, "AES MULTI-CH", "NO AES MULTI-CH", "CARD INSTALLED"},
+      {0x03, "S/PDIF  2-CH", nullptr, nullptr},
+      {0x02, "AES/EBU 2-CH", nullptr, nullptr},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Prefs()->DigitalFormat(c.stored);
+    Show(new DigitalInputDialog(0));
+    Screen("DIG IN FORMAT:", c.shown);
+    // On another screen the keys below would go somewhere else.
+    if (HasFailure()) return;
+    if (c.missing0 != nullptr) {
+      Key(Buttons::ENTER);
+      Screen(c.missing0, c.missing1);
+      if (HasFailure()) return;
+      Key(Buttons::ENTER);
+      Screen("DIG IN FORMAT:", c.shown);
+    }
+    Key(Buttons::CANCEL);
+    EXPECT_TRUE(OnMain());
+    EXPECT_EQ(Prefs()->DigitalFormat(), c.stored);
+  }
 }
 
 TEST_F(SyncSettingsTest, WireModeFollowsTheSongRate) {
@@ -260,13 +298,6 @@ TEST_F(SyncSettingsTest, DigitalInputTracksPickedOrAll) {
 
 namespace {
 
-std::vector<std::pair<int, unsigned long>> linkParameters;
-MorvuLink::Sender const kLinkSender = [] {
-  MorvuLink::Sender s;
-  s.parameter = [](int id, unsigned long value) { linkParameters.emplace_back(id, value); };
-  return s;
-}();
-
 // The graphics facade, noting the digital-routing view switched on and off.
 class ViewGrafix : public Grafix {
  public:
@@ -300,12 +331,12 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
 
   MorvuLink link;
   link.IsBroadcastMode(true);
-  link.InstallSender(&kLinkSender);
+  link.InstallSender(&dialogtest::kParameterSender);
   MorvuLink* const savedLink = theMorvuLink;
   theMorvuLink = &link;
   Grafix* const savedGrafix = theGrafix;
   auto* grafix = new ViewGrafix;
-  linkParameters.clear();
+  dialogtest::sentParameters.clear();
   controller->TraceFlag(1);
   int const assigns = Commands("DigitalAssign");
   for (int n = 0; n < 24; n++) {
@@ -364,7 +395,8 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Prefs()->AdatRouting(), 0);
   EXPECT_EQ(Commands("DigitalAssign"), assigns + 3);
-  EXPECT_EQ(linkParameters, (std::vector<std::pair<int, unsigned long>>{{0x2f, 2}, {0x2f, 0}}));
+  EXPECT_EQ(dialogtest::sentParameters,
+            (std::vector<std::pair<int, unsigned long>>{{0x2f, 2}, {0x2f, 0}}));
   EXPECT_NE(controller->DirtyMask() & 4, 0u);
 
   delete grafix;

@@ -14,6 +14,7 @@
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/edit/tests/FloppyFixture.h"
 #include "dialog/frame/EventRecorders.h"
+#include "dialog/tests/MacroKeys.h"
 #include "dialog/settings/MacroVolumeDialogs.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileVolume.h"
@@ -47,23 +48,12 @@ class MacroFilesTest : public AudioDiskTest {
   void LetMacrosRun(int ticks) {
     for (int i = 0; i < ticks; i++) StepTicks(1);
   }
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
   // RECORD MACRO 3, the menu into the sync branch and out, MACRO 3.
   void RecordMacro3() {
     Key(405u);
     LetMacrosRun(40);
     ASSERT_EQ(macros->IsMacroRecording(2), 1);
-    for (unsigned code :
-         {static_cast<unsigned>(Buttons::CANCEL), static_cast<unsigned>(Buttons::MENUPREV),
-          static_cast<unsigned>(Buttons::DOWN), static_cast<unsigned>(Buttons::DOWN),
-          static_cast<unsigned>(Buttons::ENTER), static_cast<unsigned>(Buttons::DOWN),
-          static_cast<unsigned>(Buttons::CANCEL)})
-      Key(code);
+    for (unsigned code : dialogtest::kSyncBranchAndBack) Key(code);
     Key(Buttons::MACRO1 + 2);
     Settle();
     ASSERT_EQ(macros->IsMacroRecording(), 0);

@@ -7,7 +7,7 @@
 
 #include "dialog/frame/Buttons.h"
 #include "dialog/settings/MacroVolumeDialogs.h"
-#include "dialog/settings/tests/ScreenRows.h"
+#include "dialog/tests/LcdRow.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "engine/QD6.h"
 
@@ -33,10 +33,10 @@ TEST_F(MacroVolumeChoice, ScsiNeedsAMountedAudioDisk) {
     SCOPED_TRACE(c.title);
     unsigned long const dirty = controller->DirtyMask();
     Show(c.make());
-    settingstest::ExpectRows(c.title, "FLOPPY HARD SCSI", Row0(), Row1());
+    dialogtest::ExpectRows(c.title, "FLOPPY HARD SCSI", Row0(), Row1());
     Key(Letter('S'));
     Key(Buttons::ENTER);
-    settingstest::ExpectRows("NO AUDIO DISK", "MOUNTED", Row0(), Row1());
+    dialogtest::ExpectRows("NO AUDIO DISK", "MOUNTED", Row0(), Row1());
     EXPECT_EQ(controller->DirtyMask(), dirty) << "nothing opened, nothing to save";
     Key(Buttons::ENTER);
     Key(Buttons::CANCEL);

@@ -19,7 +19,6 @@
 #include "dialog/settings/MacroFileDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
-#include "dialog/settings/tests/ScreenRows.h"
 #include "file/scsi/SCSI.h"
 #include "iface/MorvuLink.h"
 #include "model/Prefs.h"
@@ -29,19 +28,13 @@
 #include "rembus/Display.h"
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
+#include "dialog/tests/SentParameters.h"
 
 namespace prefs_dialogs_test {
 
 using namespace dialogtest;
 
 namespace {
-
-std::vector<std::pair<int, unsigned long>> parameters;
-MorvuLink::Sender const kSender = [] {
-  MorvuLink::Sender s;
-  s.parameter = [](int id, unsigned long value) { parameters.emplace_back(id, value); };
-  return s;
-}();
 
 testsupport::AtEachTestEnd restoreSettings([] {
   Song::InstalledMemoryProbe(nullptr);
@@ -57,9 +50,9 @@ class PrefsDialogsTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    parameters.clear();
+    sentParameters.clear();
     link.IsBroadcastMode(true);
-    link.InstallSender(&kSender);
+    link.InstallSender(&kParameterSender);
     theMorvuLink = &link;
   }
   void TearDown() override {
@@ -71,17 +64,12 @@ class PrefsDialogsTest : public ScriptTest {
 
   // The rows, the cursor cell read as what it covers.
   void Screen(std::string const& row0, std::string const& row1) {
-    settingstest::ExpectRows(row0, row1, Row0(), Row1());
+    dialogtest::ExpectRows(row0, row1, Row0(), Row1());
   }
   // The LCD cursor's column on a row (it blinks: the block is not always drawn).
   int CursorAt(int row) const {
     LCD* lcd = theDisplay->Lcd();
     return lcd->CursorFlag() != 0 && lcd->CursorY() == row ? lcd->CursorX() : -1;
-  }
-  bool Sent(int id, unsigned long value) const {
-    for (auto const& p : parameters)
-      if (p.first == id && p.second == value) return true;
-    return false;
   }
   static int FileValue(char const* key) {
     TPreferences prefs(MORVU_PREFS_FILE);
@@ -326,7 +314,7 @@ TEST_F(PrefsDialogsTest, EachEntryShowsTheStoredValueAndStoresTheChange) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.path.back());
     c.before();
-    parameters.clear();
+    sentParameters.clear();
     char mark[32];
     std::snprintf(mark, sizeof mark, "DirtyState: %08lx", c.dirty);
     int const marked = Logged(mark);
@@ -342,9 +330,9 @@ TEST_F(PrefsDialogsTest, EachEntryShowsTheStoredValueAndStoresTheChange) {
     EXPECT_TRUE(OnMain()) << "the screen and its menus close";
     EXPECT_EQ(Logged(mark), marked + 1);
     if (c.link != 0)
-      EXPECT_TRUE(Sent(c.link, c.linkValue)) << std::hex << c.link;
+      EXPECT_TRUE(SentToSlaves(c.link, c.linkValue)) << std::hex << c.link;
     else
-      EXPECT_TRUE(parameters.empty());
+      EXPECT_TRUE(sentParameters.empty());
   }
 }
 
@@ -510,8 +498,9 @@ TEST_F(PrefsDialogsTest, TheClockSetsTheRecordersOwnTimeAndTheMonthsKeepTheirDay
   tm t = Now();
   EXPECT_EQ(t.tm_mon, 1);
   EXPECT_EQ(t.tm_mday, 29);
-  EXPECT_TRUE(Sent(0x32, 1 + (124UL << 8)));
-  EXPECT_TRUE(Sent(0x31, static_cast<unsigned long>(t.tm_wday) + (29UL << 8) + (59UL << 16)));
+  EXPECT_TRUE(SentToSlaves(0x32, 1 + (124UL << 8)));
+  EXPECT_TRUE(
+      SentToSlaves(0x31, static_cast<unsigned long>(t.tm_wday) + (29UL << 8) + (59UL << 16)));
 
   // 2023 has no 29 February.
   Key(Buttons::LEFT);

@@ -43,6 +43,7 @@ constexpr unsigned kChase = 94;
 constexpr unsigned kTimecodeFormat = 520;
 
 using dialogtest::Pad;
+using dialogtest::Plain;
 
 unsigned Letter(char c) { return 119u + static_cast<unsigned>(c - 'A'); }
 
@@ -98,14 +99,8 @@ class SyncChaseTest : public chasetest::ControllerChaseTest {
   }
   void Screen(std::string const& row0, std::string const& row1) {
     std::string const want0 = Pad(row0), want1 = Pad(row1);
-    auto const plain = [](std::string s, std::string const& want) {
-      for (size_t i = 0; i < s.size() && i < want.size(); i++)
-        if (s[i] == '\x7F') s[i] = want[i];
-      return s;
-    };
-    Until([&] { return plain(Row(0), want0) == want0 && plain(Row(1), want1) == want1; }, 200);
-    EXPECT_EQ(plain(Row(0), want0), want0);
-    EXPECT_EQ(plain(Row(1), want1), want1);
+    Until([&] { return Plain(Row(0), row0) == want0 && Plain(Row(1), row1) == want1; }, 200);
+    dialogtest::ExpectRows(row0, row1, Row(0), Row(1));
   }
   void BackOnMain() {
     EXPECT_TRUE(Until([&] { return OnMain(); }, 1200)) << "still in a screen";

@@ -14,7 +14,6 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/sync/Synchronize.h"
-#include "dialog/settings/tests/ScreenRows.h"
 #include "dialog/tests/ScriptFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
@@ -78,7 +77,7 @@ class SyncCardTest : public ScriptTest {
   ::Prefs* Prefs() const { return controller->Prefs(); }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
   void Screen(std::string const& row0, std::string const& row1) {
-    settingstest::ExpectRows(row0, row1, Row0(), Row1());
+    dialogtest::ExpectRows(row0, row1, Row0(), Row1());
   }
   // Opened on the dialog task, as a menu entry or key does.
   void OpenOnTask(std::function<Dialog*()> make) {

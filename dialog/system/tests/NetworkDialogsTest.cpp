@@ -44,12 +44,7 @@ class NetworkTest : public dialogtest::ScriptTest {
         << "domain example.org\nnameserver 8.8.8.8\nnameserver 8.8.4.4\n"
            "options timeout:3\noptions attempts:1\n";
     std::ofstream(root + "/beos/etc/hostname") << "oldname\n";
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      FileSystem::Init();  // reads the files above
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    InitFileSystem();  // reads the files above
     M_ResetNetInterface();
   }
   void TearDown() override {

@@ -250,6 +250,22 @@ TEST_F(UpdateTest, KeptPackagesInstallAndStopAtAForeignName) {
   EXPECT_EQ(Row0(), Pad("DOWNGRADE TO VER"));
 }
 
+TEST_F(UpdateTest, KeptPackageGoneBeforeTheCopySaysSoAndStagesNothing) {
+  Write(root + "/InstallPrevious/MORVU24_v3.42.0_b.zip", "342");
+  Show(new InstallPreviousDialog(0));
+  EXPECT_EQ(Row1().substr(10), ".42   ");
+  fs::remove(root + "/InstallPrevious/MORVU24_v3.42.0_b.zip");
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("INSTALL VERSION "));
+  Key(Buttons::RIGHT);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), Pad("SOFTWARE FILE"));
+  EXPECT_EQ(Row1(), Pad("COPY FAILED"));
+  Key(Buttons::ENTER);
+  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  EXPECT_FALSE(fs::exists(root + "/Install/MORVU24_v3.42.0_b.zip"));
+}
+
 TEST_F(UpdateTest, YesLeavesThePackageAndTheRebootScreen) {
   Serve();
   List(Sha256Hex(package));
