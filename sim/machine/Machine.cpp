@@ -221,7 +221,7 @@ status_t InstallScsiTargets(MachineConfig const& config, std::string* failure) {
       // The drive at id 8 is also the computer's own ATAPI drive.
       status_t const atapi = registry.Register(kHostDrivePath, handler);
       if (atapi != B_OK) return fail(std::string("cannot register ") + kHostDrivePath, atapi);
-      gRegistered.push_back(kHostDrivePath);
+      gRegistered.emplace_back(kHostDrivePath);
     }
     if (target != nullptr) gTargets[id] = target;
   }
