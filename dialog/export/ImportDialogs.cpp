@@ -34,6 +34,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/export/ExportPickers.h"
 #include "dialog/export/ExportServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archiver/tests/ArchiverProjectFixture.h"
-#include "dialog/archive/TapeDialog.h"
+#include "dialog/frame/TapeDialog.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/tests/LcdRow.h"

@@ -3,7 +3,7 @@
 // the tape alone, the restore variants and the block-address entry. GNU tar
 // reads the tape the runs leave.
 #include "dialog/archive/BackupDialogs.h"
-#include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/StatusDialogs.h"
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "model/DataSet.h"
 

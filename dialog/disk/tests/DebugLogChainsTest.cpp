@@ -15,7 +15,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/SavePickers.h"
 #include "dialog/disk/DebugDialogs.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/SavePickers.h"
 #include "dialog/disk/UnclosedDiskDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/frame/BusyIndicators.h"

@@ -1,5 +1,5 @@
 // The progress screen of one archiver run (backup, restore, export, import, discard, recover).
-#include "dialog/archive/TapeDialog.h"
+#include "dialog/frame/TapeDialog.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "archiver/ArchiverTask.h"
 #include "archiver/TapeCatalog.h"
 #include "control/inc/Controller.h"
-#include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/StatusDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"

@@ -1,5 +1,5 @@
 // The base of the browser and the pickers that walk one drive's folders.
-#include "dialog/archive/DriveBrowsing.h"
+#include "dialog/frame/DriveBrowsing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,8 +13,6 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
-
-using namespace filemanager;
 
 int MountExplorerDrive(MoDirExplorer* explorer, FileVolume** volume, int* mode, char const* who) {
   int const id = explorer != nullptr ? explorer->DeviceID() : -1;
@@ -98,7 +96,7 @@ void DriveBrowsingDialog::LetterKey(unsigned code, int kind, bool openRoot) {
 bool DriveBrowsingDialog::UpOneLevel() {
   if (explorer->OpenParentDirectory() == 0) {
     explorer->GetSelectionName(selName);
-    mode = IsTopName(selName) ? kOnRoot : kOnEntry;
+    mode = filemanager::IsTopName(selName) ? kOnRoot : kOnEntry;
     return true;
   }
   if (allowRoot && AtDriveTop()) {

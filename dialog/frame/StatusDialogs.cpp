@@ -1,5 +1,5 @@
 // The catalogue of the medium in the archive drive.
-#include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/StatusDialogs.h"
 
 #include <cstdio>
 #include <cstring>
