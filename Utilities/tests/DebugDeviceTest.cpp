@@ -4,7 +4,7 @@
 
 #include "DebugFixture.h"
 #include "RTXCommPortFixture.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 
 namespace debug_device_test {
 using namespace debugtest;

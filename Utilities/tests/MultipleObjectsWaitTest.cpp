@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "RTXEvent.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSocket.h"
 #include "SocketTestUtil.h"
 

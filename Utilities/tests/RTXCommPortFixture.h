@@ -8,7 +8,7 @@
 #include <string>
 
 #include "RTXCommPort.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXTimer.h"
 #include "tests/support/Pty.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "RTXEvent.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSocket.h"
 #include "SocketTestUtil.h"
 

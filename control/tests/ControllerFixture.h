@@ -8,7 +8,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "RTXTimer.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/QD6.h"
 #include "engine/tests/WaveCacheRestore.h"

@@ -10,7 +10,7 @@
 
 #include "Drivers/sync/Synchronize.h"
 #include "RTXCommPort.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/ChaseTape.h"
 #include "engine/tests/EngineOnMachine.h"

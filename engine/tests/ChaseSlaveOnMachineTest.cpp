@@ -12,7 +12,7 @@
 #include "Drivers/sync/SyncMaster.h"
 #include "Drivers/sync/Synchronize.h"
 #include "RTXTask.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/ChaseMachine.h"
 #include "engine/tests/ChaseTape.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "RTXTask.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"

@@ -11,7 +11,7 @@
 #include "Drivers/storage/Storage.h"
 #include "Playlist.h"
 #include "RTXSystem.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineOnMachine.h"
 #include "file/filelib/records/FileSystem.h"

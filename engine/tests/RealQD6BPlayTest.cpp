@@ -10,7 +10,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "RTXSystem.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/EngineOnMachine.h"
 #include "sim/machine/Machine.h"

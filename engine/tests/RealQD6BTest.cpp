@@ -17,7 +17,7 @@
 #include "MorvuSwitches.h"
 #include "Playlist.h"
 #include "RTXSystem.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/QD6IO.h"
 #include "engine/tests/EngineOnMachine.h"
 #include "engine/tests/PoolVolume.h"

@@ -14,7 +14,7 @@
 #include "Drivers/sync/SyncMaster.h"
 #include "Drivers/sync/Synchronize.h"
 #include "RTXTimer.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/RealQD6B.h"
 #include "control/controller/tests/ControllerChaseMachine.h"
