@@ -26,7 +26,7 @@
 #include "dialog/tests/OpenerDialog.h"
 #include "file/filelib/tests/HeldDisk.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"

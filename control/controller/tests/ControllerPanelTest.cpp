@@ -9,7 +9,7 @@
 #include "control/tests/TransportFixture.h"
 #include "Drivers/sync/Synchronize.h"
 #include "iface/Grafix.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "model/RegionList.h"
 #include "model/SampleCounter.h"
 

@@ -8,7 +8,7 @@
 #include "control/tests/LinkDoubles.h"
 #include "control/tests/TransportFixture.h"
 #include "iface/Grafix.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 
 namespace controltest {
 namespace {

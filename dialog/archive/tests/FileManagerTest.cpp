@@ -38,7 +38,7 @@
 #include "file/scsi/SCSI.h"
 #include "tests/support/scsi/ImageTarget.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "platform/storage/SystemPaths.h"
 #include "tests/support/MountDaemons.h"
 #include "tests/support/FtpTestServer.h"

@@ -33,7 +33,7 @@
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 

@@ -34,7 +34,7 @@
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TaskSteps.h"
