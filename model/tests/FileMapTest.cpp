@@ -10,7 +10,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/tests/ModelFixture.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace file_map_test {
 namespace {

@@ -7,7 +7,7 @@
 #include "model/RegionList.h"
 #include "model/RegionWaveHooks.h"
 #include "model/tests/ModelFixture.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace {
 

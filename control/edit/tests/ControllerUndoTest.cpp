@@ -17,7 +17,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 #include "iface/SonyTransport.h"
 
 namespace controltest {

@@ -15,7 +15,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace controltest {
 namespace {

@@ -11,7 +11,7 @@
 #include "control/tests/TransportFixture.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace controltest {
 namespace punch_in_controller_test {

@@ -39,7 +39,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 #include "sim/machine/Machine.h"
 
 namespace region_copy_test {
