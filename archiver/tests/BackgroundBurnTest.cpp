@@ -23,7 +23,7 @@
 #include "archiver/tests/BackgroundFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/CFileManagementData.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/scsi/SCSI.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"

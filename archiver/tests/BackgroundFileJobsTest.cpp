@@ -19,7 +19,7 @@
 #include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"

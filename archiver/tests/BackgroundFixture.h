@@ -14,7 +14,7 @@
 
 #include "Drivers/storage/Storage.h"
 #include "archiver/tests/ArchiverFixture.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"

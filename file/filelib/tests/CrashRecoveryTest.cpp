@@ -36,7 +36,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/tests/FatFixture.h"
 #include "tests/support/FatTools.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "platform/storage/File.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/FsckFat.h"

@@ -21,7 +21,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/SystemVolume.h"
 #include "tests/support/FatTools.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace fattest {

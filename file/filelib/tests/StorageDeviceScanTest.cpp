@@ -11,7 +11,7 @@
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/tests/HostDiskImage.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeTable.h"
 #include "tests/support/scsi/ImageTarget.h"

@@ -14,7 +14,7 @@
 
 #include "MorvuSwitches.h"
 #include "file/filelib/tests/FatFixture.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/tracks/EventListHandler.h"
 #include "file/ra2424/volumes/MorvuVolume.h"

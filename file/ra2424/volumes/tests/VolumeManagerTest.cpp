@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/hfs/HPlus.h"
 #include "file/hfs/HfsPlusFormat.h"
 #include "file/ra2424/volumes/DataSet.h"
