@@ -6,7 +6,7 @@
 #include "ErrorCodes.h"
 #include "archiver/ArchiverTask.h"
 #include "archiver/tests/ArchiverFixture.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "model/DataSet.h"
 
 namespace archiver_data_set_test {

@@ -11,7 +11,7 @@
 #include "archiver/tests/ArchiverFixture.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "file/hfs/HFSVolume.h"
 #include "tests/support/scsi/ImageTarget.h"
 #include "model/DataSet.h"

@@ -15,7 +15,7 @@
 #include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"

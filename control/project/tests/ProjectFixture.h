@@ -21,7 +21,7 @@
 #include "control/inc/ProjectFiles.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileBuffer.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "iface/Grafix.h"
 #include "engine/tests/WaveCacheRestore.h"
 #include "model/Prefs.h"

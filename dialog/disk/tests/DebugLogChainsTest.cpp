@@ -31,7 +31,7 @@
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "tests/support/GrafixRecorder.h"
 #include "platform/storage/HostPaths.h"

@@ -34,7 +34,7 @@
 #include "file/filelib/audio/RecoverySync.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "tests/support/FatTools.h"
 #include "tests/support/VolumeFixture.h"
 #include "platform/storage/File.h"

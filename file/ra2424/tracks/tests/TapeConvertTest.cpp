@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/tracks/EventListHandler.h"
 #include "file/ra2424/editlists/MixHandler.h"
