@@ -11,7 +11,7 @@
 #include "tests/support/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/QD6.h"
-#include "engine/tests/WaveCacheRestore.h"
+#include "tests/support/WaveCacheRestore.h"
 #include "sim/clock/ClockDriver.h"
 
 namespace controltest {

@@ -16,7 +16,7 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/EventRecorders.h"
 #include "dialog/tests/LcdRow.h"
-#include "engine/tests/WaveCacheRestore.h"
+#include "tests/support/WaveCacheRestore.h"
 
 namespace dialogtest {
 

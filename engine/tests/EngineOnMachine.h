@@ -11,7 +11,7 @@
 #include "engine/RealQD6B.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
-#include "engine/tests/WaveCacheRestore.h"
+#include "tests/support/WaveCacheRestore.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 

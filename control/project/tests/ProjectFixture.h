@@ -23,7 +23,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "tests/support/FatFixture.h"
 #include "iface/Grafix.h"
-#include "engine/tests/WaveCacheRestore.h"
+#include "tests/support/WaveCacheRestore.h"
 #include "model/Prefs.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
