@@ -12,7 +12,7 @@
 #include "RTXCommPort.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/ChaseTape.h"
+#include "tests/support/ChaseTape.h"
 #include "engine/tests/EngineOnMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"

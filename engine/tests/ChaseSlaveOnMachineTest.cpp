@@ -15,7 +15,7 @@
 #include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/ChaseMachine.h"
-#include "engine/tests/ChaseTape.h"
+#include "tests/support/ChaseTape.h"
 #include "engine/tests/EngineOnMachine.h"
 #include "engine/SyncSlaveJR37.h"
 #include "sim/spc/ClockChip.h"

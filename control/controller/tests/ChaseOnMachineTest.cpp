@@ -19,7 +19,7 @@
 #include "engine/RealQD6B.h"
 #include "control/controller/tests/ControllerChaseMachine.h"
 #include "engine/tests/ChaseMachine.h"
-#include "engine/tests/ChaseTape.h"
+#include "tests/support/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"
 #include "rembus/Display.h"
 #include "sim/clock/ClockDriver.h"
