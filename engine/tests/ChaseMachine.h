@@ -13,7 +13,7 @@
 #include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "tests/support/ChaseTape.h"
-#include "engine/tests/EngineOnMachine.h"
+#include "tests/support/EngineOnMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 #include "sim/spc/ClockChip.h"

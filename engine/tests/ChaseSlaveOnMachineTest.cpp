@@ -16,7 +16,7 @@
 #include "engine/RealQD6B.h"
 #include "engine/tests/ChaseMachine.h"
 #include "tests/support/ChaseTape.h"
-#include "engine/tests/EngineOnMachine.h"
+#include "tests/support/EngineOnMachine.h"
 #include "engine/SyncSlaveJR37.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"

@@ -13,7 +13,7 @@
 #include "RTXSystem.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/EngineOnMachine.h"
+#include "tests/support/EngineOnMachine.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
 #include "sim/machine/Machine.h"

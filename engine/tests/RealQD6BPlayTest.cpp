@@ -12,7 +12,7 @@
 #include "RTXSystem.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/EngineOnMachine.h"
+#include "tests/support/EngineOnMachine.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
 

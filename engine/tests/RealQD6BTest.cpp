@@ -19,7 +19,7 @@
 #include "RTXSystem.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "engine/QD6IO.h"
-#include "engine/tests/EngineOnMachine.h"
+#include "tests/support/EngineOnMachine.h"
 #include "engine/tests/PoolVolume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/scsi/SCSI.h"
