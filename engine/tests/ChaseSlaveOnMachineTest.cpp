@@ -14,7 +14,7 @@
 #include "RTXTask.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/ChaseMachine.h"
+#include "tests/support/ChaseMachine.h"
 #include "tests/support/ChaseTape.h"
 #include "tests/support/EngineOnMachine.h"
 #include "engine/SyncSlaveJR37.h"

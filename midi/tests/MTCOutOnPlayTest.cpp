@@ -20,7 +20,7 @@
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
 #include "control/controller/tests/ControllerChaseMachine.h"
-#include "engine/tests/ChaseMachine.h"
+#include "tests/support/ChaseMachine.h"
 #include "midi/MIDITransmitter.h"
 #include "midi/tests/MidiFixture.h"
 #include "rembus/Display.h"

@@ -24,7 +24,7 @@
 #include "Drivers/tests/SimCardMachine.h"
 #include "MidiFixture.h"
 #include "Utilities/tests/RTXCommPortFixture.h"
-#include "engine/tests/ChaseMachine.h"
+#include "tests/support/ChaseMachine.h"
 #include "midi/MIDIMachineControl.h"
 #include "midi/MIDIReceiver.h"
 #include "midi/MIDITransmitter.h"

@@ -18,7 +18,7 @@
 #include "control/inc/ContCommands.h"
 #include "engine/RealQD6B.h"
 #include "control/controller/tests/ControllerChaseMachine.h"
-#include "engine/tests/ChaseMachine.h"
+#include "tests/support/ChaseMachine.h"
 #include "tests/support/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"
 #include "rembus/Display.h"

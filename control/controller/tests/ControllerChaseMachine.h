@@ -12,7 +12,7 @@
 #include "RTXTimer.h"
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/ChaseMachine.h"
+#include "tests/support/ChaseMachine.h"
 #include "rembus/Display.h"
 #include "sim/clock/ClockDriver.h"
 
