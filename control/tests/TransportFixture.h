@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ControllerFixture.h"
+#include "tests/support/ControllerFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"

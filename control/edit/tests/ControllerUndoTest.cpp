@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "XfadeTimes.h"
-#include "control/tests/ControllerFixture.h"
+#include "tests/support/ControllerFixture.h"
 #include "model/ControllerHooks.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "iface/MorvuLink.h"
