@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"

@@ -18,7 +18,7 @@
 #include "RTXCommPort.h"
 #include "RTXQueue.h"
 #include "RTXSystem.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "engine/QD6.h"
 #include "iface/Archiver.h"
 #include "iface/MorvuLinkBlock.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "RTXQueue.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "netlink/NetworkLinkTask.h"
 #include "netlink/NetworkLinkTasks.h"
 #include "netlink/tests/MncpWire.h"

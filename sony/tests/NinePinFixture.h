@@ -11,7 +11,7 @@
 #include "RTXCommPort.h"
 #include "RTXQueue.h"
 #include "RTXSystem.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "sony/SonyPackets.h"
 #include "sony/SonyTransceiver.h"
 #include "sony/SonyTransportTask.h"

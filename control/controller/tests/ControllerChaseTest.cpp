@@ -8,7 +8,7 @@
 #include "control/tests/LinkDoubles.h"
 #include "Drivers/sync/Synchronize.h"
 #include "RTXSystem.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/LocatePoint.h"
 
 namespace controltest {

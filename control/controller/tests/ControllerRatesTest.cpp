@@ -5,7 +5,7 @@
 
 #include "Drivers/sync/AdatParameters.h"
 #include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/SampleCounter.h"
 
 namespace controltest {

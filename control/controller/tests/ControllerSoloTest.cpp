@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "iface/Grafix.h"
 #include "tests/support/GrafixRecorder.h"
 

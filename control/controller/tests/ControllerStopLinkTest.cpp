@@ -7,7 +7,7 @@
 #include <string>
 
 #include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 

@@ -4,7 +4,7 @@
 
 #include "control/tests/LinkDoubles.h"
 #include "RTXSystem.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerRecorders.h"
 #include "model/LocatePoint.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/LocatePoint.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/RegionList.h"
 
 namespace controltest {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 
 namespace controltest {
 namespace {

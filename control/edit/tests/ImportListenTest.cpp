@@ -8,7 +8,7 @@
 
 #include "XfadeTimes.h"
 #include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Clipboard.h"

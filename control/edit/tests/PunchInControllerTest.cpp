@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "tests/support/RegionFixture.h"
