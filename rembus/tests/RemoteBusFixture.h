@@ -13,7 +13,7 @@
 
 #include "MorvuSwitches.h"
 #include "RTXCommPort.h"
-#include "Utilities/tests/RuntimeFixture.h"
+#include "tests/support/RuntimeFixture.h"
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
 #include "rembus/RemoteBusTransmitter.h"
