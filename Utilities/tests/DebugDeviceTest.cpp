@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "DebugFixture.h"
-#include "RTXCommPortFixture.h"
+#include "tests/support/RTXCommPortFixture.h"
 #include "tests/support/RTXRuntimeFixture.h"
 
 namespace debug_device_test {

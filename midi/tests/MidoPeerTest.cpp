@@ -23,7 +23,7 @@
 #include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/tests/SimCardMachine.h"
 #include "MidiFixture.h"
-#include "Utilities/tests/RTXCommPortFixture.h"
+#include "tests/support/RTXCommPortFixture.h"
 #include "tests/support/ChaseMachine.h"
 #include "midi/MIDIMachineControl.h"
 #include "midi/MIDIReceiver.h"
