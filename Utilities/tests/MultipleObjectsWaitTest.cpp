@@ -6,7 +6,7 @@
 #include "RTXEvent.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSocket.h"
-#include "SocketTestUtil.h"
+#include "tests/support/SocketTestUtil.h"
 
 namespace multiple_objects_wait_test {
 using socktest::Worker;

@@ -12,7 +12,7 @@
 #include "RTXEvent.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSocket.h"
-#include "SocketTestUtil.h"
+#include "tests/support/SocketTestUtil.h"
 
 namespace rtx_socket_test {
 using namespace socktest;
