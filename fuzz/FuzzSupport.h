@@ -14,7 +14,7 @@
 #include "fuzz/FuzzTemp.h"
 #include "fuzz/QuietLog.h"
 #include "file/filelib/records/FileSystem.h"
-#include "file/filelib/tests/RecordStreamMemory.h"
+#include "tests/support/RecordStreamMemory.h"
 #include "file/filelib/tests/RecordStreamSample.h"
 #include "platform/storage/HostPaths.h"
 

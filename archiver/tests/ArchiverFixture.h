@@ -26,7 +26,7 @@
 #include "RTXTask.h"
 #include "archiver/ArchiverTask.h"
 #include "control/inc/ControllerBusy.h"
-#include "file/filelib/tests/RecordStreamMemory.h"
+#include "tests/support/RecordStreamMemory.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/kernel/Clock.h"
 #include "sim/scsi/ScsiTarget.h"

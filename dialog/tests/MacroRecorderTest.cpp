@@ -13,7 +13,7 @@
 #include "dialog/frame/ButtonFilter.h"
 #include "dialog/frame/EventRecorders.h"
 #include "file/filelib/records/FileSystem.h"
-#include "file/filelib/tests/RecordStreamMemory.h"
+#include "tests/support/RecordStreamMemory.h"
 
 namespace macro_recorder_test {
 
