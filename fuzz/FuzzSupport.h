@@ -15,7 +15,7 @@
 #include "fuzz/QuietLog.h"
 #include "file/filelib/records/FileSystem.h"
 #include "tests/support/RecordStreamMemory.h"
-#include "file/filelib/tests/RecordStreamSample.h"
+#include "tests/support/RecordStreamSample.h"
 #include "platform/storage/HostPaths.h"
 
 namespace fuzzsupport {
