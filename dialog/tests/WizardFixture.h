@@ -24,7 +24,7 @@
 #include "dialog/frame/ValueField.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/OpenerDialog.h"
-#include "file/filelib/tests/HeldDisk.h"
+#include "tests/support/HeldDisk.h"
 #include "iface/BackgroundTaskManager.h"
 #include "tests/support/GrafixRecorder.h"
 #include "model/Region.h"
