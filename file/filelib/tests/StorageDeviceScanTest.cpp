@@ -10,7 +10,7 @@
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/CStorageDeviceData.h"
 #include "file/filelib/records/FileVolume.h"
-#include "file/filelib/tests/HostDiskImage.h"
+#include "tests/support/HostDiskImage.h"
 #include "tests/support/VolumeFixture.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeTable.h"
