@@ -22,7 +22,7 @@
 #include "file/ra2424/editlists/SoundData.h"
 #include "file/ra2424/editlists/SoundEvent.h"
 #include "file/ra2424/editlists/tests/EventListTrack.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 
 namespace {
 

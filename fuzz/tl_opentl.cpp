@@ -17,7 +17,7 @@
 #include "file/ra2424/tracks/TLEDLWriter.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "file/ra2424/volumes/VolumeManager.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 
 namespace {
 VolumeManager* Manager() {

@@ -16,7 +16,7 @@
 #include "file/ra2424/tracks/ProjectManager.h"
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 
 class ProjectFolderVolume : public HostFolderVolume {
  public:
