@@ -21,7 +21,7 @@
 #include "file/ra2424/editlists/MixHandler.h"
 #include "file/ra2424/editlists/SoundData.h"
 #include "file/ra2424/editlists/SoundEvent.h"
-#include "file/ra2424/editlists/tests/EventListTrack.h"
+#include "tests/support/EventListTrack.h"
 #include "tests/support/HostFolderVolume.h"
 
 namespace {
