@@ -25,7 +25,7 @@
 #include "model/NPEData.h"
 #include "model/Song.h"
 #include "iface/MorvuLink.h"
-#include "link/tests/FramePort.h"
+#include "tests/support/FramePort.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
 #include "link/MorvuLinkTransmitter.h"
