@@ -31,7 +31,7 @@
 #include "iface/MorvuEvent.h"
 #include "midi/MIDIReceiver.h"
 #include "midi/tests/MtcPeer.h"
-#include "sony/tests/NinePinFixture.h"
+#include "tests/support/NinePinFixture.h"
 #include "dialog/tests/LcdRow.h"
 
 namespace sync_chase_dialogs_test {
