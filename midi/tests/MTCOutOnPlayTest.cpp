@@ -19,7 +19,7 @@
 #include "RTXTimer.h"
 #include "control/inc/Controller.h"
 #include "engine/RealQD6B.h"
-#include "control/controller/tests/ControllerChaseMachine.h"
+#include "tests/support/ControllerChaseMachine.h"
 #include "tests/support/ChaseMachine.h"
 #include "midi/MIDITransmitter.h"
 #include "midi/tests/MidiFixture.h"

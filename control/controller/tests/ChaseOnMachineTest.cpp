@@ -17,7 +17,7 @@
 #include "tests/support/RTXRuntimeFixture.h"
 #include "control/inc/ContCommands.h"
 #include "engine/RealQD6B.h"
-#include "control/controller/tests/ControllerChaseMachine.h"
+#include "tests/support/ControllerChaseMachine.h"
 #include "tests/support/ChaseMachine.h"
 #include "tests/support/ChaseTape.h"
 #include "engine/SyncSlaveJR37.h"

@@ -19,7 +19,7 @@
 #include "Drivers/sync/Synchronize.h"
 #include "control/inc/ContCommand.h"
 #include "control/inc/Controller.h"
-#include "control/controller/tests/ControllerChaseMachine.h"
+#include "tests/support/ControllerChaseMachine.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/settings/MachineControlDialogs.h"
