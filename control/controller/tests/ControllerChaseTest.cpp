@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "Drivers/sync/Synchronize.h"
 #include "RTXSystem.h"
 #include "tests/support/TransportFixture.h"

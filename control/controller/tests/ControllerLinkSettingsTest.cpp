@@ -2,7 +2,7 @@
 // trigger.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "model/LocatePoint.h"
 #include "model/NPEData.h"

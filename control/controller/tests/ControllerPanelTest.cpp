@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "Drivers/sync/Synchronize.h"
 #include "iface/Grafix.h"

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "Drivers/sync/AdatParameters.h"
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "model/SampleCounter.h"
 

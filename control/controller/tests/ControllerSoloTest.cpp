@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "iface/Grafix.h"
 #include "tests/support/GrafixRecorder.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"

@@ -2,7 +2,7 @@
 // every tick is counted.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "RTXSystem.h"
 #include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerRecorders.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/FileSystem.h"

@@ -2,7 +2,7 @@
 // sync and audio I/O settings.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "model/RegionList.h"
 

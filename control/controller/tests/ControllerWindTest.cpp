@@ -2,7 +2,7 @@
 // 9-pin speed, and jog.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerWheel.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 
 namespace controltest {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "XfadeTimes.h"
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "tests/support/TransportFixture.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/FileSystem.h"
