@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Drivers/sync/Kelchip.h"
-#include "Drivers/tests/TestLog.h"
+#include "tests/support/TestLog.h"
 #include "RTXCommPort.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"

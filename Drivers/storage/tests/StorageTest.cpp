@@ -17,7 +17,7 @@
 
 #include "Drivers/storage/StorageDevice.h"
 #include "Drivers/t31lib/T31.h"
-#include "Drivers/tests/TestLog.h"
+#include "tests/support/TestLog.h"
 #include "Drivers/tests/BoardCallbacksRestore.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
