@@ -21,7 +21,7 @@
 #include "Drivers/sync/SyncMaster.h"
 #include "Drivers/sync/Synchronize.h"
 #include "Drivers/sync/SyncProcInterface.h"
-#include "Drivers/tests/SimCardMachine.h"
+#include "tests/support/SimCardMachine.h"
 #include "MidiFixture.h"
 #include "tests/support/RTXCommPortFixture.h"
 #include "tests/support/ChaseMachine.h"
