@@ -13,7 +13,7 @@
 #include "Drivers/sync/Kelchip.h"
 #include "Drivers/storage/Storage.h"
 #include "Drivers/storage/StorageDevice.h"
-#include "Drivers/tests/BoardCallbacksRestore.h"
+#include "tests/support/BoardCallbacksRestore.h"
 #include "Drivers/t31lib/T31.h"
 #include "tests/support/TestLog.h"
 #include "platform/kernel/Clock.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Drivers/t31lib/T31.h"
-#include "Drivers/tests/BoardCallbacksRestore.h"
+#include "tests/support/BoardCallbacksRestore.h"
 #include "platform/kernel/Clock.h"
 #include "sim/t31/Board.h"
 #include "sim/t31/Firmware.h"
