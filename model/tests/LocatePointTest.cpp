@@ -11,7 +11,7 @@
 #include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
 #include "iface/Grafix.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
 namespace locate_point_test {

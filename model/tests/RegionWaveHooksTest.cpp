@@ -6,7 +6,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/RegionWaveHooks.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "tests/support/RegionFixture.h"
 
 namespace {

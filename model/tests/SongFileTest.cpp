@@ -12,7 +12,7 @@
 #include "ErrorCodes.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
 namespace song_file_test {

@@ -11,7 +11,7 @@
 #include "MorvuSwitches.h"
 #include "model/FileMap.h"
 #include "engine/QD6.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
 namespace song_test {

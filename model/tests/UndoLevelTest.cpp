@@ -9,7 +9,7 @@
 
 #include "ErrorCodes.h"
 #include "model/NPEData.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "model/tests/SongFixture.h"
 
 namespace undo_level_test {
