@@ -12,7 +12,7 @@
 #include "RTXSemaphore.h"
 #include "iface/Grafix.h"
 #include "tests/support/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace locate_point_test {
 

@@ -13,7 +13,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "tests/support/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace song_file_test {
 namespace {

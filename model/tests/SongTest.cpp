@@ -12,7 +12,7 @@
 #include "model/FileMap.h"
 #include "engine/QD6.h"
 #include "tests/support/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace song_test {
 namespace {

@@ -10,7 +10,7 @@
 #include "ErrorCodes.h"
 #include "model/NPEData.h"
 #include "tests/support/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace undo_level_test {
 namespace {

@@ -24,7 +24,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/System.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace project_save_test {
 
