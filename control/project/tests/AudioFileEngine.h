@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/DirMatch.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "tests/support/GrafixRecorder.h"
 #include "engine/WaveFormCache.h"
 #include "model/DataSet.h"
