@@ -23,7 +23,7 @@
 #include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/AudioVolumeFixture.h"
 #include "archiver/tests/ImportFixture.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"

@@ -20,7 +20,7 @@
 #include "archiver/tests/ArchiverFixture.h"
 #include "archiver/tests/ImportFixture.h"
 #include "control/inc/ContCommand.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
