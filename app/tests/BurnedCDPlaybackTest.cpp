@@ -13,7 +13,7 @@
 
 #include "Drivers/storage/Storage.h"
 #include "app/CDPlayer.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "tests/support/VolumeFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"

@@ -5,7 +5,7 @@
 
 #include "ErrorCodes.h"
 #include "archiver/ArchiverTask.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "tests/support/FatFixture.h"
 #include "model/DataSet.h"
 

@@ -8,7 +8,7 @@
 #include "RTXQueue.h"
 #include "RTXTask.h"
 #include "archiver/ArchiverTask.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "tests/support/FatFixture.h"

@@ -3,7 +3,7 @@
 // folder and files it leaves, and a disk that another writer fills while a
 // file is written, which leaves no short file under an export name.
 #include "ErrorCodes.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/ArchiverProjectFixture.h"
 #include "control/inc/ProjectFiles.h"
 #include "file/filelib/records/FileSystem.h"

@@ -20,7 +20,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "archiver/ArchiverTask.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/AudioVolumeFixture.h"
 #include "archiver/tests/ImportFixture.h"
 #include "tests/support/AudioFileEngine.h"

@@ -18,7 +18,7 @@
 
 #include "Drivers/storage/Storage.h"
 #include "archiver/ArchiverTask.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "tests/support/AudioFileEngine.h"
 #include "engine/RealQD6B.h"
 #include "file/filelib/audio/Fat32Volume.h"

@@ -17,7 +17,7 @@
 
 #include "MorvuSwitches.h"
 #include "archiver/ArchiverTask.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/ImportFixture.h"
 #include "control/inc/ContCommand.h"
 #include "tests/support/AudioFileEngine.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Drivers/storage/Storage.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/BackgroundFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/CFileManagementData.h"

@@ -16,7 +16,7 @@
 #include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
 #include "archiver/BackgroundReporter.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "tests/support/VolumeFixture.h"

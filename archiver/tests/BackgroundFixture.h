@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Drivers/storage/Storage.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "tests/support/VolumeFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "archiver/BackgroundReporter.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "tests/support/FatFixture.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "archiver/ArchiverTask.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "engine/QD6.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"
