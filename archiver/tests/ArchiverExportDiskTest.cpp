@@ -4,7 +4,7 @@
 // file is written, which leaves no short file under an export name.
 #include "ErrorCodes.h"
 #include "tests/support/ArchiverFixture.h"
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 #include "control/inc/ProjectFiles.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 #include "dialog/frame/TapeDialog.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
