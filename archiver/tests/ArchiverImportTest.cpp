@@ -22,7 +22,7 @@
 #include "archiver/ArchiverTask.h"
 #include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/AudioVolumeFixture.h"
-#include "archiver/tests/ImportFixture.h"
+#include "tests/support/ImportFixture.h"
 #include "tests/support/AudioFileEngine.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"

@@ -18,7 +18,7 @@
 #include "MorvuSwitches.h"
 #include "archiver/ArchiverTask.h"
 #include "tests/support/ArchiverFixture.h"
-#include "archiver/tests/ImportFixture.h"
+#include "tests/support/ImportFixture.h"
 #include "control/inc/ContCommand.h"
 #include "tests/support/AudioFileEngine.h"
 #include "model/Prefs.h"
