@@ -21,7 +21,7 @@
 #include "MorvuSwitches.h"
 #include "archiver/ArchiverTask.h"
 #include "tests/support/ArchiverFixture.h"
-#include "archiver/tests/AudioVolumeFixture.h"
+#include "tests/support/AudioVolumeFixture.h"
 #include "tests/support/ImportFixture.h"
 #include "tests/support/AudioFileEngine.h"
 #include "model/Clipboard.h"

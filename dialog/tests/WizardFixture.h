@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/tests/AudioVolumeFixture.h"
+#include "tests/support/AudioVolumeFixture.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
