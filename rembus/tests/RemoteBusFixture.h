@@ -17,7 +17,7 @@
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
 #include "rembus/RemoteBusTransmitter.h"
-#include "rembus/tests/BusCycle.h"
+#include "tests/support/BusCycle.h"
 #include "sim/panel/Panel.h"
 
 namespace rbustest {
