@@ -25,7 +25,7 @@
 #include "file/scsi/ScsiManager.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/Volume.h"
-#include "sim/machine/tests/ScsiBus.h"
+#include "tests/support/ScsiBus.h"
 #include "tests/support/Bytes.h"
 
 namespace volume_manager_test {
