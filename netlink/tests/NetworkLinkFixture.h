@@ -15,7 +15,7 @@
 #include "tests/support/TransportFixture.h"
 #include "netlink/NetworkLinkTask.h"
 #include "netlink/NetworkLinkTasks.h"
-#include "netlink/tests/MncpWire.h"
+#include "tests/support/MncpWire.h"
 
 namespace netlinktest {
 
