@@ -30,7 +30,7 @@
 #include "iface/MIDIControl.h"
 #include "iface/MorvuEvent.h"
 #include "midi/MIDIReceiver.h"
-#include "midi/tests/MtcPeer.h"
+#include "dialog/settings/tests/MtcPeer.h"
 #include "tests/support/NinePinFixture.h"
 #include "dialog/tests/LcdRow.h"
 
