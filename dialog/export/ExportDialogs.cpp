@@ -666,35 +666,9 @@ void ExportDialog::Initialize() {
   long long const bytes = static_cast<long long>(blocks) * 512;
   char size[24];
   char line0[40];
-  char line1[40];
-  if (theController->ArchiveWriteMode() == 2) {
-    FileVolume* disc = theFileSystem->Volume(FileSystem::UseHostConnectedDVD());
-    long long const discFree = disc != nullptr ? disc->FreeBytes() : 0;
-    if (bytes > discFree) {
-      char free[24];
-      FileSystem::SizeString(size, bytes - discFree);
-      FileSystem::SizeString(free, discFree);
-      Printf("Can't add file: %s over %s limit", size, free);
-      std::snprintf(line1, sizeof line1, "%s OVER LIMIT", size);
-      Push(new MessageDialog("DATA DOESN'T FIT", line1, 0));
-      theDialogManager->ProcessDialog();
-      CancelExport();
-      return;
-    }
-    FileVolume* system = theFileSystem->Volume(theFileSystem->GetSystemDeviceID());
-    long long const systemFree = system != nullptr ? system->FreeBytes() : 0;
-    if (systemFree < 2 * bytes) {
-      FileSystem::SizeString(size, 2 * bytes - systemFree);
-      char const letter = FileSystem::VolumeToLetter(theFileSystem->GetSystemDeviceID());
-      std::snprintf(line0, sizeof line0, " %c:%.7s FULL", letter,
-                    theFileSystem->GetSystemDeviceVolName());
-      std::snprintf(line1, sizeof line1, "%s XTRA REQ'D", size);
-      Printf("%c:%s FULL %s", letter, theFileSystem->GetSystemDeviceVolName(), size);
-      Push(new MessageDialog(line0, line1, 0));
-      theDialogManager->ProcessDialog();
-      CancelExport();
-      return;
-    }
+  if (theController->ArchiveWriteMode() == 2 && !StagingRoom(bytes)) {
+    CancelExport();
+    return;
   }
   int const ask = P()->ShowBackupSize();
   if (ask == 1 || ask == 2) {

@@ -28,6 +28,10 @@ class TapeDialog : public MessageDialog {
   // tracks redraw; a release by a task that does not hold it would leave the
   // lock open for the next run.
   static void ReleaseTrackLock();
+  // A run staged on the system disk for a blank disc (archive write mode
+  // 2): false, with the refusal shown, when the disc cannot take its bytes
+  // or the system disk has no room for twice them.
+  static bool StagingRoom(long long bytes);
 
  private:
   // Each of these returns the tick's result.

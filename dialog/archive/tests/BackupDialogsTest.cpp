@@ -118,6 +118,25 @@ TEST_F(BackupRunTest, RefusedWithoutDisksOrDevice) {
   EXPECT_EQ(archiver->State(), Archiver::kIdle);
 }
 
+// A backup staged for a blank disc that the disc cannot take (here no disc
+// at all: no room): refused with the excess, nothing written, the run closed.
+TEST_F(BackupRunTest, AStagedBackupTheDiscCannotTakeIsRefused) {
+  Begin(0);
+  long long const before = static_cast<long long>(std::filesystem::file_size(tapeImage));
+  controller->ArchiveWriteMode(2);
+  Open([] { return new BackupDialog("BACKUP:", 0); });
+  ASSERT_TRUE(Until([&] { return Reads(Row0(), "DATA DOESN'T FIT"); })) << Seen() << log->Text();
+  EXPECT_NE(Row1().find(" OVER LIMIT"), std::string::npos) << Row1();
+  EXPECT_NE(log->Text().find("Can't add file: "), std::string::npos) << log->Text();
+  Key(Buttons::ENTER);
+  ASSERT_TRUE(UntilRows(Pad("BACKUP CANCELLED"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+  Key(Buttons::ENTER);
+  EXPECT_EQ(dynamic_cast<BackupDialog*>(manager->CurDialog()), nullptr);
+  EXPECT_EQ(archiver->State(), Archiver::kIdle);
+  EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(tapeImage)), before);
+  controller->ArchiveWriteMode(0);
+}
+
 // A write-protected tape: the archiver's message, the wait for another
 // tape cancelled; the tape and the project as they were.
 TEST_F(BackupRunTest, AWriteProtectedTapeIsLeftAsItWas) {
