@@ -611,13 +611,7 @@ void ExportDialog::CancelExport() {
 void ExportDialog::Initialize() {
   TapeDialog::Initialize();
   if (NoDisks(this)) return;
-  if (theArchiver->NoDevice()) {
-    int const pref = P()->ArchiveDevice();
-    char line[24];
-    std::snprintf(line, sizeof line, " ID%2d NOT FOUND", pref);
-    Message(" ARCHIVE DEVICE", pref <= 0 ? "  PREF NOT SET" : line, 1);
-    return;
-  }
+  if (DeviceMissing()) return;
   // A fresh count for this run; the wizard's fields stay.
   theArchiver->Reset();
   Template_LoadForExport();

@@ -97,6 +97,15 @@ bool TapeDialog::StagingRoom(long long bytes) {
   return true;
 }
 
+bool TapeDialog::DeviceMissing() {
+  if (!theArchiver->NoDevice()) return false;
+  int const pref = theController->Prefs()->ArchiveDevice();
+  char line[24];
+  std::snprintf(line, sizeof line, " ID%2d NOT FOUND", pref);
+  Message(" ARCHIVE DEVICE", pref <= 0 ? "  PREF NOT SET" : line, 1);
+  return true;
+}
+
 void TapeDialog::ReleaseTrackLock() {
   RTXSemaphore* lock = theGrafix != nullptr ? theGrafix->UpdateTracksSem() : nullptr;
   if (lock != nullptr && lock->TaskID() == find_thread(nullptr)) lock->Signal();

@@ -32,6 +32,9 @@ class TapeDialog : public MessageDialog {
   // 2): false, with the refusal shown, when the disc cannot take its bytes
   // or the system disk has no room for twice them.
   static bool StagingRoom(long long bytes);
+  // The archiver without its device: true, the run closing on a message
+  // that names the preference's id (or says that none is set).
+  bool DeviceMissing();
 
  private:
   // Each of these returns the tick's result.
