@@ -21,8 +21,8 @@
 #include "file/ra2424/editlists/MixHandler.h"
 #include "file/ra2424/editlists/SoundData.h"
 #include "file/ra2424/editlists/SoundEvent.h"
-#include "file/ra2424/editlists/tests/EventListTrack.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/EventListTrack.h"
+#include "tests/support/HostFolderVolume.h"
 
 namespace {
 

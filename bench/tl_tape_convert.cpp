@@ -22,7 +22,7 @@
 #include "file/ra2424/editlists/SoundEventListPlus.h"
 #include "file/ra2424/tracks/TrackManager.h"
 #include "file/ra2424/tracks/TrackObj.h"
-#include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "tests/support/ProjectFolderVolume.h"
 #include "platform/kernel/Clock.h"
 
 namespace {

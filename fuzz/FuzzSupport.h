@@ -14,8 +14,8 @@
 #include "fuzz/FuzzTemp.h"
 #include "fuzz/QuietLog.h"
 #include "file/filelib/records/FileSystem.h"
-#include "file/filelib/tests/RecordStreamMemory.h"
-#include "file/filelib/tests/RecordStreamSample.h"
+#include "tests/support/RecordStreamMemory.h"
+#include "tests/support/RecordStreamSample.h"
 #include "platform/storage/HostPaths.h"
 
 namespace fuzzsupport {

@@ -29,7 +29,7 @@
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
 #include "link/MorvuLinkTransmitter.h"
-#include "link/tests/FramePort.h"
+#include "tests/support/FramePort.h"
 #include "model/Prefs.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"

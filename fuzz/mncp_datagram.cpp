@@ -17,7 +17,7 @@
 #include "netlink/NetworkLinkPacket.h"
 #include "netlink/NetworkLinkTask.h"
 #include "netlink/NetworkLinkTasks.h"
-#include "netlink/tests/MncpWire.h"
+#include "tests/support/MncpWire.h"
 
 namespace {
 

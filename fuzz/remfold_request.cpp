@@ -10,7 +10,7 @@
 
 #include "remfold/server/Handles.h"
 #include "remfold/server/UsfsServer.h"
-#include "remfold/server/tests/MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "remfold/usfs/Iapc.h"
 #include "remfold/usfs/MountData.h"
 

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 #include "file/ra2424/tracks/TLEDLWriter.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "fuzz/FuzzTemp.h"

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "DebugFixture.h"
-#include "RTXCommPortFixture.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXCommPortFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 
 namespace debug_device_test {
 using namespace debugtest;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSystem.h"
 
 namespace {

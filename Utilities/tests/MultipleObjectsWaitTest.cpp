@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "RTXEvent.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSocket.h"
-#include "SocketTestUtil.h"
+#include "tests/support/SocketTestUtil.h"
 
 namespace multiple_objects_wait_test {
 using socktest::Worker;

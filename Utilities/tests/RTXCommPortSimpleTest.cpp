@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "RTXCommPortFixture.h"
+#include "tests/support/RTXCommPortFixture.h"
 
 namespace rtx_comm_port_simple_test {
 extern "C" int ioctl(int fd, unsigned long request, ...);

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <string>
 
-#include "RTXCommPortFixture.h"
+#include "tests/support/RTXCommPortFixture.h"
 
 namespace rtx_comm_port_test {
 using commtest::CommPortTest;

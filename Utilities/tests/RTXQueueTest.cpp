@@ -1,7 +1,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 
 namespace rtx_queue_test {
 

@@ -1,7 +1,7 @@
 #include <atomic>
 
 #include "RTXMutex.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXTask.h"
 
 namespace rtx_semaphore_test {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "RTXEvent.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSocket.h"
-#include "SocketTestUtil.h"
+#include "tests/support/SocketTestUtil.h"
 
 namespace rtx_socket_test {
 using namespace socktest;

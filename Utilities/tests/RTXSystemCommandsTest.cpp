@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXSystem.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"

@@ -30,7 +30,7 @@
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "tests/support/TempMachineRoot.h"
-#include "Utilities/tests/RuntimeFixture.h"
+#include "tests/support/RuntimeFixture.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 
 namespace rtx_task_test {
 using rtxtest::MakeTask;

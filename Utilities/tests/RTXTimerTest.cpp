@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXTimer.h"
 #include "sim/clock/ClockDriver.h"
 

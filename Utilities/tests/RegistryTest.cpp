@@ -1,5 +1,5 @@
 #include "RTXPool.h"
-#include "RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 
 namespace registry_test {
 using rtxtest::RuntimeTest;

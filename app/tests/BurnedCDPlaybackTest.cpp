@@ -13,9 +13,9 @@
 
 #include "Drivers/storage/Storage.h"
 #include "app/CDPlayer.h"
-#include "archiver/tests/ArchiverFixture.h"
-#include "archiver/tests/BackgroundFixture.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/BackgroundFixture.h"
+#include "tests/support/ArchiverFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
 #include "platform/devfs/DeviceRegistry.h"

@@ -14,7 +14,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/FileVolume.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "tests/support/ProcessState.h"
 #include "tests/support/Bytes.h"
 

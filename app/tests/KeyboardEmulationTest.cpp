@@ -16,7 +16,7 @@
 #include "app/KeyboardEmulation.h"
 #include "app/LcdCopy.h"
 #include "app/PanelLamps.h"
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/tests/DialogFixture.h"
 #include "platform/app/Message.h"

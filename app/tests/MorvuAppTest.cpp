@@ -22,7 +22,7 @@
 #include "platform/storage/Directory.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
-#include "Utilities/tests/RuntimeFixture.h"
+#include "tests/support/RuntimeFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "MorvuSwitches.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
-#include "Utilities/tests/RuntimeFixture.h"
+#include "tests/support/RuntimeFixture.h"
 #include "app/CDPlayer.h"
 #include "app/MorvuApp.h"
 #include "app/SoundPlayer.h"

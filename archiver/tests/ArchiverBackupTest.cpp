@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "MorvuSwitches.h"
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 
 namespace archivertest {
 namespace archiver_backup_test {

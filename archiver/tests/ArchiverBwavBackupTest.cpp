@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "MorvuSwitches.h"
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 #include "control/inc/ProjectFiles.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/Prefs.h"

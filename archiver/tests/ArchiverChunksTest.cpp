@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorCodes.h"
-#include "archiver/tests/ImportFixture.h"
+#include "tests/support/ImportFixture.h"
 #include "tests/support/Bytes.h"
 
 namespace archiver_chunks_test {

@@ -5,8 +5,8 @@
 
 #include "ErrorCodes.h"
 #include "archiver/ArchiverTask.h"
-#include "archiver/tests/ArchiverFixture.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/ArchiverFixture.h"
+#include "tests/support/FatFixture.h"
 #include "model/DataSet.h"
 
 namespace archiver_data_set_test {

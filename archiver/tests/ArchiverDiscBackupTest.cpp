@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "ErrorCodes.h"
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 
 namespace archivertest {
 namespace archiver_disc_backup_test {

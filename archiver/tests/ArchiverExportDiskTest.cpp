@@ -3,8 +3,8 @@
 // folder and files it leaves, and a disk that another writer fills while a
 // file is written, which leaves no short file under an export name.
 #include "ErrorCodes.h"
-#include "archiver/tests/ArchiverFixture.h"
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 #include "control/inc/ProjectFiles.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"

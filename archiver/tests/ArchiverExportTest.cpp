@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "archiver/tests/AudioVolumeFixture.h"
+#include "tests/support/AudioVolumeFixture.h"
 #include "archiver/tests/PeakFrequency.h"
 #include "control/inc/ProjectFiles.h"
 #include "iface/BackgroundTaskManager.h"

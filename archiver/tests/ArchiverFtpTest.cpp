@@ -18,7 +18,7 @@
 #include <string>
 
 #include "MorvuTestPaths.h"
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "model/Prefs.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorCodes.h"
-#include "archiver/tests/ImportFixture.h"
+#include "tests/support/ImportFixture.h"
 
 namespace archiver_import_list_test {
 namespace {

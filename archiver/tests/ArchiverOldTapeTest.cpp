@@ -3,7 +3,7 @@
 // followed by its files in whole 32768-byte clusters), listed as one set
 // and restored onto the audio disk.
 #include "archiver/OldTape.h"
-#include "archiver/tests/ArchiverProjectFixture.h"
+#include "tests/support/ArchiverProjectFixture.h"
 #include "control/inc/ProjectFiles.h"
 
 namespace archivertest {

@@ -2,7 +2,7 @@
 // tape control on the simulated drive, the medium check of blank, foreign
 // and archive tapes, and the catalogue written to the tape's catalogue
 // partition and read back, with GNU tar as the independent reader.
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "model/DataSet.h"

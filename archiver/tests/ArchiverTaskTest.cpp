@@ -1,7 +1,7 @@
 // The archiver task on its own thread: requests taken up through
 // "Archiver::Sync", the states an operation passes, the status line and
 // the messages to the user, on the simulated tape drive.
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 
 namespace archivertest {
 namespace archiver_task_test {

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "Drivers/storage/Storage.h"
-#include "archiver/tests/ArchiverFixture.h"
-#include "archiver/tests/BackgroundFixture.h"
+#include "tests/support/ArchiverFixture.h"
+#include "tests/support/BackgroundFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/CFileManagementData.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/scsi/SCSI.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"

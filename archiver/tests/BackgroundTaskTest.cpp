@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "archiver/BackgroundReporter.h"
-#include "archiver/tests/ArchiverFixture.h"
-#include "archiver/tests/BackgroundFixture.h"
+#include "tests/support/ArchiverFixture.h"
+#include "tests/support/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
 #include "iface/Grafix.h"

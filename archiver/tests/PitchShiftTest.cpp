@@ -15,7 +15,7 @@
 
 #include "ErrorCodes.h"
 #include "archiver/PitchShift.h"
-#include "archiver/tests/ArchiverFixture.h"
+#include "tests/support/ArchiverFixture.h"
 #include "archiver/tests/PeakFrequency.h"
 #include "tests/support/Bytes.h"
 

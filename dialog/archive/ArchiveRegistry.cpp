@@ -24,6 +24,14 @@ void ArchiveDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kLoadTemplate, [](ScreenCall const& c) -> Dialog* {
     return new RestoreDialog("LOADING TEMPLATE", 0, c.popLevels);
   });
+  // A backup's run under its title ("TEMPLATE:" for a project template).
+  MAINDIAL_RegisterScreen(MainScreen::kBackupProgress, [](ScreenCall const& c) -> Dialog* {
+    return new BackupDialog(c.title, c.popLevels);
+  });
+  // The finalize question of a burn; the key is the button that asked.
+  MAINDIAL_RegisterScreen(MainScreen::kFinalizeOption, [](ScreenCall const& c) -> Dialog* {
+    return new FinalizeOptionDialog(c.popLevels, c.key);
+  });
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kFile, 1, "BACKUP", MakeMenuItem<BackupMenuItem>},

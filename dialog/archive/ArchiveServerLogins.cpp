@@ -3,7 +3,7 @@
 
 #include "dialog/archive/BrowseDialogs.h"
 #include "dialog/archive/BurnDialogs.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/archive/BackupPickers.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/Shorthands.h"

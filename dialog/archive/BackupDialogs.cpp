@@ -128,34 +128,8 @@ long BackupDialog::EstimateMinutes(unsigned long blocks, long rate, bool tape) {
 
 bool BackupDialog::Proceed(unsigned long needed) {
   long long const bytes = static_cast<long long>(needed) * 512;
-  char size[24], line0[40], line1[40];
-  if (theController->ArchiveWriteMode() == 2) {
-    FileVolume* disc = theFileSystem->Volume(FileSystem::UseHostConnectedDVD());
-    long long const discFree = disc != nullptr ? disc->FreeBytes() : 0;
-    if (discFree < bytes) {
-      char free[24];
-      FileSystem::SizeString(size, bytes - discFree);
-      FileSystem::SizeString(free, discFree);
-      Printf("Can't add file: %s over %s limit", size, free);
-      std::snprintf(line1, sizeof line1, "%s OVER LIMIT", size);
-      theDialogManager->PushDialog(new MessageDialog("DATA DOESN'T FIT", line1, 0));
-      theDialogManager->ProcessDialog();
-      return false;
-    }
-    FileVolume* system = theFileSystem->Volume(theFileSystem->GetSystemDeviceID());
-    long long const systemFree = system != nullptr ? system->FreeBytes() : 0;
-    if (systemFree < 2 * bytes) {
-      FileSystem::SizeString(size, 2 * bytes - systemFree);
-      char const letter = FileSystem::VolumeToLetter(theFileSystem->GetSystemDeviceID());
-      std::snprintf(line0, sizeof line0, " %c:%.7s FULL", letter,
-                    theFileSystem->GetSystemDeviceVolName());
-      std::snprintf(line1, sizeof line1, "%s XTRA REQ'D", size);
-      Printf("%c:%s FULL %s", letter, theFileSystem->GetSystemDeviceVolName(), size);
-      theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
-      theDialogManager->ProcessDialog();
-      return false;
-    }
-  }
+  char size[24], line0[40];
+  if (theController->ArchiveWriteMode() == 2 && !StagingRoom(bytes)) return false;
   switch (theController->Prefs()->ShowBackupSize()) {
     case 1:
       FileSystem::SizeString(size, bytes);

@@ -4,7 +4,7 @@
 // address of the medium. The progress screen follows each run.
 #pragma once
 
-#include "dialog/archive/TapeDialog.h"
+#include "dialog/frame/TapeDialog.h"
 #include "dialog/frame/FieldDialog.h"
 
 class NumericField;

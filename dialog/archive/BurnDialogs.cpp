@@ -453,6 +453,22 @@ bool BurnChoiceDialog::OKtoAdd() {
   return CheckForCD(selName, line0, line1, sizeof line0);
 }
 
+namespace {
+
+// The chosen files on the burn list go on to the burn target.
+int ToBurnTarget(Dialog* step) {
+  theController->ArchiveWriteMode(3);
+  int const count = Fs()->GetEntryCount(BurnList(), burn::kBurnList);
+  if (count > 0) {
+    Printf("%d files selected to burn", count);
+    Push(new BurnToDialog(step->PopLevels() + 1));
+    return step->Continue();
+  }
+  return step->Message("NOTHING SELECTED", "PRESS ANY BUTTON", 1);
+}
+
+}  // namespace
+
 int BurnChoiceDialog::Accept() {
   ::Prefs* prefs = theController->Prefs();
   int const device = prefs->ArchiveDevice();
@@ -495,14 +511,7 @@ int BurnChoiceDialog::Accept() {
       track++;
     } while (explorer->SelectNextFile(MoDirExplorer::kFileKind, false) == 0);
   }
-  theController->ArchiveWriteMode(3);
-  int const count = Fs()->GetEntryCount(BurnList(), burn::kBurnList);
-  if (count > 0) {
-    Printf("%d files selected to burn", count);
-    Push(new BurnToDialog(PopLevels() + 1));
-    return Continue();
-  }
-  return Message("NOTHING SELECTED", "PRESS ANY BUTTON", 1);
+  return ToBurnTarget(this);
 }
 
 BurnFileStatusDialog::BurnFileStatusDialog(MoDirExplorer* explorer, int popLevels)
@@ -645,14 +654,7 @@ int BurnFileStatusDialog::Accept() {
   }
   long long const total = Fs()->GetEntryTotalSize(BurnList(), burn::kBurnList);
   if (total > burn::kMaxBytes) return OverLimit(total);
-  theController->ArchiveWriteMode(3);
-  int const count = Fs()->GetEntryCount(BurnList(), burn::kBurnList);
-  if (count > 0) {
-    Printf("%d files selected to burn", count);
-    Push(new BurnToDialog(PopLevels() + 1));
-    return Continue();
-  }
-  return Message("NOTHING SELECTED", "PRESS ANY BUTTON", 1);
+  return ToBurnTarget(this);
 }
 
 // ---- the ISO image chain ----------------------------------------------------------------

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "dialog/frame/ArchiveDeviceDialog.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/frame/ExploreDialogs.h"
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"

@@ -8,7 +8,7 @@
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "dialog/archive/BackupDialogs.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/archive/BackupPickers.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/DialogSwitches.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dialog/frame/ArchiveDeviceDialog.h"
-#include "dialog/archive/TapeDialog.h"
+#include "dialog/frame/TapeDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 

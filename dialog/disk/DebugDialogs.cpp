@@ -13,17 +13,18 @@
 #include "RTXSemaphore.h"
 #include "RTXSystem.h"
 #include "control/inc/Controller.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/SavePickers.h"
 #include "dialog/disk/DiskDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/NumericField.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/TextField.h"
 #include "dialog/frame/ValueField.h"
-#include "dialog/system/EmailDialogs.h"
+#include "dialog/frame/EmailRequest.h"
 #include "dialog/disk/DiskServerLogins.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/CFileManagementData.h"
@@ -715,7 +716,7 @@ int SendDebugDescDialog::Succeeded() {
   folder = slash != std::string::npos ? folder.substr(0, slash + 1) : std::string();
   std::snprintf(request->attachment, sizeof request->attachment, "%s%s%s", folder.c_str(),
                 theController->ZipFileName(), ".ZIP");
-  theDialogManager->PushDialog(new GetEmailInfoDialog(request, PopLevels() + 1));
+  MAINDIAL_PushScreen(MainScreen::kEmailRequest, {.popLevels = PopLevels() + 1, .email = request});
   return Continue();
 }
 

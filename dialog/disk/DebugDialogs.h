@@ -6,7 +6,7 @@
 #pragma once
 
 #include "dialog/frame/ArchiveDeviceDialog.h"
-#include "dialog/archive/BrowseDialogs.h"
+#include "dialog/frame/DoFilesDialog.h"
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"

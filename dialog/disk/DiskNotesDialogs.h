@@ -5,7 +5,7 @@
 #pragma once
 
 #include "dialog/frame/ArchiveDeviceDialog.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/frame/ExploreDialogs.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/NotesSave.h"
 #include "dialog/frame/SelectionDialog.h"

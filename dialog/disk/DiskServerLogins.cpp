@@ -1,7 +1,7 @@
 // The disk family's server logins and the folders they end in.
 #include "dialog/disk/DiskServerLogins.h"
 
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/SavePickers.h"
 #include "dialog/frame/DialogManager.h"
 #include "file/filelib/records/MoDirExplorer.h"
 

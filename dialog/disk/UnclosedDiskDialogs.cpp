@@ -7,7 +7,7 @@
 #include "Controller.h"
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/SavePickers.h"
 #include "dialog/frame/MountProcedure.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"

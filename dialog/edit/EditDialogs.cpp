@@ -28,7 +28,6 @@
 namespace {
 
 constexpr unsigned kUndoKey = 73;
-constexpr unsigned kModifyKey = 74;
 constexpr unsigned kEraseKey = 75;
 constexpr unsigned kCutKey = 78;
 constexpr unsigned kCopyKey = 79;
@@ -36,8 +35,6 @@ constexpr unsigned kRedoKey = 428;
 constexpr int kLogicalTracks = 96;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
-
-NPEData Edit_NPEStruct;
 
 Clipboard* Clip() { return theController->System()->Clip(); }
 
@@ -82,26 +79,6 @@ void FormatLevel(char* text, size_t size, char const* verb, ::Song* song, int le
 }
 
 }  // namespace
-
-NPEData* Edit_Edit = &Edit_NPEStruct;
-int Edit_ModifyFlag = 0;
-
-void Edit_GetData(int modify) {
-  theController->NPEGetData(Edit_Edit);
-  Edit_ModifyFlag = modify;
-}
-
-void Edit_SetData() {
-  if (Edit_ModifyFlag != 0) theController->UndoEdit();
-  theController->NPESetData(Edit_Edit);
-}
-
-int Edit_ModifyCancel(unsigned button) {
-  if (Edit_ModifyFlag == 0) return 0;
-  if (button != kModifyKey && button != Buttons::MENUPREV && button != Buttons::CANCEL) return 0;
-  theController->UndoNPE();
-  return 1;
-}
 
 int Edit_CountTracks(LogMask const& mask, int first, int count) {
   int n = 0;
@@ -207,64 +184,6 @@ int RedoDialog::Accept() {
 }
 
 // ---- track and mode steps --------------------------------------------------
-
-TrackSelectDialog::TrackSelectDialog(int getData, LogMask all, int localOnly, int popLevels,
-                                     unsigned cancel1, unsigned cancel2)
-    : SelectionDialog(popLevels, cancel1, cancel2),
-      getData(getData),
-      all(all),
-      localOnly(localOnly) {}
-
-char* TrackSelectDialog::Selection() {
-  char* text = SelectionDialog::Selection();
-  if (text == nullptr || std::strstr(text, "TRACK ARM") == nullptr) return text;
-  LogMask const mask = theController->EditMask();
-  std::strcpy(selection, "TrackMask:");
-  for (int k = 0; k < 8; k++) {
-    unsigned bits = 0;
-    for (int b = 0; b < 6; b++) bits |= static_cast<unsigned>(mask.Track(6 * k + b)) << b;
-    selection[10 + k] = static_cast<char>(0x40 + bits);
-  }
-  selection[18] = '\0';
-  return selection;
-}
-
-void TrackSelectDialog::Initialize() {
-  if (getData != 0) {
-    Edit_GetData(0);
-    if (localOnly != 0) {
-      LogMask const local = theController->LocalValidTracks();
-      Edit_Edit->FromTracksLogical(Edit_Edit->FromTracksLogical() & local);
-      Edit_Edit->ToTracksLogical(Edit_Edit->ToTracksLogical() & local);
-    }
-  }
-  SelectionDialog::Initialize();
-  theController->SetEditFlag(1);
-  if (theDisplay != nullptr) {
-    theDisplay->Led()->ButtonLight(kTrackSoloKey, 0);
-    theDisplay->Led()->ButtonLight(kZoomSoloKey, 0);
-  }
-}
-
-void TrackSelectDialog::SetValue(int value) {
-  SelectionDialog::SetValue(value);
-  LogMask mask = Value() == 0 ? all : LogMask();
-  theController->SetEditMask(&mask, 0);
-}
-
-int TrackSelectDialog::ButtonPress(unsigned code) {
-  if (Edit_ModifyCancel(code) != 0) return Cancel();
-  if (!Buttons::IsTrack(code)) return SelectionDialog::ButtonPress(code);
-  int const track = static_cast<int>(code) - 1 +
-                    (theController->Tracks49_96Flag() != 0 ? BaseChannelMask::kTracks : 0);
-  if (localOnly != 0 && track >= theController->NumLogicalTracks(0)) return Continue();
-  if (Value() == 0) {
-    SetValue(1);
-    ShowCursor();
-  }
-  theController->SetTrackEdit(track);
-  return Continue();
-}
 
 SourceTracksDialog::SourceTracksDialog(int getData, int popLevels, unsigned cancel1,
                                        unsigned cancel2)

@@ -1,7 +1,9 @@
-// The edit wizards: undo and redo confirmations, the scratch edit record that
-// every chain fills, its track, mode and destination steps, and the copy and
-// paste chains. Each step pushes the next with its pop level plus one; the
-// last one hands the record to the controller and closes the whole chain.
+// The edit wizards: undo and redo confirmations, the steps that fill the
+// scratch edit record (the record and its track-arm step are the
+// framework's, TrackSelectDialog.h), the mode and destination steps, and the
+// copy and paste chains. Each step pushes the next with its pop level plus
+// one; the last one hands the record to the controller and closes the whole
+// chain.
 #pragma once
 
 #include "ChannelMask.h"
@@ -9,6 +11,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SMPTETransportDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/TrackSelectDialog.h"
 
 class Controller;
 class LongOpBlock;
@@ -17,19 +20,6 @@ class NumericField;
 class PastePointField;
 class StaticField;
 
-// The one scratch record of the edit in preparation; never reseated.
-extern NPEData* Edit_Edit;
-// Set while a chain re-does the last edit.
-extern int Edit_ModifyFlag;
-
-// Copies the system's edit parameters into the scratch record.
-void Edit_GetData(int modify);
-// Makes the scratch record the system's edit parameters (a modify chain
-// first takes the old edit back); the system keeps its crossfade type.
-void Edit_SetData();
-// 1 after restoring the parameters when a modify chain is left with MODIFY,
-// MENU/PREV or CANCEL.
-int Edit_ModifyCancel(unsigned button);
 // 1 when free memory is below the run-time limit.
 int Edit_LowMemory();
 // The last step's run of an edit: the record handed over and the
@@ -66,29 +56,6 @@ class RedoDialog : public SelectionDialog {
 
  private:
   char text[48] = {};
-};
-
-// ALL or TRACK ARM; the track keys arm tracks for editing.
-class TrackSelectDialog : public SelectionDialog {
- public:
-  using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
-  TrackSelectDialog(int getData, LogMask all, int localOnly, int popLevels, unsigned cancel1,
-                    unsigned cancel2);
-  char* Selection() override;
-  void Initialize() override;
-  int ButtonPress(unsigned code) override;
-  int Accept() override { return Continue(); }
-  int InitialValue() override { return 0; }
-  void SetValue(int value) override;
-
- protected:
-  LogMask All() const { return all; }
-
- private:
-  int32_t getData;
-  LogMask all;
-  int32_t localOnly;
-  char selection[24] = {};
 };
 
 // The source tracks; the range comes from the IN, OUT and REF marks.

@@ -3,7 +3,7 @@
 // save chain: format, drive, folder and file name.
 #pragma once
 
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/frame/ExploreDialogs.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/ServerLogin.h"

@@ -14,6 +14,7 @@
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
+#include "dialog/frame/MainScreens.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SpecialFields.h"
 #include "dialog/frame/StaticField.h"
@@ -36,6 +37,7 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "rembus/Display.h"
+#include "dialog/export/ExportPickers.h"
 #include "dialog/export/ExportServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
@@ -446,7 +448,8 @@ int ExportStereoTracksDialog::Accept() {
     theController->ArchiveFileName(name);
     SendBackupMode(0);
     theController->DirtyState(4);
-    Push(new FinalizeOptionDialog(PopLevels() + 1, 488));
+    Push(MAINDIAL_NewScreen(MainScreen::kFinalizeOption,
+                            {.popLevels = PopLevels() + 1, .key = 488}));
     return Continue();
   }
   Push(new NameExportFileDialog(name, static_cast<int>(sizeof name), PopLevels() + 1));
@@ -539,6 +542,49 @@ int ExportInvalidMediaDialog::Accept() {
   return Continue();
 }
 
+// ---- export file name -------------------------------------------------------------------
+
+bool NameExportFileDialog::OverwriteAllowed() {
+  ::Prefs* prefs = theController->Prefs();
+  if (prefs == nullptr || theFileSystem == nullptr) return true;
+  int const device = prefs->ArchiveDevice();
+  MoDirExplorer* explorer = filemanager::ChosenDriveCursor(true);
+  // Without a folder to look in there is nothing to overwrite.
+  if (explorer == nullptr) return true;
+  char* folder = nullptr;
+  char* selected = nullptr;
+  if (explorer->GetCurrentDirPath(folder) != 0) folder = nullptr;
+  if (explorer->GetSelectionName(selected) != 0) selected = nullptr;
+  std::string path = std::string(1, FileSystem::VolumeToLetter(device)) + ":";
+  path += folder != nullptr ? folder : "";
+  if (selected != nullptr && selected[0] != 0 && std::strcmp(selected, ".") != 0)
+    path += std::string("/") + selected;
+  path += std::string("/") + buffer;
+  if (!theFileSystem->IsFile(path.c_str(), 0)) return true;
+  Printf("File %s already exists", path.c_str());
+  if (Confirm("OVERWRITE FILE?", 0, "NO", "YES") != 1) return false;
+  theFileSystem->RemoveFile(path.c_str());
+  return true;
+}
+
+NameExportFileDialog::NameExportFileDialog(char* buffer, int length, int popLevels)
+    : LongNameDialog(const_cast<char*>("FILE NAME:"), buffer, length, &nameAccepted, popLevels, 0,
+                     0),
+      buffer(buffer) {}
+
+int NameExportFileDialog::Accept() {
+  LongNameDialog::Accept();
+  if (nameAccepted == 0) return Continue();
+  if (theController->ArchiveWriteMode() == 0 && !OverwriteAllowed()) return Continue();
+  theController->ArchiveFileName(buffer);
+  if (::Prefs* prefs = theController->Prefs()) prefs->BackupMode(0);
+  if (theMorvuLink != nullptr) theMorvuLink->SetParameter(44, 0, 0, nullptr);
+  theController->DirtyState(4);
+  MAINDIAL_PushScreen(MainScreen::kExportProgress,
+                      {.popLevels = PopLevels() + 1, .title = "EXPORT:"});
+  return Continue();
+}
+
 // ---- ExportDialog -----------------------------------------------------------------------
 
 ExportDialog::ExportDialog(char const* text, int popLevels) : TapeDialog(text, popLevels) {
@@ -565,13 +611,7 @@ void ExportDialog::CancelExport() {
 void ExportDialog::Initialize() {
   TapeDialog::Initialize();
   if (NoDisks(this)) return;
-  if (theArchiver->NoDevice()) {
-    int const pref = P()->ArchiveDevice();
-    char line[24];
-    std::snprintf(line, sizeof line, " ID%2d NOT FOUND", pref);
-    Message(" ARCHIVE DEVICE", pref <= 0 ? "  PREF NOT SET" : line, 1);
-    return;
-  }
+  if (DeviceMissing()) return;
   // A fresh count for this run; the wizard's fields stay.
   theArchiver->Reset();
   Template_LoadForExport();
@@ -620,35 +660,9 @@ void ExportDialog::Initialize() {
   long long const bytes = static_cast<long long>(blocks) * 512;
   char size[24];
   char line0[40];
-  char line1[40];
-  if (theController->ArchiveWriteMode() == 2) {
-    FileVolume* disc = theFileSystem->Volume(FileSystem::UseHostConnectedDVD());
-    long long const discFree = disc != nullptr ? disc->FreeBytes() : 0;
-    if (bytes > discFree) {
-      char free[24];
-      FileSystem::SizeString(size, bytes - discFree);
-      FileSystem::SizeString(free, discFree);
-      Printf("Can't add file: %s over %s limit", size, free);
-      std::snprintf(line1, sizeof line1, "%s OVER LIMIT", size);
-      Push(new MessageDialog("DATA DOESN'T FIT", line1, 0));
-      theDialogManager->ProcessDialog();
-      CancelExport();
-      return;
-    }
-    FileVolume* system = theFileSystem->Volume(theFileSystem->GetSystemDeviceID());
-    long long const systemFree = system != nullptr ? system->FreeBytes() : 0;
-    if (systemFree < 2 * bytes) {
-      FileSystem::SizeString(size, 2 * bytes - systemFree);
-      char const letter = FileSystem::VolumeToLetter(theFileSystem->GetSystemDeviceID());
-      std::snprintf(line0, sizeof line0, " %c:%.7s FULL", letter,
-                    theFileSystem->GetSystemDeviceVolName());
-      std::snprintf(line1, sizeof line1, "%s XTRA REQ'D", size);
-      Printf("%c:%s FULL %s", letter, theFileSystem->GetSystemDeviceVolName(), size);
-      Push(new MessageDialog(line0, line1, 0));
-      theDialogManager->ProcessDialog();
-      CancelExport();
-      return;
-    }
+  if (theController->ArchiveWriteMode() == 2 && !StagingRoom(bytes)) {
+    CancelExport();
+    return;
   }
   int const ask = P()->ShowBackupSize();
   if (ask == 1 || ask == 2) {

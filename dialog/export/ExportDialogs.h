@@ -11,10 +11,11 @@ class CDList;
 #include <string>
 
 #include "ChannelMask.h"
-#include "dialog/archive/TapeDialog.h"
-#include "dialog/edit/EditDialogs.h"
+#include "dialog/frame/TapeDialog.h"
+#include "dialog/frame/TrackSelectDialog.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/AudioFormatDialog.h"
+#include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class CRA2424ProjectData;
@@ -120,6 +121,21 @@ class ExportNameDialog : public FieldDialog {
   ProjectNameField* text = nullptr;
   // The field's first text, which it reads when it is initialised.
   char project[20] = {};
+};
+
+// The name of a stereo export file, edited in the caller's buffer; a blank
+// name or one with a character a file name cannot hold is refused.
+class NameExportFileDialog : public LongNameDialog {
+ public:
+  NameExportFileDialog(char* buffer, int length, int popLevels);
+  int Accept() override;
+
+ private:
+  // An export file of that name in the export folder is replaced only
+  // when the user says so (it is removed then).
+  bool OverwriteAllowed();
+  char* buffer;
+  int nameAccepted = 0;
 };
 
 // The station's export of one whole project: its number chosen here, all

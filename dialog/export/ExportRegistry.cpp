@@ -21,6 +21,13 @@ void ExportDialogs_Register() {
   MAINDIAL_RegisterScreen(MainScreen::kExportProgress, [](ScreenCall const& c) -> Dialog* {
     return new ExportDialog(c.title, c.popLevels);
   });
+  MAINDIAL_RegisterScreen(MainScreen::kImportChoice, [](ScreenCall const& c) -> Dialog* {
+    return new ImportChoiceDialog(c.popLevels);
+  });
+  // The custom file-name format's template operations.
+  MAINDIAL_RegisterScreen(MainScreen::kFileNameTemplateMenu, [](ScreenCall const& c) -> Dialog* {
+    return new FileNameTemplateMenuDialog(c.popLevels);
+  });
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kFile, 3, "EXPORT", MakeMenuItem<ExportMenuItem>},

@@ -1,7 +1,7 @@
 // The export family's server logins and the folders they end in.
 #include "dialog/export/ExportServerLogins.h"
 
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/export/ExportPickers.h"
 #include "dialog/frame/DialogManager.h"
 #include "file/filelib/records/MoDirExplorer.h"
 

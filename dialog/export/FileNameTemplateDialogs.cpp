@@ -124,6 +124,64 @@ int PositionLabel(FileNameTemplate const* t) {
 
 }  // namespace
 
+// ---- the custom format's menu ---------------------------------------------------
+
+void FileNameTemplateMenuDialog::AddFields() {
+  AddField(new StaticField(0, 0, 0, "CUSTOM FORMAT:"));
+  operation = new ValueField(1, 0, 1, 16,
+                             "&DELETE TEMPLATE&EDIT TEMPLATE&EXPORT TEMPLATE&IMPORT TEMPLATE&MAKE "
+                             "TEMPLATE&SELECT TEMPLATE",
+                             5, 1);
+  AddField(operation);
+}
+
+int FileNameTemplateMenuDialog::Accept() {
+  int const pop = PopLevels() + 1;
+  int const chosen = operation->Value();
+  // Every choice starts on the folder with the preferred template selected
+  // (the maker offers its name).
+  CDList<CFileManagementData>* list = nullptr;
+  MoDirExplorer* explorer =
+      Template_OpenFolder("File Name Templates", P()->FileNameTemplate(), &list);
+  if (chosen == 4) {
+    FileNameTemplate* working = Template_Working();
+    if (working == nullptr) return Message("CANT FIND VOLUME", "PRESS ANY BUTTON", 0);
+    working->Reset();
+    theDialogManager->PushDialog(new MakeFileNameTemplateDialog(pop));
+    return Continue();
+  }
+  if (chosen == 1 || chosen == 5) {
+    if (list == nullptr) return Message(" CAN'T FIND DIR ", "PRESS ANY BUTTON", 0);
+    if (chosen == 5 && Template_Count(list) == 0)
+      return Message(" NO FILES FOUND ", "PRESS ANY BUTTON", 0);
+    if (chosen == 1)
+      theDialogManager->PushDialog(new EditFileNameTemplateDialog(*list, explorer, pop));
+    else
+      theDialogManager->PushDialog(new SelectFileNameTemplateDialog(*list, explorer, pop));
+    return Continue();
+  }
+  if (chosen == 2) {
+    // Without the folder there is no cursor either: the screen says so.
+    static CDList<CFileManagementData> none;
+    theDialogManager->PushDialog(new ExportTemplatesDialog(list != nullptr ? *list : none, explorer,
+                                                           MoDirExplorer::kFileKind, pop));
+    return Continue();
+  }
+  if (chosen == 3) {
+    theDialogManager->PushDialog(new ImportFileNameTemplatesFromDialog(pop));
+    return Continue();
+  }
+  // DELETE TEMPLATE: every mark cleared, the delete list empty.
+  if (explorer == nullptr || list == nullptr ||
+      explorer->SelectFirstFile(MoDirExplorer::kFileKind) != 0)
+    return Message(" NO FILES FOUND ", "PRESS ANY BUTTON", 1);
+  theFileSystem->SetEntryOperation(list, 0, 0);
+  theFileSystem->DelEntry(theFileSystem->FileDeleteList(), "", 1);
+  theDialogManager->PushDialog(
+      new DeleteSelectedTemplatesDialog(*list, explorer, MoDirExplorer::kFileKind, pop));
+  return Continue();
+}
+
 // ---- separator and extension ---------------------------------------------------------
 
 void MakeFileNameTemplateDialog::AddFields() {

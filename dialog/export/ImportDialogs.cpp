@@ -34,6 +34,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "rembus/Display.h"
+#include "dialog/export/ExportPickers.h"
 #include "dialog/export/ExportServerLogins.h"
 #include "dialog/frame/Shorthands.h"
 
@@ -321,13 +322,7 @@ void ImportDialog::Initialize() {
     Message("  CAN'T IMPORT  ", "  IN DUAL DISK  ", 1);
     return;
   }
-  if (theArchiver->NoDevice()) {
-    int const pref = P()->ArchiveDevice();
-    char line[24];
-    std::snprintf(line, sizeof line, " ID%2d NOT FOUND", pref);
-    Message(" ARCHIVE DEVICE", pref <= 0 ? "  PREF NOT SET" : line, 1);
-    return;
-  }
+  if (DeviceMissing()) return;
   ArchiverTask* task = Task();
   {
     BlinkOpBlock busy(this);

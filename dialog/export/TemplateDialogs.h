@@ -7,10 +7,12 @@
 // at most 31 characters: every step measures what is left of them.
 #pragma once
 
-#include "dialog/archive/BrowseDialogs.h"
+#include "dialog/frame/ArchiveDeviceDialog.h"
+#include "dialog/frame/DoFilesDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/TemplateFolders.h"
 
 class CFileManagementData;
 class FileNameTemplate;
@@ -29,26 +31,11 @@ constexpr int kTemplateNameBudget = 31;
 
 // The archiver's working template; null without an archiver.
 FileNameTemplate* Template_Working();
-// Points the system device's host cursor at the template folder ("Project
-// Templates" or "File Name Templates" of the system files), lists the
-// folder into the system volume's file list and makes the cursor walk it,
-// with the named entry selected when it is there (else the first). The
-// cursor is null when the system device has none or it cannot be set on
-// the folder; the list is null when the folder cannot be found.
-MoDirExplorer* Template_OpenFolder(char const* folder, char const* select,
-                                   CDList<CFileManagementData>** list);
 // With the custom file-name option, loads the preference's template into
 // the working template before an export names its files; a template that
 // cannot be loaded leaves the working template empty, so that the preset
 // format names them.
 void Template_LoadForExport();
-// The choice of a project template: the "Project Templates" folder's list
-// (the cursor set on the folder), with "DEFAULT SETTINGS" and, while the
-// current project is defined, "CURRENT SETTINGS" in front; the cursor walks
-// it from the first entry. Null without the folder's volume.
-// With alwaysCurrent "CURRENT SETTINGS" is offered whatever the project.
-CDList<CFileManagementData>* Template_ProjectList(MoDirExplorer* cursor,
-                                                  bool alwaysCurrent = false);
 // The entries of a list.
 int Template_Count(CDList<CFileManagementData> const* list);
 
@@ -309,6 +296,17 @@ class ImportSelectedFileNameTemplatesDialog : public ImportSelectedTemplatesDial
 };
 
 // ---- making a file-name template -----------------------------------------------------
+
+// The template operations over the "File Name Templates" folder.
+class FileNameTemplateMenuDialog : public FieldDialog {
+ public:
+  explicit FileNameTemplateMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  int Accept() override;
+  void AddFields() override;
+
+ private:
+  ValueField* operation = nullptr;
+};
 
 // The separator: one character, or NONE.
 class MakeFileNameTemplateDialog : public FieldDialog {

@@ -148,8 +148,6 @@ bool IsTopName(char const* name) {
 
 }  // namespace filemanager
 
-using namespace filemanager;
-
 namespace {}  // namespace
 
 // ---- the file-manager base ----------------------------------------------------------------
@@ -224,7 +222,8 @@ bool FileManagementDialog::AddMountFailure(int error) {
 
 void FileManagementDialog::UnlockDrive() {
   int const id = DriveID();
-  if (theFileSystem != nullptr && id >= 0 && !IsMountedAudioVolume(id)) theFileSystem->UnLock(id);
+  if (theFileSystem != nullptr && id >= 0 && !filemanager::IsMountedAudioVolume(id))
+    theFileSystem->UnLock(id);
 }
 
 void FileManagementDialog::TellFreeSpace() {
@@ -251,7 +250,7 @@ int FileManagementDialog::ConfirmCountSize(int count, long long size, int first)
 
 bool FileManagementDialog::AskToCancelTask() {
   char name[16];
-  TaskOpName(name);
+  filemanager::TaskOpName(name);
   char line[32];
   std::snprintf(line, sizeof line, "%s IN PROGRESS", name);
   if (Confirm(line, "CANCEL?", 1, "NO", "YES") != 1) return false;
@@ -366,7 +365,7 @@ int FileManagementDialog::RestorePlace(FileVolume* volume, int kind, bool allowR
       name == nullptr || name[0] == 0)
     explorer->SelectFirstFile(kind);
   explorer->GetSelectionName(name);
-  if (!IsTopName(name)) return kOnEntry;
+  if (!filemanager::IsTopName(name)) return kOnEntry;
   if (!allowRoot) return kOnNewFolder;
   explorer->SelectRootDirectory();
   return kOnRoot;
@@ -582,7 +581,7 @@ bool FileManagementDialog::BackOutOfBackups(int levels) {
 // ---- following a queued task ----------------------------------------------------------------
 
 bool FileManagementDialog::FollowedTaskKey(unsigned code, bool zipToo, int* result) {
-  if (!TaskLCDOn()) return false;
+  if (!filemanager::TaskLCDOn()) return false;
   int const status = BackgroundTaskManager::Status();
   if (status == BackgroundTaskManager::kFailed) {
     if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
@@ -593,21 +592,21 @@ bool FileManagementDialog::FollowedTaskKey(unsigned code, bool zipToo, int* resu
   *result = Continue();
   if (code != Buttons::CANCEL || theBackgroundTaskManager == nullptr) return true;
   int const op = theBackgroundTaskManager->Operation();
-  bool const cancellable = Cancellable(op) || (zipToo && op == 37);
+  bool const cancellable = filemanager::Cancellable(op) || (zipToo && op == 37);
   if (!cancellable) return true;
   if (AskToCancelTask()) {
     *result = Cancel();
     return true;
   }
   char name[16];
-  TaskOpName(name);
+  filemanager::TaskOpName(name);
   ShowCopyLine(name);
   return true;
 }
 
 void FileManagementDialog::TaskErrorLines(int error, bool multiFile, char* line0, char* line1) {
   char name[16];
-  TaskOpName(name);
+  filemanager::TaskOpName(name);
   std::snprintf(line1, 24, "PRESS ANY BUTTON");
   switch (error) {
     case ERR_SCSI_CHECK_CONDITION:
@@ -647,7 +646,7 @@ void FileManagementDialog::TaskErrorLines(int error, bool multiFile, char* line0
 
 void FileManagementDialog::TellTaskFailed(int error) {
   char name[16];
-  TaskOpName(name);
+  filemanager::TaskOpName(name);
   char line0[24];
   char line1[24];
   TaskErrorLines(error, false, line0, line1);
@@ -662,7 +661,7 @@ bool FileManagementDialog::FollowTask(int* blinkState, int* blinkCount, bool bro
     return true;
   }
   int const status = BackgroundTaskManager::Status();
-  if (TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
+  if (filemanager::TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
     TaskProgress(blinkState, blinkCount, browser);
     return false;
   }
@@ -672,7 +671,7 @@ bool FileManagementDialog::FollowTask(int* blinkState, int* blinkCount, bool bro
   BackgroundTaskManager::Status(0);
   theBackgroundTaskManager->Error(0);
   char name[16];
-  TaskOpName(name);
+  filemanager::TaskOpName(name);
   if (error != 0) {
     TellTaskFailed(error);
     *result = Complete();
@@ -703,7 +702,7 @@ bool FileManagementDialog::FollowFilesTask(int* blinkState, int* blinkCount, int
     return true;
   }
   int const status = BackgroundTaskManager::Status();
-  if (TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
+  if (filemanager::TaskLCDOn() && status == BackgroundTaskManager::kWatched) {
     CursorOff();
     TaskProgress(blinkState, blinkCount, true);
     return false;
@@ -712,7 +711,7 @@ bool FileManagementDialog::FollowFilesTask(int* blinkState, int* blinkCount, int
     return false;
   int const error = theBackgroundTaskManager->Error();
   char name[16];
-  TaskOpName(name);
+  filemanager::TaskOpName(name);
   BackgroundTaskManager::Status(0);
   theBackgroundTaskManager->Error(0);
   if (theGrafix != nullptr) theGrafix->BackgroundTaskLCDOnFlag(0);
@@ -804,7 +803,8 @@ void SelectFileDialog::UpdateSelectionName(int shift) {
   std::snprintf(line, sizeof line, "%s%s", relative, relative[0] != 0 ? "/" : "");
   int const prefix = static_cast<int>(std::strlen(line));
   std::snprintf(line + prefix, sizeof line - static_cast<size_t>(prefix), "%s",
-                IsTopName(selName) ? "NO FILE FOUND" : (longName != nullptr ? longName : selName));
+                filemanager::IsTopName(selName) ? "NO FILE FOUND"
+                                                : (longName != nullptr ? longName : selName));
   nameField->Label(line, shift == -1 ? prefix : shift);
   nameField->ShowUTF8();
 }

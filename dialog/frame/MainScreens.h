@@ -7,6 +7,7 @@
 #include "SampleNumber.h"
 
 class Dialog;
+struct EmailInfoType;
 
 enum class MainScreen {
   kSystemCheck,
@@ -77,6 +78,11 @@ enum class MainScreen {
   kCreateProject,
   kShowPdf,
   kExportProgress,
+  kImportChoice,
+  kEmailRequest,
+  kFileNameTemplateMenu,
+  kBackupProgress,
+  kFinalizeOption,
   kCount
 };
 
@@ -94,6 +100,8 @@ struct ScreenCall {
   char const* title = nullptr;
   // A file the screen shows.
   char const* path = nullptr;
+  // The e-mail request the screen fills; the caller keeps it.
+  EmailInfoType* email = nullptr;
 };
 
 using ScreenMaker = Dialog* (*)(ScreenCall const& call);

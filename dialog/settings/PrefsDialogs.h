@@ -401,17 +401,6 @@ class FileNamePresetDialog : public FieldDialog {
   ValueField* preset = nullptr;
 };
 
-// The template operations over the "File Name Templates" folder.
-class FileNameTemplateMenuDialog : public FieldDialog {
- public:
-  explicit FileNameTemplateMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
-  int Accept() override;
-  void AddFields() override;
-
- private:
-  ValueField* operation = nullptr;
-};
-
 // ---- macro key files ------------------------------------------------------------
 
 class LoadSaveMacroDialog : public SelectionDialog {

@@ -4,22 +4,10 @@
 
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/DialogMenuEntry.h"
+#include "dialog/frame/EmailRequest.h"
 #include "dialog/frame/SelectionDialog.h"
 
 class ScrollingTextField;
-
-// A request travelling along the chain; kind 1 is a sales request.
-struct EmailInfoType {
-  int kind;
-  char subject[64];
-  char attachment[1024];
-  char name[32];
-  char phone[32];
-  char company[64];
-  char location[64];
-  char bestCallTime[64];
-  char dealer[64];
-};
 
 // One text step of the request: a title over a 16-column window.
 class EmailTextDialog : public FieldDialog {

@@ -14,7 +14,6 @@
 #include "Controller.h"
 #include "Drivers/audio/Audio.h"
 #include "RTXDebug.h"
-#include "dialog/archive/ExploreDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/MessageDialogs.h"
@@ -578,4 +577,49 @@ int InstallSoftwareDialog::Accept() {
       fs::remove_all(it->path(), ec);
   }
   return QuitDialog::Accept();
+}
+
+void UpdateSoftwareExploreFileDialog::AddFields() {
+  if (AddMountFailure(dirErr)) return;
+  AddField(new StaticField(0, 0, 0, "UPDATE S/W FROM:"));
+  nameField = new ScrollingStaticField(2, 0, 1, 16, ".               ", 0);
+  AddField(nameField);
+}
+
+int UpdateSoftwareExploreFileDialog::Accept() {
+  UpdateSelectionName(-1);
+  char* longName = nullptr;
+  explorer->GetSelectionLongName(longName);
+  char file[MoDirExplorer::kTextSize] = {};
+  std::snprintf(file, sizeof file, "%s", longName != nullptr ? longName : "");
+  int major = 0;
+  int minor = 0;
+  int build = 0;
+  if (MORVU_GetInstallVersion(file, &major, &minor, &build) != 0) {
+    Tell(" NOT A S/W FILE ", "CANT INSTALL S/W");
+    return Continue();
+  }
+  char version[24];
+  if (build != 0)
+    std::snprintf(version, sizeof version, "%d.%02d.%02d", major, minor, build);
+  else
+    std::snprintf(version, sizeof version, "%d.%02d", major, minor);
+  Printf("UpdateSoftwareExploreFileDialog(): Found version %s (%s)", version, file);
+  char destination[2 * MoDirExplorer::kTextSize];
+  std::snprintf(destination, sizeof destination, "C:/boot/Install/%s", file);
+  int copied = 0;
+  {
+    BlinkOpBlock busy(this, "  COPYING FILE  ");
+    // A machine whose install folder went missing gets it back.
+    if (!theFileSystem->IsFile("C:/boot/Install", 0x10))
+      theFileSystem->CreateDir("C:/boot/Install", 0, true);
+    copied = theFileSystem->CopyFile(destination, fullPath, true, false, nullptr);
+  }
+  if (copied != 0) {
+    Printf("UpdateSoftwareExploreFileDialog: Can't copy Version %s", version);
+    Tell("S/W COPY FAILED", "CANT INSTALL S/W");
+    return Continue();
+  }
+  theDialogManager->PushDialog(new InstallSoftwareDialog(version, PopLevels() + 1));
+  return Continue();
 }

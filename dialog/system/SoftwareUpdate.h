@@ -13,6 +13,7 @@
 
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/DialogMenuEntry.h"
+#include "dialog/frame/ExploreDialogs.h"
 #include "dialog/system/SystemDialogs.h"
 
 struct EmailInfoType;
@@ -124,6 +125,15 @@ class InstallSoftwareDialog : public QuitDialog {
   char versionText[16] = {};
   char line1[20] = "UPGRADE TO VER  ";
   char line2[20] = {};
+};
+
+// The install package of a software update, taken from a drive.
+class UpdateSoftwareExploreFileDialog : public ExploreFileDialog {
+ public:
+  UpdateSoftwareExploreFileDialog(MoDirExplorer* explorer, int popLevels)
+      : ExploreFileDialog(explorer, popLevels) {}
+  void AddFields() override;
+  int Accept() override;
 };
 
 MORVU_DIALOG_MENU_ITEM(UpdateSoftwareMenuItem, UpdateSoftwareFromDialog)

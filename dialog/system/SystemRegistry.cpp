@@ -46,6 +46,10 @@ void SystemDialogs_Register() {
     return new ShowPDFDialog(c.path, 1, 0, c.popLevels);
   });
   MAINDIAL_RegisterScreen(MainScreen::kNetworkUpdated, NetworkUpdatedScreen);
+  // The first step of an e-mail request to the maker.
+  MAINDIAL_RegisterScreen(MainScreen::kEmailRequest, [](ScreenCall const& c) -> Dialog* {
+    return new GetEmailInfoDialog(c.email, c.popLevels);
+  });
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kSys, 3, "UPDATE SOFTWARE", MakeMenuItem<UpdateSoftwareMenuItem>},

@@ -13,7 +13,7 @@
 
 #include "ChannelMask.h"
 #include "MorvuSwitches.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/DialogManager.h"
@@ -21,9 +21,9 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/tests/LcdRow.h"
-#include "engine/tests/WaveCacheRestore.h"
 #include "file/filelib/records/FileSystem.h"
 #include "platform/kernel/Clock.h"
+#include "tests/support/WaveCacheRestore.h"
 
 namespace dialogtest {
 

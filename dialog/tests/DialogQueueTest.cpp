@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "dialog/frame/DialogManager.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/SystemVolume.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "file/scsi/SCSI.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Clock.h"

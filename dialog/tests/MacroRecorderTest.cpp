@@ -14,7 +14,7 @@
 #include "dialog/frame/EventRecorders.h"
 #include "dialog/tests/MacroKeys.h"
 #include "file/filelib/records/FileSystem.h"
-#include "file/filelib/tests/RecordStreamMemory.h"
+#include "tests/support/RecordStreamMemory.h"
 
 namespace macro_recorder_test {
 

@@ -35,7 +35,7 @@
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/FileSystem.h"
 #include "iface/Grafix.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "control/inc/ProjectFiles.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "model/DataSet.h"

@@ -6,7 +6,7 @@
 #include "DialogFixture.h"
 #include "RTXCommPort.h"
 #include "platform/serial/SerialPort.h"
-#include "rembus/tests/BusCycle.h"
+#include "tests/support/BusCycle.h"
 
 namespace dialogtest {
 

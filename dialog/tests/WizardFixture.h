@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/tests/AudioVolumeFixture.h"
+#include "tests/support/AudioVolumeFixture.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -24,9 +24,9 @@
 #include "dialog/frame/ValueField.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/OpenerDialog.h"
-#include "file/filelib/tests/HeldDisk.h"
+#include "tests/support/HeldDisk.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/QD6.h"
 #include "engine/tests/PoolVolume.h"
 

@@ -10,7 +10,7 @@
 #include "Drivers/sync/SMPTE.h"
 #include "Drivers/sync/Synchronize.h"
 #include "platform/kernel/Clock.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/QD6.h"
 
 namespace {

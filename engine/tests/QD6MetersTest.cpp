@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/QD6.h"
 #include "rembus/Display.h"
 

@@ -10,7 +10,7 @@
 #include "Drivers/sync/Kelchip.h"
 #include "Drivers/sync/SMPTE.h"
 #include "Drivers/sync/Synchronize.h"
-#include "Drivers/tests/SimCardMachine.h"
+#include "tests/support/SimCardMachine.h"
 #include "engine/QD6.h"
 
 namespace {

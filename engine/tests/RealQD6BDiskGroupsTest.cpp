@@ -2,7 +2,7 @@
 // recording time left on them.
 #include <gtest/gtest.h>
 
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
 #include "engine/tests/PoolVolume.h"
 #include "file/filelib/records/FileSystem.h"

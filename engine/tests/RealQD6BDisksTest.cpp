@@ -17,7 +17,7 @@
 #include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/EngineDiskTest.h"
+#include "tests/support/EngineDiskTest.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/audio/DirEntry.h"

@@ -10,9 +10,9 @@
 
 #include "Drivers/audio/Audio.h"
 #include "RTXSystem.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/EngineOnMachine.h"
+#include "tests/support/EngineOnMachine.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/Board.h"
 

@@ -15,7 +15,7 @@
 
 #include "file/filelib/records/CWaveClusterData.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/EngineDiskTest.h"
+#include "tests/support/EngineDiskTest.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/records/FileBuffer.h"

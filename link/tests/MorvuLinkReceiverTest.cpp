@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 #include "RTXTimer.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkReceiver.h"

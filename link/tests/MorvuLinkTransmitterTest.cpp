@@ -1,7 +1,7 @@
 #include <atomic>
 #include <memory>
 
-#include "Utilities/tests/RTXCommPortFixture.h"
+#include "tests/support/RTXCommPortFixture.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTransmitter.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Utilities/tests/RTXCommPortFixture.h"
+#include "tests/support/RTXCommPortFixture.h"
 #include "midi/MIDITransmitter.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "Drivers/uart/RTXUART.h"
 #include "Drivers/sync/SMPTE.h"
 #include "Drivers/sync/Synchronize.h"
-#include "engine/tests/ChaseMachine.h"
+#include "tests/support/ChaseMachine.h"
 #include "midi/MIDITransmitter.h"
 #include "midi/tests/MidiFixture.h"
 #include "platform/storage/HostPaths.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Drivers/uart/RTXUART.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "midi/MIDIMachineControl.h"
 #include "midi/MIDIReceiver.h"
 

@@ -9,7 +9,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/Clipboard.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace clipboard_test {
 namespace {

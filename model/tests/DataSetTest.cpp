@@ -3,7 +3,7 @@
 // binary forms on real files, whole and cut short.
 #include "file/filelib/records/BinaryFileStream.h"
 #include "model/DataSet.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace data_set_test {
 using namespace modeltest;

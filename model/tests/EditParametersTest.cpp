@@ -10,7 +10,7 @@
 #include "Drivers/audio/Audio.h"
 #include "model/ControllerHooks.h"
 #include "model/NPEData.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace edit_parameters_test {
 

@@ -9,8 +9,8 @@
 #include "model/FileMap.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
-#include "model/tests/ModelFixture.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace file_map_test {
 namespace {

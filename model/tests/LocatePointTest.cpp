@@ -11,8 +11,8 @@
 #include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
 #include "iface/Grafix.h"
-#include "model/tests/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace locate_point_test {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "model/Prefs.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace prefs_key_sample_test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ErrorCodes.h"
 #include "model/Prefs.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace prefs_test {
 

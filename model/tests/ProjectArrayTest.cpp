@@ -9,7 +9,7 @@
 #include "model/ControllerHooks.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace project_array_test {
 

@@ -13,7 +13,7 @@
 #include "engine/QD6.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
 namespace region_list_edit_test {

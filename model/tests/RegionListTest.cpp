@@ -11,7 +11,7 @@
 #include "model/NPEData.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace region_list_test {
 namespace {

@@ -9,7 +9,7 @@
 #include "RTXDebug.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace region_test {
 namespace {

@@ -6,8 +6,8 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/RegionWaveHooks.h"
-#include "model/tests/ModelFixture.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace {
 

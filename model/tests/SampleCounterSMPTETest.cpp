@@ -6,7 +6,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/SMPTE.h"
 #include "RTXDebug.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 #include "model/tests/SampleCounterFixture.h"
 
 namespace sample_counter_smpte_test {

@@ -12,8 +12,8 @@
 #include "ErrorCodes.h"
 #include "engine/QD6.h"
 #include "file/filelib/records/FileSystem.h"
-#include "model/tests/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace song_file_test {
 namespace {

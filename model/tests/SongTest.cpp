@@ -11,8 +11,8 @@
 #include "MorvuSwitches.h"
 #include "model/FileMap.h"
 #include "engine/QD6.h"
-#include "model/tests/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace song_test {
 namespace {

@@ -14,7 +14,7 @@
 #include "model/Clipboard.h"
 #include "model/Project.h"
 #include "model/System.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace system_test {
 

@@ -4,7 +4,7 @@
 #include "engine/QD6.h"
 #include "file/filelib/records/BinaryFileStream.h"
 #include "model/TrackConfig.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace track_config_test {
 using namespace modeltest;

@@ -9,8 +9,8 @@
 
 #include "ErrorCodes.h"
 #include "model/NPEData.h"
-#include "model/tests/ModelFixture.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/ModelFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace undo_level_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/records/SystemVolume.h"
-#include "file/filelib/tests/HeldDisk.h"
+#include "tests/support/HeldDisk.h"
 #include "file/scsi/SCSI.h"
 #include "netlink/VolumeExplorer.h"
 #include "netlink/tests/MncpCommands.h"

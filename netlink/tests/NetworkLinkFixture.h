@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "RTXQueue.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "netlink/NetworkLinkTask.h"
 #include "netlink/NetworkLinkTasks.h"
-#include "netlink/tests/MncpWire.h"
+#include "tests/support/MncpWire.h"
 
 namespace netlinktest {
 

@@ -8,7 +8,7 @@
 
 #include "MorvuSwitches.h"
 #include "netlink/NetworkLinkPacket.h"
-#include "netlink/tests/MncpWire.h"
+#include "tests/support/MncpWire.h"
 #include "tests/support/CaptureDevice.h"
 
 namespace network_link_packet_test {

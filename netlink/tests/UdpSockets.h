@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 // PortOf: the port a socket is bound to.
-#include "Utilities/tests/SocketTestUtil.h"
+#include "tests/support/SocketTestUtil.h"
 
 namespace netlinktest {
 

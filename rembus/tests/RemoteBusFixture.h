@@ -13,11 +13,11 @@
 
 #include "MorvuSwitches.h"
 #include "RTXCommPort.h"
-#include "Utilities/tests/RuntimeFixture.h"
+#include "tests/support/RuntimeFixture.h"
 #include "rembus/Display.h"
 #include "rembus/RemoteBusReceiver.h"
 #include "rembus/RemoteBusTransmitter.h"
-#include "rembus/tests/BusCycle.h"
+#include "tests/support/BusCycle.h"
 #include "sim/panel/Panel.h"
 
 namespace rbustest {

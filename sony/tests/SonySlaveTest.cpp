@@ -11,7 +11,7 @@
 #include "RTXTimer.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
-#include "sony/tests/NinePinFixture.h"
+#include "tests/support/NinePinFixture.h"
 
 namespace ninepintest {
 namespace sony_slave_test {

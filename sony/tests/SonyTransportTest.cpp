@@ -11,7 +11,7 @@
 #include "iface/SonyTransport.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
-#include "sony/tests/NinePinFixture.h"
+#include "tests/support/NinePinFixture.h"
 
 namespace ninepintest {
 namespace sony_transport_test {

@@ -5,7 +5,7 @@
 #include "Drivers/audio/Audio.h"
 #include "Drivers/sync/Kelchip.h"
 #include "Drivers/t31lib/T31.h"
-#include "Drivers/tests/BoardCallbacksRestore.h"
+#include "tests/support/BoardCallbacksRestore.h"
 #include "Playlist.h"
 
 namespace {

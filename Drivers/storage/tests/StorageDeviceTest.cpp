@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Drivers/storage/Storage.h"
-#include "Drivers/tests/TestLog.h"
+#include "tests/support/TestLog.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/ScsiTarget.h"
 #include "tests/support/GuardedBytes.h"

@@ -17,8 +17,8 @@
 
 #include "Drivers/storage/StorageDevice.h"
 #include "Drivers/t31lib/T31.h"
-#include "Drivers/tests/TestLog.h"
-#include "Drivers/tests/BoardCallbacksRestore.h"
+#include "tests/support/TestLog.h"
+#include "tests/support/BoardCallbacksRestore.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 #include "sim/t31/AudioIO.h"

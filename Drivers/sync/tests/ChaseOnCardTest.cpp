@@ -11,7 +11,7 @@
 #include "Drivers/sync/SyncMaster.h"
 #include "Drivers/sync/SyncSlave.h"
 #include "Drivers/sync/Synchronize.h"
-#include "Drivers/tests/SimCardMachine.h"
+#include "tests/support/SimCardMachine.h"
 
 namespace {
 

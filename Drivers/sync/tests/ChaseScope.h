@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "Drivers/sync/SyncMaster.h"
-#include "Drivers/tests/TestLog.h"
+#include "tests/support/TestLog.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 

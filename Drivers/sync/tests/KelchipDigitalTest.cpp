@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Drivers/sync/Kelchip.h"
-#include "Drivers/tests/TestLog.h"
+#include "tests/support/TestLog.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"

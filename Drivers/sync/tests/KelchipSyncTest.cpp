@@ -9,7 +9,7 @@
 #include "Drivers/sync/Kelchip.h"
 #include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/sync/Synchronize.h"
-#include "Drivers/tests/SimCardMachine.h"
+#include "tests/support/SimCardMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"

@@ -16,7 +16,7 @@
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
-#include "Drivers/tests/TestLog.h"
+#include "tests/support/TestLog.h"
 
 namespace kelchip_test {
 

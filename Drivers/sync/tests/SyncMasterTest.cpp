@@ -8,7 +8,7 @@
 #include "Drivers/sync/SyncMaster.h"
 #include "Drivers/sync/SyncSlave.h"
 #include "Drivers/sync/Synchronize.h"
-#include "Drivers/tests/TestLog.h"
+#include "tests/support/TestLog.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"

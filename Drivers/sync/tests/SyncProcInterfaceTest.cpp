@@ -19,7 +19,7 @@
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
-#include "Drivers/tests/SimCardMachine.h"
+#include "tests/support/SimCardMachine.h"
 
 namespace sync_proc_interface_test {
 using sim::spc::InstalledMadiCard;

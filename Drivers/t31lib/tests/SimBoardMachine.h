@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Drivers/t31lib/T31.h"
-#include "Drivers/tests/BoardCallbacksRestore.h"
+#include "tests/support/BoardCallbacksRestore.h"
 #include "platform/kernel/Clock.h"
 #include "sim/machine/Machine.h"
 #include "tests/support/TempMachineRoot.h"

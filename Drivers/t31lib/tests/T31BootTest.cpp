@@ -1,5 +1,5 @@
 // Bring-up of the driver on simulated boards from the firmware containers.
-#include "Drivers/t31lib/tests/T31Fixture.h"
+#include "tests/support/T31Fixture.h"
 #include <filesystem>
 
 #include "ErrorCodes.h"

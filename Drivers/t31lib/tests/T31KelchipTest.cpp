@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Drivers/sync/Kelchip.h"
-#include "Drivers/t31lib/tests/T31Fixture.h"
+#include "tests/support/T31Fixture.h"
 #include "RTXDebug.h"
 #include "sim/spc/ClockChip.h"
 

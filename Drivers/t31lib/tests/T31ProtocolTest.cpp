@@ -1,5 +1,5 @@
 // Commands and messages between the driver and simulated boards.
-#include "Drivers/t31lib/tests/T31Fixture.h"
+#include "tests/support/T31Fixture.h"
 #include "ErrorCodes.h"
 #include "platform/kernel/OS.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <map>
 
-#include "Drivers/t31lib/tests/T31Fixture.h"
+#include "tests/support/T31Fixture.h"
 #include "ErrorCodes.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Drivers/t31lib/tests/T31Fixture.h"
+#include "tests/support/T31Fixture.h"
 #include "RTXDriver.h"
 #include "sim/spc/SyncCard.h"
 

@@ -12,7 +12,7 @@
 
 #include "Drivers/uart/RTXUART.h"
 #include "Drivers/sync/SyncProcInterface.h"
-#include "Drivers/tests/SimCardMachine.h"
+#include "tests/support/SimCardMachine.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "control/inc/Animator.h"
 #include "platform/kernel/OS.h"
 

@@ -1,7 +1,7 @@
 // Arming, input monitoring and record safe in each transport state.
 #include <gtest/gtest.h>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 
 namespace controltest {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "control/tests/ControllerFixture.h"
+#include "tests/support/ControllerFixture.h"
 
 namespace controller_catalogue_test {
 using controltest::ControllerTest;

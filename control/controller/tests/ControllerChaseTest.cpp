@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "Drivers/sync/Synchronize.h"
 #include "RTXSystem.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/LocatePoint.h"
 
 namespace controltest {

@@ -2,8 +2,8 @@
 // trigger.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "model/LocatePoint.h"
 #include "model/NPEData.h"
 #include "model/Project.h"

@@ -1,7 +1,7 @@
 // Marks, pre-roll, post-roll, snap, locate, cycle and snippet positions.
 #include <gtest/gtest.h>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/LocatePoint.h"
 #include "model/SampleCounter.h"
 

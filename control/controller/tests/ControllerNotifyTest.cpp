@@ -1,7 +1,7 @@
 // The engine's reports and the lamp animation.
 #include <gtest/gtest.h>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "control/inc/Animator.h"
 #include "control/inc/ControllerLink.h"
 #include "model/LocatePoint.h"

@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "Drivers/sync/Synchronize.h"
 #include "iface/Grafix.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "model/RegionList.h"
 #include "model/SampleCounter.h"
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/tests/ControllerFixture.h"
+#include "tests/support/ControllerFixture.h"
 #include "MorvuSwitches.h"
 #include "RTXSemaphore.h"
 #include "control/inc/ControllerLink.h"

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "Drivers/sync/AdatParameters.h"
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "model/SampleCounter.h"
 
 namespace controltest {

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <thread>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "iface/Grafix.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 
 namespace controltest {
 namespace {

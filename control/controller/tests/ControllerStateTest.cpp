@@ -1,7 +1,7 @@
 #include <string>
 
 #include "engine/QD6.h"
-#include "control/tests/ControllerFixture.h"
+#include "tests/support/ControllerFixture.h"
 #include "ErrorCodes.h"
 #include "iface/Grafix.h"
 #include "control/inc/ControllerLink.h"

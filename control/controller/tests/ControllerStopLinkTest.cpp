@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
 

@@ -6,7 +6,7 @@
 #include "model/ControllerHooks.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
-#include "model/tests/ModelFixture.h"
+#include "tests/support/ModelFixture.h"
 
 namespace controller_test {
 namespace {

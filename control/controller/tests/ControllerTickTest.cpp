@@ -2,9 +2,9 @@
 // every tick is counted.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
+#include "tests/support/LinkDoubles.h"
 #include "RTXSystem.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerRecorders.h"
 #include "model/LocatePoint.h"
 

@@ -5,7 +5,7 @@
 
 #include "Drivers/sync/Synchronize.h"
 #include "RTXSystem.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "engine/RealQD6B.h"
 
 namespace controltest {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/LocatePoint.h"

@@ -2,8 +2,8 @@
 // sync and audio I/O settings.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "model/RegionList.h"
 
 namespace controltest {

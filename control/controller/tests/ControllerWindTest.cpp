@@ -2,8 +2,8 @@
 // 9-pin speed, and jog.
 #include <gtest/gtest.h>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "control/inc/ControllerWheel.h"
 
 namespace controltest {

@@ -7,7 +7,7 @@
 
 #include "Drivers/sync/Synchronize.h"
 #include "control/inc/ContCommand.h"
-#include "control/controller/tests/ControllerChaseMachine.h"
+#include "tests/support/ControllerChaseMachine.h"
 #include "model/Song.h"
 
 namespace {

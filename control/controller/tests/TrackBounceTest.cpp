@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 
 namespace controltest {
 namespace track_bounce_test {

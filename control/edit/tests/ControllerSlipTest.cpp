@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 
 namespace controltest {
 namespace {

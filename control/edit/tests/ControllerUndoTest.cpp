@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "XfadeTimes.h"
-#include "control/tests/ControllerFixture.h"
+#include "tests/support/ControllerFixture.h"
 #include "model/ControllerHooks.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "iface/MorvuLink.h"
@@ -17,7 +17,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 #include "iface/SonyTransport.h"
 
 namespace controltest {

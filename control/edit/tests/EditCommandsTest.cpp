@@ -23,7 +23,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace fadetest {
 namespace {

@@ -18,7 +18,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
 namespace edit_undo_test {

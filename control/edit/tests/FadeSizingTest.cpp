@@ -9,7 +9,7 @@
 #include "RTXDebug.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 #include "tests/support/CaptureDevice.h"
 
 namespace fade_sizing_test {

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "XfadeTimes.h"
-#include "control/tests/LinkDoubles.h"
-#include "control/tests/TransportFixture.h"
+#include "tests/support/LinkDoubles.h"
+#include "tests/support/TransportFixture.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Clipboard.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace controltest {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "control/tests/TransportFixture.h"
+#include "tests/support/TransportFixture.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace controltest {
 namespace punch_in_controller_test {

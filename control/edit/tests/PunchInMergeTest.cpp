@@ -22,7 +22,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace fadetest {
 namespace punch_in_merge_test {

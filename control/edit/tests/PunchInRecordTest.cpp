@@ -16,7 +16,7 @@
 #include "model/Prefs.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace rstest {
 namespace punch_in_record_test {

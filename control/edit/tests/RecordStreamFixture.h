@@ -25,7 +25,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/SystemVolume.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "model/FileMap.h"
 #include "model/Region.h"
 

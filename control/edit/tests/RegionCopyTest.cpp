@@ -20,7 +20,7 @@
 #include "Fade.h"
 #include "MorvuSwitches.h"
 #include "engine/RealQD6B.h"
-#include "engine/tests/EngineDiskTest.h"
+#include "tests/support/EngineDiskTest.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/audio/DirMatch.h"
@@ -39,7 +39,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 #include "sim/machine/Machine.h"
 
 namespace region_copy_test {

@@ -7,7 +7,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "Drivers/storage/Storage.h"
-#include "Drivers/t31lib/tests/T31Fixture.h"
+#include "tests/support/T31Fixture.h"
 #include "control/tests/GridAudio.h"
 #include "Fade.h"
 #include "engine/QD6.h"

@@ -13,7 +13,7 @@
 #include "MorvuSwitches.h"
 #include "iface/Archiver.h"
 #include "control/inc/ProjectFiles.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "model/DataSet.h"
 #include "model/FileMap.h"
 #include "model/LocatePoint.h"

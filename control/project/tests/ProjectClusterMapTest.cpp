@@ -10,8 +10,8 @@
 
 #include "ErrorCodes.h"
 #include "control/inc/ClusterMap.h"
-#include "control/project/tests/AudioFileEngine.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/AudioFileEngine.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/DirMatch.h"

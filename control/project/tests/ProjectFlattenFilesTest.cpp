@@ -14,7 +14,7 @@
 
 #include "control/inc/ControllerLink.h"
 #include "iface/Archiver.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "file/filelib/records/FileNameTemplate.h"
 #include "model/Prefs.h"
 #include "model/Project.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "engine/RealQD6B.h"
 #include "model/Prefs.h"
 #include "model/Project.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ErrorCodes.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/inc/ClusterMap.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "model/Clipboard.h"
 #include "model/Prefs.h"
 #include "model/Project.h"

@@ -8,7 +8,7 @@
 
 #include "iface/Archiver.h"
 #include "control/inc/ProjectFiles.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "model/DataSet.h"
 #include "model/FileMap.h"
 #include "model/Prefs.h"

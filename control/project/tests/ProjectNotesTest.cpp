@@ -14,7 +14,7 @@
 
 #include "ErrorCodes.h"
 #include "RTXTime.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/LocatePoint.h"
 #include "model/Project.h"

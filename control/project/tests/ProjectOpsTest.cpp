@@ -10,7 +10,7 @@
 
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "model/LocatePoint.h"
 #include "model/Prefs.h"

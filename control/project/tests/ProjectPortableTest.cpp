@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
 #include "model/Prefs.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "file/filelib/records/FileSystem.h"
 #include "model/Prefs.h"
 #include "model/Project.h"

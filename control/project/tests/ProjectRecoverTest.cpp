@@ -10,7 +10,7 @@
 
 #include "file/filelib/audio/Fat32Volume.h"
 #include "MorvuSwitches.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "file/filelib/audio/FAT.h"
 #include "platform/storage/HostPaths.h"
 #include "file/filelib/records/COrphanFileData.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "file/filelib/audio/FAT.h"
 #include "model/Prefs.h"
 #include "platform/storage/HostPaths.h"

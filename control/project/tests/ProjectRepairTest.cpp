@@ -8,7 +8,7 @@
 
 #include "ErrorCodes.h"
 #include "control/inc/ProjectErrors.h"
-#include "control/project/tests/AudioFileEngine.h"
+#include "tests/support/AudioFileEngine.h"
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/Clipboard.h"

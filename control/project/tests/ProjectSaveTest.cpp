@@ -13,7 +13,7 @@
 #include "ErrorCodes.h"
 #include "file/filelib/records/BinaryFileStream.h"
 #include "file/filelib/records/TextFileStream.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/FileBuffer.h"
@@ -24,7 +24,7 @@
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "model/System.h"
-#include "model/tests/SongFixture.h"
+#include "tests/support/SongFixture.h"
 
 namespace project_save_test {
 

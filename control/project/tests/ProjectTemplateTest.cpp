@@ -9,7 +9,7 @@
 #include <string>
 
 #include "MorvuSwitches.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/MoDirExplorer.h"
 #include "file/filelib/records/TextFileStream.h"

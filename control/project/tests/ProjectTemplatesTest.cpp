@@ -13,7 +13,7 @@
 #include "CDList.h"
 #include "ErrorCodes.h"
 #include "iface/Archiver.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/records/CComponentData.h"
 #include "file/filelib/records/FileNameTemplate.h"
 #include "model/Prefs.h"

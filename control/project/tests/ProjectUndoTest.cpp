@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "model/Clipboard.h"
 #include "model/NPEData.h"
 #include "model/Prefs.h"

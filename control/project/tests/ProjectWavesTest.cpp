@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "control/project/tests/ProjectFixture.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/ProjectFixture.h"
+#include "tests/support/GrafixRecorder.h"
 #include "engine/WaveFormCache.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"

@@ -7,7 +7,7 @@
 #include "ErrorCodes.h"
 #include "control/inc/ControllerRecorders.h"
 #include "control/inc/ProjectFiles.h"
-#include "control/project/tests/ProjectFixture.h"
+#include "tests/support/ProjectFixture.h"
 #include "file/filelib/records/BinaryFileStream.h"
 #include "file/filelib/records/FileStream.h"
 

@@ -18,7 +18,7 @@
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "model/Region.h"
 #include "model/RegionList.h"
 #include "sim/t31/AudioIO.h"

@@ -6,7 +6,7 @@
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "dialog/frame/StaticField.h"
 #include "dialog/frame/ValueField.h"
-#include "file/filelib/tests/HostDiskImage.h"
+#include "tests/support/HostDiskImage.h"
 #include "iface/DVDStatus.h"
 #include "tests/support/scsi/ImageTarget.h"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "archiver/tests/ArchiverProjectFixture.h"
-#include "dialog/archive/TapeDialog.h"
+#include "tests/support/ArchiverProjectFixture.h"
+#include "dialog/frame/TapeDialog.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/tests/LcdRow.h"

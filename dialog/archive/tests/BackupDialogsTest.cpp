@@ -3,7 +3,7 @@
 // the tape alone, the restore variants and the block-address entry. GNU tar
 // reads the tape the runs leave.
 #include "dialog/archive/BackupDialogs.h"
-#include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/StatusDialogs.h"
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "model/DataSet.h"
 
@@ -31,6 +31,17 @@ class BackupRunTest : public ArchiveDialogTest {
     std::string const file = temp + "/list.tar";
     std::ofstream(file, std::ios::binary) << archivertest::TapeData(tapeImage);
     return archivertest::Shell("tar -tif " + file);
+  }
+  long long TapeBytes() const {
+    return static_cast<long long>(std::filesystem::file_size(tapeImage));
+  }
+  // The run closed with its cancel text: the archiver idle, the tape as it was.
+  void ExpectCancelled(long long tapeBefore) {
+    ASSERT_TRUE(UntilRows(Pad("BACKUP CANCELLED"), "PRESS ANY BUTTON")) << Seen() << log->Text();
+    Key(Buttons::ENTER);
+    EXPECT_EQ(dynamic_cast<BackupDialog*>(manager->CurDialog()), nullptr);
+    EXPECT_EQ(archiver->State(), Archiver::kIdle);
+    EXPECT_EQ(TapeBytes(), tapeBefore);
   }
   bool Restored(char const* name) const {
     for (int n = 1; n <= 999; n++)
@@ -80,19 +91,14 @@ TEST_F(BackupRunTest, TheTimeQuestionAnsweredYesBacksUp) {
 // tape untouched and the selection kept for another try.
 TEST_F(BackupRunTest, TheSizeQuestionAnsweredNoStartsNothing) {
   Begin(1);
-  long long const before = static_cast<long long>(std::filesystem::file_size(tapeImage));
+  long long const before = TapeBytes();
   Open([] { return new BackupDialog("BACKUP:", 0); });
   ASSERT_TRUE(Until([&] { return Reads(Row1(), "PROCEED? NO YES "); })) << Seen() << log->Text();
   EXPECT_NE(Row0().find(" REQUIRED"), std::string::npos) << Row0();
   EXPECT_EQ(Row0()[0], ' ');
   Key(Buttons::LEFT);
   Key(Buttons::ENTER);
-  ASSERT_TRUE(UntilRows(Pad("BACKUP CANCELLED"), "PRESS ANY BUTTON")) << Seen() << log->Text();
-  Key(Buttons::ENTER);
-  // The run closed with its message.
-  EXPECT_EQ(dynamic_cast<BackupDialog*>(manager->CurDialog()), nullptr);
-  EXPECT_EQ(archiver->State(), Archiver::kIdle);
-  EXPECT_EQ(static_cast<long long>(std::filesystem::file_size(tapeImage)), before);
+  ExpectCancelled(before);
 }
 
 TEST_F(BackupRunTest, RefusedWithoutDisksOrDevice) {
@@ -116,6 +122,21 @@ TEST_F(BackupRunTest, RefusedWithoutDisksOrDevice) {
   Key(Buttons::ENTER);
   EXPECT_EQ(dynamic_cast<TapeDialog*>(manager->CurDialog()), nullptr);
   EXPECT_EQ(archiver->State(), Archiver::kIdle);
+}
+
+// A backup staged for a blank disc that the disc cannot take (here no disc
+// at all: no room): refused with the excess, nothing written, the run closed.
+TEST_F(BackupRunTest, AStagedBackupTheDiscCannotTakeIsRefused) {
+  Begin(0);
+  long long const before = TapeBytes();
+  controller->ArchiveWriteMode(2);
+  Open([] { return new BackupDialog("BACKUP:", 0); });
+  ASSERT_TRUE(Until([&] { return Reads(Row0(), "DATA DOESN'T FIT"); })) << Seen() << log->Text();
+  EXPECT_NE(Row1().find(" OVER LIMIT"), std::string::npos) << Row1();
+  EXPECT_NE(log->Text().find("Can't add file: "), std::string::npos) << log->Text();
+  Key(Buttons::ENTER);
+  ExpectCancelled(before);
+  controller->ArchiveWriteMode(0);
 }
 
 // A write-protected tape: the archiver's message, the wait for another

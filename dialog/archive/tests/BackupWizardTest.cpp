@@ -5,9 +5,9 @@
 // is compared byte for byte with the take it came from.
 #include "dialog/archive/BackupDialogs.h"
 #include "dialog/archive/BackupWizard.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/archive/BackupPickers.h"
 #include "dialog/archive/RestoreDialogs.h"
-#include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/StatusDialogs.h"
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "MorvuSwitches.h"
 #include "dialog/frame/DialogSwitches.h"

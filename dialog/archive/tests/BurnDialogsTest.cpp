@@ -25,7 +25,7 @@
 #include "file/scsi/SCSI.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/AudioCdTarget.h"
 #include "tests/support/Bytes.h"

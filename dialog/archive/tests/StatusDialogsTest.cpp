@@ -2,7 +2,7 @@
 // that a backup through the progress screen wrote: the projects of the set
 // walked and picked, the restore answered; and the facts of data sets as
 // their second row shows them.
-#include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/StatusDialogs.h"
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "model/DataSet.h"

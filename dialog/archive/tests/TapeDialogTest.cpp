@@ -3,7 +3,7 @@
 // restore of its set picked on the data-set screen, a backup that fills
 // the first tape and goes on on the next, a cancelled run, and the faults
 // of the medium. GNU tar reads the tapes the runs leave.
-#include "dialog/archive/StatusDialogs.h"
+#include "dialog/frame/StatusDialogs.h"
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "model/DataSet.h"
 

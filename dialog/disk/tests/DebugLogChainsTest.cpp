@@ -15,12 +15,13 @@
 #include <string>
 #include <typeinfo>
 
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/SavePickers.h"
 #include "dialog/disk/DebugDialogs.h"
 #include "dialog/system/EmailDialogs.h"
 #include "dialog/system/MorvuMail.h"
 #include "dialog/disk/DiskServerLogins.h"
 #include "dialog/disk/tests/StudioServer.h"
+#include "dialog/disk/tests/TickWaiting.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/system/tests/MailAttachment.h"
 #include "tests/support/Bytes.h"
@@ -31,9 +32,9 @@
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 
@@ -50,7 +51,7 @@ constexpr char kOldest[] = "_2026 12 15 Tue 09_00_00.LOG";
 constexpr char kMiddle[] = "_2026 12 16 Wed 09_00_00.LOG";
 constexpr char kNewest[] = "_2026 12 17 Thu 09_00_00.LOG";
 
-class DebugLogsTest : public WizardTest {
+class DebugLogsTest : public TickWaiting<WizardTest> {
  protected:
   void SetUp() override {
     WizardTest::SetUp();
@@ -127,11 +128,6 @@ class DebugLogsTest : public WizardTest {
     Key(Buttons::ENTER);
     ASSERT_NE(Row0().find(" FLS/"), std::string::npos) << Screen() << log->Text();
     Key(Buttons::ENTER);
-  }
-  // The zip program runs as a process of its own: the clock goes on until
-  // what it leaves is there (zip renames its work file at the end).
-  bool WaitFor(std::function<bool()> const& done) {
-    return testsupport::Eventually(done, [this] { DialogTicks(1); });
   }
   bool UntilRow0(std::string const& row0) {
     return WaitFor([&] { return Row0().compare(0, row0.size(), row0) == 0; });

@@ -21,20 +21,21 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "dialog/archive/ExploreDialogs.h"
+#include "dialog/disk/SavePickers.h"
 #include "dialog/disk/UnclosedDiskDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/disk/DiskServerLogins.h"
 #include "dialog/disk/tests/StudioServer.h"
+#include "dialog/disk/tests/TickWaiting.h"
 #include "dialog/system/NetworkDialogs.h"
 #include "dialog/tests/OpenerDialog.h"
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/host/NetServer.h"
 #include "file/filelib/host/NetVolume.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/TaskSteps.h"
@@ -57,7 +58,7 @@ class ReleasingEngine : public DiskEngine {
   }
 };
 
-class UnclosedDiskTest : public AudioDiskTest {
+class UnclosedDiskTest : public TickWaiting<AudioDiskTest> {
  protected:
   controltest::CountingEngine* MakeEngine() override {
     disk = new ReleasingEngine;
@@ -188,11 +189,6 @@ class UnclosedDiskTest : public AudioDiskTest {
     for (int i = 0; i < 20 && Row1().rfind(folder, 0) != 0; i++) Key(Buttons::DOWN);
     ASSERT_EQ(Row1().substr(0, folder.size()), folder) << Row0() << "|" << Row1();
     Key(Buttons::ENTER);
-  }
-  // The zip program runs as a process of its own: the clock goes on until
-  // the screen shows its end.
-  bool WaitFor(std::function<bool()> const& done) {
-    return testsupport::Eventually(done, [this] { DialogTicks(1); });
   }
 
   std::string cft;

@@ -27,7 +27,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "tests/support/DiskImage.h"
 #include "tests/support/FatTools.h"
 #include "file/scsi/SCSI.h"

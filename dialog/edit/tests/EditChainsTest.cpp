@@ -28,7 +28,7 @@
 #include "model/RegionList.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "model/tests/RegionFixture.h"
+#include "tests/support/RegionFixture.h"
 
 namespace edit_chains_test {
 using namespace dialogtest;

@@ -15,7 +15,7 @@
 #include "RTXQueue.h"
 #include "dialog/edit/ChangeLocDialogs.h"
 #include "dialog/edit/ProjectSettingsDialogs.h"
-#include "link/tests/FramePort.h"
+#include "tests/support/FramePort.h"
 #include "link/MorvuLinkPacket.h"
 #include "link/MorvuLinkTask.h"
 #include "link/MorvuLinkTransmitter.h"

@@ -369,6 +369,35 @@ TEST_F(ExportWizard, AFullDestinationEndsTheExportWithNoFileUnderItsName) {
   }
 }
 
+// Without its device neither the export nor the import starts: the screen
+// names the preference's id, or says that none is set.
+TEST_F(ExportWizard, ARunWithoutItsDeviceNamesTheMissingOne) {
+  Project(2, 30000);
+  archiver->ResetDevice();
+  struct Case {
+    int preference;
+    char const* row1;
+  } const cases[] = {{4, " ID 4 NOT FOUND "}, {0, "  PREF NOT SET  "}};
+  for (Case const& c : cases) {
+    controller->Prefs()->ArchiveDevice(c.preference);
+    for (bool const import : {false, true}) {
+      SCOPED_TRACE(std::string(import ? "import" : "export") + " " + c.row1);
+      manager->PushDialog(new Opener([import]() -> Dialog* {
+        if (import) return new ImportDialog("IMPORT:", 0);
+        return new ExportDialog("EXPORT:", 0);
+      }));
+      Settle();
+      Key(Buttons::ENTER);
+      EXPECT_EQ(Screen(), std::string(" ARCHIVE DEVICE |") + c.row1);
+      Key(Buttons::ENTER);
+      EXPECT_EQ(dynamic_cast<TapeDialog*>(manager->CurDialog()), nullptr) << Screen();
+      manager->PopDialogs(1);
+      Settle();
+    }
+  }
+  EXPECT_EQ(archiver->State(), Archiver::kIdle);
+}
+
 TEST_F(ExportWizard, TheSizeOrTimeIsConfirmedAndNoCancelsWithTheLabel) {
   Project(2, 30000);
   struct Case {

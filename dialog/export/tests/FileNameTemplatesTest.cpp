@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/inc/ProjectFiles.h"
+#include "dialog/export/ExportPickers.h"
 #include "dialog/export/TemplateDialogs.h"
 #include "dialog/settings/PrefsDialogs.h"
 #include "dialog/tests/WizardFixture.h"

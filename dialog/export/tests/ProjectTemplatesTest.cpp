@@ -22,7 +22,7 @@
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 #include "model/DataSet.h"
 #include "model/Prefs.h"
 #include "model/LocatePoint.h"

@@ -20,7 +20,7 @@
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 
 namespace ra2424_choice_test {
 namespace {

@@ -24,7 +24,7 @@
 #include "file/ra2424/tracks/TrackQueryManager.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "iface/BackgroundTaskManager.h"
-#include "iface/tests/GrafixRecorder.h"
+#include "tests/support/GrafixRecorder.h"
 
 namespace ra2424_convert_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "dialog/settings/MachineControlDialogs.h"
 #include "iface/MorvuLink.h"
 #include "link/MorvuLinkTask.h"
-#include "sony/tests/NinePinFixture.h"
+#include "tests/support/NinePinFixture.h"
 
 namespace machine_control_dialogs_test {
 

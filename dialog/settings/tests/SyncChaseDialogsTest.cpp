@@ -19,7 +19,7 @@
 #include "Drivers/sync/Synchronize.h"
 #include "control/inc/ContCommand.h"
 #include "control/inc/Controller.h"
-#include "control/controller/tests/ControllerChaseMachine.h"
+#include "tests/support/ControllerChaseMachine.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/settings/MachineControlDialogs.h"
@@ -30,8 +30,8 @@
 #include "iface/MIDIControl.h"
 #include "iface/MorvuEvent.h"
 #include "midi/MIDIReceiver.h"
-#include "midi/tests/MtcPeer.h"
-#include "sony/tests/NinePinFixture.h"
+#include "dialog/settings/tests/MtcPeer.h"
+#include "tests/support/NinePinFixture.h"
 #include "dialog/tests/LcdRow.h"
 
 namespace sync_chase_dialogs_test {

@@ -14,7 +14,7 @@
 #include "file/filelib/audio/BwavHeaderInfo.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 
 namespace {
 

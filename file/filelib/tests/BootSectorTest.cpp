@@ -7,7 +7,7 @@
 
 #include "ErrorCodes.h"
 #include "file/filelib/audio/BootSector.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 
 namespace boot_sector_test {
 

@@ -13,7 +13,7 @@
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/FileBuffer.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/GuardedBytes.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "Utilities/tests/RTXRuntimeFixture.h"
+#include "tests/support/RTXRuntimeFixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 
 namespace {
 

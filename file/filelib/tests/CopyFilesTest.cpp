@@ -14,7 +14,7 @@
 #include "file/filelib/records/CopyReporter.h"
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/Fat32Volume.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "tests/support/ProcessState.h"
 
 namespace copy_files_test {

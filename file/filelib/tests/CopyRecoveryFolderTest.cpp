@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "ErrorCodes.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "platform/storage/Entry.h"
 
 namespace {

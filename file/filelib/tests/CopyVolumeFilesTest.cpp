@@ -20,7 +20,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/ProgressReporter.h"
 #include "tests/support/FatTools.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace copy_volume_files_test {

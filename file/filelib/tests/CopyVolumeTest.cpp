@@ -10,7 +10,7 @@
 #include "ErrorCodes.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/filelib/records/ProgressReporter.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "platform/exec/CommandRunner.h"
 #include "tests/support/scsi/ImageTarget.h"
 #include "tests/support/Bytes.h"

@@ -10,7 +10,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/audio/VolumeWaveClusterData.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 
 namespace {
 

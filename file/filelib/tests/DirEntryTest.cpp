@@ -10,7 +10,7 @@
 #include "file/filelib/audio/DirEntry.h"
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 
 namespace {
 

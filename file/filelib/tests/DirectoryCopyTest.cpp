@@ -17,7 +17,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/ProgressReporter.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "platform/storage/HostPaths.h"
 #include "tests/support/scsi/ImageTarget.h"
 

@@ -19,7 +19,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/MoDirExplorer.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "platform/kernel/Errors.h"
 #include "tests/support/TaskSteps.h"
 #include "tests/support/scsi/ImageTarget.h"

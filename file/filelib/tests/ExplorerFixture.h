@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "file/filelib/records/MoDirExplorer.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 
 namespace explorertest {
 

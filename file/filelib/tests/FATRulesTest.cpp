@@ -10,7 +10,7 @@
 #include "MorvuSwitches.h"
 #include "file/filelib/audio/DirtyMask.h"
 #include "file/filelib/audio/TrackBuffer.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 
 namespace fat_rules_test {
 namespace {

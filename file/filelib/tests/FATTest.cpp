@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ErrorCodes.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 
 namespace fat_test {
 namespace {

@@ -13,7 +13,7 @@
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/Fault.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 
 namespace {
 

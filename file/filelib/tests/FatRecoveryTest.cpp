@@ -13,7 +13,7 @@
 #include "ErrorCodes.h"
 #include "MorvuSwitches.h"
 #include "file/filelib/audio/CFTManager.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "tests/support/Bytes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/records/COrphanFileData.h"
 #include "file/filelib/records/CRA2424ProjectData.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 
 namespace file_management_list_test {
 namespace {

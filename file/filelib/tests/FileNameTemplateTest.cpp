@@ -18,7 +18,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/TextFileStream.h"
 #include "file/filelib/tests/RecordStreamFixture.h"
-#include "file/filelib/tests/RecordStreamMemory.h"
+#include "tests/support/RecordStreamMemory.h"
 #include "platform/kernel/Errors.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"

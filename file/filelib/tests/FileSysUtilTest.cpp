@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "ErrorCodes.h"
-#include "VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/filelib/codepage/CodePage.h"
 #include "file/filelib/audio/Fat32Volume.h"
 

@@ -12,8 +12,8 @@
 
 #include "MorvuSwitches.h"
 #include "file/filelib/records/FileVolume.h"
-#include "file/filelib/tests/HostDiskImage.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/HostDiskImage.h"
+#include "tests/support/VolumeFixture.h"
 #include "platform/app/Roster.h"
 #include "platform/storage/DiskSetup.h"
 #include "platform/storage/Volume.h"

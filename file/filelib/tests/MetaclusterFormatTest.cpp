@@ -24,7 +24,7 @@
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/audio/Fault.h"
 #include "tests/support/FatTools.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/scsi/SCSI.h"
 #include "tests/support/scsi/ImageTarget.h"
 

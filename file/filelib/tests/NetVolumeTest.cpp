@@ -33,7 +33,7 @@
 #include "platform/storage/File.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/FtpTestServer.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "tests/support/MountDaemons.h"
 #include "tests/support/Bytes.h"
 

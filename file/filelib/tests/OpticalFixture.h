@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/udf/UDFVol.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"

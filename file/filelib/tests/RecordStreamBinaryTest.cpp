@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "file/filelib/tests/RecordStreamFixture.h"
-#include "file/filelib/tests/RecordStreamSample.h"
+#include "tests/support/RecordStreamSample.h"
 
 namespace record_stream_binary_test {
 

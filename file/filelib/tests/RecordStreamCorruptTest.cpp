@@ -8,7 +8,7 @@
 #include <string>
 
 #include "file/filelib/tests/RecordStreamFixture.h"
-#include "file/filelib/tests/RecordStreamSample.h"
+#include "tests/support/RecordStreamSample.h"
 
 namespace record_stream_corrupt_test {
 

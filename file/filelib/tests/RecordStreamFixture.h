@@ -23,7 +23,7 @@
 #include "file/filelib/records/BinaryFileStream.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/TextFileStream.h"
-#include "file/filelib/tests/RecordStreamMemory.h"
+#include "tests/support/RecordStreamMemory.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ErrorCodes.h"
-#include "VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/SystemVolume.h"
 

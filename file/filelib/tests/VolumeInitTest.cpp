@@ -15,7 +15,7 @@
 #include "file/filelib/records/FileSystemInit.h"
 #include "file/filelib/records/FileVolume.h"
 #include "file/scsi/SCSI.h"
-#include "VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "tests/support/FatTools.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/kernel/Errors.h"

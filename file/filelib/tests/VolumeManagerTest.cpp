@@ -8,7 +8,7 @@
 
 #include "Drivers/storage/Storage.h"
 #include "ErrorCodes.h"
-#include "VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/filelib/audio/BootSector.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "file/filelib/audio/Fat32Volume.h"

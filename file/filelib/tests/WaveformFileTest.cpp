@@ -11,7 +11,7 @@
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/FAT.h"
 #include "file/filelib/records/FileBuffer.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace {

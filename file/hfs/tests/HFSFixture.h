@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/hfs/hfs.h"
 #include "file/hfs/tests/HPlusFixture.h"
 #include "platform/exec/CommandRunner.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/hfs/HPlus.h"
 #include "file/hfs/HfsPlusFormat.h"
 #include "file/scsi/ScsiManager.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "remfold/server/NodeTree.h"
-#include "remfold/server/tests/MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "remfold/server/Global.h"
 #include "remfold/server/Handles.h"
 #include "remfold/server/UsfsServer.h"
-#include "remfold/server/tests/MemoryFileSystem.h"
+#include "tests/support/MemoryFileSystem.h"
 #include "remfold/usfs/MountData.h"
 #include "remfold/usfs/tests/WireClient.h"
 

@@ -1,5 +1,5 @@
 // The SCSI layer against the simulated machine's targets over image files.
-#include "sim/machine/tests/ScsiBus.h"
+#include "tests/support/ScsiBus.h"
 
 namespace scsi_bus_test {
 namespace {

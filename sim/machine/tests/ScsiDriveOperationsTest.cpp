@@ -1,6 +1,6 @@
 // Drive settings, cluster operations, tape partitions and streaming, and
 // optical formatting against the simulated machine's targets.
-#include "sim/machine/tests/ScsiBus.h"
+#include "tests/support/ScsiBus.h"
 
 namespace scsi_drive_operations_test {
 

@@ -2,7 +2,7 @@
 // drive's id and the read-only flag of a volume.
 #include <map>
 
-#include "sim/machine/tests/ScsiBus.h"
+#include "tests/support/ScsiBus.h"
 
 namespace scsi_file_system_hooks_test {
 namespace {

@@ -1,7 +1,7 @@
 // The bus-and-id sector interface over the simulated machine's targets.
 #include "file/scsi/ScsiManager.h"
 
-#include "sim/machine/tests/ScsiBus.h"
+#include "tests/support/ScsiBus.h"
 
 namespace scsi_manager_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "file/ra2424/editlists/GainList.h"
 #include "file/ra2424/editlists/MrPlayList.h"
 #include "file/ra2424/editlists/SoundEventListPlus.h"
-#include "file/ra2424/editlists/tests/EventListTrack.h"
+#include "tests/support/EventListTrack.h"
 #include "file/ra2424/editlists/tests/RenderTest.h"
 
 namespace envelope_test {

@@ -13,7 +13,7 @@
 
 #include "file/ra2424/editlists/MixHandler.h"
 #include "file/ra2424/editlists/SoundEvent.h"
-#include "file/ra2424/editlists/tests/EventListTrack.h"
+#include "tests/support/EventListTrack.h"
 #include "file/ra2424/editlists/tests/RenderTest.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file/ra2424/editlists/MixHandler.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 #include "file/ra2424/tests/TlTestSupport.h"
 
 inline char kProject[] = "Take Disk:Song";

@@ -16,7 +16,7 @@
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/editlists/SoundData.h"
 #include "file/ra2424/editlists/SoundEvent.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 #include "tests/support/Bytes.h"
 
 namespace sound_file_test {

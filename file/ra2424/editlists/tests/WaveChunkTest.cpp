@@ -7,7 +7,7 @@
 
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/editlists/WaveReader.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/volumes/VolumeManager.h"
-#include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "tests/support/ProjectFolderVolume.h"
 #include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace event_list_handler_test {

@@ -26,7 +26,7 @@
 #include "file/ra2424/tracks/TrackManager.h"
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/tracks/VirtualTracks.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 #include "tests/support/Bytes.h"
 
 namespace open_tl_test {

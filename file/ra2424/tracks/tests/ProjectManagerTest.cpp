@@ -20,7 +20,7 @@
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/tracks/VirtualTracks.h"
 #include "file/ra2424/volumes/VolumeManager.h"
-#include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "tests/support/ProjectFolderVolume.h"
 #include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace project_manager_test {

@@ -15,7 +15,7 @@
 #include "file/ra2424/tracks/TrackLists.h"
 #include "file/ra2424/tracks/TrackManager.h"
 #include "file/ra2424/tracks/VirtualTracks.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 
 namespace project_test {
 namespace {

@@ -31,7 +31,7 @@
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "file/ra2424/tracks/TrackManager.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 #include "file/ra2424/tests/TlTestSupport.h"
 #include "tests/support/Bytes.h"
 

@@ -25,7 +25,7 @@
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/tracks/TrackQueryManager.h"
 #include "file/ra2424/volumes/VolumeManager.h"
-#include "file/ra2424/tracks/tests/ProjectFolderVolume.h"
+#include "tests/support/ProjectFolderVolume.h"
 #include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "file/ra2424/tracks/tests/TrackViews.h"
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/tracks/EventListHandler.h"
 #include "file/ra2424/editlists/MixHandler.h"
@@ -35,7 +35,7 @@
 #include "file/ra2424/tracks/TrackObj.h"
 #include "file/ra2424/tracks/TrackQueryManager.h"
 #include "file/ra2424/volumes/VolumeManager.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 #include "tests/support/FsckFat.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "file/ra2424/tracks/TrackLists.h"
 #include "file/ra2424/tracks/TrackManager.h"
 #include "file/ra2424/tracks/TrackQueryManager.h"
-#include "file/ra2424/tests/HostFolderVolume.h"
+#include "tests/support/HostFolderVolume.h"
 #include "file/ra2424/tests/TlTestSupport.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MorvuSwitches.h"
-#include "file/filelib/tests/FatFixture.h"
+#include "tests/support/FatFixture.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/volumes/MorvuVolume.h"
 #include "file/ra2424/tracks/ProjectManager.h"

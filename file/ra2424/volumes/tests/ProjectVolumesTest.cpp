@@ -13,8 +13,8 @@
 #include <string>
 
 #include "MorvuSwitches.h"
-#include "file/filelib/tests/FatFixture.h"
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/FatFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/tracks/EventListHandler.h"
 #include "file/ra2424/volumes/MorvuVolume.h"

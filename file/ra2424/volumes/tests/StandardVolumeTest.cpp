@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/OsTime.h"
 #include "file/ra2424/tracks/ProjectManager.h"

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "file/filelib/tests/VolumeFixture.h"
+#include "tests/support/VolumeFixture.h"
 #include "file/hfs/HPlus.h"
 #include "file/hfs/HfsPlusFormat.h"
 #include "file/ra2424/volumes/DataSet.h"
@@ -25,7 +25,7 @@
 #include "file/scsi/ScsiManager.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/Volume.h"
-#include "sim/machine/tests/ScsiBus.h"
+#include "tests/support/ScsiBus.h"
 #include "tests/support/Bytes.h"
 
 namespace volume_manager_test {
