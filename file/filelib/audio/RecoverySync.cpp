@@ -1,3 +1,5 @@
+// The crash-recovery files' deferred flushes: the scopes that gather
+// them, and the sync once the lock is let go.
 #include "file/filelib/audio/RecoverySync.h"
 
 #include <atomic>
