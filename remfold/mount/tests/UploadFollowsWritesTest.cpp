@@ -188,7 +188,7 @@ TEST_P(UploadFollowsWritesTest, AFailedRenameNeverLeavesTheFileWithoutItsOldByte
   EXPECT_EQ(Shell("ls '" + folder + "/Faults'"), "lostrename.wav\nnorename.wav\n");
   EXPECT_TRUE(Eventually([&] { return UploadNames(faults).empty(); }))
       << UploadNames(faults).front().first << " is still on the server";
-  EXPECT_EQ(ReadAll(faults / "lostrename.wav"), kOld);
+  EXPECT_TRUE(ReadAll(faults / "lostrename.wav") == kOld);
 
   fd = OpenTake("Faults/norename.wav");
   ASSERT_GE(fd, 0);
