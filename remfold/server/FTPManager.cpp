@@ -500,12 +500,16 @@ class UploadJob : public TransferJob {
 
 // The name an upload that follows the writes stores the file under, in the
 // file's own folder: this process's, so two volumes never share one.
-std::string StreamPath(const std::string& path) {
+// A file it replaces is kept under another such name until the new one has
+// the file's name (the character after the number tells the two apart).
+std::string HiddenPath(const std::string& path, const char* mark) {
   size_t const slash = path.rfind('/');
   std::string const folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string const name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + kUploadNamePrefix + std::to_string(current_team()) + "-" + name;
+  return folder + kUploadNamePrefix + std::to_string(current_team()) + mark + name;
 }
+std::string StreamPath(const std::string& path) { return HiddenPath(path, "-"); }
+std::string AsidePath(const std::string& path) { return HiddenPath(path, ".old-"); }
 
 // Sends what the file's writes have put into its local copy, waiting for
 // more until the last release; -1 (the upload abandoned) once the stream
@@ -587,7 +591,7 @@ class StreamJob : public TransferJob {
         std::lock_guard<std::mutex> hold(fStream->fMutex);
         whole = fStream->fFinal && !fStream->fBroken && fStream->fTaken == fStream->fFinalSize;
       }
-      ok = stored && whole && client.Rename(temporary.c_str(), path.c_str()) == 0;
+      ok = stored && whole && fManager->PutInPlace(temporary, path);
     }
     if (!ok) fManager->RemoveUploadName(temporary);
     std::lock_guard<std::mutex> hold(fStream->fMutex);
@@ -598,6 +602,16 @@ class StreamJob : public TransferJob {
 
  private:
   std::shared_ptr<UploadStream> fStream;
+};
+
+// Deletes what uploads left on the server, after the close that left it.
+class LeftoversJob : public ManagerJob {
+ public:
+  explicit LeftoversJob(FTPManager* manager) : ManagerJob(manager, kStreamPriority) {}
+  bool Run() override {
+    fManager->RemoveLeftovers();
+    return true;
+  }
 };
 
 // The remote path of a directory without its trailing "/" (the root keeps it).
@@ -729,6 +743,8 @@ FTPManager::~FTPManager() {
   }
   fLock->Unlock();
   fSerializer.reset();
+  // An old file set aside by the last close, when the server still answers.
+  if (fClient.GetStatus() == 0) RemoveLeftovers();
 }
 
 status_t FTPManager::InitCheck() {
@@ -967,20 +983,64 @@ void FTPManager::StreamEnded(UploadStream* stream) {
   if (fStream.get() == stream) fStream.reset();
 }
 
-void FTPManager::RemoveUploadName(const std::string& path) {
-  // Refused by a server that answers: there is nothing of that name.
-  if (fClient.Delete(path.c_str()) == 0 || fClient.GetStatus() == 0) return;
+bool FTPManager::PutInPlace(const std::string& temporary, const std::string& path) {
+  // Renamed over the old file, the server frees the old one's blocks within
+  // the rename (on a disk that discards freed blocks that takes as long as
+  // the upload), and the close would wait for it. The old file goes aside
+  // first and is deleted after the close.
+  std::string const aside = AsidePath(path);
+  if (fClient.Rename(path.c_str(), aside.c_str()) != 0) {
+    // Lost midway, the old file may be aside already.
+    if (fClient.GetStatus() != 0) {
+      Leave({aside, path});
+      return false;
+    }
+    // No file of that name, or a server that renames no file so.
+    return fClient.Rename(temporary.c_str(), path.c_str()) == 0;
+  }
+  if (fClient.Rename(temporary.c_str(), path.c_str()) == 0) {
+    Leave({aside, ""});
+    fSerializer->Enqueue(new LeftoversJob(this));
+    return true;
+  }
+  // The new file did not take the name: the old one goes back.
+  if (fClient.GetStatus() != 0 || fClient.Rename(aside.c_str(), path.c_str()) != 0)
+    Leave({aside, path});
+  return false;
+}
+
+void FTPManager::Leave(const Leftover& leftover) {
   fLock->Lock();
-  fLeftovers.push_back(path);
+  fLeftovers.push_back(leftover);
   fLock->Unlock();
+}
+
+void FTPManager::RemoveUploadName(const std::string& path) { Clean({path, ""}); }
+
+void FTPManager::Clean(const Leftover& leftover) {
+  const char* const name = leftover.name.c_str();
+  bool done = false;
+  if (leftover.restoreAs.empty()) {
+    // Refused by a server that answers: there is nothing of that name.
+    done = fClient.Delete(name) == 0 || fClient.GetStatus() == 0;
+  } else if (fClient.SendSimpleCommand("MDTM ", leftover.restoreAs.c_str()) == 0) {
+    // The file's name is taken again (the new file got it after all, or
+    // another program wrote one): the old file is not needed.
+    done = fClient.Delete(name) == 0 || fClient.GetStatus() == 0;
+  } else if (fClient.GetStatus() == 0) {
+    // Refused by a server that answers: nothing was aside, or the old file
+    // stays there, whole.
+    done = fClient.Rename(name, leftover.restoreAs.c_str()) == 0 || fClient.GetStatus() == 0;
+  }
+  if (!done) Leave(leftover);
 }
 
 void FTPManager::RemoveLeftovers() {
   fLock->Lock();
-  std::vector<std::string> left;
+  std::vector<Leftover> left;
   left.swap(fLeftovers);
   fLock->Unlock();
-  for (const std::string& path : left) RemoveUploadName(path);
+  for (const Leftover& leftover : left) Clean(leftover);
 }
 
 bool FTPManager::FinishStream(FTPFile* file) {

@@ -90,6 +90,10 @@ class FTPManager : public SharedLocker {
   // could be deleted) is deleted at the next job; serializer thread.
   void RemoveUploadName(const std::string& path);
   void RemoveLeftovers();
+  // Serializer thread: the whole upload at `temporary` takes the file's
+  // name `path`; false leaves (or, once the server is back, puts) the old
+  // file there.
+  bool PutInPlace(const std::string& temporary, const std::string& path);
 
   bool MakeDir(FTPDirectory* dir);
   bool RemoveDir(FTPDirectory* dir);
@@ -145,5 +149,13 @@ class FTPManager : public SharedLocker {
   std::vector<std::string> fAmigaPartitions;
   // At most one upload follows the writes at a time (volume lock).
   std::shared_ptr<UploadStream> fStream;
-  std::vector<std::string> fLeftovers;  // upload names to delete (volume lock)
+  // A name an upload left on the server: deleted, or, with restoreAs, an
+  // old file put back under its name unless that name is taken again.
+  struct Leftover {
+    std::string name;
+    std::string restoreAs;
+  };
+  void Leave(const Leftover& leftover);
+  void Clean(const Leftover& leftover);
+  std::vector<Leftover> fLeftovers;  // volume lock
 };

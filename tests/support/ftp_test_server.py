@@ -13,6 +13,10 @@ A retrieval of a file whose name holds "held" sends the file's bytes and
 then keeps the data connection, and the final reply, while a file named
 ROOT.hold (beside ROOT) is there. A LIST while a file named ROOT.nolist is
 there is refused with 425, once: the file is removed.
+A rename onto a name holding "norename" is refused with 550 unless one of
+the two names holds ".old-"; a rename onto a name holding ".old-" of a file
+whose name holds "lostrename" is done, and then the server ends without a
+reply.
 """
 import os
 import sys
@@ -61,6 +65,18 @@ class TestHandler(FTPHandler):
             self.respond("452 Insufficient storage space.")
             return
         return super().ftp_STOR(file, mode)
+
+    def ftp_RNTO(self, path):
+        source = os.path.basename(self._rnfr or "")
+        name = os.path.basename(path)
+        if "norename" in name and ".old-" not in name and ".old-" not in source:
+            self._rnfr = None
+            self.respond("550 Not renamed.")
+            return
+        if "lostrename" in source and ".old-" in name:
+            os.rename(self._rnfr, path)
+            os._exit(0)
+        return super().ftp_RNTO(path)
 
     def ftp_LIST(self, path):
         if os.path.exists(NOLIST):

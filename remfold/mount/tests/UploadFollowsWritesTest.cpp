@@ -69,11 +69,11 @@ class UploadFollowsWritesTest : public MountFixture,
       pyftpdlib.Kill();
   }
 
-  // The upload names in the served folder, with the bytes each holds.
-  std::vector<std::pair<std::string, uintmax_t>> UploadNames() {
+  // The upload names in a served folder, with the bytes each holds.
+  std::vector<std::pair<std::string, uintmax_t>> UploadNames(const fs::path& in = {}) {
     std::vector<std::pair<std::string, uintmax_t>> names;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(served, ec)) {
+    for (const auto& entry : fs::directory_iterator(in.empty() ? served : in, ec)) {
       std::string const name = entry.path().filename().string();
       if (name.rfind(kUploadPrefix, 0) == 0)
         names.emplace_back(name, fs::file_size(entry.path(), ec));
@@ -90,8 +90,8 @@ class UploadFollowsWritesTest : public MountFixture,
     });
   }
 
-  int OpenTake() {
-    int const fd = open((folder + "/take.wav").c_str(), O_WRONLY | O_TRUNC);
+  int OpenTake(const std::string& name = "take.wav") {
+    int const fd = open((folder + "/" + name).c_str(), O_WRONLY | O_TRUNC);
     EXPECT_GE(fd, 0) << strerror(errno);
     return fd;
   }
@@ -128,7 +128,9 @@ TEST_P(UploadFollowsWritesTest, ARewriteReplacesTheFileOnlyOnceWhole) {
   ASSERT_EQ(close(fd), 0) << strerror(errno);
   EXPECT_TRUE(ReadAll(served / "take.wav") == data);
   EXPECT_TRUE(ReadAll(folder + "/take.wav") == data);
-  EXPECT_TRUE(UploadNames().empty());
+  // The old file, set aside, goes once the close is over.
+  EXPECT_TRUE(Eventually([&] { return UploadNames().empty(); }))
+      << UploadNames().front().first << " is still on the server";
   std::string const listing = Shell("ls -a '" + folder + "/Song'");
   EXPECT_NE(listing.find("a.wav"), std::string::npos) << listing;
   EXPECT_EQ(listing.find(kUploadPrefix), std::string::npos) << listing;
@@ -155,6 +157,45 @@ TEST_P(UploadFollowsWritesTest, AServerLostMidwayKeepsItsFileAndGetsNoPart) {
   EXPECT_TRUE(Eventually([&] { return UploadNames().empty(); }))
       << UploadNames().front().first << " is still on the server";
   EXPECT_EQ(Shell("cat '" + folder + "/take.wav'"), kOld);
+}
+
+// The server gone between setting the old file aside and renaming the new
+// one onto its name: the close fails, the old file is whole on the server
+// under a name of its own, and has its name again once the server is back;
+// a server that refuses the new file the name gets the old one back, and
+// the close sends the file whole.
+TEST_P(UploadFollowsWritesTest, AFailedRenameNeverLeavesTheFileWithoutItsOldBytes) {
+  if (Vsftpd()) GTEST_SKIP() << "the faults are the test server's";
+  fs::path const faults = served / "Faults";
+  fs::create_directories(faults);
+  WriteAll(faults / "lostrename.wav", kOld);
+  WriteAll(faults / "norename.wav", kOld);
+  std::string const data = Pattern(kSize);
+
+  int fd = OpenTake("Faults/lostrename.wav");
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteRange(fd, data, 0, kSize));
+  int const port = Port();
+  errno = 0;
+  EXPECT_EQ(close(fd), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_FALSE(fs::exists(faults / "lostrename.wav"));
+  bool kept = false;
+  for (const auto& [name, size] : UploadNames(faults))
+    kept = kept || (name.find("lostrename") != std::string::npos && ReadAll(faults / name) == kOld);
+  EXPECT_TRUE(kept) << "the old file is not on the server whole";
+  ASSERT_TRUE(Start(port));
+  EXPECT_EQ(Shell("ls '" + folder + "/Faults'"), "lostrename.wav\nnorename.wav\n");
+  EXPECT_TRUE(Eventually([&] { return UploadNames(faults).empty(); }))
+      << UploadNames(faults).front().first << " is still on the server";
+  EXPECT_TRUE(ReadAll(faults / "lostrename.wav") == kOld);
+
+  fd = OpenTake("Faults/norename.wav");
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(WriteRange(fd, data, 0, kSize));
+  ASSERT_EQ(close(fd), 0) << strerror(errno);
+  EXPECT_TRUE(ReadAll(faults / "norename.wav") == data);
+  EXPECT_TRUE(UploadNames(faults).empty());
 }
 
 // What makes the upload give up midway; the close then sends the file whole.
