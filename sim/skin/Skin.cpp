@@ -53,8 +53,10 @@ struct Picture {
   std::vector<uint8_t> pixels;
   Picture(int w, int h, uint8_t fill) : width(w), height(h), pixels(size_t(w) * h, fill) {}
   void Fill(int x0, int y0, int x1, int y1, uint8_t c) {  // x1, y1 exclusive
+    int const left = std::max(0, x0), right = std::min(width, x1);
+    if (left >= right) return;
     for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) pixels[size_t(y) * width + x] = c;
+      std::fill_n(pixels.begin() + long(y) * width + left, right - left, c);
   }
 };
 
@@ -72,7 +74,10 @@ bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite
   std::filesystem::create_directories(path.parent_path(), ec);
   uint32_t const stride = (uint32_t(pic.width) + 3) & ~3u;
   uint32_t const offset = 14 + 40 + 256 * 4;
-  std::vector<uint8_t> b = {'B', 'M'};
+  // One buffer for every file the thread writes: a new one for each of the
+  // skin's pictures faulted in megabytes of fresh memory at every first start.
+  thread_local std::vector<uint8_t> b;
+  b.assign({'B', 'M'});
   Put32(b, offset + stride * uint32_t(pic.height));
   Put32(b, 0);
   Put32(b, offset);
@@ -93,11 +98,10 @@ bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite
     b.push_back(c.r);
     b.push_back(0);
   }
-  for (int y = pic.height - 1; y >= 0; --y) {
-    b.insert(b.end(), pic.pixels.begin() + long(y) * pic.width,
-             pic.pixels.begin() + long(y + 1) * pic.width);
-    b.resize(b.size() + (stride - uint32_t(pic.width)), 0);
-  }
+  size_t at = b.size();
+  b.resize(at + size_t(stride) * uint32_t(pic.height), 0);
+  for (int y = pic.height - 1; y >= 0; --y, at += stride)
+    std::copy_n(pic.pixels.begin() + long(y) * pic.width, pic.width, b.begin() + long(at));
   std::filesystem::path const part = path.string() + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
@@ -106,6 +110,15 @@ bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite
   }
   std::filesystem::rename(part, path, ec);
   return !ec;
+}
+
+// The picture made only when the file is to be written: a start that finds
+// the skin draws nothing.
+template <class Make>
+bool Write(std::filesystem::path const& path, Make const& make, bool overwrite) {
+  std::error_code ec;
+  if (!overwrite && std::filesystem::exists(path, ec)) return true;
+  return Write(path, make(), true);
 }
 
 void Glyph(Picture& p, int x, int top, int w, int h, int base, int code, bool bold, int size,
@@ -250,12 +263,20 @@ Picture Box(int w, int h, uint8_t fill, uint8_t edge) {
 bool WritePictures(std::filesystem::path const& root, bool overwrite) {
   bool ok = true;
   // Transparent strips: glyph pixels non-zero on colour 0, 3 rows down.
-  ok = ok && Write(root / "BLACKFNT.bmp", StripPicture(gg::kNormal, 14, 3, 4, 0), overwrite);
-  ok = ok && Write(root / "BLCKFNTB.bmp", StripPicture(gg::kBold, 14, 3, 4, 0), overwrite);
-  ok = ok && Write(root / "BLACKS.bmp", StripPicture(gg::kSmall, 8, 0, 4, 0), overwrite);
+  ok = ok &&
+       Write(
+           root / "BLACKFNT.bmp", [] { return StripPicture(gg::kNormal, 14, 3, 4, 0); }, overwrite);
+  ok = ok &&
+       Write(
+           root / "BLCKFNTB.bmp", [] { return StripPicture(gg::kBold, 14, 3, 4, 0); }, overwrite);
+  ok = ok &&
+       Write(
+           root / "BLACKS.bmp", [] { return StripPicture(gg::kSmall, 8, 0, 4, 0); }, overwrite);
   for (gg::ColourStrip const& c : gg::kColourStrips)
-    ok = ok && Write(root / c.name, StripPicture(*c.strip, 15, 0, uint8_t(c.text), uint8_t(c.back)),
-                     overwrite);
+    ok = ok && Write(
+                   root / c.name,
+                   [&c] { return StripPicture(*c.strip, 15, 0, uint8_t(c.text), uint8_t(c.back)); },
+                   overwrite);
   // The LCD: codes 33 to "P", then the rest, 9 x 12 cells one row apart.
   Picture lcd(48 * gg::kLcdCellWidth + 8, 30, uint8_t(gg::kLcdBack));
   for (int code = 33; code < 128; ++code) {
@@ -319,10 +340,14 @@ bool WritePictures(std::filesystem::path const& root, bool overwrite) {
 bool WriteSkin(std::string const& folder, bool overwrite) {
   namespace fs = std::filesystem;
   fs::path const root(folder);
-  bool ok = Write(root / "MorvuTandril1024.bmp", Background(1024, 768), overwrite) &&
-            Write(root / "MorvuTandril1024V.bmp", Background(1024, 768), overwrite) &&
-            Write(root / "Morvu Tandril 05.bmp", Background(800, 600), overwrite) &&
-            Write(root / "Morvu Tandril 05V.bmp", Background(800, 600), overwrite);
+  bool ok = Write(
+                root / "MorvuTandril1024.bmp", [] { return Background(1024, 768); }, overwrite) &&
+            Write(
+                root / "MorvuTandril1024V.bmp", [] { return Background(1024, 768); }, overwrite) &&
+            Write(
+                root / "Morvu Tandril 05.bmp", [] { return Background(800, 600); }, overwrite) &&
+            Write(
+                root / "Morvu Tandril 05V.bmp", [] { return Background(800, 600); }, overwrite);
   Picture splash(800, 600, 47);
   for (int i = 0; i < 8; ++i) splash.Fill(100 + i * 75, 250, 160 + i * 75, 350, uint8_t(58 + i));
   ok = ok && Write(root / "MORVU Splash screen.bmp", splash, overwrite) &&
