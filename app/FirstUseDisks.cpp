@@ -48,10 +48,11 @@ class InitialiseFirstUseDisksCommand : public ContCommand {
     for (unsigned const id : ids) {
       int const volumeId = static_cast<int>(id);
       if (theQD6 == nullptr || theFileSystem == nullptr) break;
+      // Before the start-up mount a disk has no volume object yet.
       FileVolume* const volume = theFileSystem->Volume(volumeId);
-      if (volume == nullptr) continue;
+      if (theFileSystem->SysVolume(volumeId) == nullptr) continue;
       // A disk that mounted or carries a file system is the user's: left alone.
-      if (volume->IsMounted() || HoldsBootSector(volumeId)) continue;
+      if ((volume != nullptr && volume->IsMounted()) || HoldsBootSector(volumeId)) continue;
       Printf("Disk %X is blank: initializing it for audio", volumeId);
       int const status = theQD6->InitDisk(volumeId, kClusterBytes, kMetaClusters, kAudioBwavKind,
                                           kWithWaveforms, 0);
@@ -79,8 +80,8 @@ void MorvuApp_AnnounceFirstUseDisks() {
   std::lock_guard<std::mutex> guard(M_lock);
   for (unsigned const id : M_blankIds)
     Printf(
-        "Disk %X is a new, blank disk image: the start-up mount finds no volume on it, then "
-        "it is made an audio volume",
+        "Disk %X is a new, blank disk image: once the track library's scan has seen it, it "
+        "is made an audio volume for the start-up mount",
         id);
 }
 

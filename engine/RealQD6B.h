@@ -442,6 +442,8 @@ class RealQD6B : public QD6 {
   int OpenDirs(Directory** table, char const* pattern, bool audio);
   bool MountAudioDisk(int id, unsigned long reserve);
   void MountWaveforms();
+  // The waveform cache's memory mode: four layers where the boards interleave.
+  static int WaveMemoryMode();
   Directory* projectDirs[kVolumes] = {};
   Directory* audioDirs[kVolumes] = {};
   Directory* backupDirs[kVolumes] = {};

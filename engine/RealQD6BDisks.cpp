@@ -414,6 +414,10 @@ bool RealQD6B::MountAudioDisk(int id, unsigned long reserve) {
 
 // The waveform folders taken on every volume and the overview's buffers laid
 // out by the save volume's clusters, unless waveforms are disabled.
+int RealQD6B::WaveMemoryMode() {
+  return theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1 ? 4 : 1;
+}
+
 void RealQD6B::MountWaveforms() {
   // The waveform folders are taken again on every mount; the handles of
   // the last one are not released first.
@@ -439,8 +443,8 @@ void RealQD6B::MountWaveforms() {
   } else {
     waveFormCache.DeleteTrackBuffers();
     ResetWaveClusterLists();
-    int const layers = theAudio != nullptr && theAudio->InterleaveFactor(192000) == 1 ? 4 : 1;
-    if (waveFormCache.AllocateTrackBuffers(0, saveVolume->BytesPerCluster(), layers) != 0) {
+    if (waveFormCache.AllocateTrackBuffers(0, saveVolume->BytesPerCluster(), WaveMemoryMode()) !=
+        0) {
       if (theGrafix != nullptr) {
         ChannelMaskTemplate<LogicalChannelMaskType> all;
         all.SetAllTracks();

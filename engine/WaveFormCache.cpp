@@ -136,23 +136,32 @@ int WaveFormCache::AllocateTrackBuffers(unsigned long, unsigned long bytesPerClu
   waveBytesPerCluster = bytesPerCluster / 1024;
   Printf("***WaveBytesPerCluster = %lxH", waveBytesPerCluster);
   unsigned long const installed = installedMemory();
+  if (memoryMode > 1 && installed <= 0x20000000ul && installed > 0x10000000ul)
+    Printf(
+        "Waveform: Dynamic allocation with memory installed = %lu  (available = %lu),  "
+        "reserved = %d",
+        installed, RTXMemory::AvailableMemory(), 0xC000000);
+  bytesPerTrack = TrackBytes(memoryMode, numTracks);
+  AllocateTrackBuffers();
+  return MORVU_grafixWaveFlag;
+}
+
+unsigned long WaveFormCache::TrackBytes(int memoryMode, int numTracks) {
+  unsigned long const installed = installedMemory();
   unsigned long size = 0x200000;
   if (memoryMode == 1) {
     if (installed > 0x10000000ul) size = 0x7C0000;
   } else if (memoryMode > 1) {
-    if (installed > 0x20000000ul) {
+    if (installed > 0x20000000ul)
       size = 0xF80000;
-    } else if (installed > 0x10000000ul) {
-      Printf(
-          "Waveform: Dynamic allocation with memory installed = %lu  (available = %lu),  "
-          "reserved = %d",
-          installed, RTXMemory::AvailableMemory(), 0xC000000);
+    else if (installed > 0x10000000ul)
       size = (installed - 0xC000000ul) / static_cast<unsigned long>(std::max(1, numTracks));
-    }
   }
-  bytesPerTrack = (size / 4096 + 1) * 4096;
-  AllocateTrackBuffers();
-  return MORVU_grafixWaveFlag;
+  return (size / 4096 + 1) * 4096;
+}
+
+void WaveFormCache::PrepareReset(int memoryMode) const {
+  platform::PrepareFill(emptyByte, TrackBytes(memoryMode, numTracks));
 }
 
 void WaveFormCache::AllocateTrackBuffers() {

@@ -34,6 +34,11 @@ class WaveFormCache {
   // Sizes the buffers by the installed memory (clusters is not used) and
   // creates them; returns MORVU_grafixWaveFlag afterwards.
   int AllocateTrackBuffers(unsigned long clusters, unsigned long bytesPerCluster, int memoryMode);
+  // The bytes a track's buffer gets in that memory mode.
+  static unsigned long TrackBytes(int memoryMode, int numTracks);
+  // Readies the pages a Reset of buffers of that mode sets the tracks from,
+  // on a thread of its own: the first project load then need not write them.
+  void PrepareReset(int memoryMode) const;
   void AllocateTrackBuffers();
   void DeleteTrackBuffers();
   void MakeInactive();

@@ -95,9 +95,30 @@ void SystemCheckDialog::ScanForeignVolumes() {
   Global<SoundDataDestructor>::GlobalPointer()->Start();
   trackMan->Start();
   trackMan->PrepareToUnmountAllVols();
+  // The scan has seen the blank disks as they are; the library now only
+  // waits for its thread and lets its own volumes go, which is when the
+  // blank disks of a new machine are made ready for the mount after.
+  StartFirstUse();
   gVolumeManager->Terminate();
   gVolumeManager->DismountSCSIVolumes();
 }
+
+void SystemCheckDialog::StartFirstUse() {
+  if (M_firstUseDisks == nullptr || mountDisks == 0 || QD6_FakeFlag != 0 || firstUse) return;
+  firstUse = std::make_unique<RTXSimpleThread>(&SystemCheckDialog::RunFirstUse, "SYS:FirstUse",
+                                               B_NORMAL_PRIORITY, nullptr);
+  if (firstUse->ID() < 0) {
+    // No thread: the disks are made ready on this task instead.
+    firstUse.reset();
+    M_firstUseDisks();
+    return;
+  }
+  firstUse->Start();
+}
+
+long SystemCheckDialog::RunFirstUse(void*) { return M_firstUseDisks(); }
+
+void SystemCheckDialog::FinishFirstUse() { firstUse.reset(); }
 
 void SystemCheckDialog::ShowReleaseNotes() {
   if (MORVU_showNewVerReadMe == 0 || MORVU_debugWinOnlyFlag != 0 || MORVU_HelpInstalled() == 0)
@@ -120,6 +141,7 @@ int SystemCheckDialog::Accept() {
   ShowReleaseNotes();
   ScanForeignVolumes();
   int status = 0;
+  FinishFirstUse();
   if (mountDisks != 0 && QD6_FakeFlag == 0) {
     status = CommonMount(0);
     // A new machine's blank disks are made ready to record on first use.

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "RTXTask.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/frame/MessageDialogs.h"
 
@@ -30,8 +32,9 @@ class SystemCheckDialog : public Dialog {
   int MountDisks() const { return mountDisks; }
   int Accepted() const { return accepted; }
 
-  // The blank disks of a new machine, initialised when the start-up mount
-  // finds no audio disk; the count initialised. The application installs it.
+  // The blank disks of a new machine, initialised before the start-up
+  // mount (on the controller, while the track library lets the disks go
+  // after its scan); the count initialised. The application installs it.
   static void FirstUseDisksHook(int (*initialise)());
   // A new version's first run opens its release notes in the PDF viewer;
   // start-up goes on when their view mode has ended (HELP).
@@ -40,6 +43,11 @@ class SystemCheckDialog : public Dialog {
  private:
   void ScanForeignVolumes();
   void HoldStatusRow();
+  // The blank disks' initialisation on a thread of its own, and the wait
+  // for its end (nothing when none was started).
+  void StartFirstUse();
+  void FinishFirstUse();
+  static long RunFirstUse(void* self);
 
   int32_t mountDisks = 1;
   int32_t askRunWithout = 1;
@@ -47,6 +55,7 @@ class SystemCheckDialog : public Dialog {
   int32_t accepted = 0;
   int32_t delayTicks = kDelayTicks;
   bool holding = false;
+  std::unique_ptr<RTXSimpleThread> firstUse;
 };
 
 // "H/W INIT FAILED " / "PRESS ANY BUTTON": the recorder's boards did not

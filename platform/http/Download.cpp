@@ -4,7 +4,8 @@
 #include <curl/curl.h>
 
 #include <cstdio>
-#include <mutex>
+
+#include "platform/http/CurlLibrary.h"
 
 namespace platform::http {
 
@@ -34,10 +35,13 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
 
 int Download(std::string const& url, std::string const& hostFile, long limit, long timeoutSeconds,
              std::string* error) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::string scratch;
   if (error == nullptr) error = &scratch;
+  curl::Calls const* const lib = curl::Library();
+  if (lib == nullptr) {
+    *error = "libcurl cannot be loaded";
+    return CURLE_FAILED_INIT;
+  }
   Sink sink;
   sink.limit = limit;
   sink.file = std::fopen(hostFile.c_str(), "wbe");
@@ -45,28 +49,28 @@ int Download(std::string const& url, std::string const& hostFile, long limit, lo
     *error = "cannot write " + hostFile;
     return CURLE_WRITE_ERROR;
   }
-  CURL* curl = curl_easy_init();
+  CURL* curl = lib->easy_init();
   char reason[CURL_ERROR_SIZE] = "";
   int status = CURLE_FAILED_INIT;
   if (curl != nullptr) {
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
-    status = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
+    lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT, timeoutSeconds);
+    lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit));
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, reason);
+    status = lib->easy_perform(curl);
+    lib->easy_cleanup(curl);
   }
   if (std::fclose(sink.file) != 0 && status == CURLE_OK) status = CURLE_WRITE_ERROR;
   if (sink.tooLarge) status = kDownloadTooLarge;
   if (status != CURLE_OK) {
-    *error = reason[0] != '\0' ? reason : curl_easy_strerror(static_cast<CURLcode>(status));
+    *error = reason[0] != '\0' ? reason : lib->easy_strerror(static_cast<CURLcode>(status));
     std::remove(hostFile.c_str());
   }
   return status;

@@ -13,4 +13,9 @@ namespace platform {
 // pages are locked as they are touched, as they are from its creation.
 status_t FillArea(area_id area, uint8 value);
 
+// Makes those shared pages for `value`, `size` bytes of them, on a thread of
+// its own, so that a FillArea that comes later does not write them first.
+// A FillArea that comes meanwhile waits for them.
+void PrepareFill(uint8 value, size_t size);
+
 }  // namespace platform

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "platform/kernel/Areas.h"
 #include "platform/kernel/Core.h"
@@ -306,6 +308,15 @@ int FillPagesFor(uint8 value, size_t size) {
 }
 
 }  // namespace
+
+void platform::PrepareFill(uint8 value, size_t size) {
+  if (size < kMappedFillBytes) return;
+  try {
+    std::thread([value, size] { FillPagesFor(value, size); }).detach();
+  } catch (std::system_error const&) {
+    // No thread: the first fill makes the pages itself.
+  }
+}
 
 status_t platform::FillArea(area_id area, uint8 value) {
   void* address = nullptr;

@@ -10,8 +10,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <sstream>
+
+#include "platform/http/CurlLibrary.h"
 
 namespace platform::mail {
 
@@ -138,11 +139,6 @@ int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->notSmtp ? 1 : 0;
 }
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 bool ParseHost(std::string const& text, std::string* host, int* port) {
@@ -189,45 +185,49 @@ Result Send(std::string const& server, Message const& m, std::string* reply, int
     if (!in.good() && !in.eof()) return kBadMessage;
   }
 
-  GlobalInit();
-  CURL* curl = curl_easy_init();
+  platform::curl::Calls const* const lib = platform::curl::Library();
+  if (lib == nullptr) {
+    *reply = "libcurl cannot be loaded";
+    return kNoConnection;
+  }
+  CURL* curl = lib->easy_init();
   if (curl == nullptr) return kNoConnection;
   Transfer t;
   t.data = Compose(m, attachment);
   // The path names the domain the client greets with.
   std::string const url = "smtp://" + host + ":" + std::to_string(port) + "/morvu24";
   std::string const from = "<" + m.from + ">";
-  curl_slist* rcpt = curl_slist_append(nullptr, ("<" + m.to + ">").c_str());
+  curl_slist* rcpt = lib->slist_append(nullptr, ("<" + m.to + ">").c_str());
   long const seconds = std::max(1, (timeoutMs + 999) / 1000);
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
-  curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
-  curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-  curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
-  curl_easy_setopt(curl, CURLOPT_READDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.data.size()));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
-  curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
-  curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
-  curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, HearServer);
-  curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  CURLcode const code = curl_easy_perform(curl);
+  lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+  lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+  lib->easy_setopt(curl, CURLOPT_NOPROXY, "*");
+  lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib->easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+  lib->easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+  lib->easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+  lib->easy_setopt(curl, CURLOPT_READFUNCTION, ReadMessage);
+  lib->easy_setopt(curl, CURLOPT_READDATA, &t);
+  lib->easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(t.data.size()));
+  lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeoutMs));
+  lib->easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds);
+  lib->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  lib->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+  lib->easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+  lib->easy_setopt(curl, CURLOPT_DEBUGFUNCTION, HearServer);
+  lib->easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
+  lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+  lib->easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  CURLcode const code = lib->easy_perform(curl);
   long response = 0;
   curl_off_t connected = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
-  curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
-  curl_slist_free_all(rcpt);
-  curl_easy_cleanup(curl);
+  lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  lib->easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+  lib->slist_free_all(rcpt);
+  lib->easy_cleanup(curl);
 
-  *reply = t.lastReply.empty() ? curl_easy_strerror(code) : t.lastReply;
+  *reply = t.lastReply.empty() ? lib->easy_strerror(code) : t.lastReply;
   switch (code) {
     case CURLE_OK: return kSent;
     case CURLE_COULDNT_RESOLVE_HOST: return kBadHost;

@@ -53,8 +53,10 @@ struct Picture {
   std::vector<uint8_t> pixels;
   Picture(int w, int h, uint8_t fill) : width(w), height(h), pixels(size_t(w) * h, fill) {}
   void Fill(int x0, int y0, int x1, int y1, uint8_t c) {  // x1, y1 exclusive
+    int const left = std::max(0, x0), right = std::min(width, x1);
+    if (left >= right) return;
     for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) pixels[size_t(y) * width + x] = c;
+      std::fill_n(pixels.begin() + long(y) * width + left, right - left, c);
   }
 };
 
@@ -72,7 +74,10 @@ bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite
   std::filesystem::create_directories(path.parent_path(), ec);
   uint32_t const stride = (uint32_t(pic.width) + 3) & ~3u;
   uint32_t const offset = 14 + 40 + 256 * 4;
-  std::vector<uint8_t> b = {'B', 'M'};
+  // One buffer for every file the thread writes: a new one for each of the
+  // skin's pictures faulted in megabytes of fresh memory at every first start.
+  thread_local std::vector<uint8_t> b;
+  b.assign({'B', 'M'});
   Put32(b, offset + stride * uint32_t(pic.height));
   Put32(b, 0);
   Put32(b, offset);
@@ -93,11 +98,10 @@ bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite
     b.push_back(c.r);
     b.push_back(0);
   }
-  for (int y = pic.height - 1; y >= 0; --y) {
-    b.insert(b.end(), pic.pixels.begin() + long(y) * pic.width,
-             pic.pixels.begin() + long(y + 1) * pic.width);
-    b.resize(b.size() + (stride - uint32_t(pic.width)), 0);
-  }
+  size_t at = b.size();
+  b.resize(at + size_t(stride) * uint32_t(pic.height), 0);
+  for (int y = pic.height - 1; y >= 0; --y, at += stride)
+    std::copy_n(pic.pixels.begin() + long(y) * pic.width, pic.width, b.begin() + long(at));
   std::filesystem::path const part = path.string() + ".part";
   {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
@@ -106,6 +110,15 @@ bool Write(std::filesystem::path const& path, Picture const& pic, bool overwrite
   }
   std::filesystem::rename(part, path, ec);
   return !ec;
+}
+
+// The picture made only when the file is to be written: a start that finds
+// the skin draws nothing.
+template <class Make>
+bool Write(std::filesystem::path const& path, Make const& make, bool overwrite) {
+  std::error_code ec;
+  if (!overwrite && std::filesystem::exists(path, ec)) return true;
+  return Write(path, make(), true);
 }
 
 void Glyph(Picture& p, int x, int top, int w, int h, int base, int code, bool bold, int size,
@@ -250,34 +263,48 @@ Picture Box(int w, int h, uint8_t fill, uint8_t edge) {
 bool WritePictures(std::filesystem::path const& root, bool overwrite) {
   bool ok = true;
   // Transparent strips: glyph pixels non-zero on colour 0, 3 rows down.
-  ok = ok && Write(root / "BLACKFNT.bmp", StripPicture(gg::kNormal, 14, 3, 4, 0), overwrite);
-  ok = ok && Write(root / "BLCKFNTB.bmp", StripPicture(gg::kBold, 14, 3, 4, 0), overwrite);
-  ok = ok && Write(root / "BLACKS.bmp", StripPicture(gg::kSmall, 8, 0, 4, 0), overwrite);
+  ok = ok &&
+       Write(
+           root / "BLACKFNT.bmp", [] { return StripPicture(gg::kNormal, 14, 3, 4, 0); }, overwrite);
+  ok = ok &&
+       Write(
+           root / "BLCKFNTB.bmp", [] { return StripPicture(gg::kBold, 14, 3, 4, 0); }, overwrite);
+  ok = ok &&
+       Write(
+           root / "BLACKS.bmp", [] { return StripPicture(gg::kSmall, 8, 0, 4, 0); }, overwrite);
   for (gg::ColourStrip const& c : gg::kColourStrips)
-    ok = ok && Write(root / c.name, StripPicture(*c.strip, 15, 0, uint8_t(c.text), uint8_t(c.back)),
-                     overwrite);
+    ok = ok && Write(
+                   root / c.name,
+                   [&c] { return StripPicture(*c.strip, 15, 0, uint8_t(c.text), uint8_t(c.back)); },
+                   overwrite);
   // The LCD: codes 33 to "P", then the rest, 9 x 12 cells one row apart.
-  Picture lcd(48 * gg::kLcdCellWidth + 8, 30, uint8_t(gg::kLcdBack));
-  for (int code = 33; code < 128; ++code) {
-    bool const first = code <= 'P';
-    int const x = (code - (first ? 33 : 81)) * gg::kLcdCellWidth;
-    int const top = (first ? gg::kLcdRow1 : gg::kLcdRow2) - 10;
-    Glyph(lcd, x + 1, top, gg::kLcdCellWidth - 1, gg::kLcdCellHeight, 10, code, true, 11,
-          uint8_t(gg::kLcdText));
-  }
+  auto lcd = [] {
+    Picture p(48 * gg::kLcdCellWidth + 8, 30, uint8_t(gg::kLcdBack));
+    for (int code = 33; code < 128; ++code) {
+      bool const first = code <= 'P';
+      int const x = (code - (first ? 33 : 81)) * gg::kLcdCellWidth;
+      int const top = (first ? gg::kLcdRow1 : gg::kLcdRow2) - 10;
+      Glyph(p, x + 1, top, gg::kLcdCellWidth - 1, gg::kLcdCellHeight, 10, code, true, 11,
+            uint8_t(gg::kLcdText));
+    }
+    return p;
+  };
   ok = ok && Write(root / "GrnPnl Font Test.bmp", lcd, overwrite);
   ok = ok && Write(root / "GrnPnl Floater.bmp", Box(192, 40, uint8_t(gg::kLcdBack), 47), overwrite);
   // Timecode digits: big and small, plain and flashing.
-  Picture smpte(342, 146, uint8_t(gg::kSmpteBack));
-  for (int line = 0; line < 4; ++line) {
-    bool const big = line % 2 == 0;
-    uint8_t const colour = uint8_t(line < 2 ? gg::kSmpteText : gg::kSmpteFlash);
-    for (int k = 0; k < 14; ++k) {
-      int const w = big ? gg::kSmpteBig[k] : gg::kSmpteSmall[k];
-      Glyph(smpte, gg::kSmpteX[k], gg::kSmpteLines[line], w, gg::kSmpteLineHeight, big ? 27 : 26,
-            k == 1 ? ' ' : gg::kSmpteChars[k], true, big ? 36 : 20, colour);
+  auto smpte = [] {
+    Picture p(342, 146, uint8_t(gg::kSmpteBack));
+    for (int line = 0; line < 4; ++line) {
+      bool const big = line % 2 == 0;
+      uint8_t const colour = uint8_t(line < 2 ? gg::kSmpteText : gg::kSmpteFlash);
+      for (int k = 0; k < 14; ++k) {
+        int const w = big ? gg::kSmpteBig[k] : gg::kSmpteSmall[k];
+        Glyph(p, gg::kSmpteX[k], gg::kSmpteLines[line], w, gg::kSmpteLineHeight, big ? 27 : 26,
+              k == 1 ? ' ' : gg::kSmpteChars[k], true, big ? 36 : 20, colour);
+      }
     }
-  }
+    return p;
+  };
   ok = ok && Write(root / "SMPTEFNT.bmp", smpte, overwrite);
   // Digit cells under the meters and the track-number labels, per group.
   static char const* const leds[4] = {"LED Nums 1-24.bmp", "LED Nums 25-48.bmp",
@@ -285,18 +312,29 @@ bool WritePictures(std::filesystem::path const& root, bool overwrite) {
   static char const* const labels[4] = {"In-Out 02.bmp", "In-Out 25-48.bmp", "In-Out 49-72.bmp",
                                         "In-Out 73-96.bmp"};
   for (int g = 0; g < 4 && ok; ++g) {
-    Picture led(24 * gg::kLedCellPitch, 15, 0);
-    Picture label(gg::kInOutPitch, 24 * gg::kInOutCellHeight, 0);
-    for (int n = 0; n < 24; ++n) {
-      char number[16];
-      std::snprintf(number, sizeof number, "%d", g * 24 + n + 1);
-      for (int i = 0; number[i] != '\0'; ++i) {
-        Glyph(led, n * gg::kLedCellPitch + 2 + i * 6, 0, 6, gg::kLedCellHeight, 10, number[i],
-              false, 10, uint8_t(gg::kLedText));
-        Glyph(label, 3 + 2 + i * 7, n * gg::kInOutCellHeight, 7, gg::kInOutCellHeight, 11,
-              number[i], true, 11, uint8_t(gg::kInOutText));
+    // Each group's numbers, drawn one way or the other.
+    auto numbers = [g](Picture& p, bool label) {
+      for (int n = 0; n < 24; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%d", g * 24 + n + 1);
+        for (int i = 0; number[i] != '\0'; ++i)
+          if (label)
+            Glyph(p, 3 + 2 + i * 7, n * gg::kInOutCellHeight, 7, gg::kInOutCellHeight, 11,
+                  number[i], true, 11, uint8_t(gg::kInOutText));
+          else
+            Glyph(p, n * gg::kLedCellPitch + 2 + i * 6, 0, 6, gg::kLedCellHeight, 10, number[i],
+                  false, 10, uint8_t(gg::kLedText));
       }
-    }
+      return std::move(p);
+    };
+    auto led = [&] {
+      Picture p(24 * gg::kLedCellPitch, 15, 0);
+      return numbers(p, false);
+    };
+    auto label = [&] {
+      Picture p(gg::kInOutPitch, 24 * gg::kInOutCellHeight, 0);
+      return numbers(p, true);
+    };
     ok = Write(root / leds[g], led, overwrite) && Write(root / labels[g], label, overwrite);
   }
   ok = ok && Write(root / "Cents.bmp", Box(64, 14, 47, 4), overwrite);
@@ -304,12 +342,15 @@ bool WritePictures(std::filesystem::path const& root, bool overwrite) {
   ok = ok && Write(root / "gfxperf.bmp", Box(146, 44, 47, 166), overwrite);
   ok = ok && Write(root / "clockbkgrd.bmp", Box(96, 43, 255, 166), overwrite);
   // The saver's logo relief: a ring.
-  Picture logo(256, 256, 0);
-  for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x) {
-      int const d = (x - 128) * (x - 128) + (y - 128) * (y - 128);
-      if (d > 60 * 60 && d < 90 * 90) logo.pixels[size_t(y) * 256 + x] = 40;
-    }
+  auto logo = [] {
+    Picture p(256, 256, 0);
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) {
+        int const d = (x - 128) * (x - 128) + (y - 128) * (y - 128);
+        if (d > 60 * 60 && d < 90 * 90) p.pixels[size_t(y) * 256 + x] = 40;
+      }
+    return p;
+  };
   ok = ok && Write(root / "qeoutline8.bmp", logo, overwrite);
   return ok;
 }
@@ -319,12 +360,19 @@ bool WritePictures(std::filesystem::path const& root, bool overwrite) {
 bool WriteSkin(std::string const& folder, bool overwrite) {
   namespace fs = std::filesystem;
   fs::path const root(folder);
-  bool ok = Write(root / "MorvuTandril1024.bmp", Background(1024, 768), overwrite) &&
-            Write(root / "MorvuTandril1024V.bmp", Background(1024, 768), overwrite) &&
-            Write(root / "Morvu Tandril 05.bmp", Background(800, 600), overwrite) &&
-            Write(root / "Morvu Tandril 05V.bmp", Background(800, 600), overwrite);
-  Picture splash(800, 600, 47);
-  for (int i = 0; i < 8; ++i) splash.Fill(100 + i * 75, 250, 160 + i * 75, 350, uint8_t(58 + i));
+  bool ok = Write(
+                root / "MorvuTandril1024.bmp", [] { return Background(1024, 768); }, overwrite) &&
+            Write(
+                root / "MorvuTandril1024V.bmp", [] { return Background(1024, 768); }, overwrite) &&
+            Write(
+                root / "Morvu Tandril 05.bmp", [] { return Background(800, 600); }, overwrite) &&
+            Write(
+                root / "Morvu Tandril 05V.bmp", [] { return Background(800, 600); }, overwrite);
+  auto splash = [] {
+    Picture p(800, 600, 47);
+    for (int i = 0; i < 8; ++i) p.Fill(100 + i * 75, 250, 160 + i * 75, 350, uint8_t(58 + i));
+    return p;
+  };
   ok = ok && Write(root / "MORVU Splash screen.bmp", splash, overwrite) &&
        Write(root / "MORVU Splash screen V.bmp", splash, overwrite);
   // Eight colours by eight levels: a body in the colour's index with a
@@ -340,11 +388,14 @@ bool WriteSkin(std::string const& folder, bool overwrite) {
     for (int z = 0; z < 8 && ok; ++z) {
       for (int large = 0; large < 2 && ok; ++large) {
         int const h = large != 0 ? heights48[z] : heights24[z];
-        Picture bar(300, h, body[k]);
-        if (h > 4) {
-          bar.Fill(0, 0, 300, 1, 47);
-          bar.Fill(0, h - 1, 300, h, 47);
-        }
+        auto bar = [h, k] {
+          Picture p(300, h, body[k]);
+          if (h > 4) {
+            p.Fill(0, 0, 300, 1, 47);
+            p.Fill(0, h - 1, 300, h, 47);
+          }
+          return p;
+        };
         char name[96];
         if (large != 0)
           std::snprintf(name, sizeof name, "bars48/%s_Track_%dp.bmp", names48[k], h);

@@ -45,14 +45,16 @@ TEST_F(FreshMachineTest, TheFirstStartInitialisesTheBlankDiskAndEndsOnTheMainScr
     // Only the blank disk of the first start is initialised.
     EXPECT_EQ(out.find("INIT 0: COMPLETE") != std::string::npos, run == 0) << out;
     // The words a healthy first start adds say what happened: the blank
-    // image announced before the one failed mount, and project 1 new.
+    // image announced, made a volume after the track library's scan and
+    // before the start-up mount (which then finds it: no failed mount), and
+    // project 1 new.
     std::string const blank = "Disk 0 is a new, blank disk image";
-    std::string const boot = "Volume(FAT32) Mount: Error reading boot sector";
-    size_t const failed = out.find(boot);
-    EXPECT_EQ(failed != std::string::npos, run == 0) << out;
+    EXPECT_EQ(out.find("Volume(FAT32) Mount: Error reading boot sector"), std::string::npos) << out;
     if (run == 0) {
-      EXPECT_LT(out.find(blank), failed) << out;
-      EXPECT_EQ(out.find(boot, failed + 1), std::string::npos) << "one failed mount\n" << out;
+      size_t const made = out.find("INIT 0: COMPLETE");
+      EXPECT_LT(out.find(blank), out.find("Init for RA2424 volumes")) << out;
+      EXPECT_LT(out.find("Returning "), made) << out;
+      EXPECT_LT(made, out.find("Mounting cluster size 00018000H (meta 3) for ID 0")) << out;
       size_t const repair = out.find("Repair Project: 001 error 23");
       ASSERT_NE(repair, std::string::npos) << out;
       EXPECT_NE(out.find("Project 001 has no files yet: a new project", repair), std::string::npos)

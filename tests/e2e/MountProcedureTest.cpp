@@ -52,7 +52,7 @@ TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMoun
   std::string const log = s.program.Output();
   size_t at = 0;
   for (char const* step :
-       {"Init for RA2424 volumes", "Dismount attempt in progress.", "INIT 0: COMPLETE",
+       {"Init for RA2424 volumes", "Dismount attempt in progress.",
         "CFT: bVolClosed->1 bHandleCFT->1", "CFT is enabled", "System diagnostics: OK",
         "***Loaded project 1", "SystemCheckDialog: Startup complete!",
         "***ConfigureIO Analog: installed = "}) {
@@ -60,6 +60,12 @@ TEST_F(MountProcedureTest, TheStartRunsTheCheckInOrderAndThePanelUnmountsAndMoun
     ASSERT_NE(found, std::string::npos) << step << "\n" << log;
     at = found;
   }
+  // The blank disk is made a volume while the track library lets the disks
+  // go, after its scan and before the mount.
+  size_t const made = log.find("INIT 0: COMPLETE");
+  ASSERT_NE(made, std::string::npos) << log;
+  EXPECT_LT(log.find("Init for RA2424 volumes"), made) << log;
+  EXPECT_LT(made, log.find("CFT: bVolClosed->1 bHandleCFT->1")) << log;
 
   // Not while the transport runs.
   ASSERT_TRUE(s.Arm(1, 1)) << s.Seen();

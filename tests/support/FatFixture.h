@@ -46,6 +46,10 @@ inline bool PutVolume(FileSystem* fs, int id, FileVolume* volume) {
 class RecordingTarget : public sim::ImageTarget {
  public:
   using sim::ImageTarget::ImageTarget;
+  int ReadBlocks(unsigned long first, unsigned short length, int count, void* buffer) override {
+    reads.emplace_back(first, count);
+    return sim::ImageTarget::ReadBlocks(first, length, count, buffer);
+  }
   int WriteBlocks(unsigned long first, unsigned short length, int count,
                   void const* buffer) override {
     // The image's own store is full from `refuseFrom` on.
@@ -61,6 +65,7 @@ class RecordingTarget : public sim::ImageTarget {
     return end;
   }
   std::vector<std::pair<unsigned long, int>> writes;
+  std::vector<std::pair<unsigned long, int>> reads;
   unsigned long refuseFrom = ~0ul;
 };
 

@@ -379,13 +379,17 @@ int Directory::ReadSectors(unsigned long first, unsigned int count) {
   if (first + count > sectorCount) return ERR_FILE_READ;
   auto& table = HasRealEntries() ? real : units;
   unsigned long const bps = BytesPerSector();
-  for (unsigned int i = 0; i < count; ++i) {
+  for (unsigned int i = 0; i < count;) {
     unsigned long const sector = MapSector(first + i);
     unsigned char* bytes = SectorBytes(table, first + i);
     if (sector == 0 || bytes == nullptr) return ERR_FILE_READ;
-    int const status = volume->ReadSectors(bytes, sector, 1);
+    unsigned int const run = RunLength(table, first + i, count - i, sector, bytes);
+    int const status = volume->ReadSectors(bytes, sector, run);
     if (status != 0) return status;
-    if (HasRealEntries()) std::memcpy(SectorBytes(units, first + i), bytes, bps);
+    if (HasRealEntries())
+      for (unsigned int k = 0; k < run; ++k)
+        std::memcpy(SectorBytes(units, first + i + k), bytes + k * bps, bps);
+    i += run;
   }
   if (HasRealEntries()) TranslateDiskTable();
   if (!HasRealEntries() && FILESYS_DebugFlag) {
@@ -409,15 +413,30 @@ int Directory::WriteSectors(unsigned long first, unsigned int count) {
     return ERR_FILE_WRITE;
   }
   auto& table = HasRealEntries() ? real : units;
-  for (unsigned int i = 0; i < count; ++i) {
+  for (unsigned int i = 0; i < count;) {
     unsigned long const sector = MapSector(first + i);
     unsigned char* bytes = SectorBytes(table, first + i);
     // A sector past the chain would land outside the folder: refused.
     if (sector == 0 || bytes == nullptr) return ERR_FILE_WRITE;
-    int const status = volume->WriteSectors(bytes, sector, 1);
+    unsigned int const run = RunLength(table, first + i, count - i, sector, bytes);
+    int const status = volume->WriteSectors(bytes, sector, run);
     if (status != 0) return status;
+    i += run;
   }
   return 0;
+}
+
+// Sectors that follow each other on the disk and in the table go in one
+// transfer: a folder's unit is one command, not one a sector.
+unsigned int Directory::RunLength(std::vector<std::unique_ptr<DirEntry[]>>& table,
+                                  unsigned long first, unsigned int most, unsigned long sector,
+                                  unsigned char const* bytes) {
+  unsigned long const bps = BytesPerSector();
+  unsigned int n = 1;
+  while (n < most && MapSector(first + n) == sector + n &&
+         SectorBytes(table, first + n) == bytes + n * bps)
+    ++n;
+  return n;
 }
 
 void Directory::TranslateDiskTable() {

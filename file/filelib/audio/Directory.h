@@ -292,6 +292,10 @@ class Directory {
   void EmptyLongNamePieces(int index);
   unsigned char* SectorBytes(std::vector<std::unique_ptr<::DirEntry[]>>& table,
                              unsigned long sector);
+  // How many of the `most` sectors from `first` on (at disk `sector` and
+  // at `bytes` of the table) lie one after the other in both; at least 1.
+  unsigned int RunLength(std::vector<std::unique_ptr<::DirEntry[]>>& table, unsigned long first,
+                         unsigned int most, unsigned long sector, unsigned char const* bytes);
   void TranslateDiskTable();
   bool IsFixedRoot() const { return entry == nullptr; }
   int ReadHeaderSectors(unsigned long cluster, unsigned char* out);

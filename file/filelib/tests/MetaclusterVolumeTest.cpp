@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -159,6 +160,35 @@ TEST_F(MetaclusterVolumeTest, FilesAndFoldersReadBackInMtoolsAndANewMount) {
   Fault fault(0);
   ASSERT_EQ(v->CheckIntegrity(&fault), 0);
   EXPECT_EQ(fault.TotalCount(), 0) << log->Text();
+}
+
+// A folder's unit (three sectors here) is read and written in one
+// transfer, not a sector at a time, and a new mount finds every file of a
+// folder of three units.
+TEST_F(MetaclusterVolumeTest, FolderUnitsCrossTheBusWhole) {
+  Fat32Volume* v = Initialized();
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->CreateDir("\\LOTS", 0, false), 0);
+  for (int i = 0; i < 100; ++i) Write(v, "\\LOTS\\N" + std::to_string(i) + ".TXT", Bytes(10, i));
+  auto transfers = [](std::vector<std::pair<unsigned long, int>> const& all, int sectors) {
+    return std::count_if(all.begin(), all.end(), [&](std::pair<unsigned long, int> const& t) {
+      return t.second == sectors;
+    });
+  };
+  target->writes.clear();
+  ASSERT_EQ(v->CreateDir("\\NEW", 0, false), 0);
+  EXPECT_GE(transfers(target->writes, 3), 1);  // the new folder's unit
+
+  ASSERT_EQ(v->Unmount(1), 0);
+  v = MountImage(path, FileSystem::kAudioFAT32);
+  ASSERT_NE(v, nullptr);
+  // The first look-up reads the root's unit and the folder's three.
+  target->reads.clear();
+  EXPECT_EQ(Read(v, "\\LOTS\\N99.TXT"), Bytes(10, 99));
+  EXPECT_EQ(transfers(target->reads, 1), 0);
+  EXPECT_GE(transfers(target->reads, 3), 4);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(Read(v, "\\LOTS\\N" + std::to_string(i) + ".TXT"), Bytes(10, i)) << i;
 }
 
 // Recording on the native metacluster volume: the header cluster in front,

@@ -1,6 +1,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -155,6 +156,32 @@ bool MayLock(size_t size) {
 }
 
 }  // namespace
+
+// Fills made ahead on a thread of their own: a fill that comes at once
+// (while they are made), one that comes after, and one larger than what was
+// made all set every byte, and each area's writes stay its own.
+TEST(Area, FillMadeAheadSetsEveryByteWhetherItIsReadyOrNot) {
+  size_t const size = 256 * B_PAGE_SIZE;
+  platform::PrepareFill(0x5A, size);
+  std::vector<area_id> made;
+  std::vector<unsigned char*> bytes;
+  for (size_t want : {size, size, 2 * size}) {
+    void* addr = nullptr;
+    area_id const a =
+        create_area("ahead", &addr, B_ANY_ADDRESS, want, B_NO_LOCK, B_READ_AREA | B_WRITE_AREA);
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(platform::FillArea(a, 0x5A), B_OK);
+    auto* b = static_cast<unsigned char*>(addr);
+    EXPECT_EQ(std::count(b, b + want, 0x5A), static_cast<long>(want)) << want;
+    b[want - 1] = 1;
+    made.push_back(a);
+    bytes.push_back(b);
+  }
+  EXPECT_EQ(bytes[0][size - 1], 1);
+  EXPECT_EQ(bytes[1][size - 2], 0x5A);
+  EXPECT_EQ(bytes[2][size - 1], 0x5A);
+  for (area_id a : made) EXPECT_EQ(delete_area(a), B_OK);
+}
 
 TEST(Area, LockedAreaTakesItsPagesAsTheyAreTouchedAndStaysLockedAfterAFill) {
   size_t const size = 256 * B_PAGE_SIZE;
