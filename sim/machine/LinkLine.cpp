@@ -64,6 +64,27 @@ int ConnectWire(std::string const& path) {
   return -1;
 }
 
+// The end wired to the port, found and watched by a thread of its own.
+class WiredEnd {
+ protected:
+  ~WiredEnd() = default;
+  // The card takes the new end before the old one is closed.
+  void Set(int fd) {
+    if (auto card = spc::InstalledSyncCard()) card->WireUart(kLinkPort, fd);
+    if (peer >= 0) ::close(peer);
+    peer = fd;
+  }
+  void Stop() {
+    running = false;
+    thread.join();
+    Set(-1);
+  }
+
+  int peer = -1;
+  std::atomic<bool> running{true};
+  std::thread thread;
+};
+
 // Wires the port's line straight to the other end, so that no thread of
 // its own stands between the two: a relay thread held from the processor
 // longer than the receiver's pause cut the frames it was copying. The other
@@ -77,24 +98,14 @@ int ConnectWire(std::string const& path) {
 // processor for longer than the far end's byte wait (14 ms and more at a
 // load of twice the processors), which cut the frames on the link. A socket
 // hands the bytes over in the write itself.
-class Wire {
+class Wire : WiredEnd {
  public:
   Wire(std::string other, bool recorder) : other(std::move(other)), recorder(recorder) {
     thread = std::thread([this] { Run(); });
   }
-  ~Wire() {
-    running = false;
-    thread.join();
-    Set(-1);
-  }
+  ~Wire() { Stop(); }
 
  private:
-  // The card takes the new end before the old one is closed.
-  void Set(int fd) {
-    if (auto card = spc::InstalledSyncCard()) card->WireUart(kLinkPort, fd);
-    if (peer >= 0) ::close(peer);
-    peer = fd;
-  }
   void Run() {
     while (running) {
       if (peer < 0) {
@@ -113,34 +124,24 @@ class Wire {
     }
   }
 
-  int peer = -1;
   std::string other;
   bool recorder;  // the other end is a recorder's run/link0
-  std::atomic<bool> running{true};
-  std::thread thread;
 };
 
 // This recorder's end of that socket: a recorder that connects is wired to
 // the port in place of the pseudo-terminal (the newest, when another comes),
 // until it hangs up.
-class Listener {
+class Listener : WiredEnd {
  public:
   explicit Listener(int listening) : listening(listening) {
     thread = std::thread([this] { Run(); });
   }
   ~Listener() {
-    running = false;
-    thread.join();
-    Set(-1);
+    Stop();
     ::close(listening);
   }
 
  private:
-  void Set(int fd) {
-    if (auto card = spc::InstalledSyncCard()) card->WireUart(kLinkPort, fd);
-    if (peer >= 0) ::close(peer);
-    peer = fd;
-  }
   void Run() {
     while (running) {
       // Only the hang-up is watched on the wired end: the bytes are the port's.
@@ -154,9 +155,6 @@ class Listener {
   }
 
   int listening;
-  int peer = -1;
-  std::atomic<bool> running{true};
-  std::thread thread;
 };
 
 // The socket beside run/link0, listening; -1 when it cannot be made (the
