@@ -3,10 +3,13 @@
 // [link] section says what is at the far end:
 //
 //   line = pty        a pseudo-terminal linked at $MORVU_BOOT/run/link0 (the
-//                     default), which another recorder or the link hub opens
+//                     default), which another recorder or the link hub opens;
+//                     beside it a stream socket, run/link0.sock, on which a
+//                     recorder wired to this one connects in its place
 //   line = PATH       another recorder's run/link0 (an absolute path): the
-//                     two are wired point to point; when that recorder goes
-//                     and comes back, the line is opened again
+//                     two are wired point to point, through its socket where
+//                     it has one; when that recorder goes and comes back, the
+//                     line is opened again
 //   line = ttyS0      a host serial device (a tty name under /dev)
 //   line = none       nothing on the line
 //
@@ -34,5 +37,7 @@ bool StartLinkLine(LinkLine const& line, std::string* why);
 void StopLinkLine();
 // Where the pty is linked: $MORVU_BOOT/run/link0.
 std::string LinkLinePath();
+// The socket beside it: $MORVU_BOOT/run/link0.sock.
+std::string LinkWirePath();
 
 }  // namespace sim

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,6 +127,8 @@ void Uart::WireTo(int fd) {
       wiredWatched_ = epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &line) == 0;
     }
   }
+  struct stat st {};
+  wiredSocket_ = fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
   wired_ = fd;
   full_ = false;
   // The new line may hold bytes from before it was watched.
@@ -228,7 +232,9 @@ void Uart::ToLine(uint8_t const* bytes, size_t count) {
   bigtime_t const now = full_ ? platform::Clock::Get().Now() : 0;
   if (full_ && watched && drained_.load() == fullAt_ && now - fullSince_ < kFullRetryMicros) return;
   unsigned const seen = drained_.load();
-  ssize_t const n = write(Line(), bytes, count);
+  // A socket whose far end has gone fails the write, without a SIGPIPE.
+  ssize_t const n = Line() == wired_ && wiredSocket_ ? send(Line(), bytes, count, MSG_NOSIGNAL)
+                                                     : write(Line(), bytes, count);
   full_ = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && watched;
   if (!full_) return;
   fullAt_ = seen;

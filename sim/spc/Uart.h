@@ -45,7 +45,8 @@ class Uart {
   // The pseudo-terminal's slave path ("" when none could be made).
   std::string const& FarEnd() const { return slave_; }
   // The line wired straight to another end (a descriptor the caller keeps
-  // and closes), in place of the pseudo-terminal; -1 goes back to it.
+  // and closes: a terminal or a stream socket), in place of the
+  // pseudo-terminal; -1 goes back to it.
   void WireTo(int fd);
 
   // Registers 0 to 7.
@@ -132,6 +133,7 @@ class Uart {
 
   int master_ = -1;
   int wired_ = -1;
+  bool wiredSocket_ = false;  // the wired line is a socket: sent to without a SIGPIPE
   std::string slave_;
   // Set by the watcher when the line turns readable, cleared by the reader
   // just before it reads the line dry; starts set, so the first look reads.

@@ -1,6 +1,7 @@
 // link_hub PATH PATH [PATH...]: joins the machine-link lines of two to eight
 // recorders as the link's shared line does: every byte read from one end
-// goes to all the others. Each PATH is a recorder's run/link0; an end that
+// goes to all the others. Each PATH is a recorder's run/link0 (reached on
+// the socket beside it, run/link0.sock, where there is one); an end that
 // goes (its recorder quits or is killed) is opened again when it comes back.
 // The link's wiring carries the master's frames and the slaves' answers on
 // pairs of their own, so a command never collides with an answer; the hub
@@ -10,12 +11,15 @@
 // mix their bytes. One end's bytes go on as they come.
 // Prints "link_hub: ready" once started; SIGTERM or SIGINT end it.
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,29 @@ namespace {
 volatile std::sig_atomic_t M_stop = 0;
 
 void OnSignal(int) { M_stop = 1; }
+
+// The socket a recorder keeps beside its run/link0 (-1 when it has none):
+// what is written to it is there for the recorder at once, where a
+// pseudo-terminal's bytes wait for a kernel worker that a loaded host holds
+// back for longer than a recorder's byte wait.
+int ConnectWire(std::string const& path) {
+  sockaddr_un address{};
+  std::string const wire = path + ".sock";
+  if (wire.size() >= sizeof address.sun_path) return -1;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, wire.c_str(), wire.size() + 1);
+  int const fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+int OpenRaw(std::string const& path) {
+  int const wired = ConnectWire(path);
+  if (wired >= 0) return wired;
+  return platform::serial::OpenRawLine(path);
+}
 
 struct End {
   std::string path;
@@ -129,7 +156,7 @@ int main(int argc, char** argv) {
     std::vector<pollfd> polls;
     std::vector<size_t> which;
     for (size_t i = 0; i < ends.size(); ++i) {
-      if (ends[i].fd < 0) ends[i].fd = platform::serial::OpenRawLine(ends[i].path);
+      if (ends[i].fd < 0) ends[i].fd = OpenRaw(ends[i].path);
       if (ends[i].fd < 0) continue;
       polls.push_back({ends[i].fd, POLLIN, 0});
       which.push_back(i);
