@@ -303,6 +303,15 @@ TEST_F(ScriptTest, RestartOnlyForAnOffsetAndBeforeTheTransferCommand) {
   EXPECT_EQ(ended, 0);
 }
 
+// The names a listing gives, each followed by ";".
+struct ListedNames : DirectoryEntryListener {
+  int EntryReceived(DirectoryEntry*, const char* name, const char*) override {
+    names += std::string(name) + ";";
+    return 0;
+  }
+  std::string names;
+};
+
 // NLST for the names, then LIST for the details, each through a passive
 // data connection whose PASV reply names `host`; the mode switched to
 // ASCII for the listings and back to binary only for the next transfer.
@@ -326,13 +335,7 @@ void ScriptTest::ListsMySongThroughPassive(std::string const& host) {
     }
     EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
   });
-  struct Names : DirectoryEntryListener {
-    int EntryReceived(DirectoryEntry*, const char* name, const char*) override {
-      names += std::string(name) + ";";
-      return 0;
-    }
-    std::string names;
-  } listener;
+  ListedNames listener;
   auto client = Connect(peer);
   ASSERT_EQ(client->SetTransferMode(kTransferBinary), 0);
   EXPECT_EQ(client->List(&listener, ""), 0);
@@ -364,13 +367,7 @@ TEST_F(ScriptTest, ANameListingThatFailsDropsNoEntryOfTheDetails) {
       c.Send(names ? "451 transfer aborted\r\n" : "226 done\r\n");
     }
   });
-  struct Names : DirectoryEntryListener {
-    int EntryReceived(DirectoryEntry*, const char* name, const char*) override {
-      names += std::string(name) + ";";
-      return 0;
-    }
-    std::string names;
-  } listener;
+  ListedNames listener;
   auto client = Connect(peer);
   EXPECT_EQ(client->List(&listener, ""), 0);
   EXPECT_EQ(listener.names, "take 1.wav;take 2.wav;");
