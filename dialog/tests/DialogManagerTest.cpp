@@ -54,7 +54,7 @@ TEST_F(DialogTest, MessageFromAnyTaskShowsOnTheNextTick) {
 
 TEST_F(DialogTest, SeventeenMessagesShowSixteenNewestOnTop) {
   OnTask([] {
-    char line[8];
+    char line[16];
     for (int i = 1; i <= 17; i++) {
       std::snprintf(line, sizeof line, "MSG %d", i);
       theDialogManager->Message(line, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dialog/DialogFamilies.h"
+#include "dialog/frame/EmailRequest.h"
 #include "dialog/frame/MainScreens.h"
 #include "dialog/tests/DialogFixture.h"
 
@@ -17,11 +18,15 @@ struct FamiliesRegistered {
 class MainScreensTest : public dialogtest::DialogTest {};
 
 TEST_F(MainScreensTest, EveryScreenTheFrameworkOpensHasAMaker) {
+  // The e-mail request's steps fill the record their caller keeps.
+  EmailInfoType email{};
+  ScreenCall call;
+  call.email = &email;
   for (int i = 0; i < static_cast<int>(MainScreen::kCount); i++) {
     auto const screen = static_cast<MainScreen>(i);
     // Declines unless the network settings changed since the last start.
     if (screen == MainScreen::kNetworkUpdated) continue;
-    Dialog* dialog = MAINDIAL_NewScreen(screen, ScreenCall{});
+    Dialog* dialog = MAINDIAL_NewScreen(screen, call);
     EXPECT_NE(dialog, nullptr) << "screen " << i;
     delete dialog;
   }
