@@ -7,8 +7,8 @@ set(MORVU_SANITIZE "" CACHE STRING
   "Sanitizers for -fsanitize= (address,undefined or thread); empty for none")
 
 # The CI build fails on a warning; a developer's build only reports it.
-# Not by default in a sanitizer build: the instrumentation makes GCC warn
-# about the standard library's own code (-Wmaybe-uninitialized).
+# Not by default in a sanitizer build: its instrumentation could still make
+# GCC warn where the flow analysis sees less than in a plain build.
 if(DEFINED ENV{CI} AND "$ENV{CI}" STREQUAL "true" AND NOT MORVU_SANITIZE)
   set(morvu_werror_default ON)
 else()
@@ -27,6 +27,10 @@ if(MORVU_SANITIZE)
     message(FATAL_ERROR "MORVU_SANITIZE: thread cannot be combined with address")
   endif()
   add_compile_options(-fsanitize=${MORVU_SANITIZE} -fno-omit-frame-pointer)
+  # The instrumentation hides from GCC the value ranges its flow analysis
+  # relies on, so these warn in a sanitizer build only, on code (the
+  # standard library's among it) that the plain and CI builds compile clean.
+  add_compile_options(-Wno-maybe-uninitialized -Wno-format-truncation -Wno-stringop-overflow)
   add_link_options(-fsanitize=${MORVU_SANITIZE})
   if(MORVU_SANITIZE MATCHES "undefined")
     add_compile_options(-fno-sanitize-recover=undefined)
