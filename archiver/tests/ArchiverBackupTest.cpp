@@ -491,8 +491,9 @@ TEST_F(BackupTest, ARestoreOfEverythingIsRefusedWhenTheDisksHaveNoRoom) {
   ASSERT_TRUE(Settle());
   EXPECT_NE(archiver->State(), Archiver::kConfirming) << log->Text();
   EXPECT_TRUE(log->Has("Not enough space")) << log->Text();
-  std::vector<std::string> const shown = Messages();
-  EXPECT_NE(std::find(shown.begin(), shown.end(), "NOT ENOUGH SPACE|"), shown.end());
+  std::vector<std::string> shown;
+  EXPECT_TRUE(archivertest::MessageComes(*archiver, "NOT ENOUGH SPACE|", &shown))
+      << ::testing::PrintToString(shown);
   EXPECT_EQ(archiver->Catalog()->SetCount(), 0);
   // A selection of sets is left to the dialog, which checks the room of
   // what is chosen: the medium check lets it through.

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "RTXEvent.h"
@@ -90,6 +91,21 @@ inline std::vector<std::string> TakeMessages(ArchiverTask& archiver) {
     out.push_back(std::string(a) + "|" + b);
   }
   return out;
+}
+
+// The archiver's messages taken until one of them is `wanted` (true), or
+// for at most 60 s: a check that tells the user with a message may still
+// be finishing its step when the task looks parked.
+inline bool MessageComes(ArchiverTask& archiver, std::string const& wanted,
+                         std::vector<std::string>* shown) {
+  auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (true) {
+    for (std::string& m : TakeMessages(archiver)) shown->push_back(std::move(m));
+    for (std::string const& m : *shown)
+      if (m == wanted) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 // The task parked (between passes) twice in a row: no pass ran in between.
