@@ -10,7 +10,7 @@
 
 #include "file/ra2424/volumes/MacResource.h"
 #include "file/ra2424/volumes/SD2RegionList.h"
-#include "file/ra2424/volumes/tests/StringFork.h"
+#include "tests/support/StringFork.h"
 
 namespace {
 using forktest::StringForkManager;
