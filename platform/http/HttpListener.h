@@ -45,8 +45,10 @@ class HTTPListener {
   static constexpr int kMaxOpenFactor = 16;
   static constexpr int kIdleSeconds = 30;
   // A worker with others free waits this long for an answered connection's
-  // next request before handing it back.
-  static constexpr int kLingerMs = 1;
+  // next request before handing it back. Longer than a scheduler tick: a
+  // time-out due before the tick is the processor's next timer event, and
+  // arming and cancelling it reprograms the timer on every request.
+  static constexpr int kLingerMs = 10;
   // maxcon is taken between 1 and this: each is a thread.
   static constexpr int32 kMaxWorkers = 256;
 
