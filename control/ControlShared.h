@@ -1,6 +1,6 @@
 // What more than one of the controller's sources share: the panel's lamps,
-// the engine's volumes, a few lamp codes and counts. Internal to the control
-// library.
+// the engine's volumes, a few lamp codes and counts, the edit engine's
+// sample numbers. Internal to the control library.
 #pragma once
 
 #include <cstdarg>
@@ -59,6 +59,8 @@ static inline void FadeCheck(bool ok, char const* what, int line) {
 
 // Time zero as a sample number.
 constexpr long long kZero = SampleNumber::kBias;
+// The edit engine's sources write positions and lengths as plain counts.
+static inline SampleNumber Sn(long long v) { return SampleNumber(v); }
 constexpr int kVolumes = 10;
 constexpr int kProjects = 999;
 constexpr unsigned long kForever = 0xFFFFFFFF;

@@ -1,6 +1,7 @@
 // What more than one of the engine's sources share: the song's rate, the
 // waveform files' block, name and read pass, and the real engine's status
-// logging and range checks. Internal to the engine library.
+// logging, range checks, pause log switch and cue poll count. Internal to
+// the engine library.
 #pragma once
 
 #include <cstddef>
@@ -52,3 +53,10 @@ inline int Logged(int status, char const* text) {
 inline bool IsGroup(int group) { return group >= 0 && group < RealQD6B::kGroups; }
 
 inline bool IsId(int id) { return id >= 0 && id < RealQD6B::kVolumes; }
+
+// Logs every change of a pausing mode and the pause event's hand-over.
+inline int M_pauseDebugFlag = 0;
+// Non-zero while a cue polls the boards, so a delayed start seen then is told.
+inline int M_PollWhileCueingFlag = 0;
+
+inline long long Low32(SampleNumber s) { return static_cast<long long>(SampleNumberLowWord(s)); }
