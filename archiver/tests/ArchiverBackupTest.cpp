@@ -488,12 +488,15 @@ TEST_F(BackupTest, ARestoreOfEverythingIsRefusedWhenTheDisksHaveNoRoom) {
   ASSERT_LT(Volume()->FreeBytes(), needed);
   ASSERT_EQ(archiver->Reset(), 0);
   ASSERT_EQ(archiver->Restore(0, 0xFFFFFFFFUL), 0);
+  // The medium is checked at the tape's next poll, and the refusal's
+  // message comes last (after its log line and the tape's unload): a task
+  // asleep between polls looks settled before the check has run.
+  std::vector<std::string> shown;
+  EXPECT_TRUE(archivertest::MessageComes(*archiver, "NOT ENOUGH SPACE|", &shown))
+      << ::testing::PrintToString(shown) << log->Text();
   ASSERT_TRUE(Settle());
   EXPECT_NE(archiver->State(), Archiver::kConfirming) << log->Text();
   EXPECT_TRUE(log->Has("Not enough space")) << log->Text();
-  std::vector<std::string> shown;
-  EXPECT_TRUE(archivertest::MessageComes(*archiver, "NOT ENOUGH SPACE|", &shown))
-      << ::testing::PrintToString(shown);
   EXPECT_EQ(archiver->Catalog()->SetCount(), 0);
   // A selection of sets is left to the dialog, which checks the room of
   // what is chosen: the medium check lets it through.

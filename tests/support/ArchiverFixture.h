@@ -94,8 +94,8 @@ inline std::vector<std::string> TakeMessages(ArchiverTask& archiver) {
 }
 
 // The archiver's messages taken until one of them is `wanted` (true), or
-// for at most 60 s: a check that tells the user with a message may still
-// be finishing its step when the task looks parked.
+// for at most 60 s: a task asleep between a medium's polls looks parked
+// before the step that gives the message has run.
 inline bool MessageComes(ArchiverTask& archiver, std::string const& wanted,
                          std::vector<std::string>* shown) {
   auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
