@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RTXDebug.h"
@@ -56,6 +60,29 @@ class RuntimeTest : public ::testing::Test {
   static void StepMicros(bigtime_t us) {
     platform::Clock::Get().Step(us);
     Settle();
+  }
+  // Runs `f` on a thread of its own while the clock moves a tick at a time,
+  // until it returns. The platform's threads are idle until the sender's
+  // command reaches its task, which a loaded host may run only after many
+  // steps, so the steps go on until the sender is done: a count of steps
+  // ran out first and left the sender asleep with nothing moving the clock.
+  // Past 120 s the test program ends, as nothing would wake the sender.
+  template <class F>
+  static void WhileTicking(F f) {
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+      f();
+      done.store(true);
+    });
+    auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done.load()) {
+      if (std::chrono::steady_clock::now() >= until) {
+        std::fprintf(stderr, "a command sent while the clock moved did not end within 120 s\n");
+        std::abort();
+      }
+      StepTicks(1);
+    }
+    sender.join();
   }
 
   testsupport::TempMachineRoot machine;

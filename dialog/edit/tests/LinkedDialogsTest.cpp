@@ -4,10 +4,8 @@
 // ends are the one link of the process, switched from master to slave.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialog/tests/DialogFixture.h"
@@ -42,11 +40,9 @@ class LinkedDialogsTest : public DialogTest {
     tx = std::make_unique<MorvuLinkTransmitter>(&port);
     // The link on as a slave's switch does it, then the master's role
     // with unit 1 holding 24 tracks after this unit's own.
-    std::atomic<int> result{-1};
-    std::thread command([&] { result = controller->MorvuLinkFlag(1, 0); });
-    for (int i = 0; i < 2000 && result.load() < 0; ++i) StepTicks(1);
-    command.join();
-    ASSERT_EQ(result.load(), 0);
+    int result = -1;
+    WhileTicking([&] { result = controller->MorvuLinkFlag(1, 0); });
+    ASSERT_EQ(result, 0);
     link->SelectMasterMode();
     link->SlaveActive(1, true);
     link->InsertActiveSlave(1);
@@ -80,15 +76,9 @@ class LinkedDialogsTest : public DialogTest {
   int Execute(std::vector<unsigned char> const& frame) {
     MorvuLinkPacket received;
     for (size_t i = 0; i < frame.size(); ++i) received.Data()[i] = frame[i];
-    std::atomic<int> result{-99};
-    std::atomic<bool> done{false};
-    std::thread task([&] {
-      result = link->ProcessPacket(received);
-      done = true;
-    });
-    for (int i = 0; i < 4000 && !done.load(); ++i) StepTicks(1);
-    task.join();
-    return result.load();
+    int result = -99;
+    WhileTicking([&] { result = link->ProcessPacket(received); });
+    return result;
   }
   // The points as "id@seconds name" in time order.
   std::vector<std::string> Points() const {

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
-#include <thread>
 #include <memory>
 #include <string>
 
@@ -104,11 +102,9 @@ class SyncSettingsTest : public SyncCardTest {
   // A controller command from a thread of its own while the clock moves (a
   // sync switch waits on the controller's task); its result.
   int Command(std::function<int()> command) {
-    std::atomic<int> result{-1000};
-    std::thread sender([&] { result = command(); });
-    for (int i = 0; i < 2000 && result.load() == -1000; ++i) StepTicks(1);
-    sender.join();
-    return result.load();
+    int result = -1000;
+    WhileTicking([&] { result = command(); });
+    return result;
   }
   // Runtime ticks until the first row reads the text (or the main screen is
   // back, for an empty text), at most a thousand.
