@@ -32,7 +32,8 @@ class ProgramChild {
     if (typing && pipe2(in, O_CLOEXEC) != 0) return;
     testsupport::ChildEnvironment env(
         {"MORVU_DISPLAY=headless", "MORVU_LOG=stderr", "MORVU_BOOT=" + boot});
-    std::string program = std::string(MORVU_BINARY_DIR) + "/app/Morvu24";
+    std::string program = MORVU_BINARY_DIR;
+    program += "/app/Morvu24";
     char* argv[] = {program.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
