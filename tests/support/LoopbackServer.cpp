@@ -21,7 +21,9 @@ bool LoopbackServer::Start(platform::Command const& command, std::string const& 
   options.environment = environment;
   child = platform::CommandRunner::Start(command, options);
   if (child == nullptr) return false;
-  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // A bound that tells a server that never comes from a slow start: a
+  // Python server can take seconds to start on a host busy with other runs.
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     std::ifstream in(portFile);
     if (in >> port) return port > 0;

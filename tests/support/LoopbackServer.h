@@ -16,7 +16,7 @@ namespace testsupport {
 class LoopbackServer {
  public:
   // Starts the command (which is given the port file as it expects it);
-  // false when it does not write its port within ten seconds.
+  // false when it does not write its port within thirty seconds.
   bool Start(platform::Command const& command, std::string const& portFile,
              std::vector<std::pair<std::string, std::string>> const& environment = {});
   // Starts `python3 script args... portFile`.
