@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
@@ -81,6 +82,15 @@ Uart::Uart() {
   kick.events = EPOLLIN;
   kick.data.fd = kick_;
   timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  // A far end that opens the line wakes the watcher, so a send while
+  // nobody is there need not ask the pseudo-terminal each time.
+  if (char const* name = ptsname(master_)) {
+    opens_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (opens_ >= 0 && inotify_add_watch(opens_, name, IN_OPEN) < 0) {
+      close(opens_);
+      opens_ = -1;
+    }
+  }
   epoll_event timer{};
   timer.events = EPOLLIN;
   timer.data.fd = timer_;
@@ -89,6 +99,13 @@ Uart::Uart() {
       epoll_ctl(epoll_, EPOLL_CTL_ADD, stop_, &stop) == 0 &&
       epoll_ctl(epoll_, EPOLL_CTL_ADD, kick_, &kick) == 0 &&
       epoll_ctl(epoll_, EPOLL_CTL_ADD, timer_, &timer) == 0) {
+    epoll_event opens{};
+    opens.events = EPOLLIN;
+    opens.data.fd = opens_;
+    if (opens_ >= 0 && epoll_ctl(epoll_, EPOLL_CTL_ADD, opens_, &opens) != 0) {
+      close(opens_);
+      opens_ = -1;
+    }
     watching_ = true;
     lineWatch_ = std::thread([this] { Watch(); });
     // The line's interrupt outranks every task (as the platform maps the
@@ -111,6 +128,7 @@ Uart::~Uart() {
   if (stop_ >= 0) close(stop_);
   if (kick_ >= 0) close(kick_);
   if (timer_ >= 0) close(timer_);
+  if (opens_ >= 0) close(opens_);
   if (master_ >= 0) close(master_);
 }
 
@@ -136,7 +154,7 @@ void Uart::WireTo(int fd) {
 }
 
 void Uart::Watch() {
-  epoll_event events[4];
+  epoll_event events[8];
   bigtime_t timeout = -1;  // while bytes come in, until the next is due
   for (;;) {
     // Disarmed for none; a look due at once is due in a nanosecond (a zero
@@ -146,12 +164,23 @@ void Uart::Watch() {
       due.it_value = {static_cast<time_t>(timeout / 1000000),
                       timeout == 0 ? 1L : static_cast<long>(timeout % 1000000) * 1000};
     timerfd_settime(timer_, 0, &due, nullptr);
-    int const n = epoll_wait(epoll_, events, 4, -1);
+    int const n = epoll_wait(epoll_, events, 8, -1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) break;
     bool arrived = false;
+    // A far end's open before what it writes, so that a reply to that finds
+    // the line asked about again. (A hang-up in the same round is what the
+    // line showed when the round was taken, so it stands as well.)
+    for (int i = 0; i < n; ++i) {
+      if (events[i].data.fd != opens_) continue;
+      char drained[256];
+      while (read(opens_, drained, sizeof drained) > 0) {
+      }
+      opened_.store(true);
+    }
     for (int i = 0; i < n; ++i) {
       if (events[i].data.fd == stop_) return;
+      if (events[i].data.fd == opens_) continue;
       if (events[i].data.fd == timer_) {
         uint64_t expired = 0;
         [[maybe_unused]] ssize_t got = read(timer_, &expired, sizeof expired);
@@ -243,6 +272,8 @@ void Uart::ToLine(uint8_t const* bytes, size_t count) {
 }
 
 bool Uart::StillAway() {
+  if (opens_ >= 0 && watching_.load() && !opened_.exchange(false)) return true;
+  farEndLooks_.fetch_add(1);
   pollfd line{master_, 0, 0};
   bool const away = poll(&line, 1, 0) == 1 && (line.revents & POLLHUP) != 0;
   if (!away) farEndAway_.store(false);

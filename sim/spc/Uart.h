@@ -106,6 +106,10 @@ class Uart {
   // Nobody was on the pseudo-terminal's far end at the latest send, or it
   // has hung up since.
   bool FarEndAway() const { return farEndAway_.load(); }
+  // Times a send asked the pseudo-terminal whether its far end is back.
+  unsigned FarEndLooks() const { return farEndLooks_.load(); }
+  // The watcher saw the far end opened since the latest such look.
+  bool FarEndOpenSeen() const { return opened_.load(); }
 
   // Line rate and character length from the divisor and LCR.
   double BitsPerSecond() const;
@@ -145,8 +149,13 @@ class Uart {
   std::atomic<unsigned> drained_{0};
   bool full_ = false;
   // Nobody on the pseudo-terminal's far end, as the latest send, the
-  // watcher or a read saw: each send asks whether one is back.
+  // watcher or a read saw. A send asks whether one is back only once the
+  // watcher has seen the far end opened since (opened_), or at every send
+  // when opens cannot be watched.
   std::atomic<bool> farEndAway_{true};
+  std::atomic<bool> opened_{true};  // the first send asks
+  std::atomic<unsigned> farEndLooks_{0};
+  int opens_ = -1;  // the far end's opens, watched (inotify)
   bool StillAway();
   unsigned fullAt_ = 0;
   bigtime_t fullSince_ = 0;

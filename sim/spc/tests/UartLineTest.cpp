@@ -157,13 +157,25 @@ TEST_F(UartLineTest, BytesSentWhileNobodyIsOnTheFarEndAreLost) {
     }
     return got;
   };
+  // The line's watcher hears the far end open; a send goes on at once when
+  // the line is not watched.
+  auto openSeen = [&] {
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!uart->FarEndOpenSeen() && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::yield();
+  };
   ::close(peer);
   peer = -1;
   uart = std::make_unique<sim::spc::Uart>();  // its far end never opened
   uart->Write(3, 0x03);
-  for (uint8_t b : {0xF1, 0x10}) send(b);
+  send(0xF1);
+  // While nobody opens the far end, sends do not ask the line again.
+  unsigned const looks = uart->FarEndLooks();
+  for (uint8_t b : {0x10, 0xF1, 0x11}) send(b);
+  EXPECT_EQ(uart->FarEndLooks(), looks);
   EXPECT_TRUE(uart->FarEndAway());
   Open();
+  openSeen();
   send(0xF1);
   EXPECT_FALSE(uart->FarEndAway());
   send(0x20);
@@ -179,6 +191,7 @@ TEST_F(UartLineTest, BytesSentWhileNobodyIsOnTheFarEndAreLost) {
   ASSERT_TRUE(uart->FarEndAway());
   for (uint8_t b : {0xF1, 0x30}) send(b);
   Open();
+  openSeen();
   send(0xF1);
   send(0x40);
   EXPECT_EQ(drain(200), (std::vector<uint8_t>{0xF1, 0x40}));
