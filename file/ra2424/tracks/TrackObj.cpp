@@ -181,23 +181,24 @@ void TrackObj::ReclaimUnusedSpace() {
   mStore.ReclaimUnusedSpace();
 }
 
-void TrackObj::SetVolumeAutoEnable(unsigned char on) {
-  {
-    CMutexHold hold(mLock);
-    if (auto* plus = dynamic_cast<SoundEventListPlus*>(mEditList)) {
-      plus->SetGainListEnabled(on);
-      if (plus->GetGainList() && plus->GetGainList()->Size() > 0) mDirty = 1;
-    }
-  }
-  Update();
-}
+void TrackObj::SetVolumeAutoEnable(unsigned char on) { SetAutomationEnabled(on, false); }
 
-void TrackObj::SetMuteAutoEnable(unsigned char on) {
+void TrackObj::SetMuteAutoEnable(unsigned char on) { SetAutomationEnabled(on, true); }
+
+void TrackObj::SetAutomationEnabled(unsigned char on, bool mute) {
   {
     CMutexHold hold(mLock);
     if (auto* plus = dynamic_cast<SoundEventListPlus*>(mEditList)) {
-      plus->SetMuteListEnabled(on);
-      if (plus->GetMuteList() && plus->GetMuteList()->Size() > 0) mDirty = 1;
+      // A list that holds points changes what plays: the track is to be saved.
+      bool points = false;
+      if (mute) {
+        plus->SetMuteListEnabled(on);
+        points = plus->GetMuteList() && plus->GetMuteList()->Size() > 0;
+      } else {
+        plus->SetGainListEnabled(on);
+        points = plus->GetGainList() && plus->GetGainList()->Size() > 0;
+      }
+      if (points) mDirty = 1;
     }
   }
   Update();
