@@ -221,22 +221,29 @@ int BeDirectory::CountEntries(int& count, long long& bytes, int recursive) {
 }
 
 template <class Visit>
-void BeDirectory::ForEachMatch(ZString const& pattern, Visit&& visit) const {
-  int const patternLength = static_cast<int>(pattern.GetByteLength());
+void BeDirectory::ForEachEntry(Visit&& visit) const {
   BDirectory dir;
   Open(&dir);
   for (;;) {
     BEntry entry;
-    status_t status = dir.GetNextEntry(&entry, false);
+    status_t const status = dir.GetNextEntry(&entry, false);
     if (status == B_ENTRY_NOT_FOUND) break;
     if (status != B_OK) Throw(status);
+    visit(entry);
+  }
+}
+
+template <class Visit>
+void BeDirectory::ForEachMatch(ZString const& pattern, Visit&& visit) const {
+  int const patternLength = static_cast<int>(pattern.GetByteLength());
+  ForEachEntry([&](BEntry& entry) {
     BPath full;
-    status = entry.GetPath(&full);
+    status_t const status = entry.GetPath(&full);
     if (status != B_OK) Throw(status);
     ZString const fullPath(full.Path());
     if (IsMatch(pattern, patternLength, fullPath, static_cast<int>(fullPath.GetByteLength())))
       visit(entry, full.Path());
-  }
+  });
 }
 
 int BeDirectory::CountMatches(char* pattern, int& count, size_t bufferSize) {
@@ -331,23 +338,17 @@ int BeDirectory::RemoveAll() {
 }
 
 int BeDirectory::RemoveOldestModified() const {
-  BDirectory dir;
-  Open(&dir);
   time_t oldest = 0x7FFFFFFF;
   BEntry candidate;
-  for (;;) {
-    BEntry entry;
-    status_t status = dir.GetNextEntry(&entry, false);
-    if (status == B_ENTRY_NOT_FOUND) break;
-    if (status != B_OK) Throw(status);
+  ForEachEntry([&](BEntry& entry) {
     time_t modified;
-    status = entry.GetModificationTime(&modified);
+    status_t const status = entry.GetModificationTime(&modified);
     if (status != B_OK) Throw(status);
     if (modified < oldest) {
       oldest = modified;
       candidate = entry;
     }
-  }
+  });
   return candidate.Remove();
 }
 
