@@ -80,6 +80,18 @@ class EnumGuard {
   BeDirectory* dir;
 };
 
+// Calls visit(name, kind, size) for every entry of the folder, listed
+// through the folder's own enumeration.
+template <class Visit>
+void ForEachListed(BeDirectory* dir, Visit&& visit) {
+  EnumGuard guard(dir);
+  dir->InitEnum(BeDirectory::kAnyEntry);
+  ZString name;
+  BeDirectory::BEntryType kind;
+  long long size;
+  while (dir->GetNextEntry(name, kind, size)) visit(name, kind, size);
+}
+
 }  // namespace
 
 BeDirectory::BeDirectory() = default;
@@ -200,21 +212,14 @@ void BeDirectory::EndEnum() {
 int BeDirectory::CountEntries(int& count, long long& bytes, int recursive) {
   int entries = 0;
   long long total = 0;
-  {
-    EnumGuard guard(this);
-    InitEnum(kAnyEntry);
-    ZString name;
-    BEntryType kind;
-    long long size;
-    while (GetNextEntry(name, kind, size)) {
-      if (kind == kDirectoryEntry && recursive != 0) {
-        BeDirectory sub(path + name);
-        sub.CountEntries(entries, total, recursive);
-      }
-      ++entries;
-      total += size;
+  ForEachListed(this, [&](ZString const& name, BEntryType kind, long long size) {
+    if (kind == kDirectoryEntry && recursive != 0) {
+      BeDirectory sub(path + name);
+      sub.CountEntries(entries, total, recursive);
     }
-  }
+    ++entries;
+    total += size;
+  });
   count += entries;
   bytes += total;
   return count;
@@ -314,12 +319,7 @@ int BeDirectory::RemoveAllMatches(ZString pattern) const {
 
 int BeDirectory::RemoveAll() {
   int result = 0;
-  EnumGuard guard(this);
-  InitEnum(kAnyEntry);
-  ZString name;
-  BEntryType kind;
-  long long size;
-  while (GetNextEntry(name, kind, size)) {
+  ForEachListed(this, [&](ZString const& name, BEntryType kind, long long) {
     int status = 0;
     for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
       if (kind == kDirectoryEntry) {
@@ -333,7 +333,7 @@ int BeDirectory::RemoveAll() {
       }
     }
     if (status != 0) result = status;
-  }
+  });
   return result;
 }
 

@@ -20,6 +20,17 @@
 #include "file/ra2424/tracks/TLEDLWriter.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 
+namespace {
+
+// The track owns what it holds: the one it held goes unless it is the new one.
+template <class T>
+void Replace(T*& held, T* next) {
+  if (next != held) delete held;
+  held = next;
+}
+
+}  // namespace
+
 // ---- sound store -------------------------------------------------------------
 
 SoundDataReference::SoundDataReference(SoundData* sound)
@@ -151,8 +162,7 @@ void TrackObj::SetTrackName(const char* name) {
 
 void TrackObj::SetTrackDescr(TrackQueryInfo* info) {
   CMutexHold hold(mLock);
-  if (info != mDescr) delete mDescr;
-  mDescr = info;
+  Replace(mDescr, info);
 }
 
 TrackQueryInfo* TrackObj::GetTrackDescrCopy() {
@@ -162,8 +172,7 @@ TrackQueryInfo* TrackObj::GetTrackDescrCopy() {
 
 void TrackObj::SetEventList(SoundEventList* list) {
   CMutexHold hold(mLock);
-  if (list != mEditList) delete mEditList;
-  mEditList = list;
+  Replace(mEditList, list);
 }
 
 SoundEventList* TrackObj::GetEditListCopy() {
