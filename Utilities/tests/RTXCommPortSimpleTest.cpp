@@ -1,40 +1,19 @@
 // Simple ports over the machine's serial devices, here real pseudo-terminals.
 // Line settings are read back through the kernel's termios2 request on the
 // master side.
-#include <asm/ioctls.h>
-#include <asm/termbits.h>
 
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "tests/support/PtyLine.h"
 #include "tests/support/RTXCommPortFixture.h"
 
 namespace rtx_comm_port_simple_test {
-extern "C" int ioctl(int fd, unsigned long request, ...);
 
 using commtest::CommPortTest;
-
-namespace {
-
-termios2 LineOf(int fd) {
-  termios2 t{};
-  EXPECT_EQ(ioctl(fd, TCGETS2, &t), 0);
-  return t;
-}
-
-std::string ReadAll(RTXSimpleCommPort& port, size_t count) {
-  std::string out;
-  char buf[256];
-  while (out.size() < count) {
-    long n = port.Read(buf, std::min(sizeof buf, count - out.size()));
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
-
-}  // namespace
+using ptyline::LineOf;
+using ptyline::ReadAll;
 
 TEST_F(CommPortTest, RemoteBusPortOpensAt57600AndCarriesData) {
   PtyPair pty;

@@ -649,20 +649,30 @@ unsigned long long GetPhysicalSize(hpfile* f) {
   return static_cast<unsigned long long>(f->Fork().totalBlocks) * f->mount->vh.blockSize;
 }
 
-int SetFinderInfo(hpfile* f, unsigned char const* typeCreator) {
-  if (f == nullptr || f->valid != 'V' || typeCreator == nullptr) return -552;
+namespace {
+
+// Lays bytes over the Finder information of an open file's record (type,
+// creator and flags: 8 bytes; or the 16 extended ones), which is then
+// written back with the file.
+int SetFinderField(hpfile* f, unsigned char const* bytes, bool extended) {
+  if (f == nullptr || f->valid != 'V' || bytes == nullptr) return -552;
   if (f->file == nullptr || f->file->type != kFileRecord) return -553;
-  std::memcpy(f->file->userInfo, typeCreator, 8);
+  if (extended)
+    std::memcpy(f->file->finderInfo, bytes, 16);
+  else
+    std::memcpy(f->file->userInfo, bytes, 8);
   f->file->status = kModified;
   return 0;
 }
 
+}  // namespace
+
+int SetFinderInfo(hpfile* f, unsigned char const* typeCreator) {
+  return SetFinderField(f, typeCreator, false);
+}
+
 int SetFinderInfo2(hpfile* f, unsigned char const* extended) {
-  if (f == nullptr || f->valid != 'V' || extended == nullptr) return -552;
-  if (f->file == nullptr || f->file->type != kFileRecord) return -553;
-  std::memcpy(f->file->finderInfo, extended, 16);
-  f->file->status = kModified;
-  return 0;
+  return SetFinderField(f, extended, true);
 }
 
 int GetFinderInfo(hpfile* f, unsigned char* typeCreator, unsigned char* extended) {

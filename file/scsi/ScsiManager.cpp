@@ -83,22 +83,24 @@ namespace {
 // The sector count of the bus is an int: a larger count cannot be asked.
 int Sectors(unsigned long count) { return count > INT_MAX ? -1 : static_cast<int>(count); }
 
+// The bus's status; on success the whole count is done.
+int Moved(int status, unsigned long count, unsigned long* done) {
+  if (status == 0 && done != nullptr) *done = count;
+  return status;
+}
+
 }  // namespace
 
 int ScsiManager::Read(unsigned char, unsigned char id, unsigned long lba, unsigned long count,
                       unsigned char* buffer, unsigned long* done) {
   int const n = Sectors(count);
   if (n < 0) return ERR_FILE_READ;
-  int const status = SCSI::ReadSectors(id, buffer, lba, 512, n);
-  if (status == 0 && done != nullptr) *done = count;
-  return status;
+  return Moved(SCSI::ReadSectors(id, buffer, lba, 512, n), count, done);
 }
 
 int ScsiManager::Write(unsigned char, unsigned char id, unsigned long lba, unsigned long count,
                        unsigned char* buffer, unsigned long* done) {
   int const n = Sectors(count);
   if (n < 0) return ERR_FILE_WRITE;
-  int const status = SCSI::WriteSectors(id, buffer, lba, 512, n);
-  if (status == 0 && done != nullptr) *done = count;
-  return status;
+  return Moved(SCSI::WriteSectors(id, buffer, lba, 512, n), count, done);
 }

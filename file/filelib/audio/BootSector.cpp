@@ -111,6 +111,17 @@ BootCode const& Code() {
   return code;
 }
 
+// The table versions by number: the name the boot sector shows, the most
+// clusters the version addresses, and a table entry's size in half bytes.
+struct FatVersionForm {
+  char const* name;
+  unsigned long long limit;
+  unsigned halfBytes;
+};
+constexpr FatVersionForm kFatVersions[] = {
+    {"FAT12", 4078, 3}, {"FAT16", 65518, 4}, {"FAT20", 0xFFFEE, 5}, {"FAT32", 0xFFFFFEE, 8}};
+constexpr int kFatVersionCount = static_cast<int>(sizeof kFatVersions / sizeof kFatVersions[0]);
+
 bool IsFreeSpaceRecord(unsigned char const* s) {
   return little_endian::Get32(s) == 0x41615252 && little_endian::Get32(s + 484) == 0x61417272 &&
          little_endian::Get32(s + 508) == 0xAA550000;
@@ -468,9 +479,8 @@ void BootSector::TotalSectors(unsigned long sectors) {
 
 int BootSector::FATVersion() const {
   char const* name = SystemName();
-  if (platform::CompareFolded(name, "FAT16", 5) == 0) return 1;
-  if (platform::CompareFolded(name, "FAT20", 5) == 0) return 2;
-  if (platform::CompareFolded(name, "FAT32", 5) == 0) return 3;
+  for (int v = 1; v < kFatVersionCount; ++v)
+    if (platform::CompareFolded(name, kFatVersions[v].name, 5) == 0) return v;
   return 0;
 }
 
@@ -544,28 +554,11 @@ void BootSector::SetFATVersion(int version, int pad) {
   OEMName("MORVU5.0");
   unsigned long long limit = 0;
   unsigned long long fatBytes = 1;
-  switch (version) {
-    case 0:
-      SystemName("FAT12");
-      limit = 4078;
-      fatBytes = clusters * 3 / 2;
-      break;
-    case 1:
-      SystemName("FAT16");
-      limit = 65518;
-      fatBytes = clusters * 2;
-      break;
-    case 2:
-      SystemName("FAT20");
-      limit = 0xFFFEE;
-      fatBytes = clusters * 5 / 2;
-      break;
-    case 3:
-      SystemName("FAT32");
-      limit = 0xFFFFFEE;
-      fatBytes = clusters * 4;
-      break;
-    default: break;
+  if (version >= 0 && version < kFatVersionCount) {
+    FatVersionForm const& form = kFatVersions[version];
+    SystemName(form.name);
+    limit = form.limit;
+    fatBytes = clusters * form.halfBytes / 2;
   }
   unsigned long long const ss = BytesPerSector();
   SectorsPerFAT(static_cast<unsigned long>((fatBytes + ss - 1) / ss));

@@ -94,6 +94,19 @@ bool IsDotEntry(DirEntry const* e) {
   return std::memcmp(e->Name(), ".       ", 8) == 0 || std::memcmp(e->Name(), "..      ", 8) == 0;
 }
 
+// Moves from along the chain to the cluster that holds the range's first
+// byte and returns how many clusters the range covers (none for no bytes).
+unsigned long StartOfRange(::FAT* fat, unsigned long& from, long long offset, long long count,
+                           unsigned long clusterBytes) {
+  if (count <= 0) return 0;
+  long long const c = static_cast<long long>(clusterBytes);
+  for (long long skip = offset / c; skip > 0; --skip) {
+    if (!fat->IsValidCluster(from)) break;
+    from = fat->NextCluster(from);
+  }
+  return static_cast<unsigned long>((offset + count - 1) / c - offset / c + 1);
+}
+
 }  // namespace
 
 // ---- one entry ----------------------------------------------------------------------------------
@@ -289,16 +302,7 @@ int Directory::CopyEntry(DirEntry* dst, Directory const* src, DirEntry const* sr
   }
 
   // Along the source chain to the range's first cluster.
-  if (count > 0) {
-    for (long long skip = offset / static_cast<long long>(c); skip > 0; --skip) {
-      if (!srcFat->IsValidCluster(from)) break;
-      from = srcFat->NextCluster(from);
-    }
-  }
-  unsigned long todo =
-      count > 0 ? static_cast<unsigned long>((offset + count - 1) / static_cast<long long>(c) -
-                                             offset / static_cast<long long>(c) + 1)
-                : 0;
+  unsigned long todo = StartOfRange(srcFat, from, offset, count, c);
   int const batch = Storage::MaxClusters();
   std::unique_ptr<ClusterID[]> sources(new (std::nothrow) ClusterID[batch]);
   std::unique_ptr<ClusterID[]> destinations(new (std::nothrow) ClusterID[batch]);
@@ -563,16 +567,7 @@ int Directory::BackupEntry(int tape, DirEntry const* e, long long offset, long l
       done += c;
     }
   }
-  if (count > 0) {
-    for (long long skip = offset / static_cast<long long>(c); skip > 0; --skip) {
-      if (!fat->IsValidCluster(from)) break;
-      from = fat->NextCluster(from);
-    }
-  }
-  unsigned long todo =
-      count > 0 ? static_cast<unsigned long>((offset + count - 1) / static_cast<long long>(c) -
-                                             offset / static_cast<long long>(c) + 1)
-                : 0;
+  unsigned long todo = StartOfRange(fat, from, offset, count, c);
   // The bytes of the range's last cluster, when it ends inside it.
   unsigned long const tail =
       static_cast<unsigned long>((offset + count) % static_cast<long long>(c));

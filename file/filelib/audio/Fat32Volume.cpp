@@ -708,34 +708,30 @@ void Fat32Volume::BeVol(BVolume* volume) {
 // ---- clusters and sectors (SCSI volumes)
 // ----------------------------------------------------------
 
-int Fat32Volume::ReadCluster(void* buffer, unsigned long cluster) {
+int Fat32Volume::CheckCluster(char const* call, unsigned long cluster) const {
   if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
-  // A cluster outside the table would read outside the data area.
   if (!table->IsValidCluster(cluster)) {
-    Printf(FILESYS_DebugFlag, "ReadCluster( %08lxH ) INVALID CLUSTER\n", cluster);
+    Printf(FILESYS_DebugFlag, "%s( %08lxH ) INVALID CLUSTER\n", call, cluster);
     return ERR_INVALID_CLUSTER;
   }
+  return 0;
+}
+
+int Fat32Volume::ReadCluster(void* buffer, unsigned long cluster) {
+  if (int const status = CheckCluster("ReadCluster", cluster); status != 0) return status;
   return ReadSectors(buffer, bootSector->MapCluster(cluster),
                      static_cast<unsigned int>(BytesPerCluster() / bootSector->BytesPerSector()));
 }
 
 int Fat32Volume::WriteCluster(void const* buffer, unsigned long cluster) const {
-  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
-  if (!table->IsValidCluster(cluster)) {
-    Printf(FILESYS_DebugFlag, "WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
-    return ERR_INVALID_CLUSTER;
-  }
+  if (int const status = CheckCluster("WriteCluster", cluster); status != 0) return status;
   return WriteSectors(buffer, bootSector->MapCluster(cluster),
                       static_cast<unsigned int>(BytesPerCluster() / bootSector->BytesPerSector()));
 }
 
 int Fat32Volume::WriteClusters(void const* buffer, unsigned long cluster,
                                unsigned long sectors) const {
-  if (!IsMounted() || IsHostDrive()) return ERR_NO_VOLUME;
-  if (!table->IsValidCluster(cluster)) {
-    Printf(FILESYS_DebugFlag, "WriteCluster( %08lxH ) INVALID CLUSTER\n", cluster);
-    return ERR_INVALID_CLUSTER;
-  }
+  if (int const status = CheckCluster("WriteCluster", cluster); status != 0) return status;
   return WriteSectors(buffer, bootSector->MapCluster(cluster), static_cast<unsigned int>(sectors));
 }
 

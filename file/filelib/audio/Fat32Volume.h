@@ -239,6 +239,10 @@ class Fat32Volume : public FileVolume {
   int HoldBootSector(bool* readHere);
   // Host-drive halves of the path operations.
   int HostStatus(int status) const;
+  // 0 when a cluster may be moved by the named call: the volume mounted and
+  // not a host drive, and the cluster inside the table (one outside it
+  // would reach outside the data area).
+  int CheckCluster(char const* call, unsigned long cluster) const;
   // The path lookup behind InitFindFirst; current receives the first match
   // of each folder on the way when given.
   int Lookup(DirMatch* m, char const* path, unsigned char filter, DirEntry** current);

@@ -601,46 +601,23 @@ bool BeMemDirEntry::TakeValue(void* out, int width, bool swap) {
   return true;
 }
 
-unsigned char BeMemDirEntry::Read_UINT8() {
-  unsigned char v = 0;
-  return TakeValue(&v, 1, false) ? v : 0;
-}
-unsigned short BeMemDirEntry::Read_L_UINT16() {
-  uint16_t v = 0;
-  return TakeValue(&v, 2, false) ? v : 0;
-}
-unsigned long BeMemDirEntry::Read_L_UINT32() {
-  uint32_t v = 0;
-  return TakeValue(&v, 4, false) ? v : 0;
-}
-unsigned short BeMemDirEntry::Read_B_UINT16() {
-  uint16_t v = 0;
-  return TakeValue(&v, 2, true) ? v : 0;
-}
-unsigned long BeMemDirEntry::Read_B_UINT32() {
-  uint32_t v = 0;
-  return TakeValue(&v, 4, true) ? v : 0;
-}
+unsigned char BeMemDirEntry::Read_UINT8() { return Take<unsigned char>(false); }
+unsigned short BeMemDirEntry::Read_L_UINT16() { return Take<uint16_t>(false); }
+unsigned long BeMemDirEntry::Read_L_UINT32() { return Take<uint32_t>(false); }
+unsigned short BeMemDirEntry::Read_B_UINT16() { return Take<uint16_t>(true); }
+unsigned long BeMemDirEntry::Read_B_UINT32() { return Take<uint32_t>(true); }
 
 void BeMemDirEntry::ReadArray_L_UINT16s(unsigned short* items, long count) {
-  uint16_t v;
-  for (long i = 0; i < count && dataLength - position >= 2; ++i)
-    if (TakeValue(&v, 2, false)) items[i] = v;
+  TakeArray<uint16_t>(items, count, false);
 }
 void BeMemDirEntry::ReadArray_L_UINT32s(unsigned long* items, long count) {
-  uint32_t v;
-  for (long i = 0; i < count && dataLength - position >= 4; ++i)
-    if (TakeValue(&v, 4, false)) items[i] = v;
+  TakeArray<uint32_t>(items, count, false);
 }
 void BeMemDirEntry::ReadArray_B_UINT16s(unsigned short* items, long count) {
-  uint16_t v;
-  for (long i = 0; i < count && dataLength - position >= 2; ++i)
-    if (TakeValue(&v, 2, true)) items[i] = v;
+  TakeArray<uint16_t>(items, count, true);
 }
 void BeMemDirEntry::ReadArray_B_UINT32s(unsigned long* items, long count) {
-  uint32_t v;
-  for (long i = 0; i < count && dataLength - position >= 4; ++i)
-    if (TakeValue(&v, 4, true)) items[i] = v;
+  TakeArray<uint32_t>(items, count, true);
 }
 
 // Grows once for the whole run of values, then stores them.

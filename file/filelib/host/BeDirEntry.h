@@ -198,6 +198,19 @@ class BeMemDirEntry : public BeDirEntry {
 
  private:
   bool TakeValue(void* out, int width, bool swap);
+  // One value as wide as T; 0 past the end.
+  template <class T>
+  T Take(bool swap) {
+    T v = 0;
+    return TakeValue(&v, static_cast<int>(sizeof v), swap) ? v : 0;
+  }
+  // Up to count values as wide as T; the items past the end stay as they were.
+  template <class T, class Item>
+  void TakeArray(Item* items, long count, bool swap) {
+    T v;
+    for (long i = 0; i < count && dataLength - position >= static_cast<long>(sizeof v); ++i)
+      if (TakeValue(&v, static_cast<int>(sizeof v), swap)) items[i] = v;
+  }
   void PutValues(void const* items, int width, long count, bool swap);
   void Reserve(unsigned long size);
   void Empty();

@@ -80,6 +80,18 @@ class EnumGuard {
   BeDirectory* dir;
 };
 
+// Calls visit(name, kind, size) for every entry of the folder, listed
+// through the folder's own enumeration.
+template <class Visit>
+void ForEachListed(BeDirectory* dir, Visit&& visit) {
+  EnumGuard guard(dir);
+  dir->InitEnum(BeDirectory::kAnyEntry);
+  ZString name;
+  BeDirectory::BEntryType kind;
+  long long size;
+  while (dir->GetNextEntry(name, kind, size)) visit(name, kind, size);
+}
+
 }  // namespace
 
 BeDirectory::BeDirectory() = default;
@@ -200,43 +212,43 @@ void BeDirectory::EndEnum() {
 int BeDirectory::CountEntries(int& count, long long& bytes, int recursive) {
   int entries = 0;
   long long total = 0;
-  {
-    EnumGuard guard(this);
-    InitEnum(kAnyEntry);
-    ZString name;
-    BEntryType kind;
-    long long size;
-    while (GetNextEntry(name, kind, size)) {
-      if (kind == kDirectoryEntry && recursive != 0) {
-        BeDirectory sub(path + name);
-        sub.CountEntries(entries, total, recursive);
-      }
-      ++entries;
-      total += size;
+  ForEachListed(this, [&](ZString const& name, BEntryType kind, long long size) {
+    if (kind == kDirectoryEntry && recursive != 0) {
+      BeDirectory sub(path + name);
+      sub.CountEntries(entries, total, recursive);
     }
-  }
+    ++entries;
+    total += size;
+  });
   count += entries;
   bytes += total;
   return count;
 }
 
 template <class Visit>
-void BeDirectory::ForEachMatch(ZString const& pattern, Visit&& visit) const {
-  int const patternLength = static_cast<int>(pattern.GetByteLength());
+void BeDirectory::ForEachEntry(Visit&& visit) const {
   BDirectory dir;
   Open(&dir);
   for (;;) {
     BEntry entry;
-    status_t status = dir.GetNextEntry(&entry, false);
+    status_t const status = dir.GetNextEntry(&entry, false);
     if (status == B_ENTRY_NOT_FOUND) break;
     if (status != B_OK) Throw(status);
+    visit(entry);
+  }
+}
+
+template <class Visit>
+void BeDirectory::ForEachMatch(ZString const& pattern, Visit&& visit) const {
+  int const patternLength = static_cast<int>(pattern.GetByteLength());
+  ForEachEntry([&](BEntry& entry) {
     BPath full;
-    status = entry.GetPath(&full);
+    status_t const status = entry.GetPath(&full);
     if (status != B_OK) Throw(status);
     ZString const fullPath(full.Path());
     if (IsMatch(pattern, patternLength, fullPath, static_cast<int>(fullPath.GetByteLength())))
       visit(entry, full.Path());
-  }
+  });
 }
 
 int BeDirectory::CountMatches(char* pattern, int& count, size_t bufferSize) {
@@ -307,12 +319,7 @@ int BeDirectory::RemoveAllMatches(ZString pattern) const {
 
 int BeDirectory::RemoveAll() {
   int result = 0;
-  EnumGuard guard(this);
-  InitEnum(kAnyEntry);
-  ZString name;
-  BEntryType kind;
-  long long size;
-  while (GetNextEntry(name, kind, size)) {
+  ForEachListed(this, [&](ZString const& name, BEntryType kind, long long) {
     int status = 0;
     for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
       if (kind == kDirectoryEntry) {
@@ -326,28 +333,22 @@ int BeDirectory::RemoveAll() {
       }
     }
     if (status != 0) result = status;
-  }
+  });
   return result;
 }
 
 int BeDirectory::RemoveOldestModified() const {
-  BDirectory dir;
-  Open(&dir);
   time_t oldest = 0x7FFFFFFF;
   BEntry candidate;
-  for (;;) {
-    BEntry entry;
-    status_t status = dir.GetNextEntry(&entry, false);
-    if (status == B_ENTRY_NOT_FOUND) break;
-    if (status != B_OK) Throw(status);
+  ForEachEntry([&](BEntry& entry) {
     time_t modified;
-    status = entry.GetModificationTime(&modified);
+    status_t const status = entry.GetModificationTime(&modified);
     if (status != B_OK) Throw(status);
     if (modified < oldest) {
       oldest = modified;
       candidate = entry;
     }
-  }
+  });
   return candidate.Remove();
 }
 

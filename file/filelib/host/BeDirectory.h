@@ -118,6 +118,10 @@ class BeDirectory {
   // pattern; host failures throw naming the folder.
   template <class Visit>
   void ForEachMatch(ZString const& pattern, Visit&& visit) const;
+  // Calls visit(entry) for every entry of the folder, links not followed;
+  // host failures throw naming the folder.
+  template <class Visit>
+  void ForEachEntry(Visit&& visit) const;
 
   ZString path;
   BEntryType filter = kAnyEntry;

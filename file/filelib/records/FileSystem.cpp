@@ -173,6 +173,15 @@ int FileSystem::LetterToVolume(char letter) {
   return kFloppyID;
 }
 
+int FileSystem::DeviceTypeOf(int id) {
+  unsigned long capacity = 0;
+  unsigned short sectorSize = 512;
+  int type = -1;
+  if (SCSI::Device(static_cast<unsigned>(id)) == nullptr) return -1;
+  SCSI::CheckDrive(static_cast<unsigned>(id), &capacity, &sectorSize, &type, nullptr);
+  return type;
+}
+
 char FileSystem::VolumeToLetter(int id) {
   if (id == 8) return M_VolumeLetters[kHostDVDID];
   if (id < 0 || id >= kNumVolumes) return '?';

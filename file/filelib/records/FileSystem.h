@@ -172,6 +172,8 @@ class FileSystem {
   static int LetterToVolume(char letter);
   // Id 8 shows the letter of id 11 ("B"); '?' for an id outside the table.
   static char VolumeToLetter(int id);
+  // The SCSI device type of the drive behind an id; -1 with no drive.
+  static int DeviceTypeOf(int id);
   static unsigned char VolumeToBIOS(int id);
   static bool IsSCSI(int id) { return static_cast<unsigned>(id) < kNumSCSI; }
   static bool IsDOSDrive(int id) { return id >= kFloppyID && id < kNumVolumes; }

@@ -15,14 +15,7 @@ FileVolume::~FileVolume() = default;
 
 char FileVolume::DriveLetter() const { return FileSystem::VolumeToLetter(volumeID); }
 
-int FileVolume::DeviceType() const {
-  unsigned long capacity = 0;
-  unsigned short sectorSize = 512;
-  int type = -1;
-  if (SCSI::Device(static_cast<unsigned>(volumeID)) == nullptr) return -1;
-  SCSI::CheckDrive(static_cast<unsigned>(volumeID), &capacity, &sectorSize, &type, nullptr);
-  return type;
-}
+int FileVolume::DeviceType() const { return FileSystem::DeviceTypeOf(volumeID); }
 
 unsigned short FileVolume::SectorSize() const {
   unsigned long capacity = 0;

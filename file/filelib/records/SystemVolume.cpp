@@ -10,31 +10,31 @@ SystemVolume::~SystemVolume() = default;
 
 char SystemVolume::DriveLetter() const { return FileSystem::VolumeToLetter(volumeID); }
 
-int SystemVolume::DeviceType() const {
-  unsigned long capacity = 0;
-  unsigned short size = 512;
-  int type = -1;
-  if (SCSI::Device(static_cast<unsigned>(volumeID)) == nullptr) return -1;
-  SCSI::CheckDrive(static_cast<unsigned>(volumeID), &capacity, &size, &type, nullptr);
-  return type;
-}
+int SystemVolume::DeviceType() const { return FileSystem::DeviceTypeOf(volumeID); }
 
-int SystemVolume::ReadSectors(void* buffer, unsigned long first, unsigned int count) {
-  int const status =
-      SCSI::ReadSectors(static_cast<unsigned>(volumeID), buffer, first,
-                        static_cast<unsigned short>(sectorSize), static_cast<int>(count));
+namespace {
+
+// The sectors moved, shown at the deepest debug level.
+int Dumped(char const* what, int status, void const* buffer, unsigned int count, int sectorSize) {
   if (FILESYS_DebugFlag == 2)
-    SCSI::Dump("Read", static_cast<unsigned char const*>(buffer),
+    SCSI::Dump(what, static_cast<unsigned char const*>(buffer),
                static_cast<int>(count * static_cast<unsigned>(sectorSize)));
   return status;
+}
+
+}  // namespace
+
+int SystemVolume::ReadSectors(void* buffer, unsigned long first, unsigned int count) {
+  return Dumped("Read",
+                SCSI::ReadSectors(static_cast<unsigned>(volumeID), buffer, first,
+                                  static_cast<unsigned short>(sectorSize), static_cast<int>(count)),
+                buffer, count, sectorSize);
 }
 
 int SystemVolume::WriteSectors(void const* buffer, unsigned long first, unsigned int count) const {
-  int const status =
+  return Dumped(
+      "Write",
       SCSI::WriteSectors(static_cast<unsigned>(volumeID), buffer, first,
-                         static_cast<unsigned short>(sectorSize), static_cast<int>(count));
-  if (FILESYS_DebugFlag == 2)
-    SCSI::Dump("Write", static_cast<unsigned char const*>(buffer),
-               static_cast<int>(count * static_cast<unsigned>(sectorSize)));
-  return status;
+                         static_cast<unsigned short>(sectorSize), static_cast<int>(count)),
+      buffer, count, sectorSize);
 }

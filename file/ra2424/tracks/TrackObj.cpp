@@ -20,6 +20,17 @@
 #include "file/ra2424/tracks/TLEDLWriter.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 
+namespace {
+
+// The track owns what it holds: the one it held goes unless it is the new one.
+template <class T>
+void Replace(T*& held, T* next) {
+  if (next != held) delete held;
+  held = next;
+}
+
+}  // namespace
+
 // ---- sound store -------------------------------------------------------------
 
 SoundDataReference::SoundDataReference(SoundData* sound)
@@ -151,8 +162,7 @@ void TrackObj::SetTrackName(const char* name) {
 
 void TrackObj::SetTrackDescr(TrackQueryInfo* info) {
   CMutexHold hold(mLock);
-  if (info != mDescr) delete mDescr;
-  mDescr = info;
+  Replace(mDescr, info);
 }
 
 TrackQueryInfo* TrackObj::GetTrackDescrCopy() {
@@ -162,8 +172,7 @@ TrackQueryInfo* TrackObj::GetTrackDescrCopy() {
 
 void TrackObj::SetEventList(SoundEventList* list) {
   CMutexHold hold(mLock);
-  if (list != mEditList) delete mEditList;
-  mEditList = list;
+  Replace(mEditList, list);
 }
 
 SoundEventList* TrackObj::GetEditListCopy() {
@@ -181,23 +190,24 @@ void TrackObj::ReclaimUnusedSpace() {
   mStore.ReclaimUnusedSpace();
 }
 
-void TrackObj::SetVolumeAutoEnable(unsigned char on) {
-  {
-    CMutexHold hold(mLock);
-    if (auto* plus = dynamic_cast<SoundEventListPlus*>(mEditList)) {
-      plus->SetGainListEnabled(on);
-      if (plus->GetGainList() && plus->GetGainList()->Size() > 0) mDirty = 1;
-    }
-  }
-  Update();
-}
+void TrackObj::SetVolumeAutoEnable(unsigned char on) { SetAutomationEnabled(on, false); }
 
-void TrackObj::SetMuteAutoEnable(unsigned char on) {
+void TrackObj::SetMuteAutoEnable(unsigned char on) { SetAutomationEnabled(on, true); }
+
+void TrackObj::SetAutomationEnabled(unsigned char on, bool mute) {
   {
     CMutexHold hold(mLock);
     if (auto* plus = dynamic_cast<SoundEventListPlus*>(mEditList)) {
-      plus->SetMuteListEnabled(on);
-      if (plus->GetMuteList() && plus->GetMuteList()->Size() > 0) mDirty = 1;
+      // A list that holds points changes what plays: the track is to be saved.
+      bool points = false;
+      if (mute) {
+        plus->SetMuteListEnabled(on);
+        points = plus->GetMuteList() && plus->GetMuteList()->Size() > 0;
+      } else {
+        plus->SetGainListEnabled(on);
+        points = plus->GetGainList() && plus->GetGainList()->Size() > 0;
+      }
+      if (points) mDirty = 1;
     }
   }
   Update();

@@ -122,6 +122,10 @@ class TrackObj {
   void Save();
   void CommitSlipOffset();
 
+ private:
+  // Turns the volume or the mute automation on or off.
+  void SetAutomationEnabled(unsigned char on, bool mute);
+
  protected:
   char* mName = nullptr;
   SoundEventList* mEditList;

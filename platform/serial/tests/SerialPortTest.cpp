@@ -1,8 +1,6 @@
 // The serial port facade on real pseudo-terminals. The line settings are read
 // back through the kernel's own termios2 request on the master side, not
 // through the layer under test.
-#include <asm/ioctls.h>
-#include <asm/termbits.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -10,32 +8,16 @@
 #include <string>
 
 #include "tests/support/Pty.h"
+#include "tests/support/PtyLine.h"
 #include "platform/kernel/Clock.h"
 #include "platform/serial/SerialPort.h"
 
 namespace serial_port_test {
 
-extern "C" int ioctl(int fd, unsigned long request, ...);
+using ptyline::LineOf;
+using ptyline::ReadAll;
 
 namespace {
-
-termios2 LineOf(int fd) {
-  termios2 t{};
-  EXPECT_EQ(ioctl(fd, TCGETS2, &t), 0);
-  return t;
-}
-
-// Reads exactly count bytes through the port (its own time-out bounds each read).
-std::string ReadAll(BSerialPort& port, size_t count) {
-  std::string out;
-  char buf[512];
-  while (out.size() < count) {
-    ssize_t n = port.Read(buf, std::min(sizeof buf, count - out.size()));
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  return out;
-}
 
 struct LineCase {
   char const* what;

@@ -25,6 +25,7 @@
 
 #include "file/ra2424/volumes/DataSet.h"
 #include "file/ra2424/tracks/MacEventList.h"
+#include "file/ra2424/editlists/SoundEventListPlus.h"
 #include "file/ra2424/editlists/SoundDataDestructor.h"
 #include "file/ra2424/tracks/SoundDocument.h"
 #include "file/ra2424/tracks/TLEDLWriter.h"
@@ -516,6 +517,49 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
   std::fflush(stderr);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Track(s) contains file to large for dest volume\n");
+}
+
+// Turning the volume or the mute automation off or on touches that list
+// alone, and marks the track for saving only when the list holds points.
+TEST(TrackAutomationTest, EnablingAListMarksTheTrackOnlyWhenItHoldsPoints) {
+  struct Case {
+    bool mute;
+    bool points;
+  } const cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mute " << c.mute << " points " << c.points);
+    auto* list = new SoundEventListPlus;
+    if (c.points) {
+      auto* gains = new GainList;
+      gains->AddGainVal(100, 0.5f);
+      list->SetGainList(gains);
+      auto* mutes = new MuteList;
+      mutes->AddMuteVal(600, 1);
+      list->SetMuteList(mutes);
+    }
+    TrackObj track;
+    track.InstallNewEditList(list, 0);
+    ASSERT_FALSE(track.IsDirty());
+    if (c.mute)
+      track.SetMuteAutoEnable(0);
+    else
+      track.SetVolumeAutoEnable(0);
+    EXPECT_EQ(list->MuteListEnabled(), c.mute ? 0 : 1);
+    EXPECT_EQ(list->GainListEnabled(), c.mute ? 1 : 0);
+    EXPECT_EQ(track.IsDirty() != 0, c.points);
+    if (c.mute)
+      track.SetMuteAutoEnable(1);
+    else
+      track.SetVolumeAutoEnable(1);
+    EXPECT_EQ(list->MuteListEnabled(), 1);
+    EXPECT_EQ(list->GainListEnabled(), 1);
+  }
+  // A list without automation has nothing to turn: the track stays clean.
+  TrackObj plain;
+  plain.InstallNewEditList(new SoundEventList, 0);
+  plain.SetVolumeAutoEnable(0);
+  plain.SetMuteAutoEnable(0);
+  EXPECT_FALSE(plain.IsDirty());
 }
 
 }  // namespace

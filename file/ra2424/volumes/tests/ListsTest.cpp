@@ -105,10 +105,13 @@ TEST(MacDataSetNameTest, FolderIdAndFileNameApartAndTogether) {
   } const cases[] = {
       {"16:Kick.L", true, 16, "Kick.L"},
       {" 16:Audio:x", true, 16, "Audio:x"},
+      {"2:Kick.L", true, 2, "Kick.L"},
+      {"4294967295:x", true, 4294967295u, "x"},
       {"16", false, 0, ""},
       {":Kick.L", false, 0, ""},
       {"16:", false, 0, ""},
       {"abc:Kick", false, 0, ""},
+      {"99999999999:x", false, 0, ""},
   };
   for (const Case& c : cases) {
     uint32_t folder = 0;

@@ -460,32 +460,7 @@ TEST_F(MacVolumeTest, UnchangedValuesLeaveTheForkAloneARecordTimeRewritesIt) {
   EXPECT_EQ(Fork(v, 2, "Vox", 255), written);
 }
 
-TEST_F(MacVolumeTest, DataSetNamesAndFileUrls) {
-  struct Case {
-    const char* text;
-    bool ok;
-    uint32_t folder;
-    const char* file;
-  } const cases[] = {
-      {"16:Kick.L", true, 16, "Kick.L"}, {" 16:Audio:x", true, 16, "Audio:x"},
-      {"2:Kick.L", true, 2, "Kick.L"},   {"16", false, 0, ""},
-      {":Kick.L", false, 0, ""},         {"16:", false, 0, ""},
-      {"99999999999:x", false, 0, ""},   {"4294967295:x", true, 4294967295u, "x"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    uint32_t folder = 0;
-    char file[MACVolume::kDataSetNameSize] = "";
-    EXPECT_EQ(MACVolume::ConvertStrToDirParms(&folder, file, c.text), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(folder, c.folder);
-      EXPECT_STREQ(file, c.file);
-    }
-  }
-  char out[MACVolume::kDataSetNameSize];
-  MACVolume::ConvertDirParmsToStr(2, "Kick.L", out);
-  EXPECT_STREQ(out, "2:Kick.L");
-
+TEST_F(MacVolumeTest, FileUrls) {
   Formatted(2, true);
   MACVolume* v = Mount(2);
   uint32_t proj = 0, audio = 0;
