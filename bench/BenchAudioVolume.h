@@ -35,6 +35,20 @@ inline std::string MakeBenchFolder(std::string const& name, std::string const& s
   return pattern;
 }
 
+// The SCSI bus and the volume manager started; both stopped, and the
+// benchmark's folder removed, when the program ends.
+inline void StartVolumes(std::string const& folder) {
+  static std::string removed;
+  removed = folder;
+  SCSI::Init();
+  FileSystem::Init();
+  std::atexit([] {
+    FileSystem::Quit();
+    SCSI::Quit();
+    std::filesystem::remove_all(removed);
+  });
+}
+
 // A fresh FAT32 image of `bytes` with 64 sectors to a cluster.
 inline void MakeFat32Image(std::string const& image, long long bytes) {
   RunOrAbort("/usr/sbin/mkfs.vfat --mbr=y -F 32 -s 64 -S 512 -n BENCH -C " + image + " " +

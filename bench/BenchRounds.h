@@ -1,7 +1,7 @@
 // What the benchmarks that run a baseline beside the product in rounds
 // share: the --rounds argument, the min / median / max of the rounds'
-// ratios, and the plain libsndfile + libsamplerate program the conversions
-// are measured against.
+// ratios, and sox and the plain libsndfile + libsamplerate program the
+// conversions are measured against.
 #pragma once
 
 #include <samplerate.h>
@@ -70,6 +70,19 @@ void PrintRatioSpread(char const* what, Rounds const& rounds, Ratio ratio) {
   std::vector<double> v;
   for (auto const& r : rounds) v.push_back(ratio(r));
   PrintSpread(what, std::move(v));
+}
+
+// Seconds for sox converting `from` into `to` at `rate` with `bits` a
+// sample (its very high quality resampler); the output is removed
+// afterwards.
+inline double SoxConvert(std::string const& from, std::string const& to, int rate, int bits) {
+  std::string const command = "sox '" + from + "' -b " + std::to_string(bits) + " '" + to +
+                              "' rate -v " + std::to_string(rate) + " >/dev/null 2>&1";
+  auto const start = std::chrono::steady_clock::now();
+  if (std::system(command.c_str()) != 0) std::abort();
+  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
+  ::unlink(to.c_str());
+  return took.count();
 }
 
 // Seconds for a plain program converting the WAV file `from` into `to` at

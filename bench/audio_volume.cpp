@@ -48,13 +48,7 @@ void Start() {
   M_Dir = bench::MakeBenchFolder("avol", "");
   M_Image = M_Dir + "/disk.img";
   RTXSemaphore::Init();
-  SCSI::Init();
-  FileSystem::Init();
-  std::atexit([] {
-    FileSystem::Quit();
-    SCSI::Quit();
-    std::filesystem::remove_all(M_Dir);
-  });
+  bench::StartVolumes(M_Dir);
 }
 
 // Both paths start on a fresh sparse image and do not pay for the

@@ -127,9 +127,8 @@ void Start() {
   // The host adapter the tape drive is reached through.
   theStorage = new Storage;
   LoadTape();
-  SCSI::Init();
+  bench::StartVolumes(M_Dir);
   if (SCSI::Device(kTape) == nullptr) std::abort();
-  FileSystem::Init();
   M_Engine = new BenchEngine;
   theQD6 = M_Engine;
 
@@ -144,11 +143,6 @@ void Start() {
   M_Engine->audio = match.Dir();
   M_Volume->DeInitFindFirst(&match);
   if (M_Engine->audio == nullptr) std::abort();
-  std::atexit([] {
-    FileSystem::Quit();
-    SCSI::Quit();
-    std::filesystem::remove_all(M_Dir);
-  });
 }
 
 bool M_Failed = false;

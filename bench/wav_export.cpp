@@ -128,8 +128,7 @@ void Start() {
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
   if (!bench::StartRuntime(true)) std::abort();
-  SCSI::Init();
-  FileSystem::Init();
+  bench::StartVolumes(M_Dir);
   M_Grafix = std::make_unique<Grafix>();
   auto* engine = new BenchEngine;
   theQD6 = engine;
@@ -161,11 +160,6 @@ void Start() {
   if (M_SaveSong(&song, M_Volume, "\\BACKUP\\PROJ01.TXT", Song::kFileTracks, 0, 1, 99) != 0)
     std::abort();
   M_Volume->Update(1);
-  std::atexit([] {
-    FileSystem::Quit();
-    SCSI::Quit();
-    std::filesystem::remove_all(M_Dir);
-  });
 }
 
 bool M_Failed = false;
@@ -293,14 +287,7 @@ double CopyPass() {
 }
 
 // Seconds for sox converting the pair as the audio-CD export does.
-double SoxPass() {
-  std::string const to = M_Dir + "/sox.wav";
-  auto const start = std::chrono::steady_clock::now();
-  RunOrAbort("sox '" + M_Dir + "/pair.wav' -b 16 '" + to + "' rate -v 44100");
-  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
-  ::unlink(to.c_str());
-  return took.count();
-}
+double SoxPass() { return bench::SoxConvert(M_Dir + "/pair.wav", M_Dir + "/sox.wav", 44100, 16); }
 
 // Seconds for a plain program doing the audio-CD export's conversion of the
 // pair: libsndfile reads it, libsamplerate converts it with the export's

@@ -92,8 +92,7 @@ void Start() {
   platform::Clock::Get().SetVirtual();
   platform::Clock::Get().SetAutoAdvance(true);
   bench::StartRuntime(false);
-  SCSI::Init();
-  FileSystem::Init();
+  bench::StartVolumes(M_Dir);
   M_Engine = new BenchEngine;
   theQD6 = M_Engine;
   std::string const folder = M_Dir + "/boot/home/import/";
@@ -102,11 +101,6 @@ void Start() {
              std::to_string(kSeconds) + " sine 300-3000 sine 3000-300 vol 0.7");
   RunOrAbort("sox -n -r 44100 -b 16 -c 2 '" + folder + "cd.wav' synth " + std::to_string(kSeconds) +
              " sine 300-3000 vol 0.7");
-  std::atexit([] {
-    FileSystem::Quit();
-    SCSI::Quit();
-    std::filesystem::remove_all(M_Dir);
-  });
 }
 
 void FreshVolume() {
@@ -227,13 +221,7 @@ double CopyPass(char const* name) {
 
 // Seconds for sox converting the file as the import does.
 double SoxPass(char const* name) {
-  std::string const from = M_Dir + "/boot/home/import/" + name;
-  std::string const to = M_Dir + "/sox.wav";
-  auto const start = std::chrono::steady_clock::now();
-  RunOrAbort("sox '" + from + "' -b 24 '" + to + "' rate -v 48000");
-  std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
-  ::unlink(to.c_str());
-  return took.count();
+  return bench::SoxConvert(M_Dir + "/boot/home/import/" + name, M_Dir + "/sox.wav", 48000, 24);
 }
 
 // Seconds for a plain program converting the file as the import does:

@@ -103,61 +103,76 @@ class RegionWalk {
   unsigned long cluster = 0;
 };
 
+// Each region of `from` with its walk open, handed to body(r, w); a new
+// file that cannot be made ends the edit ("<what>: Can't create file").
+// Nothing is walked unless the controller has hooked in its region lists.
+template <class Body>
+void EachRegionWalk(RealQD6B& engine, int track, ::RegionList* from, ::RegionList* to,
+                    int batchSize, char const* what, Body&& body) {
+  RealQD6B::RenderHooks const& h = RealQD6B::renderHooks;
+  if (from == nullptr || to == nullptr || h.count == nullptr || h.region == nullptr ||
+      h.add == nullptr)
+    return;
+  int const bytesPerSample = RealQD6B::fileHooks.bytesPerSample != nullptr
+                                 ? RealQD6B::fileHooks.bytesPerSample()
+                                 : FileSystem::ByteRatio();
+  int const n = h.count(from);
+  for (int i = 0; i < n; ++i) {
+    RealQD6B::RenderRegion r;
+    if (!h.region(from, i, &r)) continue;
+    RegionWalk w(batchSize);
+    if (!w.Open(engine, track, r, bytesPerSample)) {
+      Printf("%s: Can't create file", what);
+      break;
+    }
+    body(r, w);
+  }
+}
+
 }  // namespace
 
 int RealQD6B::ReverseAudio(int track, ::RegionList* from, ::RegionList* to) {
   RenderHooks const& h = renderHooks;
-  if (from == nullptr || to == nullptr || h.count == nullptr || h.region == nullptr ||
-      h.add == nullptr)
-    return 0;
   int const batchSize = Storage::MaxClusters() / 2;
   long long const clipLength = h.clipboardLength != nullptr ? h.clipboardLength() : 0;
-  int const bytesPerSample =
-      fileHooks.bytesPerSample != nullptr ? fileHooks.bytesPerSample() : FileSystem::ByteRatio();
-  int const n = h.count(from);
-  for (int i = 0; i < n; ++i) {
-    RenderRegion r;
-    if (!h.region(from, i, &r)) continue;
-    RegionWalk w(batchSize);
-    if (!w.Open(*this, track, r, bytesPerSample)) {
-      Printf("REVERSE: Can't create file");
-      break;
-    }
-    long long tail = 0;
-    auto render = [&] {
-      if (w.batch.count == 0) return;
-      PrintError(theStorage != nullptr
-                     ? theStorage->ReverseAudio(w.batch.entries.data(), w.batch.clusters.data(),
-                                                w.batch.count, static_cast<int>(w.spc))
-                     : 0,
-                 "Storage ReverseAudio");
-      w.batch.count = 0;
-    };
-    while (w.More()) {
-      long long in = 0, out = 0;
-      bool const last = w.Next(&in, &out);
-      long long samples = out - in;
-      if (last) {
-        // The last destination cluster fills from its start; the rest is
-        // the new region's offset.
-        tail = w.spc - out;
-        samples += tail;
-      }
-      int flags = RFATFile::kAtHead;  // the reversed audio runs back to front
-      if (!w.Take(samples, &flags, last)) {
-        Printf("REVERSE: Can't find free clusters");
-        break;
-      }
-      if (w.batch.count == batchSize) render();
-    }
-    render();
-    RenderRegion made;
-    made.length = r.length;
-    made.offset = SampleNumber(tail);
-    made.file = w.newID;
-    made.start = SampleNumber(clipLength - r.start.Unbias().Sample() - r.length.Sample()).Bias();
-    h.add(to, made, 1);
-  }
+  EachRegionWalk(
+      *this, track, from, to, batchSize, "REVERSE", [&](RenderRegion const& r, RegionWalk& w) {
+        long long tail = 0;
+        auto render = [&] {
+          if (w.batch.count == 0) return;
+          PrintError(theStorage != nullptr
+                         ? theStorage->ReverseAudio(w.batch.entries.data(), w.batch.clusters.data(),
+                                                    w.batch.count, static_cast<int>(w.spc))
+                         : 0,
+                     "Storage ReverseAudio");
+          w.batch.count = 0;
+        };
+        while (w.More()) {
+          long long in = 0, out = 0;
+          bool const last = w.Next(&in, &out);
+          long long samples = out - in;
+          if (last) {
+            // The last destination cluster fills from its start; the rest is
+            // the new region's offset.
+            tail = w.spc - out;
+            samples += tail;
+          }
+          int flags = RFATFile::kAtHead;  // the reversed audio runs back to front
+          if (!w.Take(samples, &flags, last)) {
+            Printf("REVERSE: Can't find free clusters");
+            break;
+          }
+          if (w.batch.count == batchSize) render();
+        }
+        render();
+        RenderRegion made;
+        made.length = r.length;
+        made.offset = SampleNumber(tail);
+        made.file = w.newID;
+        made.start =
+            SampleNumber(clipLength - r.start.Unbias().Sample() - r.length.Sample()).Bias();
+        h.add(to, made, 1);
+      });
   return 0;
 }
 
@@ -195,73 +210,65 @@ int RealQD6B::GainChange(int track, ::RegionList* from, ::RegionList* to, double
   Printf("     fadeFraction   = %06x", static_cast<unsigned>(fadeFraction));
   Printf("     fadeFractionEx = %06x", static_cast<unsigned>(fadeFractionEx));
 
-  int const bytesPerSample =
-      fileHooks.bytesPerSample != nullptr ? fileHooks.bytesPerSample() : FileSystem::ByteRatio();
-  int const n = h.count(from);
-  for (int i = 0; i < n; ++i) {
-    RenderRegion r;
-    if (!h.region(from, i, &r)) continue;
-    RegionWalk w(batchSize);
-    if (!w.Open(*this, track, r, bytesPerSample)) {
-      Printf("GainChange: Can't create file");
-      break;
-    }
-    long long leadIn = 0;
-    long long cursor = r.start.Sample() - w.block * 16;  // the first entry's cluster start
-    long long batchStart = cursor;
-    int flags = RFATFile::kNewChain;
-    auto render = [&](bool full) {
-      Batch& batch = w.batch;
-      if (batch.count == 0) return;
-      if (waveFormCache.Active())
-        for (int k = 0; k < batch.count; ++k)
-          AddNewWaveCluster(static_cast<int>(Logical(batch.clusters[static_cast<size_t>(k)]).ID()));
-      unsigned long gf = gainFraction;
-      if (slope != 0.0) {
-        double const g = g0 + static_cast<double>(batchStart - S) * slope;
-        gf = GainWord(g);
-        if (g < 0) Printf("***mult = %f, gm = %08lx, gf = %08lx", g, gainMultiplier, gf);
-        Printf(full ? "FADE (ALL %d CLUSTERS):" : "FADE (%d CLUSTERS):", batch.count);
-        Printf("     nListStart = %d  Start time of the first cluster in the list",
-               static_cast<int>(batchStart));
-        Printf("     Adjust for start of region: from %f to %f", g0, g);
-        Printf("     gainMultiplier = %d", static_cast<int>(gainMultiplier));
-        Printf("     gainFraction   = %06x", static_cast<unsigned>(gf));
-      }
-      PrintError(theStorage != nullptr
-                     ? theStorage->GainChange(batch.entries.data(), batch.clusters.data(), gf,
-                                              gainMultiplier, fadeFraction, fadeFractionEx,
-                                              static_cast<unsigned long>(batch.count),
-                                              static_cast<int>(w.spc))
-                     : 0,
-                 "Storage GainChange");
-      batch.count = 0;
-    };
-    while (w.More()) {
-      if (w.batch.count == 0) batchStart = cursor;
-      long long in = 0, out = 0;
-      bool const last = w.Next(&in, &out);
-      long long samples = out - in;
-      if ((flags & RFATFile::kNewChain) != 0) {
-        samples += in;  // the lead-in before the region's first sample
-        leadIn = in;
-      }
-      bool const taken = w.Take(samples, &flags, last);
-      flags &= ~RFATFile::kNewChain;
-      if (!taken) {
-        Printf("GainChange: Can't find free clusters");
-        break;
-      }
-      cursor += w.spc;
-      if (w.batch.count == batchSize) render(true);
-    }
-    render(false);
-    RenderRegion made;
-    made.start = r.start;
-    made.file = w.newID;
-    made.offset = SampleNumber(leadIn);
-    made.length = r.length;
-    h.add(to, made, 0);
-  }
+  EachRegionWalk(
+      *this, track, from, to, batchSize, "GainChange", [&](RenderRegion const& r, RegionWalk& w) {
+        long long leadIn = 0;
+        long long cursor = r.start.Sample() - w.block * 16;  // the first entry's cluster start
+        long long batchStart = cursor;
+        int flags = RFATFile::kNewChain;
+        auto render = [&](bool full) {
+          Batch& batch = w.batch;
+          if (batch.count == 0) return;
+          if (waveFormCache.Active())
+            for (int k = 0; k < batch.count; ++k)
+              AddNewWaveCluster(
+                  static_cast<int>(Logical(batch.clusters[static_cast<size_t>(k)]).ID()));
+          unsigned long gf = gainFraction;
+          if (slope != 0.0) {
+            double const g = g0 + static_cast<double>(batchStart - S) * slope;
+            gf = GainWord(g);
+            if (g < 0) Printf("***mult = %f, gm = %08lx, gf = %08lx", g, gainMultiplier, gf);
+            Printf(full ? "FADE (ALL %d CLUSTERS):" : "FADE (%d CLUSTERS):", batch.count);
+            Printf("     nListStart = %d  Start time of the first cluster in the list",
+                   static_cast<int>(batchStart));
+            Printf("     Adjust for start of region: from %f to %f", g0, g);
+            Printf("     gainMultiplier = %d", static_cast<int>(gainMultiplier));
+            Printf("     gainFraction   = %06x", static_cast<unsigned>(gf));
+          }
+          PrintError(theStorage != nullptr
+                         ? theStorage->GainChange(batch.entries.data(), batch.clusters.data(), gf,
+                                                  gainMultiplier, fadeFraction, fadeFractionEx,
+                                                  static_cast<unsigned long>(batch.count),
+                                                  static_cast<int>(w.spc))
+                         : 0,
+                     "Storage GainChange");
+          batch.count = 0;
+        };
+        while (w.More()) {
+          if (w.batch.count == 0) batchStart = cursor;
+          long long in = 0, out = 0;
+          bool const last = w.Next(&in, &out);
+          long long samples = out - in;
+          if ((flags & RFATFile::kNewChain) != 0) {
+            samples += in;  // the lead-in before the region's first sample
+            leadIn = in;
+          }
+          bool const taken = w.Take(samples, &flags, last);
+          flags &= ~RFATFile::kNewChain;
+          if (!taken) {
+            Printf("GainChange: Can't find free clusters");
+            break;
+          }
+          cursor += w.spc;
+          if (w.batch.count == batchSize) render(true);
+        }
+        render(false);
+        RenderRegion made;
+        made.start = r.start;
+        made.file = w.newID;
+        made.offset = SampleNumber(leadIn);
+        made.length = r.length;
+        h.add(to, made, 0);
+      });
   return 0;
 }

@@ -59,15 +59,19 @@ void StatusItem::EndDraw(int back) const {
   theScreen->SetFont(kStatusFontNormal);
 }
 
+void StatusItem::Labelled(int ink, int last, char const* l1, char const* l2) {
+  leftFlag = 1;
+  fgd = ink;
+  xOffset = last;
+  label1 = l1;
+  label2 = l2;
+}
+
 // ---- box ----
 
 StatusBox::StatusBox(Rect* r, int column, int row, int last, char const* l1, char const* l2)
     : StatusItem(r, column, row, 8) {
-  leftFlag = 1;
-  fgd = 105;
-  xOffset = last;
-  label1 = l1;
-  label2 = l2;
+  Labelled(105, last, l1, l2);
 }
 
 void StatusBox::GetRect(Rect* r) const {
@@ -294,11 +298,7 @@ void StatusRoute::Text(char const* value, int draw, bool force) {
 
 StatusTach::StatusTach(Rect* r, int column, int row, int last, char const* l1, char const* l2)
     : StatusItem(r, column, row, 80) {
-  leftFlag = 1;
-  fgd = 39;
-  xOffset = last;
-  label1 = l1;
-  label2 = l2;
+  Labelled(39, last, l1, l2);
   Width(80);
 }
 

@@ -42,6 +42,9 @@ class StatusItem {
   char const* RightLabel() const { return leftFlag == 0 ? label2 : label1; }
   void GrowByLabels(Rect* r) const;
   void EndDraw(int back) const;
+  // An item drawn in `ink` with its labels, the first on its left, `last`
+  // pixels past the body.
+  void Labelled(int ink, int last, char const* l1, char const* l2);
 
   Rect* region;
   int x = 0, y = 0, w = 0;

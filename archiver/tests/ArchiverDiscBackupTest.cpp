@@ -155,6 +155,17 @@ class DiscBackupTest : public ProjectArchiveTest {
     EXPECT_TRUE(WaitForState(Archiver::kPaused)) << archiver->State() << log->Text();
     return Messages();
   }
+  // A backup of the set begun on `disc` that fills it: the archiver asks
+  // for the next disc, saying the first is full.
+  void BackUpUntilTheFirstDiscIsFull(std::string const& disc) {
+    InsertDisc(disc);
+    StartArchiver(static_cast<int>(kDisc));
+    MarkForBackup(3);
+    ASSERT_NO_FATAL_FAILURE(StartSetStep());
+    std::vector<std::string> const asked = AwaitNextMedium();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "DISK 1 IS FULL!|"), asked.end())
+        << ::testing::PrintToString(asked) << log->Text();
+  }
   // The drive takes the next disc; the archiver checks it and the dialog
   // confirms it.
   void NextDiscConfirmed() {
@@ -272,14 +283,8 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
   if (HasFatalFailure()) return;
   std::string const first = MakeDisc("first.img", 8 * 1024),
                     second = MakeDisc("second.img", 8 * 1024);
-  InsertDisc(first);
-  StartArchiver(static_cast<int>(kDisc));
-  MarkForBackup(3);
-  ASSERT_NO_FATAL_FAILURE(StartSetStep());
   // The first disc is full: it is ejected and the next one asked for.
-  std::vector<std::string> const asked = AwaitNextMedium();
-  EXPECT_NE(std::find(asked.begin(), asked.end(), "DISK 1 IS FULL!|"), asked.end())
-      << ::testing::PrintToString(asked) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(BackUpUntilTheFirstDiscIsFull(first));
   EXPECT_STREQ(archiver->Status(), "INSERT NEWDISK");
 
   InsertDisc(second);
@@ -332,13 +337,7 @@ TEST_F(DiscBackupTest, ASetGoesOnOnTheNextDiscAndRestoresFromBoth) {
 TEST_F(DiscBackupTest, ATakeLargerThanAnEmptyDiscStopsTheBackupSayingSo) {
   MakeProject("BIG TAKES", 1300);
   if (HasFatalFailure()) return;
-  InsertDisc(MakeDisc("small.img", 2 * 1024));
-  StartArchiver(static_cast<int>(kDisc));
-  MarkForBackup(3);
-  ASSERT_NO_FATAL_FAILURE(StartSetStep());
-  std::vector<std::string> const asked = AwaitNextMedium();
-  EXPECT_NE(std::find(asked.begin(), asked.end(), "DISK 1 IS FULL!|"), asked.end())
-      << ::testing::PrintToString(asked) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(BackUpUntilTheFirstDiscIsFull(MakeDisc("small.img", 2 * 1024)));
 
   InsertDisc(MakeDisc("second.img", 2 * 1024));
   NextDiscConfirmed();

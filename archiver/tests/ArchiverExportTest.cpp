@@ -84,26 +84,6 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
     return song;
   }
 
-  // A take of \AUDIO holding the samples, whole samples to a cluster.
-  void Take(unsigned long id, std::string const& samples, int bps) {
-    char path[40];
-    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
-    ASSERT_EQ(Volume()->CreateFile(path, 0), 0);
-    AudioFile* f = files->GetFile(FileID(id));
-    ASSERT_NE(f, nullptr);
-    size_t const per = bytes / bps * bps;
-    for (size_t at = 0; at < samples.size(); at += per) {
-      unsigned long c = 0;
-      int flags = 0;
-      ASSERT_EQ(f->AddCluster(&c, 0, &flags), 0);
-      std::string data(bytes, '\0');
-      std::string const part = samples.substr(at, per);
-      std::memcpy(data.data(), part.data(), part.size());
-      ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
-    }
-    delete f;
-    ASSERT_EQ(Volume()->Update(1), 0);
-  }
   // Project 7 at the rate and width with a take on each physical track of
   // the first logical tracks, starting one second in; what each logical
   // track's file must hold, frame by frame.

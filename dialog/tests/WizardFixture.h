@@ -254,26 +254,6 @@ class WizardTest : public archivertest::AudioVolumeTest {
     for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) n++;
     return n;
   }
-  // A take of \AUDIO holding the samples, whole samples to a cluster.
-  void Take(unsigned long id, std::string const& samples, int bps) {
-    char path[40];
-    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
-    ASSERT_EQ(Volume()->CreateFile(path, 0), 0);
-    AudioFile* f = files->GetFile(FileID(id));
-    ASSERT_NE(f, nullptr);
-    size_t const per = bytes / bps * bps;
-    for (size_t at = 0; at < samples.size(); at += per) {
-      unsigned long c = 0;
-      int flags = 0;
-      ASSERT_EQ(f->AddCluster(&c, 0, &flags), 0);
-      std::string data(bytes, '\0');
-      std::string const part = samples.substr(at, per);
-      std::memcpy(data.data(), part.data(), part.size());
-      ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
-    }
-    delete f;
-    ASSERT_EQ(Volume()->Update(1), 0);
-  }
   // Project 7 at 48 kHz, 16 bits: a take on each of the first tracks from
   // one second in, saved to the disk; what each track's file must hold.
   std::vector<std::string> Project(int tracks, long frames) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -103,6 +104,56 @@ class DiskFullTest : public MachineRootTest {
     EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
     return listing;
   }
+  // Up, tracks 1 and 2 armed and RECORD, until the disk-full message of a
+  // stop shows.
+  static void RecordUntilTheDiskIsFull(Session& s) {
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
+    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
+    EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30)))
+        << s.Seen() << s.program.Output();
+  }
+  // The next start, with room again, on the disk the last one left open:
+  // it is mounted and the take put back (`loaded` looks at the main screen
+  // then), the project loads with every file found and plays five
+  // seconds. What the start wrote; whether it asked about the disk.
+  void RestartAndPlay(std::string* out, bool* asked,
+                      std::function<void(Session&)> const& loaded = nullptr) {
+    Machine("", "wav:out.wav");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Started()) << s.program.Output();
+    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(asked)) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    if (loaded) loaded(s);
+    EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
+    ASSERT_TRUE(s.PlayFromZero(5, seconds(20)));
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    *out = s.program.Output();
+  }
+  // The two takes of the disk (its listing given), each its channel's
+  // counter played to its file's end (no cluster past the take's last one),
+  // whole clusters when asked; their samples go to *samples.
+  void ExpectTakesPlayedToTheirEnds(std::string const& listing, std::string const& out,
+                                    bool wholeClusters, size_t* samples) {
+    std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
+    ASSERT_EQ(takes.size(), 2u) << listing;
+    *samples = 0;
+    int channel = 0;
+    for (auto const& [name, take] : takes) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(take.fault, "") << listing << out;
+      EXPECT_EQ(take.channel, channel);
+      EXPECT_GT(take.samples, 0u);
+      if (wholeClusters) {
+        EXPECT_EQ(take.samples % kClusterSamples, 0u);
+      }
+      size_t const played = PlayedEnd(ReadWav24(OutputChannel(machine.root, channel)), channel);
+      EXPECT_EQ(played, take.origin + take.samples) << out;
+      *samples += take.samples;
+      ++channel;
+    }
+  }
   // The takes' samples reach the room, short of it by two clusters of the
   // two tracks at the most.
   static void ExpectTheRoomFilled(size_t samples) {
@@ -118,11 +169,8 @@ TEST_F(DiskFullTest, ATakeThatFillsTheDiskStopsThereAndIsKept) {
   ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(":8"));
   {
     Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
     // The take ends by itself, with the disk-full message of a stop.
-    EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30))) << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(RecordUntilTheDiskIsFull(s));
     EXPECT_TRUE(s.panel.WaitLineHas(1, "CAN'T RECORD", seconds(30))) << s.Seen();
     EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(30)))
         << s.Seen();
@@ -186,10 +234,7 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
     ASSERT_NO_FATAL_FAILURE(FullPastTheRoom(""));
     {
       Session s(machine.root);
-      ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-      ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-      ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-      EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30))) << s.Seen();
+      ASSERT_NO_FATAL_FAILURE(RecordUntilTheDiskIsFull(s));
       EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(30)))
           << s.Seen();
       EXPECT_TRUE(s.Stop()) << s.Seen();
@@ -212,38 +257,13 @@ TEST_F(DiskFullTest, ADiskFullUntilTheRecorderGoesGivesTheTakeBackAtTheNextStart
       EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
     }
 
-    Machine("", "wav:out.wav");
     std::string restartOut;
-    {
-      Session s(machine.root);
-      bool asked = false;
-      ASSERT_TRUE(s.Started()) << s.program.Output();
-      ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-      EXPECT_TRUE(asked) << s.program.Output();
-      ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-      EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
-      ASSERT_TRUE(s.PlayFromZero(5, seconds(20)));
-      ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-      EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
-      restartOut = s.program.Output();
-    }
-    std::string const listing = CleanListing();
-    std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
-    ASSERT_EQ(takes.size(), 2u) << listing;
+    bool asked = false;
+    ASSERT_NO_FATAL_FAILURE(RestartAndPlay(&restartOut, &asked));
+    EXPECT_TRUE(asked) << restartOut;
     size_t samples = 0;
-    int channel = 0;
-    for (auto const& [name, take] : takes) {
-      SCOPED_TRACE(name);
-      EXPECT_EQ(take.fault, "") << listing << restartOut;
-      EXPECT_EQ(take.channel, channel);
-      EXPECT_GT(take.samples, 0u);
-      EXPECT_EQ(take.samples % kClusterSamples, 0u);
-      // Played to the file's end: no cluster past the take's last one.
-      size_t const played = PlayedEnd(ReadWav24(OutputChannel(machine.root, channel)), channel);
-      EXPECT_EQ(played, take.origin + take.samples);
-      samples += take.samples;
-      ++channel;
-    }
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectTakesPlayedToTheirEnds(CleanListing(), restartOut, true, &samples));
     ExpectTheRoomFilled(samples);
   }
 }
@@ -264,11 +284,7 @@ TEST_F(DiskFullTest, AHostWithoutRoomForTheImageKeepsTheTakeForTheNextStart) {
   Machine(",fault=hostfull:" + std::to_string(2 * 4 * kRate * 3));
   {
     Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Arm(1, 2)) << s.Seen();
-    ASSERT_TRUE(s.Record()) << s.Seen() << s.program.Output();
-    EXPECT_TRUE(s.panel.WaitLineHas(0, "NO DISK SPACE", seconds(30)))
-        << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(RecordUntilTheDiskIsFull(s));
     EXPECT_TRUE(WaitUntil([&] { return s.Lit(kStopLamp) && !s.Lit(kRecordLamp); }, seconds(5)))
         << s.Seen();
     EXPECT_TRUE(s.Stop()) << s.Seen();
@@ -283,37 +299,17 @@ TEST_F(DiskFullTest, AHostWithoutRoomForTheImageKeepsTheTakeForTheNextStart) {
   }
   CleanListing();
 
-  Machine("", "wav:out.wav");
   std::string restartOut;
-  {
-    Session s(machine.root);
-    bool asked = false;
-    ASSERT_TRUE(s.Started()) << s.program.Output();
+  bool asked = false;
+  ASSERT_NO_FATAL_FAILURE(RestartAndPlay(&restartOut, &asked, [](Session& s) {
     // The copies match the disk: the take goes back without a question.
-    ASSERT_TRUE(s.StartupCompleteMountingUnclosed(&asked)) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
     EXPECT_TRUE(s.program.Saw("recorded region(s) put back on their tracks")) << s.program.Output();
-    EXPECT_FALSE(s.program.Saw("FILE NOT FOUND")) << s.program.Output();
     EXPECT_FALSE(s.program.Saw("PROJ HAS ERRORS")) << s.program.Output();
-    ASSERT_TRUE(s.PlayFromZero(5, seconds(20)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
-    restartOut = s.program.Output();
-  }
+  }));
   std::string const listing = CleanListing();
   EXPECT_NE(listing.find("::/PROJECTS/PROJ01.BIN"), std::string::npos) << listing;
-  std::map<std::string, Take> const takes = ReadTakes(Image(), machine.Path("copied.wav"));
-  ASSERT_EQ(takes.size(), 2u) << listing;
-  int channel = 0;
-  for (auto const& [name, take] : takes) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(take.fault, "") << listing << restartOut;
-    EXPECT_EQ(take.channel, channel);
-    EXPECT_GT(take.samples, 0u);
-    size_t const played = PlayedEnd(ReadWav24(OutputChannel(machine.root, channel)), channel);
-    EXPECT_EQ(played, take.origin + take.samples) << restartOut;
-    ++channel;
-  }
+  size_t samples = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectTakesPlayedToTheirEnds(listing, restartOut, false, &samples));
 }
 
 }  // namespace

@@ -69,9 +69,7 @@ TEST_F(GainSlideTest, MinusSixDecibelsHalvesTheToneInTheRangeOnly) {
   {
     Machine("silence", "null");
     Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    MarkRange(s, 2, 4);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(UpWithRange(s, 2, 4));
     ASSERT_TRUE(s.panel.Kp4(kGain.byte, kGain.bit));
     ASSERT_TRUE(s.panel.WaitLine(0, "GAIN/FADE:TRACKS", Seconds(5))) << s.Seen();
     // Track 1 (F1) and ENTER by one way, so they come in order.
@@ -123,12 +121,8 @@ TEST_F(GainSlideTest, ASlideOfHalfASecondPlaysTheRangeLaterToTheSample) {
   {
     Machine("counter", "null");
     Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    MarkRange(s, 1, 3);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(
-        s.program.Type("\x18"
-                       "6"));  // the main row's SLIDE
+    ASSERT_NO_FATAL_FAILURE(UpWithRange(s, 1, 3));
+    ASSERT_TRUE(MainRowKey(s, '6'));  // the main row's SLIDE
     ASSERT_TRUE(s.panel.WaitLine(0, "SLIDE:    TRACKS", Seconds(5))) << s.Seen();
     // Track 1 (F1) and ENTER by one way, so they come in order.
     ASSERT_TRUE(s.program.Type("\x1bOP"));

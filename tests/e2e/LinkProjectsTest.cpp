@@ -17,6 +17,7 @@
 #include "tests/e2e/LinkSteps.h"
 #include "tests/e2e/MachinesTest.h"
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -258,10 +259,6 @@ Range ErasedRange(std::string const& log) {
   return r;
 }
 
-bool IsCounter(int32_t v, int channel, uint64_t index) {
-  return v == sim::t31::CounterSource::Sample(channel, index);
-}
-
 // A track's output over all plays of a session (the monitored record pass
 // and the marking's plays among them), cut where a play from zero begins:
 // at the take's first sample.
@@ -353,9 +350,7 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
     MarkAt(master, kMarkOut, "LOC:OUT ", 2, seconds(30));
     if (HasFatalFailure()) return;
 
-    ASSERT_TRUE(
-        master.program.Type("\x18"
-                            "5"));  // the main row's ERASE
+    ASSERT_TRUE(MainRowKey(master, '5'));  // the main row's ERASE
     ASSERT_TRUE(master.panel.WaitLine(0, "ERASE:    TRACKS", seconds(30))) << master.Seen();
     ASSERT_TRUE(master.panel.Key(2));
     ASSERT_TRUE(master.panel.Kp4(kTrack26.byte, kTrack26.bit));

@@ -568,10 +568,6 @@ std::map<std::string, std::string> DiskFiles(std::string const& image, std::stri
   return files;
 }
 
-bool IsCounter(int32_t v, int channel, uint64_t index) {
-  return v == sim::t31::CounterSource::Sample(channel, index);
-}
-
 // The master marks a range by timecode and erases it on track 1 of a take
 // recorded on the panel: played back, track 1 is silent exactly there and
 // the take's elsewhere, track 2 is whole. Then the remote may delete only

@@ -14,6 +14,7 @@
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
 
@@ -26,10 +27,6 @@ constexpr int kRate = 48000;
 constexpr long long kBias = SampleNumber::kBias;
 constexpr Kp4Key kCopy{23, 0};
 constexpr Kp4Key kPaste{23, 1};
-
-bool IsCounter(int32_t v, int channel, uint64_t index) {
-  return v == sim::t31::CounterSource::Sample(channel, index);
-}
 
 class PunchEditTest : public MachineRootTest {
  protected:
@@ -190,9 +187,7 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
   {
     Machine("counter", "null");
     Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    MarkRange(s, 1, 2);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(UpWithRange(s, 1, 2));
 
     ASSERT_TRUE(s.panel.Kp4(kCopy.byte, kCopy.bit));
     ASSERT_TRUE(s.panel.WaitLine(0, "COPY:     TRACKS", seconds(30))) << s.Seen();
@@ -265,12 +260,8 @@ TEST_F(PunchEditTest, EraseFromThePanelSilencesOnlyTheMarkedRange) {
   {
     Machine("counter", "null");
     Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    MarkRange(s, 1, 3);
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(
-        s.program.Type("\x18"
-                       "5"));  // the main row's ERASE
+    ASSERT_NO_FATAL_FAILURE(UpWithRange(s, 1, 3));
+    ASSERT_TRUE(MainRowKey(s, '5'));  // the main row's ERASE
     ASSERT_TRUE(s.panel.WaitLine(0, "ERASE:    TRACKS", seconds(30))) << s.Seen();
     ASSERT_TRUE(s.panel.Key(1));
     ASSERT_TRUE(s.program.Type("\r"));

@@ -161,6 +161,18 @@ class RA2424ImportTest : public MachineRootTest {
            s.program.Saw("Tape Mode Conversion Complete");
   }
 
+  // ENTER on the chosen project and its conversion to the end (*progress as
+  // Converted tells it), ENTER back to the main screen and a quit with no
+  // fault.
+  void ConvertAndQuit(Session& s, bool* progress) {
+    ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(Converted(s, progress)) << s.Seen() << s.program.Output();
+    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+  }
+
   // What a track's edit list plays of the source from its first sound on.
   static std::vector<int32_t> Render(SourceTrack const& t, std::vector<int32_t> const& src) {
     std::vector<int32_t> render;
@@ -256,14 +268,9 @@ TEST_F(RA2424ImportTest, TheChosenProjectIsConvertedSampleForSample) {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     ASSERT_TRUE(ChooseProject(s)) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
     bool progress = false;
-    ASSERT_TRUE(Converted(s, &progress)) << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(ConvertAndQuit(s, &progress));
     EXPECT_TRUE(progress) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
   }
   EXPECT_TRUE(ReadAll(MacImage()) == macBefore) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());
@@ -285,13 +292,8 @@ TEST_F(RA2424ImportTest, AProjectInAHostFolderIsOfferedAndConverted) {
     ASSERT_TRUE(ChooseProject(
         s, [](std::string const& line) { return line.find(":Songs") != std::string::npos; }))
         << s.Seen() << s.program.Output();
-    ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
     bool progress = false;
-    ASSERT_TRUE(Converted(s, &progress)) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(ConvertAndQuit(s, &progress));
   }
   // The source's own list is as it was written.
   EXPECT_EQ(ReadAll(song + "/Song.tl"), list);
@@ -334,13 +336,8 @@ TEST_F(RA2424ImportTest, AKillInTheConversionLeavesBothDisksSoundAndItIsOfferedA
     Session s(machine.root);
     ASSERT_TRUE(s.UpMountingUnclosed());
     ASSERT_TRUE(ChooseProject(s)) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(StartConversion(s)) << s.Seen() << s.program.Output();
     bool progress = false;
-    ASSERT_TRUE(Converted(s, &progress)) << s.Seen() << s.program.Output();
-    ASSERT_TRUE(s.program.Type("\r"));
-    ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, seconds(10))) << s.Seen();
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    EXPECT_EQ(Faults(s.program.Output()), "") << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(ConvertAndQuit(s, &progress));
   }
   EXPECT_TRUE(ReadAll(MacImage()) == macBefore) << "the Mac disk was written";
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>());

@@ -12,6 +12,7 @@
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -21,18 +22,6 @@ namespace {
 constexpr int kTracks = 8;
 constexpr int kSeconds = 10;
 constexpr int kRate = 48000;
-
-// The counter of one input channel continues sample by sample from its
-// first value: the run's length, or where it breaks.
-size_t CounterRun(std::vector<int32_t> const& samples, size_t from, int channel) {
-  if (from >= samples.size()) return 0;
-  uint64_t const first = static_cast<uint32_t>(samples[from]) & 0x3FFFF;
-  size_t k = 0;
-  while (from + k < samples.size() &&
-         samples[from + k] == sim::t31::CounterSource::Sample(channel, first + k))
-    ++k;
-  return k;
-}
 
 class RecordPlayTest : public MachineRootTest {
  protected:
@@ -83,7 +72,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
     size_t first = 0;
     while (first < played.size() && played[first] == 0) ++first;
     ASSERT_LT(first, played.size()) << "silence only";
-    size_t const run = CounterRun(played, first, t);
+    size_t const run = CounterRunLength(played, first, t);
     // Ten seconds were recorded (the stop came after the counter showed
     // them), and every one of them plays as it was recorded.
     EXPECT_GE(run, static_cast<size_t>(kSeconds * kRate)) << "breaks at " << first + run;
@@ -111,7 +100,7 @@ TEST_F(RecordPlayTest, TenSecondsOnEightTracksSurviveARestartAndPlayBackSampleFo
     int const channel = static_cast<int>(static_cast<uint32_t>(samples[1]) >> 18);
     channels.push_back(channel);
     EXPECT_EQ(samples[0], sim::t31::CounterSource::Sample(channel, 0)) << "not from the start";
-    EXPECT_EQ(CounterRun(samples, 0, channel), samples.size());
+    EXPECT_EQ(CounterRunLength(samples, 0, channel), samples.size());
   }
   std::sort(channels.begin(), channels.end());
   EXPECT_EQ(channels, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));

@@ -12,6 +12,7 @@
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -54,10 +55,7 @@ TEST_F(RoutingTakeTest, ATakeRecordedThroughTheRoutingCarriesTheRoutedInputs) {
     int const channel = static_cast<int>(static_cast<uint32_t>(samples[1]) >> 18);
     channels.push_back(channel);
     // The whole file is that input's counter, sample by sample.
-    uint32_t const first = static_cast<uint32_t>(samples[0]) & 0x3FFFF;
-    size_t k = 0;
-    while (k < samples.size() && samples[k] == sim::t31::CounterSource::Sample(channel, first + k))
-      ++k;
+    size_t const k = CounterRunLength(samples, 0, channel);
     EXPECT_EQ(k, samples.size()) << "breaks at " << k;
   }
   std::sort(channels.begin(), channels.end());

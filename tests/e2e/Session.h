@@ -239,6 +239,18 @@ inline void MarkRange(Session& s, int in, int out) {
   MarkAt(s, kMarkOut, "LOC:OUT ", out);
 }
 
+// Up, then the range of MarkRange marked.
+inline void UpWithRange(Session& s, int in, int out) {
+  ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+  MarkRange(s, in, out);
+}
+
+// The terminal's CTRL-X and a digit: the main row's key of that number
+// (5 ERASE, 6 SLIDE).
+inline bool MainRowKey(Session& s, char digit) {
+  return s.program.Type(std::string("\x18") + digit);
+}
+
 // UNMOUNT from the panel through to "NO DISKS MOUNTED": the BWAV warning
 // and the message closed on the way, one press each (a second press, sent
 // before the first is taken, would close the message after it too).

@@ -198,6 +198,21 @@ std::vector<int32_t>::const_iterator StartOfTake(std::vector<int32_t> const& v,
   return v.end();
 }
 
+// Whether v is the counter input's sample `index` of a channel.
+inline bool IsCounter(int32_t v, int channel, uint64_t index) {
+  return v == sim::t31::CounterSource::Sample(channel, index);
+}
+
+// The counter of one input channel continues sample by sample from its
+// value at `from`: the run's length, or where it breaks.
+inline size_t CounterRunLength(std::vector<int32_t> const& samples, size_t from, int channel) {
+  if (from >= samples.size()) return 0;
+  uint64_t const first = static_cast<uint32_t>(samples[from]) & 0x3FFFF;
+  size_t k = 0;
+  while (from + k < samples.size() && IsCounter(samples[from + k], channel, first + k)) ++k;
+  return k;
+}
+
 inline size_t PlayedEnd(std::vector<int32_t> const& v, int channel, uint32_t offset = 0) {
   auto const at = StartOfTake(v, [&](size_t position) {
     return sim::t31::CounterSource::Sample(channel, position + offset);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -178,6 +180,26 @@ class AudioVolumeTest : public projecttest::AudioProjectTest {
     size_t const from = static_cast<size_t>(r->FileOffset().Sample()) * bps;
     size_t const n = static_cast<size_t>(r->Length().Sample()) * bps;
     return from <= all.size() ? all.substr(from, n) : std::string();
+  }
+  // A take of \AUDIO holding the samples, whole samples to a cluster.
+  void Take(unsigned long id, std::string const& samples, int bps) {
+    char path[40];
+    std::snprintf(path, sizeof path, "\\AUDIO\\%08lx.SND", id);
+    ASSERT_EQ(Volume()->CreateFile(path, 0), 0);
+    AudioFile* f = files->GetFile(FileID(id));
+    ASSERT_NE(f, nullptr);
+    size_t const per = bytes / bps * bps;
+    for (size_t at = 0; at < samples.size(); at += per) {
+      unsigned long c = 0;
+      int flags = 0;
+      ASSERT_EQ(f->AddCluster(&c, 0, &flags), 0);
+      std::string data(bytes, '\0');
+      std::string const part = samples.substr(at, per);
+      std::memcpy(data.data(), part.data(), part.size());
+      ASSERT_EQ(Volume()->WriteClusters(data.data(), f->Tail(), bytes / 512), 0);
+    }
+    delete f;
+    ASSERT_EQ(Volume()->Update(1), 0);
   }
   std::vector<Region const*> Regions(RegionList const* list) {
     std::vector<Region const*> out;

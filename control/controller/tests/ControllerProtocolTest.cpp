@@ -70,6 +70,20 @@ RTXMessage MessageFor(ContCommand const* command, uint32_t reply) {
   return m;
 }
 
+// A message that names `command` but fails the cookie check, as from no
+// sender of this controller.
+RTXMessage ForeignMessage(ContCommand const* command) {
+  RTXMessage junk = MessageFor(command, 1);
+  junk.word[3]++;
+  return junk;
+}
+
+// A task (not scheduled yet) that sends `command` and keeps the answer.
+RTXTask* Sender(ContCommand* command, int* result) {
+  return MakeTask("SND:Sender",
+                  [=](RTXTask*) { *result = theController->SendCommand(command, 120); });
+}
+
 }  // namespace
 
 TEST_F(ControllerTest, ResultReachesTheSenderAsItsLow15Bits) {
@@ -151,8 +165,7 @@ TEST_F(ControllerTest, TickIsDroppedWhileTheQueueHoldsAMessage) {
   gate.Wait(0);
   int result = -1;
   GateCommand slow(&gate);
-  RTXTask* sender =
-      MakeTask("SND:Sender", [&](RTXTask*) { result = theController->SendCommand(&slow, 120); });
+  RTXTask* sender = Sender(&slow, &result);
   ASSERT_EQ(sender->Schedule(), B_OK);
   Settle();
   // The controller is held in the slow command: the first tick offered
@@ -193,16 +206,14 @@ TEST_F(ControllerTest, FullQueueWaitsForRoomThenRuns) {
   // Before the task runs, foreign messages fill the queue.
   Journal j;
   ProbeCommand foreign(&j, 8, 0, 0);
-  RTXMessage junk = MessageFor(&foreign, 1);
-  junk.word[3]++;
+  RTXMessage const junk = ForeignMessage(&foreign);
   int posted = 0;
   while (controller->SyncQueue()->SendMessage(junk, -1) == 0) posted++;
   EXPECT_EQ(posted, Controller::kQueueSize);
 
   int result = -1;
   ProbeCommand probe(&j, 1, 0, 4);
-  RTXTask* sender =
-      MakeTask("SND:Sender", [&](RTXTask*) { result = theController->SendCommand(&probe, 120); });
+  RTXTask* sender = Sender(&probe, &result);
   ASSERT_EQ(sender->Schedule(), B_OK);
   Settle();
   EXPECT_EQ(result, -1);  // waiting for room
@@ -216,14 +227,12 @@ TEST_F(ControllerTest, FullQueueWaitsForRoomThenRuns) {
 TEST_F(ControllerTest, SenderIsAnsweredWhenTheControllerEndsWithTheQueueFull) {
   Journal j;
   ProbeCommand foreign(&j, 8, 0, 0);
-  RTXMessage junk = MessageFor(&foreign, 1);
-  junk.word[3]++;
+  RTXMessage const junk = ForeignMessage(&foreign);
   while (controller->SyncQueue()->SendMessage(junk, -1) == 0) {
   }
   int result = -1;
   ProbeCommand probe(&j, 1, 0, 4);
-  RTXTask* sender =
-      MakeTask("SND:Sender", [&](RTXTask*) { result = theController->SendCommand(&probe, 120); });
+  RTXTask* sender = Sender(&probe, &result);
   ASSERT_EQ(sender->Schedule(), B_OK);
   Settle();
   engine->StoreLevels(3, 100, 200);
@@ -242,8 +251,7 @@ TEST_F(ControllerTest, QueuedCommandIsAnsweredOnceWhenTheControllerIsDestroyed) 
   Journal j;
   int result = -1;
   ProbeCommand probe(&j, 1, 0, 4);
-  RTXTask* sender =
-      MakeTask("SND:Sender", [&](RTXTask*) { result = theController->SendCommand(&probe, 120); });
+  RTXTask* sender = Sender(&probe, &result);
   ASSERT_EQ(sender->Schedule(), B_OK);
   Settle();
   delete controller;

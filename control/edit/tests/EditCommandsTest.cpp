@@ -14,7 +14,8 @@
 #include "EditCommands.h"
 #include "MorvuSwitches.h"
 #include "EditUndo.h"
-#include "control/tests/FadeFileFixture.h"
+#include "EditSongFixture.h"
+#include "SongEditHost.h"
 #include "engine/WaveFormCache.h"
 #include "model/Clipboard.h"
 #include "model/FileMap.h"
@@ -30,22 +31,8 @@ namespace {
 
 using regiontest::Describe;
 
-class EditTestHost : public EditHost {
+class EditTestHost : public SongEditHost {
  public:
-  ::Song* CurrentSong() override { return song; }
-  ::System* SystemRecord() override { return system; }
-  SampleNumber CurSample() override { return SampleNumber::ZeroBias(); }
-  int CurProject() override { return 1; }
-  void StopForUndo() override {}
-  void DoSetEditFlag(int flag) override { editFlag = flag; }
-  void ChangeTrack(int) override {}
-  void DownloadChanges(SampleNumber) override { downloads++; }
-  void DoDirtyState(unsigned bits) override { dirty |= bits; }
-  int DoXfadeTime(int, int, int, int) override { return 0; }
-  void DoSaveState(int) override {}
-  int LoadProject(int, int, FileMap*, int, int) override { return 0; }
-  void NewTempSong() override {}
-  void DoStop() override { stops++; }
   int PhysicalTracksPerLogicalTrack() override { return perLogical; }
   void Progress(LongOpBlock* block, char const* text) override {
     progress.push_back(text);
@@ -54,56 +41,30 @@ class EditTestHost : public EditHost {
   int perLogical = 1;
   std::vector<std::string> progress;
   std::vector<LongOpBlock*> blocks;
-  ::Song* song = nullptr;
-  ::System* system = nullptr;
-  int editFlag = 0, downloads = 0, stops = 0;
-  unsigned dirty = 0;
 };
 
-Prefs* M_Prefs = nullptr;
-
-constexpr long long X0 = kBias + 16 * S;  // where the recordings start
-constexpr int kClusters = 12;
 constexpr long long kXfade = 256;
 
-class EditCommandsTest : public FadeFileTest {
+class EditCommandsTest : public EditSongTest {
  public:
   void SetUp() override {
     FadeFileTest::SetUp();
-    live = Region::GlobalCount();
-    M_Prefs = &prefs;
-    prefs.SuperReclaimFlag(1);
-    hooks.prefs = [] { return M_Prefs; };
-    SetControllerHooks(&hooks);
-    song = new Song(SampleNumber(0), 0, "EDIT");
-    song->UndoDimension(10);
-    host.song = song;
-    host.system = &system;
-    a = Recorded(kClusters, 1);
-    b = Recorded(kClusters, 2);
-    Lay(0, X0, a, 0, kClusters * S);
-    Lay(1, X0, b, 0, kClusters * S);
+    StartSong("EDIT", host);
+    RecordTwo();
+    LayTwo();
     NPEData* npe = system.NPE();
     npe->EditXfadeCount(kXfade);
     npe->FromTracks(PhysMask(1, 0));
     npe->ToTracks(PhysMask(2, 0));
   }
   void TearDown() override {
-    for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
-    delete song;
+    // The clipboard's regions count as live too.
     system.Clip()->Reset(SampleNumber(0));
-    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
-    SetControllerHooks(nullptr);
-    M_Prefs = nullptr;
+    EndSong();
     FadeFileTest::TearDown();
   }
   using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
-  void Lay(int t, long long start, FileID file, long long offset, long long length) {
-    song->RegionList(t)->AddRawRegion(
-        new Region(SampleNumber(start), file, SampleNumber(offset), SampleNumber(length)), nullptr,
-        1);
-  }
   void Range(long long from, long long to) {
     system.NPE()->FromStart(SampleNumber(from));
     system.NPE()->FromEnd(SampleNumber(to));
@@ -123,23 +84,9 @@ class EditCommandsTest : public FadeFileTest {
   void ExpectPlays(int t, std::function<int32_t(long long)> expect, std::vector<long long> joins) {
     ExpectPlayed(*song, t, X0 - 4 * S, (kClusters + 12) * S, X0, kXfade, expect, joins);
   }
-  // The recordings as they were.
-  static int32_t A(long long p) {
-    return p >= X0 && p < X0 + kClusters * S ? Pattern(1, p - X0) : 0;
-  }
-  static int32_t B(long long p) {
-    return p >= X0 && p < X0 + kClusters * S ? Pattern(2, p - X0) : 0;
-  }
-
-  int live = 0;
-  Prefs prefs;
-  ControllerHooks hooks;
-  System system;
-  Song* song = nullptr;
   EditTestHost host;
   EditUndo undo{&host};
   EditCommands edits{&host, &undo};
-  FileID a, b;
 };
 
 TEST_F(EditCommandsTest, EditsAtBoundariesAcrossGapsAndTracksPlayTheExpectedAudio) {

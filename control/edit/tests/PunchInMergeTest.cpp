@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "EditUndo.h"
-#include "control/tests/FadeFileFixture.h"
+#include "EditSongFixture.h"
+#include "SongEditHost.h"
 #include "PunchIn.h"
 #include "RecordStream.h"
 #include "XfadeTimes.h"
@@ -31,24 +32,13 @@ namespace {
 using regiontest::Describe;
 using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
 
-class MergeHost : public EditHost, public PunchHost {
+class MergeHost : public SongEditHost, public PunchHost {
  public:
-  ::Song* CurrentSong() override { return song; }
-  ::System* SystemRecord() override { return system; }
-  SampleNumber CurSample() override { return SampleNumber::ZeroBias(); }
-  int CurProject() override { return 1; }
-  void StopForUndo() override {}
-  void DoSetEditFlag(int) override {}
   void ChangeTrack(int track) override { changed.SetTrack(track); }
   void DownloadChanges(SampleNumber) override {
     downloads++;
     changed = PhysMask();
   }
-  void DoDirtyState(unsigned bits) override { dirty |= bits; }
-  int DoXfadeTime(int, int, int, int) override { return 0; }
-  void DoSaveState(int) override {}
-  int LoadProject(int, int, FileMap*, int, int) override { return 0; }
-  void NewTempSong() override {}
   int SampleRate() override { return rate; }
 
   int AbortRecordFlag() override { return abort; }
@@ -57,12 +47,8 @@ class MergeHost : public EditHost, public PunchHost {
   void ShowTracks(PhysMask tracks) override { shown = shown | tracks; }
   FileMap* RecordedFiles() override { return &recorded; }
 
-  ::Song* song = nullptr;
-  ::System* system = nullptr;
   int rate = 48000;
   int abort = 0;
-  int downloads = 0;
-  unsigned dirty = 0;
   PhysMask changed, shown;
   FileMap recorded{0};
 };
@@ -90,10 +76,6 @@ class PunchEngine : public DiskEngine {
   static inline int M_liveRecord = 0;
 };
 
-Prefs* M_Prefs = nullptr;
-
-constexpr long long X0 = kBias + 16 * S;  // where the track recordings start
-constexpr int kClusters = 12;
 constexpr unsigned long kFadeFiles = 0x4000;  // the merge's engine numbers its files from here
 constexpr int kPunchMs = 10;                  // punch-in crossfade
 constexpr int kDoneMs = 5;                    // punch-out crossfade
@@ -112,11 +94,10 @@ struct New {
   long long Offset() const { return cluster * S; }
 };
 
-class PunchInMergeTest : public FadeFileTest {
+class PunchInMergeTest : public EditSongTest {
  public:
   void SetUp() override {
     FadeFileTest::SetUp();
-    live = Region::GlobalCount();
     // The engine queues copies of the regions, as the controller has it do.
     QD6::RegionHooks regions;
     regions.copy = [](Region const* r, int track, int fade) {
@@ -132,38 +113,20 @@ class PunchInMergeTest : public FadeFileTest {
     punchEngine.store = store;
     punchEngine.nextId = kFadeFiles;
     theQD6 = &punchEngine;
-    M_Prefs = &prefs;
-    prefs.SuperReclaimFlag(1);
-    hooks.prefs = [] { return M_Prefs; };
-    SetControllerHooks(&hooks);
-    song = new Song(SampleNumber(0), 0, "PUNCH");
-    song->UndoDimension(10);
-    host.song = song;
-    host.system = &system;
+    StartSong("PUNCH", host);
     system.NPE()->PunchXfadeTime(kPunchMs);
     system.NPE()->DonePunchXfadeTime(kDoneMs);
-    a = Recorded(kClusters, 1);
-    b = Recorded(kClusters, 2);
+    RecordTwo();
     Record();
-    Lay(0, X0, a, 0, kClusters * S);
-    Lay(1, X0, b, 0, kClusters * S);
+    LayTwo();
   }
   void TearDown() override {
     theQD6->ResetNewRegions();
     QD6::NewRegionHooks(QD6::RegionHooks());
-    for (int l = 0; l < Song::kUndoLevels; l++) song->UndoReset(l);
-    delete song;
-    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
-    SetControllerHooks(nullptr);
-    M_Prefs = nullptr;
+    EndSong();
     FadeFileTest::TearDown();
   }
 
-  void Lay(int t, long long start, FileID file, long long offset, long long length) {
-    song->RegionList(t)->AddRawRegion(
-        new Region(SampleNumber(start), file, SampleNumber(offset), SampleNumber(length)), nullptr,
-        1);
-  }
   void Queue(New const& n) {
     Region r(SampleNumber(n.start), takes[n.take], SampleNumber(n.Offset()),
              SampleNumber(n.length));
@@ -217,27 +180,15 @@ class PunchInMergeTest : public FadeFileTest {
     ExpectPlayed(*song, t, X0 - 4 * S, (kClusters + 8) * S, X0, std::max(In(), Out()), expect,
                  joins);
   }
-  static int32_t A(long long p) {
-    return p >= X0 && p < X0 + kClusters * S ? Pattern(1, p - X0) : 0;
-  }
-  static int32_t B(long long p) {
-    return p >= X0 && p < X0 + kClusters * S ? Pattern(2, p - X0) : 0;
-  }
   // What a punch region plays at p.
   static int32_t Take(New const& n, long long p) {
     return p >= n.start && p < n.start + n.length ? Pattern(10 + n.take, n.Offset() + p - n.start)
                                                   : 0;
   }
 
-  int live = 0;
-  Prefs prefs;
-  ControllerHooks hooks;
-  System system;
-  Song* song = nullptr;
   MergeHost host;
   EditUndo undo{&host};
   PunchEngine punchEngine;
-  FileID a, b;
   std::vector<FileID> takes;
 };
 

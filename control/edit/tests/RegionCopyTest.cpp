@@ -19,6 +19,7 @@
 #include "EditUndo.h"
 #include "Fade.h"
 #include "MorvuSwitches.h"
+#include "SongEditHost.h"
 #include "engine/RealQD6B.h"
 #include "tests/support/EngineDiskTest.h"
 #include "file/filelib/audio/AudioFile.h"
@@ -51,26 +52,6 @@ constexpr long long kZero = SampleNumber::kBias;
 
 using regiontest::Describe;
 using PhysMask = ChannelMaskTemplate<PhysicalChannelMaskType>;
-
-class CopyHost : public EditHost {
- public:
-  ::Song* CurrentSong() override { return song; }
-  ::System* SystemRecord() override { return system; }
-  SampleNumber CurSample() override { return SampleNumber::ZeroBias(); }
-  int CurProject() override { return 3; }
-  void StopForUndo() override {}
-  void DoSetEditFlag(int) override {}
-  void ChangeTrack(int) override {}
-  void DownloadChanges(SampleNumber) override {}
-  void DoDirtyState(unsigned) override {}
-  int DoXfadeTime(int, int, int, int) override { return 0; }
-  void DoSaveState(int) override {}
-  int LoadProject(int, int, FileMap*, int, int) override { return 0; }
-  void NewTempSong() override {}
-  void DoStop() override {}
-  ::Song* song = nullptr;
-  ::System* system = nullptr;
-};
 
 Prefs* M_Prefs = nullptr;
 
@@ -346,7 +327,8 @@ TEST_F(RegionCopyTest, PastesAndMovesOntoAnotherGroupPlayFromCopiesThere) {
   System system;
   std::unique_ptr<Song> song(new Song(SampleNumber(0), 0, "BOUNCE"));
   song->UndoDimension(10);
-  CopyHost host;
+  SongEditHost host;
+  host.project = 3;
   host.song = song.get();
   host.system = &system;
   EditUndo undo{&host};
