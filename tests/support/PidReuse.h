@@ -126,4 +126,13 @@ inline pid_t StrangerAt(pid_t pid) {
   return stranger;
 }
 
+// Inside the body: whether the stranger still ran, not ended by a signal
+// meant for the process before it; it is ended now.
+inline bool StrangerWasLeftBe(pid_t stranger) {
+  bool const running = ::waitpid(stranger, nullptr, WNOHANG) == 0;
+  ::kill(stranger, SIGKILL);  // unreaped: still the stranger
+  ::waitpid(stranger, nullptr, 0);
+  return running;
+}
+
 }  // namespace testsupport

@@ -289,9 +289,7 @@ TEST(HelpViewerTest, AProgramThatGetsTheEndedViewersPidIsLeftBe) {
     if (MORVU_PDFActive(0) != 0) faults |= 1;
     MORVU_PDFCommand(77, -1);  // CANCEL leaves a viewer in front
     if (MORVU_ShowPDF(manual, 0, 0) != 1) faults |= 2;
-    if (waitpid(stranger, nullptr, WNOHANG) != 0) faults |= 4;
-    kill(stranger, SIGKILL);  // unreaped: still the stranger
-    waitpid(stranger, nullptr, 0);
+    if (!testsupport::StrangerWasLeftBe(stranger)) faults |= 4;
     return faults;
   });
   if (result == -1) GTEST_SKIP() << "no pid namespace of our own on this host";

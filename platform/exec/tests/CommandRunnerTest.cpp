@@ -338,9 +338,7 @@ TEST_F(CommandRunnerTest, ALaunchedChildIsKnownUntilItEndsAndNeverByItsPidAlone)
     int faults = 0;
     if (launched.Runs()) faults |= 1;
     if (launched.End()) faults |= 2;
-    if (waitpid(stranger, nullptr, WNOHANG) != 0) faults |= 4;
-    kill(stranger, SIGKILL);  // unreaped: still the stranger
-    waitpid(stranger, nullptr, 0);
+    if (!testsupport::StrangerWasLeftBe(stranger)) faults |= 4;
     return faults;
   });
   if (result == -1) GTEST_SKIP() << "no pid namespace of our own on this host";
