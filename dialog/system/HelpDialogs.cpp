@@ -20,7 +20,6 @@
 #include "iface/Grafix.h"
 #include "iface/MorvuEvent.h"
 #include "platform/exec/CommandRunner.h"
-#include "platform/kernel/Process.h"
 #include "platform/storage/SystemPaths.h"
 
 char const* const MORVU_helpTopicsName[MORVU_numHelpTopics] = {"MANUAL", "RELEASE NOTES"};
@@ -41,9 +40,10 @@ char M_activePDFPath[256] = "";
 // The viewer runs on the host and takes no messages: the panel's commands
 // are carried out here, by starting it again at the page to show (and with
 // the term to find where the viewer takes one). The panel's task and the
-// dialog task both reach it.
+// dialog task both reach it. The viewer is known by its handle, not its
+// pid: once it has ended, the pid may be another program's.
 std::recursive_mutex M_viewerLock;
-pid_t M_viewer = -1;
+platform::LaunchedProcess M_viewer;
 std::string M_viewerProgram;
 std::string M_document;            // host path of the document shown
 int M_page = 1;                    // the page it shows, from 1
@@ -53,7 +53,7 @@ bool M_finding = false;  // FIND was pressed: keys type the term
 std::string M_typed;     // the term, or the digits of a page
 std::string M_found;     // the term found last
 
-bool ViewerRuns() { return platform::process::Runs(M_viewer); }
+bool ViewerRuns() { return M_viewer.Runs(); }
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -89,19 +89,20 @@ std::vector<std::string> ViewerArguments(int page, std::string const& term) {
 }
 
 bool LaunchViewer(int page, std::string const& term) {
-  if (ViewerRuns()) platform::process::End(M_viewer);  // one document at a time
-  M_viewer = -1;
+  M_viewer.End();  // one document at a time
+  M_viewer = platform::LaunchedProcess();
   platform::Command command(M_viewerProgram);
   command.Args(ViewerArguments(page, term));
   platform::RunOptions options;
   options.output = platform::RunOptions::Output::Null;
   options.errors = platform::RunOptions::Output::Null;
-  platform::RunResult const r = platform::CommandRunner::Launch(command, options);
+  platform::LaunchedProcess launched;
+  platform::RunResult const r = platform::CommandRunner::Launch(command, options, &launched);
   if (r.outcome != platform::RunResult::Outcome::Running) {
     Printf("Error Launching the PDF Viewer");
     return false;
   }
-  M_viewer = r.pid;
+  M_viewer = launched;
   M_page = page;
   return true;
 }
@@ -159,8 +160,8 @@ void Find(std::string term) {
 // What the viewer does when the panel leaves it: it goes, the graphics
 // display comes back and HELP ends the view mode.
 void HandBack() {
-  if (ViewerRuns()) platform::process::End(M_viewer);
-  M_viewer = -1;
+  M_viewer.End();
+  M_viewer = platform::LaunchedProcess();
   if (theGrafix != nullptr && theGrafix->Visible() == 0) theGrafix->ToggleVisible(false);
   if (theDialogManager != nullptr) {
     theDialogManager->QueueEvent(MorvuEvent(MorvuEvent::kPress, Buttons::HELP), 0);

@@ -13,7 +13,9 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -232,7 +234,10 @@ struct ChildProcess::State {
   size_t inputDone = 0;
   size_t limit = 0;
   int64_t deadline = 0;  // 0: none
-  bool reaped = false;
+  // Reaping and signalling take the lock, so a signal goes out only while
+  // the child is unreaped and its id (and group) is still its own.
+  std::mutex reapLock;
+  std::atomic<bool> reaped{false};
   RunResult result;
 
   ~State() {
@@ -289,6 +294,8 @@ struct ChildProcess::State {
   }
 
   bool TryReap() {
+    std::lock_guard<std::mutex> hold(reapLock);
+    if (reaped) return true;
     int status = 0;
     pid_t r;
     do {
@@ -300,23 +307,36 @@ struct ChildProcess::State {
     }
     if (r < 0) {  // not our child any more (someone else reaped it)
       reaped = true;
-      result.outcome = RunResult::Outcome::Signaled;
+      if (result.outcome != RunResult::Outcome::TimedOut)
+        result.outcome = RunResult::Outcome::Signaled;
       return true;
     }
     return false;
   }
 
+  // Waits for the end without reaping, so the lock is not held meanwhile.
   void ReapBlocking() {
-    int status = 0;
-    pid_t r;
-    do {
-      r = waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    if (r == pid) {
-      Record(status);
-    } else {
-      reaped = true;
+    siginfo_t info;
+    while (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
+    TryReap();
+  }
+
+  // Ended, reaped or not.
+  bool Ended() {
+    std::lock_guard<std::mutex> hold(reapLock);
+    if (reaped) return true;
+    siginfo_t info;
+    info.si_pid = 0;
+    if (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno != EINTR;
+    return info.si_pid == pid;
+  }
+
+  status_t Signal(int signal) {
+    std::lock_guard<std::mutex> hold(reapLock);
+    if (reaped) return B_BAD_TEAM_ID;
+    if (kill(-pid, signal) != 0) return platform_status_from_errno(errno);
+    return B_OK;
   }
 
   RunResult Run() {
@@ -327,7 +347,7 @@ struct ChildProcess::State {
       if (deadline != 0) {
         int64_t left = deadline - NowMicros();
         if (left <= 0) {
-          kill(-pid, SIGKILL);
+          Signal(SIGKILL);
           result.outcome = RunResult::Outcome::TimedOut;
           ReapBlocking();
           break;
@@ -362,11 +382,11 @@ struct ChildProcess::State {
   }
 };
 
-ChildProcess::ChildProcess(std::unique_ptr<State> state) : fState(std::move(state)) {}
+ChildProcess::ChildProcess(std::shared_ptr<State> state) : fState(std::move(state)) {}
 
 ChildProcess::~ChildProcess() {
   if (fState && !fState->reaped) {
-    kill(-fState->pid, SIGKILL);
+    fState->Signal(SIGKILL);
     fState->ReapBlocking();
   }
 }
@@ -379,17 +399,27 @@ RunResult ChildProcess::Wait() {
   return fState->Run();
 }
 
-void ChildProcess::Detach() {
-  if (!fState || fState->reaped) return;
+LaunchedProcess ChildProcess::Detach() {
+  if (!fState) return LaunchedProcess();
+  LaunchedProcess launched(fState);
+  if (fState->reaped) return launched;
   fState->limit = 0;  // output is read and dropped, so the child never blocks on it
   std::thread([state = std::move(fState)]() mutable { state->Run(); }).detach();
+  return launched;
 }
 
 status_t ChildProcess::Kill(int signal) {
-  if (!fState || fState->reaped) return B_BAD_TEAM_ID;
-  if (kill(-fState->pid, signal) != 0) return platform_status_from_errno(errno);
-  return B_OK;
+  if (!fState) return B_BAD_TEAM_ID;
+  return fState->Signal(signal);
 }
+
+// ---- LaunchedProcess -------------------------------------------------------
+
+pid_t LaunchedProcess::Pid() const { return fState ? fState->pid : -1; }
+
+bool LaunchedProcess::Runs() const { return fState && !fState->Ended(); }
+
+bool LaunchedProcess::End() const { return fState && fState->Signal(SIGTERM) == B_OK; }
 
 // ---- CommandRunner ---------------------------------------------------------
 
@@ -453,7 +483,7 @@ std::unique_ptr<ChildProcess> CommandRunner::Start(const Command& command,
   for (std::string& a : argStore) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  auto state = std::make_unique<ChildProcess::State>();
+  auto state = std::make_shared<ChildProcess::State>();
   state->limit = options.captureLimit;
   int childIn = -1, childOut = -1, childErr = -1;
   auto closeChildEnds = [&]() {
@@ -557,14 +587,16 @@ RunResult CommandRunner::Run(const Command& command, const RunOptions& options) 
   return child->Wait();
 }
 
-RunResult CommandRunner::Launch(const Command& command, const RunOptions& options) {
+RunResult CommandRunner::Launch(const Command& command, const RunOptions& options,
+                                LaunchedProcess* launched) {
   RunResult result;
   std::unique_ptr<ChildProcess> child = Start(command, options, &result);
   if (!child) return result;
   result = RunResult();
   result.outcome = RunResult::Outcome::Running;
   result.pid = child->Pid();
-  child->Detach();
+  LaunchedProcess handle = child->Detach();
+  if (launched != nullptr) *launched = std::move(handle);
   return result;
 }
 

@@ -117,7 +117,11 @@ struct RunResult {
   int SignedExitCode() const { return (int)(int8_t)(uint8_t)exitCode; }
 };
 
+class LaunchedProcess;
+
 // A started child. Destroying it without Wait or Detach kills it and waits.
+// Its signals reach the very process started: none is sent once it has
+// been reaped, when the host may have given its id to another process.
 class ChildProcess {
  public:
   ~ChildProcess();
@@ -130,16 +134,40 @@ class ChildProcess {
   // descendant that outlives it is not waited for.
   RunResult Wait();
   // Lets the child run on; a reaper thread collects its end, so a detached
-  // child never stays a zombie. Captured output is discarded.
-  void Detach();
-  // Sends a signal to the child's process group.
+  // child never stays a zombie. Captured output is discarded. The handle
+  // still knows whether it runs and can ask it to end.
+  LaunchedProcess Detach();
+  // Sends a signal to the child's process group; B_BAD_TEAM_ID once it has
+  // been reaped.
   status_t Kill(int signal);
 
  private:
   friend class CommandRunner;
+  friend class LaunchedProcess;
   struct State;
-  explicit ChildProcess(std::unique_ptr<State> state);
-  std::unique_ptr<State> fState;
+  explicit ChildProcess(std::shared_ptr<State> state);
+  std::shared_ptr<State> fState;
+};
+
+// A detached child as its launcher knows it. It runs until it ends, and is
+// never taken for another process given its id afterwards: the reaper
+// collects its end only while no signal is on its way to it. A default
+// handle has no process.
+class LaunchedProcess {
+ public:
+  LaunchedProcess() = default;
+
+  pid_t Pid() const;  // -1 without a process
+  // Not ended yet (one that has ended but is not yet reaped has ended).
+  bool Runs() const;
+  // Asks its process group to end (the host's termination signal); false
+  // when it has ended or there is none.
+  bool End() const;
+
+ private:
+  friend class ChildProcess;
+  explicit LaunchedProcess(std::shared_ptr<ChildProcess::State> state) : fState(std::move(state)) {}
+  std::shared_ptr<ChildProcess::State> fState;
 };
 
 class CommandRunner {
@@ -150,8 +178,11 @@ class CommandRunner {
   // filled (when given) and null is returned.
   static std::unique_ptr<ChildProcess> Start(const Command& command, const RunOptions& options = {},
                                              RunResult* failure = nullptr);
-  // Starts and detaches: outcome Running with the pid, or SpawnFailed.
-  static RunResult Launch(const Command& command, const RunOptions& options = {});
+  // Starts and detaches: outcome Running with the pid, or SpawnFailed. The
+  // pid alone names the child only until it ends; *launched (when given)
+  // keeps knowing it.
+  static RunResult Launch(const Command& command, const RunOptions& options = {},
+                          LaunchedProcess* launched = nullptr);
   // The host path of the program as Start would run it; nothing when it is
   // not found or not executable.
   static std::optional<std::string> FindProgram(const std::string& program,

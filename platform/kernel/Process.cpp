@@ -19,8 +19,6 @@ pid_t Self() { return ::getpid(); }
 
 bool Runs(pid_t process) { return process > 0 && ::kill(process, 0) == 0; }
 
-bool End(pid_t process) { return process > 0 && ::kill(process, SIGTERM) == 0; }
-
 std::string HostName() {
   char name[HOST_NAME_MAX + 1] = "";
   if (::gethostname(name, sizeof name) != 0) return "";

@@ -29,6 +29,7 @@
 #include "MorvuTestPaths.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/MountDaemons.h"
+#include "tests/support/ProcFile.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -197,6 +198,19 @@ inline bool FileHolds(std::string const& path, std::string const& text) {
 
 // The processes of a program that run for the machine root (its
 // MORVU_BOOT in their environment).
+inline bool IsProgramOfTheMachine(fs::path const& process, std::string const& root,
+                                  std::string const& program) {
+  std::ifstream comm(process / "comm");
+  std::string command;
+  std::getline(comm, command);
+  if (command != program) return false;
+  std::ifstream environ(process / "environ", std::ios::binary);
+  std::string const all((std::istreambuf_iterator<char>(environ)), {});
+  std::string const boot = "MORVU_BOOT=" + root;
+  size_t at = all.find(boot);
+  return at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
+         (at + boot.size() == all.size() || all[at + boot.size()] == '\0');
+}
 inline std::vector<pid_t> ProgramsOfTheMachine(std::string const& root,
                                                std::string const& program) {
   std::vector<pid_t> found;
@@ -204,16 +218,7 @@ inline std::vector<pid_t> ProgramsOfTheMachine(std::string const& root,
        fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
     std::string const name = e.path().filename().string();
     if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::ifstream comm(e.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (command != program) continue;
-    std::ifstream environ(e.path() / "environ", std::ios::binary);
-    std::string const all((std::istreambuf_iterator<char>(environ)), {});
-    std::string const boot = "MORVU_BOOT=" + root;
-    size_t at = all.find(boot);
-    if (at != std::string::npos && (at == 0 || all[at - 1] == '\0') &&
-        (at + boot.size() == all.size() || all[at + boot.size()] == '\0'))
+    if (IsProgramOfTheMachine(e.path(), root, program))
       found.push_back(static_cast<pid_t>(std::stol(name)));
   }
   return found;
@@ -239,7 +244,10 @@ inline void StopFileSystemServers(std::string const& root) {
       {"env", "MORVU_BOOT=" + root, std::string(MORVU_BINARY_DIR) + "/app/remfold_quit_server"});
   auto servers = [&] { return ProgramsOfTheMachine(root, "remfold_server"); };
   if (WaitUntil([&] { return servers().empty(); }, seconds(5))) return;
-  for (pid_t pid : servers()) ::kill(pid, SIGKILL);
+  for (pid_t pid : servers())
+    testsupport::SignalIfStill(pid, SIGKILL, [&](pid_t p) {
+      return IsProgramOfTheMachine("/proc/" + std::to_string(p), root, "remfold_server");
+    });
 }
 
 // One recorder and one server for a whole suite, the server of the kind the

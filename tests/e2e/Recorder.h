@@ -174,18 +174,17 @@ class Program {
   // did not end within the bound.
   int Quit(Clock::duration bound = seconds(30)) {
     if (pid <= 0) return -1;
-    ::kill(pid, SIGINT);
+    if (!ended) ::kill(pid, SIGINT);  // once reaped, its pid may be another program's
     return WaitExit(bound);
   }
   // kill -9: nothing runs after it.
   void Kill() {
     if (pid <= 0 || ended) return;
     ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    ::waitpid(pid, &status, 0);
     ended = true;
   }
   int WaitExit(Clock::duration bound) {
-    int status = 0;
     bool const done = WaitUntil(
         [&] {
           if (ended) return true;
@@ -215,6 +214,7 @@ class Program {
   int output = -1;
   int errors = -1;
   bool ended = false;
+  int status = 0;  // its wait status, once ended
   mutable std::mutex lock;
   std::string seen;
   std::string log;

@@ -21,25 +21,26 @@ using testsupport::ReadProcFile;
 // Live (not yet ended) processes of the machine at root: those started with
 // MORVU_BOOT=root (the recorder and what it starts), whatever else runs on
 // the host. Those whose program's path ends in program, when one is given.
+inline bool IsProcessOf(pid_t pid, const std::string& program, const std::string& root) {
+  if (pid <= 0 || pid == getpid()) return false;
+  std::string const dir = "/proc/" + std::to_string(pid);
+  if (testsupport::ProcessEnded(pid)) return false;
+  std::string const cmdline = ReadProcFile(dir + "/cmdline");
+  std::string const first = cmdline.substr(0, cmdline.find('\0'));
+  if (first.size() < program.size() ||
+      first.compare(first.size() - program.size(), program.size(), program) != 0)
+    return false;
+  // Found at the start of an entry only (a longer root is another machine).
+  std::string const boot = std::string("MORVU_BOOT=") + root + '\0';
+  return ('\0' + ReadProcFile(dir + "/environ") + '\0').find('\0' + boot) != std::string::npos;
+}
 inline std::vector<pid_t> ProcessesOf(const std::string& program, const std::string& root) {
   std::vector<pid_t> found;
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return found;
-  std::string const boot = std::string("MORVU_BOOT=") + root + '\0';
   while (dirent* e = readdir(proc)) {
     pid_t const pid = pid_t(std::atoi(e->d_name));
-    if (pid <= 0 || pid == getpid()) continue;
-    std::string const dir = std::string("/proc/") + e->d_name;
-    if (testsupport::ProcessEnded(pid)) continue;
-    std::string const cmdline = ReadProcFile(dir + "/cmdline");
-    std::string const first = cmdline.substr(0, cmdline.find('\0'));
-    if (first.size() < program.size() ||
-        first.compare(first.size() - program.size(), program.size(), program) != 0)
-      continue;
-    // Found at the start of an entry only (a longer root is another machine).
-    if (('\0' + ReadProcFile(dir + "/environ") + '\0').find('\0' + boot) == std::string::npos)
-      continue;
-    found.push_back(pid);
+    if (IsProcessOf(pid, program, root)) found.push_back(pid);
   }
   closedir(proc);
   return found;
@@ -52,8 +53,10 @@ inline std::vector<pid_t> MachineProcesses(const std::string& root) {
 // longer served, then ends its remfold_server.
 inline void EndMountProcesses(const std::string& root) {
   for (int i = 0; i < 1000 && !ProcessesOf("/remfold_mount", root).empty(); ++i) usleep(10000);
-  for (pid_t pid : ProcessesOf("/remfold_mount", root)) kill(pid, SIGKILL);
-  for (pid_t pid : ProcessesOf("/remfold_server", root)) kill(pid, SIGKILL);
+  for (char const* program : {"/remfold_mount", "/remfold_server"})
+    for (pid_t pid : ProcessesOf(program, root))
+      testsupport::SignalIfStill(pid, SIGKILL,
+                                 [&](pid_t p) { return IsProcessOf(p, program, root); });
   for (int i = 0; i < 1000 && !ProcessesOf("/remfold_server", root).empty(); ++i) usleep(10000);
 }
 

@@ -18,6 +18,7 @@
 
 #include "MorvuTestPaths.h"
 #include "tests/support/ChildEnvironment.h"
+#include "tests/support/ProcFile.h"
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/Bytes.h"
 
@@ -68,7 +69,14 @@ class ProgramOptionsTest : public ::testing::Test {
     Ran ran;
     auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int wstatus = 0;
-    while (waitpid(child, &wstatus, WNOHANG) != child) {
+    // Its end is waited for without reaping it: until it is reaped its pid,
+    // and so its group's id, cannot be another program's.
+    auto const ended = [&] {
+      siginfo_t info{};
+      return waitid(P_PID, id_t(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+             info.si_pid == child;
+    };
+    while (!ended()) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(-child, SIGKILL);
         kill(child, SIGKILL);
@@ -81,8 +89,10 @@ class ProgramOptionsTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Anything it started would still be in its group.
-    EXPECT_NE(kill(-child, 0), 0) << program << " " << argument << " left a process behind";
+    EXPECT_TRUE(testsupport::GroupMembers(child).empty())
+        << program << " " << argument << " left a process behind";
     kill(-child, SIGKILL);
+    waitpid(child, &wstatus, 0);
     ran.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     ran.out = ReadAll(out);
     ran.err = ReadAll(err);

@@ -86,14 +86,14 @@ for line in sys.stdin:
     if (toPeer_ >= 0) close(toPeer_);
     toPeer_ = -1;
     if (pid_ > 0) {
+      // Its input is closed: it ends by itself, unless it hangs. Killed only
+      // while unreaped, when its pid cannot be another program's.
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == 0) {
-        // Its input is closed: it ends by itself, unless it hangs.
-        for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(2000);
-        if (kill(pid_, 0) == 0) {
-          kill(pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-        }
+      pid_t got = 0;
+      for (int i = 0; i < 500 && (got = waitpid(pid_, &status, WNOHANG)) == 0; ++i) usleep(2000);
+      if (got == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
       }
     }
     pid_ = -1;

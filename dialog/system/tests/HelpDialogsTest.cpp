@@ -2,10 +2,16 @@
 // the document (the machine's viewer program, or a clear notice without one).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog/frame/Buttons.h"
@@ -17,7 +23,9 @@
 #include "dialog/tests/ScriptFixture.h"
 #include "platform/exec/CommandRunner.h"
 #include "platform/storage/HostPaths.h"
+#include "tests/support/PidReuse.h"
 #include "tests/support/ProcessState.h"
+#include "tests/support/TempMachineRoot.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/PdfViewer.h"
 
@@ -250,6 +258,43 @@ TEST_F(HelpTest, ThePanelTurnsPagesFindsAndLeavesTheViewer) {
   EXPECT_EQ(MORVU_PDFActive(0), 0) << "the viewer has gone";
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog()) << "the view mode is over";
   EXPECT_EQ(dialogtests::ViewerStarts(viewer, want.size()), want);
+}
+
+// The viewer is the process the recorder started, not whatever has its pid:
+// once it has ended and been reaped, a program that gets the pid next is
+// not taken for it, and leaving or showing help again leaves that program be.
+TEST(HelpViewerTest, AProgramThatGetsTheEndedViewersPidIsLeftBe) {
+  testsupport::TempMachineRoot machine;
+  ASSERT_TRUE(machine.Make("help-viewer"));
+  std::string const root = platform::HostPaths::Root();
+  fs::create_directories(root + "/home/morvu/resources/help");
+  std::ofstream(root + "/home/morvu/resources/help/W24Manual.pdf") << "%PDF-1.4\n";
+  // A viewer that notes its pid and ends at once.
+  std::string const viewer = root + "/home/morvu/MorvuPDF";
+  std::ofstream(viewer) << "#!/bin/sh\necho $$ > \"$0.pid.tmp\" && mv \"$0.pid.tmp\" \"$0.pid\"\n";
+  fs::permissions(viewer, fs::perms::owner_all);
+  int const result = testsupport::InOwnPidNamespace([&] {
+    char manual[] = "/boot/home/morvu/resources/help/W24Manual.pdf";
+    if (MORVU_ShowPDF(manual, 0, 0) != 1) return 10;
+    std::string noted;
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((noted = testsupport::ReadAll(viewer + ".pid")).empty() &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    pid_t const ended = static_cast<pid_t>(std::atoi(noted.c_str()));
+    if (ended <= 1 || !testsupport::Reaped(ended)) return 11;
+    pid_t const stranger = testsupport::StrangerAt(ended);
+    if (stranger < 0) return 12;
+    int faults = 0;
+    if (MORVU_PDFActive(0) != 0) faults |= 1;
+    MORVU_PDFCommand(77, -1);  // CANCEL leaves a viewer in front
+    if (MORVU_ShowPDF(manual, 0, 0) != 1) faults |= 2;
+    if (!testsupport::StrangerWasLeftBe(stranger)) faults |= 4;
+    return faults;
+  });
+  if (result == -1) GTEST_SKIP() << "no pid namespace of our own on this host";
+  EXPECT_EQ(result, 0) << "10-12: the set-up failed; else 1: the program taken for the viewer, "
+                          "2: help shown again not started anew, 4: the program ended";
 }
 
 TEST_F(HelpTest, WithoutAViewerTheUserIsTold) {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "platform/storage/HostPaths.h"
+#include "tests/support/PidReuse.h"
 #include "tests/support/ProcFile.h"
 
 namespace command_runner_test {
@@ -306,6 +308,42 @@ TEST_F(CommandRunnerTest, StartedChildrenCanBeSignalledAndDetachedOnesAreReaped)
   EXPECT_TRUE(std::filesystem::exists(done));
 
   EXPECT_EQ(CommandRunner::Launch(Command("/boot/none")).outcome, Outcome::SpawnFailed);
+}
+
+// A launched child is known by its handle while it runs, and only while it
+// is the very process launched: once it has ended and been reaped, the
+// process that gets its pid next is neither taken for it nor signalled.
+TEST_F(CommandRunnerTest, ALaunchedChildIsKnownUntilItEndsAndNeverByItsPidAlone) {
+  platform::LaunchedProcess sleeper;
+  RunResult const started = CommandRunner::Launch(Command("/bin/sleep").Arg("30"), {}, &sleeper);
+  ASSERT_EQ(started.outcome, Outcome::Running);
+  EXPECT_EQ(sleeper.Pid(), started.pid);
+  EXPECT_TRUE(sleeper.Runs());
+  EXPECT_TRUE(sleeper.End());
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (sleeper.Runs() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(sleeper.Runs());
+  EXPECT_FALSE(sleeper.End()) << "it has ended";
+  EXPECT_FALSE(platform::LaunchedProcess().Runs());
+
+  // Its pid given to another process at once, as a busy host does in time.
+  int const result = testsupport::InOwnPidNamespace([] {
+    platform::LaunchedProcess launched;
+    RunResult const r = CommandRunner::Launch(Command("/bin/true"), {}, &launched);
+    if (r.outcome != Outcome::Running) return 10;
+    if (!testsupport::Reaped(r.pid)) return 11;
+    pid_t const stranger = testsupport::StrangerAt(r.pid);
+    if (stranger < 0) return 12;
+    int faults = 0;
+    if (launched.Runs()) faults |= 1;
+    if (launched.End()) faults |= 2;
+    if (!testsupport::StrangerWasLeftBe(stranger)) faults |= 4;
+    return faults;
+  });
+  if (result == -1) GTEST_SKIP() << "no pid namespace of our own on this host";
+  EXPECT_EQ(result, 0) << "10-12: the set-up failed; else 1: taken for the launched child, "
+                          "2: a signal sent to it, 4: the other process ended";
 }
 
 TEST_F(CommandRunnerTest, ChildrenInheritNoDescriptorButTheStandardThree) {

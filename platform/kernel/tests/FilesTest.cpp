@@ -154,7 +154,6 @@ TEST(ProcessTest, SelfRunsAndTheHostNamesItself) {
   EXPECT_EQ(platform::process::Self(), getpid());
   EXPECT_TRUE(platform::process::Runs(platform::process::Self()));
   EXPECT_FALSE(platform::process::Runs(0));
-  EXPECT_FALSE(platform::process::End(-1));
   EXPECT_FALSE(platform::process::KernelRelease().empty());
   EXPECT_FALSE(platform::process::LibraryVersion().empty());
   char name[256] = "";
