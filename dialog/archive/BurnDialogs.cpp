@@ -322,9 +322,7 @@ void SelectImgAndBurnDVDCDDialog::AddFields() {
     AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
     return;
   }
-  AddField(new StaticField(0, 0, 0, title));
-  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
+  nameField = AddNameRow(title);
 }
 
 void SelectImgAndBurnDVDCDDialog::Initialize() {
@@ -437,9 +435,7 @@ BurnChoiceDialog::BurnChoiceDialog(int popLevels) : FieldDialog(popLevels, 0, 0)
 BurnChoiceDialog::~BurnChoiceDialog() = default;
 
 void BurnChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BURN FILES:"));
-  choiceField = new ValueField(1, 0, 1, 16, "&SELECTED FILES&ALL FILES", 0, 1);
-  AddField(choiceField);
+  choiceField = AddChoice("BURN FILES:", "&SELECTED FILES&ALL FILES", 0);
 }
 
 void BurnChoiceDialog::Initialize() {
@@ -522,11 +518,7 @@ BurnFileStatusDialog::BurnFileStatusDialog(MoDirExplorer* explorer, int popLevel
 
 BurnFileStatusDialog::~BurnFileStatusDialog() = default;
 
-void BurnFileStatusDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SELECT FILES:"));
-  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
-}
+void BurnFileStatusDialog::AddFields() { nameField = AddNameRow("SELECT FILES:"); }
 
 void BurnFileStatusDialog::Initialize() {
   FieldDialog::Initialize();

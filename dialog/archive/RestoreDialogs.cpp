@@ -149,8 +149,7 @@ void RestoreChoiceDialog::AddFields() {
   } else {
     choices[0] = kSelected, choices[1] = kAll;
   }
-  choiceField = new ValueField(1, 0, 1, 16, options, selected, 1);
-  AddField(choiceField);
+  choiceField = AddChoice(nullptr, options, selected);
 }
 
 int RestoreChoiceDialog::Accept() {

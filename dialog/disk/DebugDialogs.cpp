@@ -246,10 +246,8 @@ CDList<CFileManagementData>* SystemList() {
 }  // namespace
 
 void DebugChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, send ? "EMAIL DEBUG:" : "SAVE DEBUG:"));
-  choice = new ValueField(1, 0, 1, 16,
-                          "&SELECTED LOGS &CURRENT LOG &LAST 5 LOGS &LAST 20 LOGS &ALL LOGS", 0, 1);
-  AddField(choice);
+  choice = AddChoice(send ? "EMAIL DEBUG:" : "SAVE DEBUG:",
+                     "&SELECTED LOGS &CURRENT LOG &LAST 5 LOGS &LAST 20 LOGS &ALL LOGS", 0);
 }
 
 int DebugChoiceDialog::Accept() {

@@ -343,10 +343,8 @@ int ExportRangeDialog::Accept() {
 }
 
 void ExportLinearDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "FILL SILENCE:"));
-  value = new ValueField(1, 0, 1, 16,
-                         "&NO&FRONT+GAPS+BACK&GAPS+BACK FILL&FRONT FILL+GAPS&FILL GAPS ONLY", 4, 1);
-  AddField(value);
+  value = AddChoice(
+      "FILL SILENCE:", "&NO&FRONT+GAPS+BACK&GAPS+BACK FILL&FRONT FILL+GAPS&FILL GAPS ONLY", 4);
 }
 
 int ExportLinearDialog::Accept() {

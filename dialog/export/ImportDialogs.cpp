@@ -200,9 +200,7 @@ int ImportToDialog::Accept() {
 // ---- ImportChoiceDialog -----------------------------------------------------------------
 
 void ImportChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT FILES:   "));
-  value = new ValueField(1, 0, 1, 16, "&SELECTED FILES&ALL FILES", 0, 1);
-  AddField(value);
+  value = AddChoice("IMPORT FILES:   ", "&SELECTED FILES&ALL FILES", 0);
 }
 
 void ImportChoiceDialog::Initialize() {

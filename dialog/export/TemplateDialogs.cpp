@@ -99,9 +99,7 @@ void SelectTemplateDialog::AddFields() {
     AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
     return;
   }
-  AddField(new StaticField(0, 0, 0, Title()));
-  name = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(name);
+  name = AddNameRow(Title());
 }
 
 void SelectTemplateDialog::Initialize() {
@@ -320,9 +318,7 @@ ExportTemplatesDialog::ExportTemplatesDialog(CDList<CFileManagementData>& list,
     : FieldDialog(popLevels, 0, 0), list(&list), cursor(cursor), kind(kind) {}
 
 void ExportTemplatesDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "EXPORT TEMPLATE:"));
-  choice = new ValueField(1, 0, 1, 16, "&SELECT TEMPLATES&ALL TEMPLATES", 0, 1);
-  AddField(choice);
+  choice = AddChoice("EXPORT TEMPLATE:", "&SELECT TEMPLATES&ALL TEMPLATES", 0);
 }
 
 void ExportTemplatesDialog::Initialize() {

@@ -220,9 +220,7 @@ ImportTemplateChoiceDialog::ImportTemplateChoiceDialog(int popLevels, bool fileN
     : FileManagementDialog(SourceCursor(), popLevels), fileNames(fileNames) {}
 
 void ImportTemplateChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT TEMPLATE:"));
-  choice = new ValueField(1, 0, 1, 16, "&SELECT TEMPLATES&ALL TEMPLATES", 1, 1);
-  AddField(choice);
+  choice = AddChoice("IMPORT TEMPLATE:", "&SELECT TEMPLATES&ALL TEMPLATES", 1);
 }
 
 void ImportTemplateChoiceDialog::Initialize() {
