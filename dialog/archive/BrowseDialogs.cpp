@@ -343,11 +343,8 @@ int BrowseFileDialog::BurnToDisc(int operation, int count, long long total) {
   }
   long long const capacity = BurnDiscRoom();
   if (capacity >= 0 && total > capacity) {
-    char excess[16], limit[16], line[32];
-    FileSystem::SizeString(excess, total - capacity);
-    FileSystem::SizeString(limit, capacity);
-    Printf("Can't add file: %s over %s limit", excess, limit);
-    std::snprintf(line, sizeof line, "%s OVER LIMIT", excess);
+    char line[32];
+    OverLimitLine(total, capacity, line, sizeof line);
     Tell("DATA DOESN'T FIT", line);
     return Continue();
   }

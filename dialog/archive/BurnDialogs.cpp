@@ -246,11 +246,8 @@ int BurnToDialog::Accept() {
     char size[24];
     if (bytes < 0) return Message(" NO FILE FOUND  ", "PRESS ANY BUTTON", 1);
     if (room >= 0 && bytes > room) {
-      char over[24], limit[24], line[40];
-      FileSystem::SizeString(over, bytes - room);
-      FileSystem::SizeString(limit, room);
-      Printf("Can't add file: %s over %s limit", over, limit);
-      std::snprintf(line, sizeof line, "%s OVER LIMIT", over);
+      char line[40];
+      OverLimitLine(bytes, room, line, sizeof line);
       return Message("DATA DOESN'T FIT", line, 1);
     }
     FileSystem::SizeString(size, bytes);

@@ -543,11 +543,7 @@ int SaveDebugDescDialog::Accept() {
       FileVolume* const disc = fs->Volume(dvd);
       long long const free = disc != nullptr ? disc->FreeBytes() : -1;
       if (size >= 0 && free >= 0 && free < size) {
-        char room[16];
-        FileSystem::SizeString(excess, size - free);
-        FileSystem::SizeString(room, free);
-        std::snprintf(line, sizeof line, "%s OVER LIMIT", excess);
-        Printf("Can't add file: %s over %s limit", excess, room);
+        OverLimitLine(size, free, line, sizeof line);
         Tell("DATA DOESN'T FIT", line);
         return Continue();
       }
