@@ -15,6 +15,7 @@
 #include "control/inc/Controller.h"
 #include "dialog/disk/SavePickers.h"
 #include "dialog/disk/DiskDialogs.h"
+#include "dialog/frame/DriveBrowsing.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -366,14 +367,7 @@ int DebugSelectionDialog::ButtonPress(unsigned code) {
 
 int DebugSelectionDialog::Accept() {
   if (dirErr != 0) return Cancel();
-  char* name = nullptr;
-  char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  std::string const shown = name != nullptr ? name : "";
-  explorer->GetCurrentDirPath(folder);
-  Printf("%s::Accept()  Selected:%s   CurrentDir:%s\n",
-         send ? "SendSelectedDebugDialog" : "SaveSelectedDebugDialog", shown.c_str(),
-         folder != nullptr ? folder : "");
+  LogAccept(explorer, send ? "SendSelectedDebugDialog" : "SaveSelectedDebugDialog", false);
   if (theFileSystem->GetEntryCount(&fileList, operation) == 0) {
     UpdateSelectionName(Shift());
     int const rc = explorer->GetCurrentFileListEntry() != nullptr ? SelectEntry(operation)
