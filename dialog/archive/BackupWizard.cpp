@@ -123,7 +123,7 @@ int OneProject(Dialog* step, int n) {
 // ---- drive ----------------------------------------------------------------------------
 
 BackupToDialog::BackupToDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, true) {}
+    : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, true, "BACKUP TO:") {}
 BackupToDialog::~BackupToDialog() = default;
 
 void BackupToDialog::Initialize() {
@@ -135,11 +135,6 @@ void BackupToDialog::Initialize() {
   P()->ExportType(0);
   theController->DirtyState(4);
   ArchiveDeviceDialog::Initialize();
-}
-
-void BackupToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BACKUP TO:"));
-  ArchiveDeviceDialog::AddFields();
 }
 
 void BackupToDialog::StageOnSystemDisk() {

@@ -44,10 +44,9 @@ constexpr int kAny = MoDirExplorer::kAnyKind;
 // ---- the drive chooser ------------------------------------------------------------------------
 
 BrowserDialog::BrowserDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false) {}
+    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false, "BROWSE:") {}
 
 void BrowserDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BROWSE:"));
   ArchiveDeviceDialog::AddFields();
   capacityField = new StaticField(9, 10, 0, "     ");
   AddField(capacityField);

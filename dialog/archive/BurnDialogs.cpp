@@ -147,14 +147,10 @@ long long BurnDiscRoom() {
 // ---- burn target ------------------------------------------------------------------------
 
 BurnToDialog::BurnToDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 3, false, false, false, false, true, true, false) {}
+    : ArchiveDeviceDialog(popLevels, 3, false, false, false, false, true, true, false, "BURN TO:") {
+}
 
 BurnToDialog::~BurnToDialog() = default;
-
-void BurnToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BURN TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 void BurnToDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
@@ -377,14 +373,10 @@ int ImageFileDeleteDialog::Accept() {
 // ---- the audio-CD chain -----------------------------------------------------------------
 
 BurnFromDialog::BurnFromDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, false, false, false) {}
+    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, false, false, false,
+                          "BURN FROM:") {}
 
 BurnFromDialog::~BurnFromDialog() = default;
-
-void BurnFromDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BURN FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int BurnFromDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
@@ -666,14 +658,10 @@ bool TaskStillRunning(Dialog const* dialog) {
 }  // namespace
 
 MakeImageDialog::MakeImageDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, true, false, false) {}
+    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, true, false, false,
+                          "MAKE FROM:") {}
 
 MakeImageDialog::~MakeImageDialog() = default;
-
-void MakeImageDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "MAKE FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int MakeImageDialog::Accept() {
   int const n = DeviceField() != nullptr ? DeviceField()->Value() : -1;

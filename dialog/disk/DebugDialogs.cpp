@@ -413,11 +413,6 @@ int SaveDebugAsDialog::Accept() {
 
 // ---- the drive ------------------------------------------------------------------------
 
-void SaveDebugToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 int SaveDebugToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   return PickWriteFolder([this] { return new ServerSaveDebugUserNameDialog(0, PopLevels() + 1); },

@@ -272,11 +272,6 @@ int ExportReformatQualityDialog::Accept() {
 
 // ---- ExportToDialog ---------------------------------------------------------------------
 
-void ExportToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "EXPORT TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 int ExportToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   int const device = P()->ArchiveDevice();

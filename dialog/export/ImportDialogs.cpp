@@ -112,11 +112,6 @@ void ImportFromDialog::Initialize() {
   NoDisks(this);
 }
 
-void ImportFromDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 int ImportFromDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   int const pop = PopLevels() + 1;

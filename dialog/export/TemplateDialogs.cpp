@@ -344,11 +344,6 @@ int ExportTemplatesDialog::Accept() {
   return PushStep(new ExportTemplatesToDialog(*list, PopLevels() + 1, 0));
 }
 
-void ExportTemplatesToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "EXPORT TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 void ExportTemplatesToDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
   if (theFileSystem == nullptr) return;
@@ -390,11 +385,6 @@ int ExportTemplatesToDialog::Accept() {
 }
 
 // ---- importing templates ----------------------------------------------------------------
-
-void ImportTemplatesFromDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int ImportTemplatesFromDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
