@@ -123,7 +123,7 @@ int OneProject(Dialog* step, int n) {
 // ---- drive ----------------------------------------------------------------------------
 
 BackupToDialog::BackupToDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, true) {}
+    : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, true, "BACKUP TO:") {}
 BackupToDialog::~BackupToDialog() = default;
 
 void BackupToDialog::Initialize() {
@@ -135,11 +135,6 @@ void BackupToDialog::Initialize() {
   P()->ExportType(0);
   theController->DirtyState(4);
   ArchiveDeviceDialog::Initialize();
-}
-
-void BackupToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BACKUP TO:"));
-  ArchiveDeviceDialog::AddFields();
 }
 
 void BackupToDialog::StageOnSystemDisk() {
@@ -202,12 +197,10 @@ BackupChoiceDialog::BackupChoiceDialog(int popLevels) : FieldDialog(popLevels, 0
 BackupChoiceDialog::~BackupChoiceDialog() = default;
 
 void BackupChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BACKUP PROJ:"));
-  choice = new ValueField(1, 0, 1, 16,
-                          MORVU_stationFlag != 0 ? "&SELECTED PROJS &ALL PROJECTS"
-                                                 : "&SELECTED PROJS &CURRENT PROJECT &ALL PROJECTS",
-                          0, 1);
-  AddField(choice);
+  choice = AddChoice("BACKUP PROJ:",
+                     MORVU_stationFlag != 0 ? "&SELECTED PROJS &ALL PROJECTS"
+                                            : "&SELECTED PROJS &CURRENT PROJECT &ALL PROJECTS",
+                     0);
 }
 
 int BackupChoiceDialog::Accept() {
@@ -284,14 +277,12 @@ BackupTypeDialog::BackupTypeDialog(int popLevels) : FieldDialog(popLevels, 0, 0)
 BackupTypeDialog::~BackupTypeDialog() = default;
 
 void BackupTypeDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BACKUP TYPE:"));
   shortList = !(Projects()->SelectedCount() < 2 || theArchiver->Grouping() != 0);
   if (shortList)
-    choice = new ValueField(1, 0, 1, 16, "&DSET(LEGACY)    &MORVU(WITH UNDO)", 1, 1);
+    choice = AddChoice("BACKUP TYPE:", "&DSET(LEGACY)    &MORVU(WITH UNDO)", 1);
   else
-    choice = new ValueField(
-        1, 0, 1, 16, "&DSET(LEGACY)    &BOTH(BWAV+MORVU)&MORVU(WITH UNDO)&BWAV(NO UNDO)   ", 3, 1);
-  AddField(choice);
+    choice = AddChoice(
+        "BACKUP TYPE:", "&DSET(LEGACY)    &BOTH(BWAV+MORVU)&MORVU(WITH UNDO)&BWAV(NO UNDO)   ", 3);
 }
 
 int BackupTypeDialog::Accept() {
@@ -334,10 +325,8 @@ BackupLinearDialog::BackupLinearDialog(int popLevels) : FieldDialog(popLevels, 0
 BackupLinearDialog::~BackupLinearDialog() = default;
 
 void BackupLinearDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "FILL SILENCE:"));
-  choice = new ValueField(
-      1, 0, 1, 16, "&NO&FRONT+GAPS+BACK&GAPS+BACK FILL&FRONT FILL+GAPS&FILL GAPS ONLY", 4, 1);
-  AddField(choice);
+  choice = AddChoice(
+      "FILL SILENCE:", "&NO&FRONT+GAPS+BACK&GAPS+BACK FILL&FRONT FILL+GAPS&FILL GAPS ONLY", 4);
 }
 
 int BackupLinearDialog::Accept() {
@@ -405,12 +394,10 @@ BackupMenuDialog::BackupMenuDialog(int popLevels) : FieldDialog(popLevels, 0, 0)
 BackupMenuDialog::~BackupMenuDialog() = default;
 
 void BackupMenuDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BACKUP MENU"));
-  choice = new ValueField(1, 0, 1, 16,
-                          MORVU_expertFlag != 0 ? "&BACKUP &DELETE BACKUPS &RECOVER BACKUPS"
-                                                : "&BACKUP &DELETE BACKUPS",
-                          0, 1);
-  AddField(choice);
+  choice = AddChoice("BACKUP MENU",
+                     MORVU_expertFlag != 0 ? "&BACKUP &DELETE BACKUPS &RECOVER BACKUPS"
+                                           : "&BACKUP &DELETE BACKUPS",
+                     0);
 }
 
 int BackupMenuDialog::Accept() {

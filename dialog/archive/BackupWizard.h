@@ -20,7 +20,6 @@ class BackupToDialog : public ArchiveDeviceDialog {
   ~BackupToDialog() override;
   void Initialize() override;
   int Accept() override;
-  void AddFields() override;
 
  private:
   // The folder in the system disk's "Temp" a disc backup is staged in.

@@ -44,10 +44,9 @@ constexpr int kAny = MoDirExplorer::kAnyKind;
 // ---- the drive chooser ------------------------------------------------------------------------
 
 BrowserDialog::BrowserDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false) {}
+    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false, "BROWSE:") {}
 
 void BrowserDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BROWSE:"));
   ArchiveDeviceDialog::AddFields();
   capacityField = new StaticField(9, 10, 0, "     ");
   AddField(capacityField);
@@ -343,11 +342,8 @@ int BrowseFileDialog::BurnToDisc(int operation, int count, long long total) {
   }
   long long const capacity = BurnDiscRoom();
   if (capacity >= 0 && total > capacity) {
-    char excess[16], limit[16], line[32];
-    FileSystem::SizeString(excess, total - capacity);
-    FileSystem::SizeString(limit, capacity);
-    Printf("Can't add file: %s over %s limit", excess, limit);
-    std::snprintf(line, sizeof line, "%s OVER LIMIT", excess);
+    char line[32];
+    OverLimitLine(total, capacity, line, sizeof line);
     Tell("DATA DOESN'T FIT", line);
     return Continue();
   }

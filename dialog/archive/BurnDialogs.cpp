@@ -147,14 +147,10 @@ long long BurnDiscRoom() {
 // ---- burn target ------------------------------------------------------------------------
 
 BurnToDialog::BurnToDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 3, false, false, false, false, true, true, false) {}
+    : ArchiveDeviceDialog(popLevels, 3, false, false, false, false, true, true, false, "BURN TO:") {
+}
 
 BurnToDialog::~BurnToDialog() = default;
-
-void BurnToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BURN TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 void BurnToDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
@@ -246,11 +242,8 @@ int BurnToDialog::Accept() {
     char size[24];
     if (bytes < 0) return Message(" NO FILE FOUND  ", "PRESS ANY BUTTON", 1);
     if (room >= 0 && bytes > room) {
-      char over[24], limit[24], line[40];
-      FileSystem::SizeString(over, bytes - room);
-      FileSystem::SizeString(limit, room);
-      Printf("Can't add file: %s over %s limit", over, limit);
-      std::snprintf(line, sizeof line, "%s OVER LIMIT", over);
+      char line[40];
+      OverLimitLine(bytes, room, line, sizeof line);
       return Message("DATA DOESN'T FIT", line, 1);
     }
     FileSystem::SizeString(size, bytes);
@@ -322,9 +315,7 @@ void SelectImgAndBurnDVDCDDialog::AddFields() {
     AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
     return;
   }
-  AddField(new StaticField(0, 0, 0, title));
-  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
+  nameField = AddNameRow(title);
 }
 
 void SelectImgAndBurnDVDCDDialog::Initialize() {
@@ -382,14 +373,10 @@ int ImageFileDeleteDialog::Accept() {
 // ---- the audio-CD chain -----------------------------------------------------------------
 
 BurnFromDialog::BurnFromDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, false, false, false) {}
+    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, false, false, false,
+                          "BURN FROM:") {}
 
 BurnFromDialog::~BurnFromDialog() = default;
-
-void BurnFromDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BURN FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int BurnFromDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
@@ -437,9 +424,7 @@ BurnChoiceDialog::BurnChoiceDialog(int popLevels) : FieldDialog(popLevels, 0, 0)
 BurnChoiceDialog::~BurnChoiceDialog() = default;
 
 void BurnChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "BURN FILES:"));
-  choiceField = new ValueField(1, 0, 1, 16, "&SELECTED FILES&ALL FILES", 0, 1);
-  AddField(choiceField);
+  choiceField = AddChoice("BURN FILES:", "&SELECTED FILES&ALL FILES", 0);
 }
 
 void BurnChoiceDialog::Initialize() {
@@ -522,11 +507,7 @@ BurnFileStatusDialog::BurnFileStatusDialog(MoDirExplorer* explorer, int popLevel
 
 BurnFileStatusDialog::~BurnFileStatusDialog() = default;
 
-void BurnFileStatusDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SELECT FILES:"));
-  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
-}
+void BurnFileStatusDialog::AddFields() { nameField = AddNameRow("SELECT FILES:"); }
 
 void BurnFileStatusDialog::Initialize() {
   FieldDialog::Initialize();
@@ -677,14 +658,10 @@ bool TaskStillRunning(Dialog const* dialog) {
 }  // namespace
 
 MakeImageDialog::MakeImageDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, true, false, false) {}
+    : ArchiveDeviceDialog(popLevels, 0, true, false, false, false, true, false, false,
+                          "MAKE FROM:") {}
 
 MakeImageDialog::~MakeImageDialog() = default;
-
-void MakeImageDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "MAKE FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int MakeImageDialog::Accept() {
   int const n = DeviceField() != nullptr ? DeviceField()->Value() : -1;

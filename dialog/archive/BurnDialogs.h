@@ -36,7 +36,6 @@ class BurnToDialog : public ArchiveDeviceDialog {
   int ButtonPress(unsigned code) override;
   int Accept() override;
   void Refresh() override;
-  void AddFields() override;
   // Shows the burner on row 1 and takes its volume id.
   void AdjustValue();
   int BurnerID() const { return burnerID; }
@@ -100,7 +99,6 @@ class BurnFromDialog : public ArchiveDeviceDialog {
   explicit BurnFromDialog(int popLevels);
   ~BurnFromDialog() override;
   int Accept() override;
-  void AddFields() override;
 };
 
 class BurnExploreDirDialog : public ExploreDirDialog {
@@ -162,7 +160,6 @@ class MakeImageDialog : public ArchiveDeviceDialog {
   explicit MakeImageDialog(int popLevels);
   ~MakeImageDialog() override;
   int Accept() override;
-  void AddFields() override;
 };
 
 class MakeImageExploreDirDialog : public ExploreDirDialog {

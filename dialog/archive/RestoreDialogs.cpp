@@ -92,17 +92,13 @@ void StartRun(TapeDialog* run, Start start) {
 // ---- restore source -------------------------------------------------------------------
 
 RestoreFromDialog::RestoreFromDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, true) {}
+    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, true,
+                          "RESTORE FROM:") {}
 RestoreFromDialog::~RestoreFromDialog() = default;
 
 void RestoreFromDialog::Initialize() {
   SetArchiveFormat();
   ArchiveDeviceDialog::Initialize();
-}
-
-void RestoreFromDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "RESTORE FROM:"));
-  ArchiveDeviceDialog::AddFields();
 }
 
 int RestoreFromDialog::Accept() {
@@ -149,8 +145,7 @@ void RestoreChoiceDialog::AddFields() {
   } else {
     choices[0] = kSelected, choices[1] = kAll;
   }
-  choiceField = new ValueField(1, 0, 1, 16, options, selected, 1);
-  AddField(choiceField);
+  choiceField = AddChoice(nullptr, options, selected);
 }
 
 int RestoreChoiceDialog::Accept() {
@@ -167,7 +162,8 @@ int RestoreChoiceDialog::Accept() {
 // ---- delete and recover ---------------------------------------------------------------
 
 DiscardBackupDialog::DiscardBackupDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false,
+                          "DELETE FROM:") {}
 DiscardBackupDialog::~DiscardBackupDialog() = default;
 
 void DiscardBackupDialog::Initialize() {
@@ -175,27 +171,18 @@ void DiscardBackupDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
 }
 
-void DiscardBackupDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "DELETE FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 int DiscardBackupDialog::Accept() {
   return ChooseMedium<DiscardFileExploreDirDialog, ServerDiscardFileUserNameDialog>(this, true);
 }
 
 SalvageBackupDialog::SalvageBackupDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false,
+                          "RECOVER FROM:") {}
 SalvageBackupDialog::~SalvageBackupDialog() = default;
 
 void SalvageBackupDialog::Initialize() {
   SetArchiveFormat();
   ArchiveDeviceDialog::Initialize();
-}
-
-void SalvageBackupDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "RECOVER FROM:"));
-  ArchiveDeviceDialog::AddFields();
 }
 
 int SalvageBackupDialog::Accept() {

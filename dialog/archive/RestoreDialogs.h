@@ -16,7 +16,6 @@ class RestoreFromDialog : public ArchiveDeviceDialog {
   ~RestoreFromDialog() override;
   void Initialize() override;
   int Accept() override;
-  void AddFields() override;
 };
 
 class RestoreChoiceDialog : public FieldDialog {
@@ -40,7 +39,6 @@ class DiscardBackupDialog : public ArchiveDeviceDialog {
   ~DiscardBackupDialog() override;
   void Initialize() override;
   int Accept() override;
-  void AddFields() override;
 };
 
 class SalvageBackupDialog : public ArchiveDeviceDialog {
@@ -49,7 +47,6 @@ class SalvageBackupDialog : public ArchiveDeviceDialog {
   ~SalvageBackupDialog() override;
   void Initialize() override;
   int Accept() override;
-  void AddFields() override;
 };
 
 class DiscardDataSetsDialog : public TapeDialog {

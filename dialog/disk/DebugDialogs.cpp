@@ -15,6 +15,7 @@
 #include "control/inc/Controller.h"
 #include "dialog/disk/SavePickers.h"
 #include "dialog/disk/DiskDialogs.h"
+#include "dialog/frame/DriveBrowsing.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -246,10 +247,8 @@ CDList<CFileManagementData>* SystemList() {
 }  // namespace
 
 void DebugChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, send ? "EMAIL DEBUG:" : "SAVE DEBUG:"));
-  choice = new ValueField(1, 0, 1, 16,
-                          "&SELECTED LOGS &CURRENT LOG &LAST 5 LOGS &LAST 20 LOGS &ALL LOGS", 0, 1);
-  AddField(choice);
+  choice = AddChoice(send ? "EMAIL DEBUG:" : "SAVE DEBUG:",
+                     "&SELECTED LOGS &CURRENT LOG &LAST 5 LOGS &LAST 20 LOGS &ALL LOGS", 0);
 }
 
 int DebugChoiceDialog::Accept() {
@@ -368,14 +367,7 @@ int DebugSelectionDialog::ButtonPress(unsigned code) {
 
 int DebugSelectionDialog::Accept() {
   if (dirErr != 0) return Cancel();
-  char* name = nullptr;
-  char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  std::string const shown = name != nullptr ? name : "";
-  explorer->GetCurrentDirPath(folder);
-  Printf("%s::Accept()  Selected:%s   CurrentDir:%s\n",
-         send ? "SendSelectedDebugDialog" : "SaveSelectedDebugDialog", shown.c_str(),
-         folder != nullptr ? folder : "");
+  LogAccept(explorer, send ? "SendSelectedDebugDialog" : "SaveSelectedDebugDialog", false);
   if (theFileSystem->GetEntryCount(&fileList, operation) == 0) {
     UpdateSelectionName(Shift());
     int const rc = explorer->GetCurrentFileListEntry() != nullptr ? SelectEntry(operation)
@@ -420,11 +412,6 @@ int SaveDebugAsDialog::Accept() {
 }
 
 // ---- the drive ------------------------------------------------------------------------
-
-void SaveDebugToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int SaveDebugToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
@@ -545,11 +532,7 @@ int SaveDebugDescDialog::Accept() {
       FileVolume* const disc = fs->Volume(dvd);
       long long const free = disc != nullptr ? disc->FreeBytes() : -1;
       if (size >= 0 && free >= 0 && free < size) {
-        char room[16];
-        FileSystem::SizeString(excess, size - free);
-        FileSystem::SizeString(room, free);
-        std::snprintf(line, sizeof line, "%s OVER LIMIT", excess);
-        Printf("Can't add file: %s over %s limit", excess, room);
+        OverLimitLine(size, free, line, sizeof line);
         Tell("DATA DOESN'T FIT", line);
         return Continue();
       }

@@ -149,9 +149,8 @@ class SaveDebugAsDialog : public SelectionDialog {
 class SaveDebugToDialog : public ArchiveDeviceDialog {
  public:
   SaveDebugToDialog(bool asText, int popLevels)
-      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, asText, false),
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, asText, false, "SAVE TO:"),
         asText(asText) {}
-  void AddFields() override;
   int Accept() override;
 
  private:

@@ -30,13 +30,9 @@ int Closing(Dialog const* dialog, char const* line0, char const* line1) {
 // The SCSI disks are listed beside the optical drives: the disks are what
 // this screen formats and refuses while they are in use.
 FormatDeviceDialog::FormatDeviceDialog(int itemValue, int popLevels)
-    : ArchiveDeviceDialog(popLevels, 3, false, false, false, false, true, true, false),
+    : ArchiveDeviceDialog(popLevels, 3, false, false, false, false, true, true, false,
+                          "FORMAT DISK:"),
       itemValue(itemValue) {}
-
-void FormatDeviceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "FORMAT DISK:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int FormatDeviceDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();

@@ -9,7 +9,6 @@
 class FormatDeviceDialog : public ArchiveDeviceDialog {
  public:
   FormatDeviceDialog(int itemValue, int popLevels);
-  void AddFields() override;
   int Accept() override;
 
  private:

@@ -332,11 +332,7 @@ char const* InitAudioVolumeTypeDialog::Options() const {
 
 int InitAudioVolumeTypeDialog::KindOf(int index) const { return index == 0 ? 1 : 64; }
 
-void InitVolumeTypeDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, Title()));
-  field = new ValueField(1, 0, 1, 16, Options(), First(), 1);
-  AddField(field);
-}
+void InitVolumeTypeDialog::AddFields() { field = AddChoice(Title(), Options(), First()); }
 
 int InitVolumeTypeDialog::ButtonPress(unsigned code) {
   if (lastButton != nullptr) *lastButton = static_cast<int>(code);

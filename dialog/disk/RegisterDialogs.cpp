@@ -66,6 +66,18 @@ NumericField* RegisterDialog::Hex(int id, int column, int row, int width, long v
   return field;
 }
 
+void RegisterDialog::ByteFields(char const* row0, char const* row1, int column, long reg) {
+  AddField(new StaticField(0, 0, 0, row0));
+  AddField(new StaticField(0, 0, 1, row1));
+  Hex(1, column, 0, 3, reg, 0xFFF);
+}
+
+void RegisterDialog::ByteFields(char const* row0, char const* row1, int column, long reg,
+                                long value) {
+  ByteFields(row0, row1, column, reg);
+  Hex(3, column + 1, 1, 2, value, 0xFF);
+}
+
 long RegisterDialog::ValueOf(int id) const {
   auto* field = dynamic_cast<NumericField*>(Field(id));
   if (field != nullptr) return field->Value();
@@ -81,11 +93,7 @@ void RegisterDialog::Show(int column, int row, int digits, unsigned long value) 
 
 // ---- port and CMOS: nothing is read or written ----------------------------------
 
-void InPortDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IN PORT: xxxH"));
-  AddField(new StaticField(0, 0, 1, "  VALUE:  xxH"));
-  Hex(1, 9, 0, 3, M_LastPort, 0xFFF);
-}
+void InPortDialog::AddFields() { ByteFields("IN PORT: xxxH", "  VALUE:  xxH", 9, M_LastPort); }
 
 int InPortDialog::Accept() {
   M_LastPort = static_cast<uint16_t>(ValueOf(1));
@@ -95,10 +103,7 @@ int InPortDialog::Accept() {
 }
 
 void OutPortDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "OUT PORT: xxxH"));
-  AddField(new StaticField(0, 0, 1, "   VALUE:  xxH"));
-  Hex(1, 10, 0, 3, M_LastPort, 0xFFF);
-  Hex(3, 11, 1, 2, M_LastValue, 0xFF);
+  ByteFields("OUT PORT: xxxH", "   VALUE:  xxH", 10, M_LastPort, M_LastValue);
 }
 
 int OutPortDialog::Accept() {
@@ -108,11 +113,7 @@ int OutPortDialog::Accept() {
   return Continue();
 }
 
-void InCMOSDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IN CMOS: xxxH"));
-  AddField(new StaticField(0, 0, 1, "  VALUE:  xxH"));
-  Hex(1, 9, 0, 3, M_LastCMOSReg, 0xFFF);
-}
+void InCMOSDialog::AddFields() { ByteFields("IN CMOS: xxxH", "  VALUE:  xxH", 9, M_LastCMOSReg); }
 
 int InCMOSDialog::Accept() {
   M_LastCMOSReg = static_cast<uint16_t>(ValueOf(1));
@@ -122,10 +123,7 @@ int InCMOSDialog::Accept() {
 }
 
 void OutCMOSDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "OUT CMOS: xxxH"));
-  AddField(new StaticField(0, 0, 1, "   VALUE:  xxH"));
-  Hex(1, 10, 0, 3, M_LastCMOSReg, 0xFFF);
-  Hex(3, 11, 1, 2, M_LastCMOSVal, 0xFF);
+  ByteFields("OUT CMOS: xxxH", "   VALUE:  xxH", 10, M_LastCMOSReg, M_LastCMOSVal);
 }
 
 int OutCMOSDialog::Accept() {
@@ -137,11 +135,7 @@ int OutCMOSDialog::Accept() {
 
 // ---- the clock chip ------------------------------------------------------------------
 
-void InHC11Dialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IN KLCP: xxxH"));
-  AddField(new StaticField(0, 0, 1, "  VALUE:  xxH"));
-  Hex(1, 9, 0, 3, M_LastHC11Reg, 0xFFF);
-}
+void InHC11Dialog::AddFields() { ByteFields("IN KLCP: xxxH", "  VALUE:  xxH", 9, M_LastHC11Reg); }
 
 int InHC11Dialog::Accept() {
   // The register is held in a byte, whatever the field took.
@@ -156,10 +150,7 @@ int InHC11Dialog::Accept() {
 }
 
 void OutHC11Dialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "OUT KLCP: xxxH"));
-  AddField(new StaticField(0, 0, 1, "   VALUE:  xxH"));
-  Hex(1, 10, 0, 3, M_LastHC11Reg, 0xFFF);
-  Hex(3, 11, 1, 2, M_LastHC11Val, 0xFF);
+  ByteFields("OUT KLCP: xxxH", "   VALUE:  xxH", 10, M_LastHC11Reg, M_LastHC11Val);
 }
 
 int OutHC11Dialog::Accept() {

@@ -18,6 +18,11 @@ class RegisterDialog : public FieldDialog {
 
  protected:
   NumericField* Hex(int id, int column, int row, int width, long value, long maximum);
+  // A byte register's screen: row0 holds the register's three digits from
+  // `column`; an OUT screen also takes the value's two on row 1, one
+  // column on.
+  void ByteFields(char const* row0, char const* row1, int column, long reg);
+  void ByteFields(char const* row0, char const* row1, int column, long reg, long value);
   long ValueOf(int id) const;
   // Writes "%0*lxH" of the value at the place.
   void Show(int column, int row, int digits, unsigned long value) const;

@@ -66,11 +66,6 @@ int ConfirmDiskNotClosedDialog::Accept() {
   return Complete();
 }
 
-void SaveCFTRecoveryFilesDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 void SaveCFTRecoveryFilesDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();
   FileSystem* const fs = theFileSystem;

@@ -44,9 +44,9 @@ class ConfirmDiskNotClosedDialog : public SelectionDialog {
 class SaveCFTRecoveryFilesDialog : public ArchiveDeviceDialog {
  public:
   explicit SaveCFTRecoveryFilesDialog(int popLevels)
-      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, false, false) {}
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, false, false, "SAVE TO:") {
+  }
   void Initialize() override;
-  void AddFields() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
 };

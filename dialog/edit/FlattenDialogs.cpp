@@ -63,9 +63,7 @@ int FlattenFillSilenceDialog::Accept() {
 // ---- which projects -----------------------------------------------------------
 
 void FlattenChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "FLATTEN PROJ:"));
-  choice = new ValueField(1, 0, 1, 16, "&SELECTED PROJS &CURRENT PROJECT &ALL PROJECTS", 0, 1);
-  AddField(choice);
+  choice = AddChoice("FLATTEN PROJ:", "&SELECTED PROJS &CURRENT PROJECT &ALL PROJECTS", 0);
 }
 
 int FlattenChoiceDialog::Accept() {

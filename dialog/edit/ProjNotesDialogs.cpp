@@ -10,6 +10,7 @@
 #include "RTXDebug.h"
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
+#include "dialog/frame/DriveBrowsing.h"
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -277,14 +278,7 @@ Dialog* ProjNotesSaveToDialog::NewServerLogin() {
 int ProjNotesExploreDirDialog::Accept() {
   if (Explorer() != nullptr && (Explorer()->SelectionFlags() & 1) != 0)
     return ExploreDirDialog::Accept();
-  char* selected = nullptr;
-  char* current = nullptr;
-  if (Explorer() != nullptr) {
-    Explorer()->GetConvertedName(selected);
-    Explorer()->GetCurrentDirPath(current);
-  }
-  RTXDebug::Printf("ProjNotesExploreDirDialog::Accept()  Selected:%s   CurrentDir:%s\n",
-                   selected != nullptr ? selected : "", current != nullptr ? current : "");
+  LogAccept(Explorer(), "ProjNotesExploreDirDialog", false);
   std::snprintf(name, sizeof name, "%s", theController->ProjNotesFileName());
   theDialogManager->PushDialog(
       new ProjNotesNameFileDialog("FILE NAME:", name, 28, PopLevels() + 1));

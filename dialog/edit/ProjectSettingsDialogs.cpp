@@ -258,10 +258,7 @@ void DisplayModeDialog::AddFields() {
     case 2: option = 3; break;
     default: option = 0; break;
   }
-  AddField(new StaticField(0, 0, 0, "DISPLAY MODE:   "));
-  choice =
-      new ValueField(1, 0, 1, 16, "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option, 1);
-  AddField(choice);
+  choice = AddChoice("DISPLAY MODE:   ", "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option);
 }
 
 char* DisplayModeDialog::Selection() { return M_ValueSelection(choice, &selection); }

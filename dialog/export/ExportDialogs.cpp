@@ -272,11 +272,6 @@ int ExportReformatQualityDialog::Accept() {
 
 // ---- ExportToDialog ---------------------------------------------------------------------
 
-void ExportToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "EXPORT TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 int ExportToDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   int const device = P()->ArchiveDevice();
@@ -343,10 +338,8 @@ int ExportRangeDialog::Accept() {
 }
 
 void ExportLinearDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "FILL SILENCE:"));
-  value = new ValueField(1, 0, 1, 16,
-                         "&NO&FRONT+GAPS+BACK&GAPS+BACK FILL&FRONT FILL+GAPS&FILL GAPS ONLY", 4, 1);
-  AddField(value);
+  value = AddChoice(
+      "FILL SILENCE:", "&NO&FRONT+GAPS+BACK&GAPS+BACK FILL&FRONT FILL+GAPS&FILL GAPS ONLY", 4);
 }
 
 int ExportLinearDialog::Accept() {

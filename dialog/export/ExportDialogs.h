@@ -65,8 +65,8 @@ class ExportReformatQualityDialog : public SelectionDialog {
 class ExportToDialog : public ArchiveDeviceDialog {
  public:
   explicit ExportToDialog(int popLevels)
-      : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, false) {}
-  void AddFields() override;
+      : ArchiveDeviceDialog(popLevels, 2, true, true, true, false, true, true, false,
+                            "EXPORT TO:") {}
   int Accept() override;
 };
 
@@ -186,10 +186,10 @@ class ExportDialog : public TapeDialog {
 class ImportFromDialog : public ArchiveDeviceDialog {
  public:
   explicit ImportFromDialog(int popLevels)
-      : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false) {}
+      : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false,
+                            "IMPORT FROM:") {}
   ~ImportFromDialog() override;
   void Initialize() override;
-  void AddFields() override;
   int Accept() override;
   bool MountedRA2424() const { return mountedRA2424; }
 

@@ -127,12 +127,10 @@ int PositionLabel(FileNameTemplate const* t) {
 // ---- the custom format's menu ---------------------------------------------------
 
 void FileNameTemplateMenuDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "CUSTOM FORMAT:"));
-  operation = new ValueField(1, 0, 1, 16,
-                             "&DELETE TEMPLATE&EDIT TEMPLATE&EXPORT TEMPLATE&IMPORT TEMPLATE&MAKE "
-                             "TEMPLATE&SELECT TEMPLATE",
-                             5, 1);
-  AddField(operation);
+  operation = AddChoice("CUSTOM FORMAT:",
+                        "&DELETE TEMPLATE&EDIT TEMPLATE&EXPORT TEMPLATE&IMPORT TEMPLATE&MAKE "
+                        "TEMPLATE&SELECT TEMPLATE",
+                        5);
 }
 
 int FileNameTemplateMenuDialog::Accept() {
@@ -261,9 +259,7 @@ void FileNameOtherExtensionDialog::AddFields() {
     C const* e = t != nullptr ? t->Extension() : nullptr;
     shown = e == nullptr || e->ComponentLength() == 0 ? 0 : e->ComponentType() + 1;
   }
-  AddField(new StaticField(0, 0, 0, "CHOOSE EXTENSION"));
-  kind = new ValueField(1, 0, 1, 16, kExtensionKinds, shown, 1);
-  AddField(kind);
+  kind = AddChoice("CHOOSE EXTENSION", kExtensionKinds, shown);
 }
 
 int FileNameOtherExtensionDialog::Accept() {
@@ -509,8 +505,7 @@ FileNameComponentDialog::~FileNameComponentDialog() {
 void FileNameComponentDialog::AddFields() {
   position = new ValueField(0, 0, 0, 16, kPositions, PositionLabel(Template_Working()), 0);
   AddField(position);
-  kind = new ValueField(1, 0, 1, 16, kKinds, C::kFixedText, 1);
-  AddField(kind);
+  kind = AddChoice(nullptr, kKinds, C::kFixedText);
 }
 
 void FileNameComponentDialog::ShowPosition() {
@@ -623,8 +618,7 @@ void EditFileNameComponentDialog::AddFields() {
   C const* c = t != nullptr ? t->GetComponent() : nullptr;
   position = new ValueField(0, 0, 0, 16, kPositions, PositionLabel(t), 0);
   AddField(position);
-  kind = new ValueField(1, 0, 1, 16, kKinds, c != nullptr ? c->ComponentType() : C::kFixedText, 1);
-  AddField(kind);
+  kind = AddChoice(nullptr, kKinds, c != nullptr ? c->ComponentType() : C::kFixedText);
 }
 
 void EditFileNameComponentDialog::ShowComponent() {

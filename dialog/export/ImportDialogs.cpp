@@ -112,11 +112,6 @@ void ImportFromDialog::Initialize() {
   NoDisks(this);
 }
 
-void ImportFromDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
-
 int ImportFromDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();
   int const pop = PopLevels() + 1;
@@ -200,9 +195,7 @@ int ImportToDialog::Accept() {
 // ---- ImportChoiceDialog -----------------------------------------------------------------
 
 void ImportChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT FILES:   "));
-  value = new ValueField(1, 0, 1, 16, "&SELECTED FILES&ALL FILES", 0, 1);
-  AddField(value);
+  value = AddChoice("IMPORT FILES:   ", "&SELECTED FILES&ALL FILES", 0);
 }
 
 void ImportChoiceDialog::Initialize() {

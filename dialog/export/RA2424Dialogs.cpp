@@ -128,11 +128,7 @@ SelectRA2424ProjectDialog::~SelectRA2424ProjectDialog() {
   if (theFileSystem != nullptr) theFileSystem->ClearRA2424ProjectEntries();
 }
 
-void SelectRA2424ProjectDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SELECT PROJECT:"));
-  field = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(field);
-}
+void SelectRA2424ProjectDialog::AddFields() { field = AddNameRow("SELECT PROJECT:"); }
 
 void SelectRA2424ProjectDialog::Initialize() {
   FieldDialog::Initialize();

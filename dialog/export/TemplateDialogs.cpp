@@ -99,9 +99,7 @@ void SelectTemplateDialog::AddFields() {
     AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
     return;
   }
-  AddField(new StaticField(0, 0, 0, Title()));
-  name = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(name);
+  name = AddNameRow(Title());
 }
 
 void SelectTemplateDialog::Initialize() {
@@ -320,9 +318,7 @@ ExportTemplatesDialog::ExportTemplatesDialog(CDList<CFileManagementData>& list,
     : FieldDialog(popLevels, 0, 0), list(&list), cursor(cursor), kind(kind) {}
 
 void ExportTemplatesDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "EXPORT TEMPLATE:"));
-  choice = new ValueField(1, 0, 1, 16, "&SELECT TEMPLATES&ALL TEMPLATES", 0, 1);
-  AddField(choice);
+  choice = AddChoice("EXPORT TEMPLATE:", "&SELECT TEMPLATES&ALL TEMPLATES", 0);
 }
 
 void ExportTemplatesDialog::Initialize() {
@@ -346,11 +342,6 @@ int ExportTemplatesDialog::Accept() {
   theFileSystem->SetEntryOperation(list, 29, 0);
   cursor->InitClear();
   return PushStep(new ExportTemplatesToDialog(*list, PopLevels() + 1, 0));
-}
-
-void ExportTemplatesToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "EXPORT TO:"));
-  ArchiveDeviceDialog::AddFields();
 }
 
 void ExportTemplatesToDialog::Initialize() {
@@ -394,11 +385,6 @@ int ExportTemplatesToDialog::Accept() {
 }
 
 // ---- importing templates ----------------------------------------------------------------
-
-void ImportTemplatesFromDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT FROM:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 int ImportTemplatesFromDialog::Accept() {
   if (ArchiveDeviceDialog::Accept() < 0) return Continue();

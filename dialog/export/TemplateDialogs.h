@@ -185,11 +185,10 @@ class ExportSelectedTemplatesDialog : public TemplateMarkingScreen<DoFilesDialog
 class ExportTemplatesToDialog : public ArchiveDeviceDialog {
  public:
   ExportTemplatesToDialog(CDList<CFileManagementData>& list, int popLevels, int extraPops)
-      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false),
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false, "EXPORT TO:"),
         list(&list),
         extraPops(extraPops) {}
   void Initialize() override;
-  void AddFields() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
 
@@ -204,12 +203,12 @@ class ExportTemplatesToDialog : public ArchiveDeviceDialog {
 // follows, or the server log-in first.
 class ImportTemplatesFromDialog : public ArchiveDeviceDialog {
  public:
-  void AddFields() override;
   int Accept() override;
 
  protected:
   ImportTemplatesFromDialog(int popLevels, bool fileNames)
-      : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false),
+      : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, false,
+                            "IMPORT FROM:"),
         fileNames(fileNames) {}
 
  private:

@@ -12,6 +12,7 @@
 #include "archiver/ArchiverTask.h"
 #include "control/inc/Controller.h"
 #include "dialog/export/TemplateSteps.h"
+#include "dialog/frame/DriveBrowsing.h"
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -173,12 +174,7 @@ DeleteSelectedTemplatesDialog::~DeleteSelectedTemplatesDialog() {
 
 int DeleteSelectedTemplatesDialog::Accept() {
   if (dirErr != 0) return Cancel();
-  char* name = nullptr;
-  char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  explorer->GetCurrentDirPath(folder);
-  Printf("DeleteSelectedTemplatesDialog::Accept()  Selected:%s   CurrentDir:%s\n",
-         name != nullptr ? name : "", folder != nullptr ? folder : "");
+  LogAccept(explorer, "DeleteSelectedTemplatesDialog", false);
   if (theFileSystem->GetEntryCount(&fileList, 28) == 0) {
     UpdateSelectionName(Shift());
     if (SelectEntry(28) != 0) return Message("CANT SELECT FILE", "PRESS ANY BUTTON", 0);
@@ -200,12 +196,7 @@ ExportSelectedTemplatesDialog::~ExportSelectedTemplatesDialog() {
 
 int ExportSelectedTemplatesDialog::Accept() {
   if (dirErr != 0) return Cancel();
-  char* name = nullptr;
-  char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  explorer->GetCurrentDirPath(folder);
-  Printf("ExportSelectedTemplatesDialog::Accept()  Selected:%s   CurrentDir:%s\n",
-         name != nullptr ? name : "", folder != nullptr ? folder : "");
+  LogAccept(explorer, "ExportSelectedTemplatesDialog", false);
   if (theFileSystem->GetEntryCount(&fileList, 29) == 0) {
     UpdateSelectionName(Shift());
     if (SelectEntry(29) != 0) return Message("CANT SELECT FILE", "PRESS ANY BUTTON", 0);
@@ -220,9 +211,7 @@ ImportTemplateChoiceDialog::ImportTemplateChoiceDialog(int popLevels, bool fileN
     : FileManagementDialog(SourceCursor(), popLevels), fileNames(fileNames) {}
 
 void ImportTemplateChoiceDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "IMPORT TEMPLATE:"));
-  choice = new ValueField(1, 0, 1, 16, "&SELECT TEMPLATES&ALL TEMPLATES", 1, 1);
-  AddField(choice);
+  choice = AddChoice("IMPORT TEMPLATE:", "&SELECT TEMPLATES&ALL TEMPLATES", 1);
 }
 
 void ImportTemplateChoiceDialog::Initialize() {
@@ -365,12 +354,7 @@ int ImportSelectedTemplatesDialog::SelectAll(int op) {
 int ImportSelectedTemplatesDialog::Accept() {
   if (dirErr != 0) return Cancel();
   FileSystem* const fs = theFileSystem;
-  char* name = nullptr;
-  char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  explorer->GetCurrentDirPath(folder);
-  Printf("ImportSelectedTemplatesDialog::Accept()  Selected:%s   CurrentDir:%s\n",
-         name != nullptr ? name : "", folder != nullptr ? folder : "");
+  LogAccept(explorer, "ImportSelectedTemplatesDialog", false);
   if (fs->GetEntryCount(&fileList, 29) == 0) {
     UpdateSelectionName(Shift());
     if (int const status = MarkOne(); status != 0) {

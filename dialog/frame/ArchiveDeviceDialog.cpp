@@ -69,8 +69,10 @@ bool HostReadOnly(int beosId) {
 
 ArchiveDeviceDialog::ArchiveDeviceDialog(int popLevels, int accessMode, bool listHostDrives,
                                          bool listFloppy, bool listNetwork, bool listWeb,
-                                         bool listMultiDrive, bool listScsiDisks, bool listTapes)
+                                         bool listMultiDrive, bool listScsiDisks, bool listTapes,
+                                         char const* title)
     : FieldDialog(popLevels, 0, 0),
+      title(title),
       accessMode(accessMode),
       listHostDrives(listHostDrives),
       listFloppy(listFloppy),
@@ -103,6 +105,7 @@ ArchiveDeviceDialog::~ArchiveDeviceDialog() {
 }
 
 void ArchiveDeviceDialog::AddFields() {
+  if (title != nullptr) AddField(new StaticField(0, 0, 0, title));
   deviceField = new DriveField(1, 0, 1, 16, nullptr, 0, 1);
   deviceField->FuncPtr(static_cast<FieldCallback>(&ArchiveDeviceDialog::AdjustValue));
   AddField(deviceField);
@@ -489,11 +492,6 @@ MoDirExplorer* ArchiveDeviceDialog::OpenWriteCursor(std::function<Dialog*()> con
 }
 
 // ---- SAVE TO: ------------------------------------------------------------------------------
-
-void SaveToDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "SAVE TO:"));
-  ArchiveDeviceDialog::AddFields();
-}
 
 void SaveToDialog::Initialize() {
   ArchiveDeviceDialog::Initialize();

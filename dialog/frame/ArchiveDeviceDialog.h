@@ -1,9 +1,9 @@
 // The drive chooser every archive, burn, export, import and file screen
 // builds on: the second row shows one drive of the file system's device
 // list at a time; ENTER checks the drive, makes it the archive device and
-// binds the explorers and the archiver to it. A derived screen adds its
-// title first, picks the kinds of drive listed, and goes on from its own
-// Accept only when the base accepted (a result of 0 or more).
+// binds the explorers and the archiver to it. A derived screen names its
+// title (row 0, above the drive), picks the kinds of drive listed, and goes
+// on from its own Accept only when the base accepted (a result of 0 or more).
 #pragma once
 
 #include <functional>
@@ -20,7 +20,7 @@ class ArchiveDeviceDialog : public FieldDialog {
   // disc in the host drive stages on the system disk), 3 write.
   ArchiveDeviceDialog(int popLevels, int accessMode, bool listHostDrives, bool listFloppy,
                       bool listNetwork, bool listWeb, bool listMultiDrive, bool listScsiDisks,
-                      bool listTapes);
+                      bool listTapes, char const* title = nullptr);
   ~ArchiveDeviceDialog() override;
   void Initialize() override;
   int ButtonPress(unsigned code) override;
@@ -70,6 +70,7 @@ class ArchiveDeviceDialog : public FieldDialog {
   void TimedMessage(char const* line0, char const* line1, int ticks);
 
   ValueField* deviceField = nullptr;
+  char const* title;
   int accessMode;
   bool listHostDrives;
   bool listFloppy;
@@ -91,9 +92,8 @@ class ArchiveDeviceDialog : public FieldDialog {
 class SaveToDialog : public ArchiveDeviceDialog {
  public:
   explicit SaveToDialog(int popLevels)
-      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false) {}
+      : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false, "SAVE TO:") {}
   void Initialize() override;
-  void AddFields() override;
 
  protected:
   // The chosen drive's cursor, or null with `*result` the screen's answer

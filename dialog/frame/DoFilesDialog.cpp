@@ -331,13 +331,7 @@ int DoFilesDialog::Cancel() {
 
 int DoFilesDialog::AcceptPaste(bool move) {
   FileSystem* const fs = theFileSystem;
-  char* name = nullptr;
-  char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  explorer->GetCurrentDirPath(folder);
-  Printf("%s::Accept()  Selected:%s   CurrentDir:%s\n",
-         move ? "MoveFilesDialog" : "CopyFilesDialog", name != nullptr ? name : "",
-         folder != nullptr ? folder : "");
+  LogAccept(explorer, move ? "MoveFilesDialog" : "CopyFilesDialog", false);
   int const count = fs->GetEntryCount(&fileList, operation);
   long long const size = fs->GetEntryTotalSize(&fileList, operation);
   if (count == 0) {

@@ -61,11 +61,13 @@ void FolderText(MoDirExplorer* explorer, char const* name, char* out, int size) 
 void LogAccept(MoDirExplorer* explorer, char const* who, bool relative) {
   char* name = nullptr;
   char* folder = nullptr;
-  explorer->GetConvertedName(name);
-  if (relative)
-    explorer->GetCurrentRelativeDirPath(folder);
-  else
-    explorer->GetCurrentDirPath(folder);
+  if (explorer != nullptr) {
+    explorer->GetConvertedName(name);
+    if (relative)
+      explorer->GetCurrentRelativeDirPath(folder);
+    else
+      explorer->GetCurrentDirPath(folder);
+  }
   Printf(relative ? "%s::Accept()  Selected:%s   CurrentRelativeDir:%s\n"
                   : "%s::Accept()  Selected:%s   CurrentDir:%s\n",
          who, name != nullptr ? name : "", folder != nullptr ? folder : "");

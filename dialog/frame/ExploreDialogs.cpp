@@ -27,9 +27,7 @@ ExploreDirDialog::ExploreDirDialog(MoDirExplorer* explorer, int popLevels, bool 
 
 void ExploreDirDialog::AddFields() {
   if (AddMountFailure(dirErr)) return;
-  AddField(new StaticField(0, 0, 0, "SELECT FOLDER:"));
-  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
+  nameField = AddNameRow("SELECT FOLDER:");
 }
 
 void ExploreDirDialog::Initialize() {

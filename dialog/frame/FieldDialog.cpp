@@ -5,6 +5,8 @@
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/Field.h"
+#include "dialog/frame/StaticField.h"
+#include "dialog/frame/ValueField.h"
 #include "rembus/Display.h"
 #include "dialog/frame/Shorthands.h"
 
@@ -20,6 +22,20 @@ void FieldDialog::AddField(::Field* field) {
     return;
   }
   fields[count++] = field;
+}
+
+ValueField* FieldDialog::AddChoice(char const* title, char const* options, int first) {
+  if (title != nullptr) AddField(new StaticField(0, 0, 0, title));
+  auto* choice = new ValueField(1, 0, 1, 16, options, first, 1);
+  AddField(choice);
+  return choice;
+}
+
+ScrollingStaticField* FieldDialog::AddNameRow(char const* title, int id) {
+  AddField(new StaticField(0, 0, 0, title));
+  auto* name = new ScrollingStaticField(id, 0, 1, 16, ".               ", 0);
+  AddField(name);
+  return name;
 }
 
 ::Field* FieldDialog::Field(int id) const {

@@ -6,6 +6,8 @@
 #include "dialog/frame/Dialog.h"
 
 class Field;
+class ScrollingStaticField;
+class ValueField;
 
 class FieldDialog : public CursorDialog {
  public:
@@ -27,6 +29,12 @@ class FieldDialog : public CursorDialog {
 
   // A null field or an eleventh is logged and not taken.
   void AddField(::Field* field);
+  // The screen that picks one of a few: `title` on row 0 (none when null)
+  // and the options, one at a time, across row 1, opening on `first`.
+  ValueField* AddChoice(char const* title, char const* options, int first);
+  // A picker's screen: `title` on row 0 and the selected name, scrolling,
+  // across row 1 (field `id`).
+  ScrollingStaticField* AddNameRow(char const* title, int id = 1);
   // The first field with the id, or null.
   ::Field* Field(int id) const;
   ::Field* CurField() const { return focus >= 0 && focus < count ? fields[focus] : nullptr; }

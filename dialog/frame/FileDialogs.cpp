@@ -78,9 +78,7 @@ int FileSelectDialog::Wheel(int movement, unsigned counter) {
 }
 
 void FileSelectDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, title));
-  list = new ValueField(1, 0, 1, 16, nullptr, 0, 1);
-  AddField(list);
+  list = AddChoice(title, nullptr, 0);
   int status = -1;
   {
     BlinkOpBlock busy(this);

@@ -775,9 +775,7 @@ SelectFileDialog::SelectFileDialog(CDList<CFileManagementData>& list, MoDirExplo
 
 void SelectFileDialog::AddFields() {
   if (AddMountFailure(dirErr)) return;
-  AddField(new StaticField(0, 0, 0, "SELECT FILE:"));
-  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
+  nameField = AddNameRow("SELECT FILE:");
 }
 
 void SelectFileDialog::Initialize() {

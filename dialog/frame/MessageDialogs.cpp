@@ -2,14 +2,17 @@
 #include "dialog/frame/MessageDialogs.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 #include "MorvuSwitches.h"
+#include "RTXDebug.h"
 #include "RTXSystem.h"
 #include "RTXTask.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/TextCopy.h"
+#include "file/filelib/records/FileSystem.h"
 #include "rembus/Display.h"
 
 namespace {
@@ -191,4 +194,12 @@ void RunMessageDialog(char const* line0, char const* line1) {
   if (theDialogManager == nullptr) return;
   theDialogManager->PushDialog(new MessageDialog(line0, line1, 0));
   theDialogManager->ProcessDialog();
+}
+
+void OverLimitLine(long long bytes, long long room, char* line, size_t size) {
+  char excess[24], limit[24];
+  FileSystem::SizeString(excess, bytes - room);
+  FileSystem::SizeString(limit, room);
+  Printf("Can't add file: %s over %s limit", excess, limit);
+  std::snprintf(line, size, "%s OVER LIMIT", excess);
 }

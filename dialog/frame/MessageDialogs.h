@@ -1,6 +1,8 @@
 // Two-line screens that tell the user something and go away.
 #pragma once
 
+#include <cstddef>
+
 #include "dialog/frame/Dialog.h"
 
 // The two lines of a message, copies owned (a null line as an empty one).
@@ -107,3 +109,7 @@ class LoopForeverDialog : public MessageDialog {
 
 // Pushes a message and runs the dialog loop here until it is dismissed.
 void RunMessageDialog(char const* line0, char const* line1);
+
+// Row 2 of "DATA DOESN'T FIT": "<excess> OVER LIMIT" for `bytes` onto a
+// medium with `room` left; the log says how much over what.
+void OverLimitLine(long long bytes, long long room, char* line, size_t size);

@@ -72,11 +72,7 @@ bool TapeDialog::StagingRoom(long long bytes) {
   FileVolume* disc = theFileSystem->Volume(FileSystem::UseHostConnectedDVD());
   long long const discFree = disc != nullptr ? disc->FreeBytes() : 0;
   if (discFree < bytes) {
-    char free[24];
-    FileSystem::SizeString(size, bytes - discFree);
-    FileSystem::SizeString(free, discFree);
-    Printf("Can't add file: %s over %s limit", size, free);
-    std::snprintf(line1, sizeof line1, "%s OVER LIMIT", size);
+    OverLimitLine(bytes, discFree, line1, sizeof line1);
     Push(new MessageDialog("DATA DOESN'T FIT", line1, 0));
     theDialogManager->ProcessDialog();
     return false;

@@ -56,10 +56,8 @@ void DigitalInputDialog::AddFields() {
   int first = (stored & ~1) == 0x02 ? ((stored & 1) != 0 ? kSpdif : kAesEbu) : kNone;
   for (CardInput const& card : kCardInputs)
     if ((stored & ~1) == card.bits) first = card.option;
-  AddField(new StaticField(0, 0, 0, "DIG IN FORMAT:"));
-  format = new ValueField(1, 0, 1, 16,
-                          "&MADI&TDIF&ADAT&AES MULTI-CH&S/PDIF  2-CH&AES/EBU 2-CH&NONE", first, 1);
-  AddField(format);
+  format = AddChoice(
+      "DIG IN FORMAT:", "&MADI&TDIF&ADAT&AES MULTI-CH&S/PDIF  2-CH&AES/EBU 2-CH&NONE", first);
 }
 
 char* DigitalInputDialog::Selection() { return M_ValueSelection(format, &selection); }

@@ -67,9 +67,7 @@ void SelectProjectTemplatePreferenceDialog::AddFields() {
     AddField(new StaticField(1, 0, 1, "PRESS ANY BUTTON"));
     return;
   }
-  AddField(new StaticField(0, 0, 0, "SELECT TEMPLATE:"));
-  nameField = new ScrollingStaticField(1, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
+  nameField = AddNameRow("SELECT TEMPLATE:");
 }
 
 void SelectProjectTemplatePreferenceDialog::Initialize() {
@@ -165,8 +163,7 @@ void FileNamePresetDialog::AddFields() {
   int shown = 5;
   for (int o = 0; o < 6; o++)
     if (kPresetValue[o] == P()->FileNameFormat()) shown = o;
-  preset = new ValueField(1, 0, 1, 16, kPresetNames, shown, 1);
-  AddField(preset);
+  preset = AddChoice(nullptr, kPresetNames, shown);
 }
 
 int FileNamePresetDialog::Accept() {

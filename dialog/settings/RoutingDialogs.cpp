@@ -236,9 +236,7 @@ int DigitalInTracksDialog::Accept() {
 // ---- digital I/O routing ---------------------------------------------------------------
 
 void DigitalRoutingDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "DIG I/O ROUTING:"));
-  choice = new ValueField(1, 0, 1, 16, "&MULTI-CH IN TRKS&2-CH I/O ROUTING", 1, 1);
-  AddField(choice);
+  choice = AddChoice("DIG I/O ROUTING:", "&MULTI-CH IN TRKS&2-CH I/O ROUTING", 1);
 }
 
 int DigitalRoutingDialog::Accept() {

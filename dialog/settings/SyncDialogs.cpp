@@ -150,9 +150,7 @@ void SyncSourceDialog::AddFields() {
                 L(kTdifWordSync), L(kTdifLR), L(kAdat), L(kAesMulti), L(kSpdif2Ch), L(kAes2Ch),
                 L(kMtc), L(kSmpte), L(kVideo), L(kWordClock), L(kInternal));
 
-  AddField(new StaticField(0, 0, 0, "SYNC REFERENCE:"));
-  choice = new ValueField(1, 0, 1, 16, optionText, slot[first], 1);
-  AddField(choice);
+  choice = AddChoice("SYNC REFERENCE:", optionText, slot[first]);
 }
 
 void SyncSourceDialog::Initialize() {
@@ -580,10 +578,7 @@ int StaticSmpteOutDialog::Accept() {
 void RechaseModeDialog::AddFields() {
   int const code = P()->RechaseFlag();
   int const first = code == 1 ? 1 : code == 0 ? 2 : 0;
-  AddField(new StaticField(0, 0, 0, "CHASE MODE:"));
-  mode =
-      new ValueField(1, 0, 1, 16, "&NUDGE           &RECHASE         &LOCK-AND-DROP   ", first, 1);
-  AddField(mode);
+  mode = AddChoice("CHASE MODE:", "&NUDGE           &RECHASE         &LOCK-AND-DROP   ", first);
 }
 
 int RechaseModeDialog::Accept() {

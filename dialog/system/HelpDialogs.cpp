@@ -327,8 +327,7 @@ void HelpDialog::AddFields() {
   std::string text;
   for (char const* name : MORVU_helpTopicsName) text += std::string("&") + name;
   std::snprintf(options, sizeof options, "%s", text.c_str());
-  topic = new ValueField(1, 0, 1, 16, options, M_lastHelpTopic, 1);
-  AddField(topic);
+  topic = AddChoice(nullptr, options, M_lastHelpTopic);
 }
 
 int HelpDialog::Accept() {

@@ -391,8 +391,7 @@ void UpdateSoftwareFromDialog::AddFields() {
   text += "&WEB";
   ids[count++] = kWebID;
   std::snprintf(options, sizeof options, "%s", text.c_str());
-  device = new ValueField(1, 0, 1, 16, options, count - 1, 1);
-  AddField(device);
+  device = AddChoice(nullptr, options, count - 1);
 }
 
 int UpdateSoftwareFromDialog::Accept() {
@@ -581,9 +580,7 @@ int InstallSoftwareDialog::Accept() {
 
 void UpdateSoftwareExploreFileDialog::AddFields() {
   if (AddMountFailure(dirErr)) return;
-  AddField(new StaticField(0, 0, 0, "UPDATE S/W FROM:"));
-  nameField = new ScrollingStaticField(2, 0, 1, 16, ".               ", 0);
-  AddField(nameField);
+  nameField = AddNameRow("UPDATE S/W FROM:", 2);
 }
 
 int UpdateSoftwareExploreFileDialog::Accept() {

@@ -128,10 +128,8 @@ void CustomKeymapDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "CUSTOM KEY MAP:"));
   int const stored = theController->Prefs()->CustomKeymap();
   int const option = stored >= 0 && stored <= 3 ? 3 - stored : 3;
-  value = new ValueField(1, 0, 1, 16,
-                         "&MCI TRANS + LOC &MCI LOCATOR     &MCI TRANSPORT   &STANDARD        ",
-                         option, 1);
-  AddField(value);
+  value = AddChoice(nullptr, "&MCI TRANS + LOC &MCI LOCATOR     &MCI TRANSPORT   &STANDARD        ",
+                    option);
 }
 
 int CustomKeymapDialog::Accept() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/AudioVolumeFixture.h"
+#include "Drivers/storage/Storage.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -112,6 +113,21 @@ class WizardTest : public archivertest::AudioVolumeTest {
     }
     platform::Clock::Get().SetAutoAdvance(true);
     AudioVolumeTest::TearDown();
+    if (storage != nullptr) {
+      theStorage = nullptr;
+      delete storage;
+      storage = nullptr;
+      cardCount = 0;
+    }
+  }
+
+  // A storage card of the test's own, for drives it registers itself, where
+  // none is in place; it goes after the machine at the end.
+  void OwnStorage() {
+    if (theStorage != nullptr) return;
+    storage = new Storage;
+    theStorage = storage;
+    cardCount = 1;
   }
 
   // The background task manager of the file and disc jobs, with a display
@@ -163,6 +179,8 @@ class WizardTest : public archivertest::AudioVolumeTest {
     Send(MorvuEvent(MorvuEvent::kPress, code));
     Send(MorvuEvent(MorvuEvent::kRelease, code));
   }
+  // An option picked by its hot key, a capital letter.
+  void Choose(char hotKey) { Key(Buttons::LETTER_A + static_cast<unsigned>(hotKey - 'A')); }
   // A second recorder disk at id 4, its volume holding a walk when armed:
   // the folder TAKES with A.TXT, B.TXT and C.TXT, and TOP.TXT at the top.
   void HeldSecondDisk(testsupport::HeldDisk** held) {
@@ -313,7 +331,18 @@ class WizardTest : public archivertest::AudioVolumeTest {
   DialogManager* manager = nullptr;
   std::unique_ptr<GrafixRecorder> view;
   std::unique_ptr<BackgroundTaskManager> tasks;
+  Storage* storage = nullptr;
   unsigned long nextId = 0x100;
+};
+
+// The file and disc jobs' task manager running from the start.
+class TasksWizardTest : public WizardTest {
+ protected:
+  void SetUp() override {
+    WizardTest::SetUp();
+    if (HasFatalFailure()) return;
+    BackgroundTasks();
+  }
 };
 
 }  // namespace wizardtest

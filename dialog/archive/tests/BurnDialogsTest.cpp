@@ -57,11 +57,7 @@ class BurnDialogsTest : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     if (HasFatalFailure()) return;
-    if (theStorage == nullptr) {
-      storage = new Storage;
-      theStorage = storage;
-      cardCount = 1;
-    }
+    OwnStorage();
     drive = AudioCdTarget::Recordable(80 * AudioCdTarget::kFramesPerMinute);
     ASSERT_EQ(platform::DeviceRegistry::Get().Register(sim::ScsiTarget::Path(kDrive), drive), B_OK);
     ASSERT_NE(SCSI::Scan(kDrive), nullptr);
@@ -91,11 +87,6 @@ class BurnDialogsTest : public WizardTest {
     platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(kDrive));
     controller->ArchiveWriteMode(0);
     WizardTest::TearDown();
-    if (storage != nullptr) {
-      theStorage = nullptr;
-      delete storage;
-      cardCount = 0;
-    }
     DVD_status = 0;
   }
   std::string Cd(std::string const& name) const { return Morvu("CD/" + name); }
@@ -160,7 +151,6 @@ class BurnDialogsTest : public WizardTest {
     Key(Buttons::ENTER);
   }
 
-  Storage* storage = nullptr;
   std::shared_ptr<AudioCdTarget> drive;
   DialogMessages messages;
   std::unique_ptr<GrafixRecorder> view;

@@ -50,12 +50,10 @@ using namespace wizardtest;
 namespace fm = filemanager;
 namespace fsys = std::filesystem;
 
-class FileManagerTest : public WizardTest {
+class FileManagerTest : public TasksWizardTest {
  protected:
   void SetUp() override {
-    WizardTest::SetUp();
-    if (HasFatalFailure()) return;
-    BackgroundTasks();
+    TasksWizardTest::SetUp();
     if (HasFatalFailure()) return;
     // On C: (/boot/home/!MORVU!): two folders of files and an empty one.
     Write("FM/SRC/ONE.TXT", std::string(3000, '1'));

@@ -51,12 +51,10 @@ constexpr char kOldest[] = "_2026 12 15 Tue 09_00_00.LOG";
 constexpr char kMiddle[] = "_2026 12 16 Wed 09_00_00.LOG";
 constexpr char kNewest[] = "_2026 12 17 Thu 09_00_00.LOG";
 
-class DebugLogsTest : public TickWaiting<WizardTest> {
+class DebugLogsTest : public TickWaiting<TasksWizardTest> {
  protected:
   void SetUp() override {
-    WizardTest::SetUp();
-    if (HasFatalFailure()) return;
-    BackgroundTasks();
+    TasksWizardTest::SetUp();
     if (HasFatalFailure()) return;
     char letter[8], root[1024], system[1024];
     ASSERT_EQ(theFileSystem->GetSystemPath(letter, root, system, "Debug Logs"), 0);

@@ -78,10 +78,36 @@ class RegisterScreens : public ScriptTest {
     Show(new D(0));
   }
 
+  // An OUT screen's register and value typed and taken, then its IN
+  // screen: it opens on the register and shows the value the OUT kept.
+  template <typename Out, typename In>
+  void OutThenIn(std::string const& name, std::string const& inRow0) {
+    Open<Out>();
+    EXPECT_EQ(Row0(), "OUT " + name + ": 00\x7FH  ") << name;  // the cursor on the last digit
+    EXPECT_EQ(Row1(), "   VALUE:  00H  ") << name;
+    Type(
+        "123"
+        "5A\n");
+    std::string const prefix = name == "PORT" ? "" : name + " ";
+    EXPECT_EQ(Logged(prefix + "OUT( 0123H ) = 5aH"), 1) << name;
+    Open<In>();
+    EXPECT_EQ(Row0(), inRow0) << name;
+    Type("\n");
+    EXPECT_EQ(Row1(), "  VALUE:  5aH   ") << name;
+    EXPECT_EQ(Logged(prefix + "IN( 0123H ) = 5aH"), 1) << name;
+  }
+
   Audio* device = nullptr;
 };
 
 }  // namespace
+
+// The port and CMOS screens touch no hardware: the IN screen shows what
+// the OUT screen of its kind last took, and one kind keeps its own.
+TEST_F(RegisterScreens, PortAndCmosScreensKeepTheirLastRegisterAndValue) {
+  OutThenIn<OutPortDialog, InPortDialog>("PORT", "IN PORT: 12\x7FH   ");
+  OutThenIn<OutCMOSDialog, InCMOSDialog>("CMOS", "IN CMOS: 12\x7FH   ");
+}
 
 TEST_F(RegisterScreens, SyncCardAndMadiRegistersAreWrittenAndReadBack) {
   std::shared_ptr<sim::spc::SyncCard> card = sim::spc::InstalledSyncCard();

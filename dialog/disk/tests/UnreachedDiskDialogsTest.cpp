@@ -32,11 +32,7 @@ class UnreachedDiskDialogs : public WizardTest {
   void SetUp() override {
     WizardTest::SetUp();
     if (HasFatalFailure()) return;
-    if (theStorage == nullptr) {
-      storage = new Storage;
-      theStorage = storage;
-      cardCount = 1;
-    }
+    OwnStorage();
     raid = Put(kRaid, "MORVU", "RAID", false);
     raid->MakeRaidController();
     jaz = Put(kJaz, "IOMEGA", "JAZ 2GB", true);
@@ -50,11 +46,6 @@ class UnreachedDiskDialogs : public WizardTest {
     }
     for (unsigned id : ids) platform::DeviceRegistry::Get().Unregister(sim::ScsiTarget::Path(id));
     WizardTest::TearDown();
-    if (storage != nullptr) {
-      theStorage = nullptr;
-      delete storage;
-      cardCount = 0;
-    }
   }
   std::shared_ptr<sim::DiskTarget> Put(unsigned id, char const* vendor, char const* product,
                                        bool removable) {
@@ -88,7 +79,6 @@ class UnreachedDiskDialogs : public WizardTest {
     return device->WriteBlocks(8, 512, 1, block.data()) == 0;
   }
 
-  Storage* storage = nullptr;
   std::vector<unsigned> ids;
   std::shared_ptr<sim::DiskTarget> raid, jaz, fixedJaz;
 };

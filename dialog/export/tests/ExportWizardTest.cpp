@@ -31,7 +31,6 @@ class ExportWizard : public WizardTest {
     if (HasFatalFailure()) return;
     std::filesystem::create_directories(Morvu("EXPORTS"));
   }
-  void Choose(char hotKey) { Key(Buttons::LETTER_A + static_cast<unsigned>(hotKey - 'A')); }
   // From the EXPORT key to the track step: mono or stereo, the file format,
   // the host drive C: and its folder EXPORTS, the whole project.
   void ToTrackStep(char type, char format, std::string const& device = "C:") {

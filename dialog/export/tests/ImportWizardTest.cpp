@@ -40,7 +40,6 @@ class ImportWizard : public WizardTest {
                             std::to_string(seconds) + " sine 300-3000 vol 0.7");
     ASSERT_TRUE(std::filesystem::exists(Source(name))) << out;
   }
-  void Choose(char hotKey) { Key(Buttons::LETTER_A + static_cast<unsigned>(hotKey - 'A')); }
   // From the IMPORT key to the choice of files in the folder IMPORTS of C:.
   void ToChoice() {
     ASSERT_TRUE(OnMain());

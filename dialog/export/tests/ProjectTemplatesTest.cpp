@@ -44,12 +44,10 @@ constexpr unsigned kNewProjKey = 413;
 
 using dialogtest::Pad;
 
-class ProjectTemplates : public WizardTest {
+class ProjectTemplates : public TasksWizardTest {
  protected:
   void SetUp() override {
-    WizardTest::SetUp();
-    if (HasFatalFailure()) return;
-    BackgroundTasks();
+    TasksWizardTest::SetUp();
     if (HasFatalFailure()) return;
     projects = Morvu("System Files/Project Templates");
     names = Morvu("System Files/File Name Templates");
