@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -14,6 +15,29 @@
 #include "platform/devfs/Drivers.h"
 
 namespace platform {
+
+// ---- device lock ---------------------------------------------------------
+
+DeviceMutex::DeviceMutex() {
+  pthread_mutexattr_t attr;
+  pthread_mutexattr_init(&attr);
+  // Without priority inheritance (not every host has it) a plain lock.
+  if (pthread_mutexattr_setprotocol(&attr, PTHREAD_PRIO_INHERIT) != 0 ||
+      pthread_mutex_init(&m_, &attr) != 0)
+    pthread_mutex_init(&m_, nullptr);
+  pthread_mutexattr_destroy(&attr);
+}
+
+DeviceMutex::~DeviceMutex() { pthread_mutex_destroy(&m_); }
+
+void DeviceMutex::lock() {
+  if (int const e = pthread_mutex_lock(&m_); e != 0)
+    throw std::system_error(e, std::system_category(), "device lock");
+}
+
+bool DeviceMutex::try_lock() { return pthread_mutex_trylock(&m_) == 0; }
+
+void DeviceMutex::unlock() { pthread_mutex_unlock(&m_); }
 
 // ---- handler defaults ----------------------------------------------------
 
@@ -213,7 +237,7 @@ status_t DeviceRegistry::Close(int fd) {
   }
   if (!e.file) return ::close(fd) == 0 ? B_OK : LastError();
   {
-    std::lock_guard<std::mutex> lk(e.handler->mutex_);
+    std::lock_guard<DeviceMutex> lk(e.handler->mutex_);
     e.file->closed_.store(true);
   }
   e.handler->cond_.NotifyAll();

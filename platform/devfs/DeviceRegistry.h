@@ -5,6 +5,7 @@
 // never collides with a file's.
 #pragma once
 
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -19,6 +20,26 @@
 namespace platform {
 
 class DeviceHandler;
+
+// The lock of a simulated device. A device's state moves on whichever
+// thread calls it (a board runs its audio up to "now" under it), so a
+// real-time caller, an interrupt or the system tick, may find it held by a
+// thread of normal priority that a busy host hardly runs. The holder takes
+// on the priority of the waiters it keeps, so it cannot keep them long.
+class DeviceMutex {
+ public:
+  DeviceMutex();
+  ~DeviceMutex();
+  DeviceMutex(const DeviceMutex&) = delete;
+  DeviceMutex& operator=(const DeviceMutex&) = delete;
+
+  void lock();
+  bool try_lock();
+  void unlock();
+
+ private:
+  pthread_mutex_t m_;
+};
 
 // One open of a registered path.
 class DeviceFile {
@@ -64,12 +85,12 @@ class DeviceHandler {
   virtual bool SettlesAtOnce() const { return false; }
 
  protected:
-  std::mutex& Mutex() { return mutex_; }
+  DeviceMutex& Mutex() { return mutex_; }
 
   // With `lk` holding Mutex(): waits until pred() holds (B_OK), the Clock
   // deadline passes (B_TIMED_OUT) or the file is closed (B_FILE_ERROR).
   template <class Pred>
-  status_t WaitFor(std::unique_lock<std::mutex>& lk, DeviceFile& file, bigtime_t deadline,
+  status_t WaitFor(std::unique_lock<DeviceMutex>& lk, DeviceFile& file, bigtime_t deadline,
                    Pred pred) {
     bool closed = false;
     bool ok = Clock::Get().WaitUntil(lk, cond_, deadline, [&] {
@@ -85,7 +106,7 @@ class DeviceHandler {
 
  private:
   friend class DeviceRegistry;
-  std::mutex mutex_;
+  DeviceMutex mutex_;
   Condition cond_;
 };
 

@@ -39,7 +39,7 @@ class PartitionDevice : public DeviceHandler {
  public:
   status_t Control(DeviceFile&, uint32 op, void* data, size_t length) override {
     if (op == B_GET_GEOMETRY) {
-      std::lock_guard<std::mutex> lock(Mutex());
+      std::lock_guard<platform::DeviceMutex> lock(Mutex());
       if (data == nullptr || length < sizeof(device_geometry)) return B_BAD_VALUE;
       if (!configured_) return B_NO_INIT;
       device_geometry g{};
@@ -57,7 +57,7 @@ class PartitionDevice : public DeviceHandler {
     std::memcpy(&info, data, sizeof info);
     info.device[sizeof(info.device) - 1] = 0;
     if (info.offset < 0 || info.size < 0) return B_BAD_VALUE;
-    std::lock_guard<std::mutex> lock(Mutex());
+    std::lock_guard<platform::DeviceMutex> lock(Mutex());
     info_ = info;
     configured_ = true;
     return B_OK;
@@ -66,7 +66,7 @@ class PartitionDevice : public DeviceHandler {
   ssize_t Read(DeviceFile&, off_t pos, void* buffer, size_t length) override {
     partition_info info;
     {
-      std::lock_guard<std::mutex> lock(Mutex());
+      std::lock_guard<platform::DeviceMutex> lock(Mutex());
       if (!configured_) return B_NO_INIT;
       info = info_;
     }

@@ -8,7 +8,7 @@ namespace sim {
 ClockDriver::ClockDriver(bigtime_t tickMicros) : tick_(tickMicros > 0 ? tickMicros : kTickMicros) {}
 
 status_t ClockDriver::Open(platform::DeviceFile& file) {
-  std::unique_lock<std::mutex> lk(Mutex());
+  std::unique_lock<platform::DeviceMutex> lk(Mutex());
   bigtime_t now = platform::Clock::Get().Now();
   openedAt_.store(now);
   file.cookie = new Grid{now + tick_};
@@ -16,13 +16,13 @@ status_t ClockDriver::Open(platform::DeviceFile& file) {
 }
 
 void ClockDriver::Free(platform::DeviceFile& file) {
-  std::unique_lock<std::mutex> lk(Mutex());
+  std::unique_lock<platform::DeviceMutex> lk(Mutex());
   delete static_cast<Grid*>(file.cookie);
   file.cookie = nullptr;
 }
 
 ssize_t ClockDriver::Read(platform::DeviceFile& file, off_t, void*, size_t) {
-  std::unique_lock<std::mutex> lk(Mutex());
+  std::unique_lock<platform::DeviceMutex> lk(Mutex());
   auto* grid = static_cast<Grid*>(file.cookie);
   if (grid == nullptr) return B_FILE_ERROR;
   platform::Clock& clock = platform::Clock::Get();

@@ -40,12 +40,12 @@ SyncCard::SyncCard(SyncCardConfig const& config)
 }
 
 void SyncCard::LineReady(int port) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   if (Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr) u->TakeFromLine();
 }
 
 double SyncCard::MtcQuarterFrameRate() {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return mtcIn_.hz;
 }
 
@@ -91,29 +91,29 @@ Uart* SyncCard::UartOf(uint32_t port) {
 }
 
 std::string SyncCard::UartFarEnd(int port) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr;
   return u != nullptr ? u->FarEnd() : std::string();
 }
 
 void SyncCard::WireUart(int port, int fd) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   if (Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr) u->WireTo(fd);
 }
 
 void SyncCard::TapUart(int port, bool on) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   if (Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr) u->Tap(on);
 }
 
 std::vector<std::pair<bigtime_t, uint8_t>> SyncCard::UartTapped(int port) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   Uart* u = port >= 0 ? UartOf(static_cast<uint32_t>(port)) : nullptr;
   return u != nullptr ? u->Tapped() : std::vector<std::pair<bigtime_t, uint8_t>>();
 }
 
-status_t SyncCard::UartControl(std::unique_lock<std::mutex>& lk, platform::DeviceFile& file,
-                               uint32 op, uint32_t* w, size_t length) {
+status_t SyncCard::UartControl(std::unique_lock<platform::DeviceMutex>& lk,
+                               platform::DeviceFile& file, uint32 op, uint32_t* w, size_t length) {
   size_t const words = length / 4;
   if (op == 51 || op == 52) {
     if (words < 5) return B_BAD_VALUE;
@@ -234,7 +234,7 @@ void SyncCard::WriteLocked(uint32_t address, uint8_t value) {
 }
 
 bigtime_t SyncCard::LastFramePulse(bigtime_t after, bigtime_t upTo) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   bigtime_t last = TimecodePulseLocked(after, upTo);
   for (bigtime_t const pulse : midiFramePulses_)
     if (pulse > after && pulse <= upTo) last = std::max(last, pulse);
@@ -292,7 +292,7 @@ status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, si
     u->OnArrival(arrived != nullptr ? std::function<bigtime_t()>([this, u, arrived, port] {
       bigtime_t again = 0;
       {
-        std::lock_guard<std::mutex> lk(Mutex());
+        std::lock_guard<platform::DeviceMutex> lk(Mutex());
         again = u->ArrivalLook();
       }
       arrived(port);
@@ -304,7 +304,7 @@ status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, si
   auto* w = static_cast<uint32_t*>(data);
   size_t const need = op == 16 ? 4 : op == 17 ? 8 : op == 18 ? 24 : 0;
   if (w == nullptr || length < need) return B_BAD_VALUE;
-  std::unique_lock<std::mutex> lk(Mutex());
+  std::unique_lock<platform::DeviceMutex> lk(Mutex());
   if ((op >= 32 && op <= 38) || (op >= 48 && op <= 52)) return UartControl(lk, file, op, w, length);
   switch (op) {
     // An address past the card's registers is refused, not folded onto one.
@@ -349,27 +349,27 @@ status_t SyncCard::Control(platform::DeviceFile& file, uint32 op, void* data, si
 }
 
 uint8_t SyncCard::Register(uint32_t address) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return regs_[Index(address)];
 }
 
 std::vector<std::pair<uint32_t, uint8_t>> SyncCard::Writes() {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return writes_;
 }
 
 void SyncCard::ClearWrites() {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   writes_.clear();
 }
 
 bool SyncCard::Configured() {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return done_;
 }
 
 void SyncCard::RaiseInterrupt(uint8_t flags, uint16_t status, uint8_t const frame[10]) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   Interrupt irq{flags, status, {}, 0};
   if (frame != nullptr) std::memcpy(irq.frame, frame, 10);
   interrupts_.push_back(irq);
@@ -377,7 +377,7 @@ void SyncCard::RaiseInterrupt(uint8_t flags, uint16_t status, uint8_t const fram
 }
 
 bool SyncCard::FeedTimecodeFrame(int h, int m, int s, int f, bool forward, bool dropFrame) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return QueueFrameLocked(h, m, s, f, forward, dropFrame, 0);
 }
 
@@ -414,7 +414,7 @@ bool SyncCard::QueueFrameLocked(int h, int m, int s, int f, bool forward, bool d
 }
 
 void SyncCard::StartTimecode(long startFrame, int fps, double speed) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   timecode_ = Timecode{
       true, startFrame, fps > 0 ? fps : 30, speed > 0 ? speed : 1, platform::Clock::Get().Now(), 0};
   if (std::shared_ptr<ClockChip> chip = InstalledClockChip()) {
@@ -426,17 +426,17 @@ void SyncCard::StartTimecode(long startFrame, int fps, double speed) {
 }
 
 void SyncCard::StopTimecode() {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   timecode_.running = false;
 }
 
 void SyncCard::MuteTimecode(bool muted) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   timecode_.muted = muted;
 }
 
 void SyncCard::JumpTimecode(long frames) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   timecode_.startFrame += frames;
 }
 
@@ -466,7 +466,7 @@ bigtime_t SyncCard::QuarterFrameLocked(long n) const {
 }
 
 bigtime_t SyncCard::QuarterFrameInstant(long n) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return quarterFrames_.periodUs > 0 ? QuarterFrameLocked(n) : -1;
 }
 
@@ -482,7 +482,7 @@ bigtime_t SyncCard::QuarterFramesDueLocked(bigtime_t now) {
 }
 
 size_t SyncCard::PendingInterrupts() {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return interrupts_.size();
 }
 
@@ -495,7 +495,7 @@ status_t MadiCard::Control(platform::DeviceFile&, uint32 op, void* data, size_t 
   // 19 and 20 carry a word count as their length; the first word repeats it.
   if (w == nullptr || ((op == 16 || op == 17) && length < 8)) return B_BAD_VALUE;
   if ((op == 19 || op == 20) && length != w[0]) return B_BAD_VALUE;
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   switch (op) {
     case 16:
       if (w[0] == 15) {
@@ -545,12 +545,12 @@ status_t MadiCard::Control(platform::DeviceFile&, uint32 op, void* data, size_t 
 }
 
 uint32_t MadiCard::Register(uint32_t r) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return r < 16 ? regs_[r] : 0;
 }
 
 std::vector<uint32_t> MadiCard::Code() {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   return code_;
 }
 

@@ -182,8 +182,8 @@ class SyncCard : public platform::DeviceHandler {
   // Queues the quarter frames due by now; the next one's instant.
   bigtime_t QuarterFramesDueLocked(bigtime_t now);
   bigtime_t QuarterFrameLocked(long n) const;
-  status_t UartControl(std::unique_lock<std::mutex>& lk, platform::DeviceFile& file, uint32 op,
-                       uint32_t* w, size_t length);
+  status_t UartControl(std::unique_lock<platform::DeviceMutex>& lk, platform::DeviceFile& file,
+                       uint32 op, uint32_t* w, size_t length);
   Uart* UartOf(uint32_t port);
 
   int kind_;

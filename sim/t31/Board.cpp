@@ -65,19 +65,19 @@ Board::Board(int index, BoardConfig const& config, std::shared_ptr<ClusterStore>
 }
 
 void Board::SetRateProvider(std::function<uint32_t()> provider) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   Advance();  // samples so far ran at the old rate
   rateProvider_ = std::move(provider);
 }
 
 void Board::SetOutput(std::shared_ptr<AudioSink> output) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   Advance();
   if (output) output_ = std::move(output);
 }
 
 void Board::SetInput(std::shared_ptr<AudioSource> input) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   Advance();  // what was recorded so far came from the old input
   if (input) input_ = std::move(input);
 }
@@ -88,7 +88,7 @@ uint32_t Board::Rate() const {
 }
 
 void Board::PostMessage(std::vector<uint32_t> const& words) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   if (fifo_.size() >= kFifoEntries)
     ++lost_;
   else
@@ -105,56 +105,56 @@ void Board::Post(std::initializer_list<uint32_t> words) {
 }
 
 void Board::RefuseCommand(int code) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   refused_.push_back(code);
 }
 
 void Board::Silence(bool on) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   silent_ = on;
 }
 
 void Board::SetCommandObserver(std::function<void(std::vector<uint32_t> const&)> observer) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   observer_ = std::move(observer);
 }
 
 void Board::SetScsiDevice(ScsiDevice device) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   scsi_ = std::move(device);
 }
 
 bool Board::Running() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return stage_ == Stage::Running;
 }
 bool Board::Going() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return going_;
 }
 std::array<uint32_t, 24> Board::RoutedInputs() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return routedInputs_;
 }
 
 long long Board::Position() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return position_;
 }
 uint32_t Board::Counter() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return static_cast<uint32_t>(counter_);
 }
 uint64_t Board::Underruns() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return underruns_;
 }
 uint64_t Board::SamplesMoved() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return moved_;
 }
 int Board::KelchipRegister(int reg) const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return ReadChip(reg & 0x7F);
 }
 
@@ -179,11 +179,11 @@ void Board::WriteChip(int reg, int value) {
   kelchip_[reg] = static_cast<uint8_t>(value);
 }
 bool Board::KelchipLoaded() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return kelchipLoaded_;
 }
 size_t Board::QueuedMessages() const {
-  std::lock_guard<std::mutex> lk(const_cast<Board*>(this)->Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(const_cast<Board*>(this)->Mutex());
   return fifo_.size();
 }
 

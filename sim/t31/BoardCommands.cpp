@@ -55,7 +55,7 @@ status_t Board::Status(uint32_t* record, size_t words) {
 }
 
 status_t Board::Control(platform::DeviceFile&, uint32 op, void* data, size_t length) {
-  std::lock_guard<std::mutex> lk(Mutex());
+  std::lock_guard<platform::DeviceMutex> lk(Mutex());
   Advance();
   auto* w = static_cast<uint32_t*>(data);
   switch (op) {

@@ -99,7 +99,7 @@ inline void WriteFile(std::string const& path, std::vector<unsigned char> const&
 class MemoryDevice : public platform::DeviceHandler {
  public:
   ssize_t Read(platform::DeviceFile&, off_t pos, void* buffer, size_t length) override {
-    std::lock_guard<std::mutex> lock(Mutex());
+    std::lock_guard<platform::DeviceMutex> lock(Mutex());
     if (pos < 0) return B_BAD_VALUE;
     if (static_cast<size_t>(pos) >= bytes.size()) return 0;
     size_t const n = std::min(length, bytes.size() - static_cast<size_t>(pos));

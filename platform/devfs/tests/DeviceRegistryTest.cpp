@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -7,15 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/devfs/Drivers.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/OS.h"
 #include "tests/support/DeviceState.h"
+#include "tests/support/ProcFile.h"
 
 namespace device_registry_test {
 
@@ -44,7 +50,7 @@ class TickDevice : public DeviceHandler {
     ++frees;
   }
   ssize_t Read(DeviceFile& f, off_t, void*, size_t) override {
-    std::unique_lock<std::mutex> lk(Mutex());
+    std::unique_lock<platform::DeviceMutex> lk(Mutex());
     auto* next = static_cast<bigtime_t*>(f.cookie);
     status_t st = WaitFor(lk, f, *next, [] { return false; });
     if (st != B_TIMED_OUT) return st;
@@ -58,14 +64,14 @@ class MemoryDevice : public DeviceHandler {
  public:
   char bytes[64] = {};
   ssize_t Read(DeviceFile&, off_t pos, void* buf, size_t len) override {
-    std::lock_guard<std::mutex> lk(Mutex());
+    std::lock_guard<platform::DeviceMutex> lk(Mutex());
     if (pos >= off_t(sizeof bytes)) return 0;
     size_t n = std::min(len, sizeof bytes - size_t(pos));
     memcpy(buf, bytes + pos, n);
     return ssize_t(n);
   }
   ssize_t Write(DeviceFile&, off_t pos, const void* buf, size_t len) override {
-    std::lock_guard<std::mutex> lk(Mutex());
+    std::lock_guard<platform::DeviceMutex> lk(Mutex());
     if (pos >= off_t(sizeof bytes)) return B_DEVICE_FULL;
     size_t n = std::min(len, sizeof bytes - size_t(pos));
     memcpy(bytes + pos, buf, n);
@@ -97,7 +103,71 @@ status_t ReadTicks(void* p) {
   return B_OK;
 }
 
+// A device whose lock the test holds itself.
+class HeldDevice : public DeviceHandler {
+ public:
+  platform::DeviceMutex& Lock() { return Mutex(); }
+};
+
+// The priority the kernel runs a thread at now (the "priority" field of its
+// stat, lent priority included): 20 for normal scheduling at nice 0, below
+// zero for a real-time priority.
+int KernelPriority(pid_t tid) {
+  std::string const stat =
+      testsupport::ReadProcFile("/proc/self/task/" + std::to_string(tid) + "/stat");
+  size_t const close = stat.rfind(')');
+  if (close == std::string::npos) return 1000;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  // Fields from the state (the third) on; the priority is the eighteenth.
+  for (int i = 3; i <= 18 && fields >> field; ++i) {
+  }
+  return fields ? std::stoi(field) : 1000;
+}
+
+void* LockAndLeave(void* device) {
+  auto* d = static_cast<HeldDevice*>(device);
+  d->Lock().lock();
+  d->Lock().unlock();
+  return nullptr;
+}
+
 }  // namespace
+
+// A device's state moves on the thread that calls it: a real-time caller
+// (an interrupt, the system tick) that waits for a device a normal thread
+// holds lends that thread its priority, so a busy host cannot keep the
+// holder, and with it the real-time caller, waiting.
+TEST(DeviceRegistry, AHolderOfADeviceRunsAtThePriorityOfARealTimeWaiter) {
+  pid_t const self = gettid();
+  ASSERT_GE(KernelPriority(self), 0) << "the test runs on normal scheduling";
+  HeldDevice device;
+  device.Lock().lock();
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setinheritsched(&attr, PTHREAD_EXPLICIT_SCHED);
+  pthread_attr_setschedpolicy(&attr, SCHED_FIFO);
+  sched_param sp{};
+  sp.sched_priority = 10;
+  pthread_attr_setschedparam(&attr, &sp);
+  pthread_t waiter;
+  int const made = pthread_create(&waiter, &attr, LockAndLeave, &device);
+  pthread_attr_destroy(&attr);
+  if (made != 0) {
+    device.Lock().unlock();
+    GTEST_SKIP() << "this host allows no real-time threads";
+  }
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int lent = KernelPriority(self);
+  while (lent >= 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+    lent = KernelPriority(self);
+  }
+  EXPECT_EQ(lent, -1 - sp.sched_priority) << "the waiter's priority is not lent";
+  device.Lock().unlock();
+  pthread_join(waiter, nullptr);
+  EXPECT_GE(KernelPriority(self), 0) << "the lent priority stays after the unlock";
+}
 
 TEST(DeviceRegistry, BlockedReadIsReleasedOncePerStepAndFailsOnClose) {
   auto& clock = Clock::Get();
