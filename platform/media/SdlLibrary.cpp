@@ -5,43 +5,39 @@
 
 #include <mutex>
 
+#include "platform/kernel/LoadedLibrary.h"
+
 namespace platform::sdl {
 
 namespace {
-
-template <class Call>
-bool Find(void* library, char const* name, Call* call) {
-  *call = reinterpret_cast<Call>(dlsym(library, name));
-  return *call != nullptr;
-}
 
 Calls const* Load() {
   static Calls calls;
   void* const library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return nullptr;
-  bool const found = Find(library, "SDL_GetError", &calls.GetError) &&
-                     Find(library, "SDL_SetHint", &calls.SetHint) &&
-                     Find(library, "SDL_InitSubSystem", &calls.InitSubSystem) &&
-                     Find(library, "SDL_QuitSubSystem", &calls.QuitSubSystem) &&
-                     Find(library, "SDL_CreateWindow", &calls.CreateWindow) &&
-                     Find(library, "SDL_DestroyWindow", &calls.DestroyWindow) &&
-                     Find(library, "SDL_MinimizeWindow", &calls.MinimizeWindow) &&
-                     Find(library, "SDL_RestoreWindow", &calls.RestoreWindow) &&
-                     Find(library, "SDL_GetWindowID", &calls.GetWindowID) &&
-                     Find(library, "SDL_GetWindowWMInfo", &calls.GetWindowWMInfo) &&
-                     Find(library, "SDL_CreateRenderer", &calls.CreateRenderer) &&
-                     Find(library, "SDL_DestroyRenderer", &calls.DestroyRenderer) &&
-                     Find(library, "SDL_CreateTexture", &calls.CreateTexture) &&
-                     Find(library, "SDL_DestroyTexture", &calls.DestroyTexture) &&
-                     Find(library, "SDL_UpdateTexture", &calls.UpdateTexture) &&
-                     Find(library, "SDL_RenderClear", &calls.RenderClear) &&
-                     Find(library, "SDL_RenderCopy", &calls.RenderCopy) &&
-                     Find(library, "SDL_RenderPresent", &calls.RenderPresent) &&
-                     Find(library, "SDL_WaitEventTimeout", &calls.WaitEventTimeout) &&
-                     Find(library, "SDL_PollEvent", &calls.PollEvent) &&
-                     Find(library, "SDL_OpenAudioDevice", &calls.OpenAudioDevice) &&
-                     Find(library, "SDL_PauseAudioDevice", &calls.PauseAudioDevice) &&
-                     Find(library, "SDL_CloseAudioDevice", &calls.CloseAudioDevice);
+  bool const found = FindCall(library, "SDL_GetError", &calls.GetError) &&
+                     FindCall(library, "SDL_SetHint", &calls.SetHint) &&
+                     FindCall(library, "SDL_InitSubSystem", &calls.InitSubSystem) &&
+                     FindCall(library, "SDL_QuitSubSystem", &calls.QuitSubSystem) &&
+                     FindCall(library, "SDL_CreateWindow", &calls.CreateWindow) &&
+                     FindCall(library, "SDL_DestroyWindow", &calls.DestroyWindow) &&
+                     FindCall(library, "SDL_MinimizeWindow", &calls.MinimizeWindow) &&
+                     FindCall(library, "SDL_RestoreWindow", &calls.RestoreWindow) &&
+                     FindCall(library, "SDL_GetWindowID", &calls.GetWindowID) &&
+                     FindCall(library, "SDL_GetWindowWMInfo", &calls.GetWindowWMInfo) &&
+                     FindCall(library, "SDL_CreateRenderer", &calls.CreateRenderer) &&
+                     FindCall(library, "SDL_DestroyRenderer", &calls.DestroyRenderer) &&
+                     FindCall(library, "SDL_CreateTexture", &calls.CreateTexture) &&
+                     FindCall(library, "SDL_DestroyTexture", &calls.DestroyTexture) &&
+                     FindCall(library, "SDL_UpdateTexture", &calls.UpdateTexture) &&
+                     FindCall(library, "SDL_RenderClear", &calls.RenderClear) &&
+                     FindCall(library, "SDL_RenderCopy", &calls.RenderCopy) &&
+                     FindCall(library, "SDL_RenderPresent", &calls.RenderPresent) &&
+                     FindCall(library, "SDL_WaitEventTimeout", &calls.WaitEventTimeout) &&
+                     FindCall(library, "SDL_PollEvent", &calls.PollEvent) &&
+                     FindCall(library, "SDL_OpenAudioDevice", &calls.OpenAudioDevice) &&
+                     FindCall(library, "SDL_PauseAudioDevice", &calls.PauseAudioDevice) &&
+                     FindCall(library, "SDL_CloseAudioDevice", &calls.CloseAudioDevice);
   // Kept loaded for the rest of the run, as a linked library was: its
   // drivers' threads and handlers outlive any one window.
   return found ? &calls : nullptr;
