@@ -3,8 +3,6 @@
 
 #include <dlfcn.h>
 
-#include <mutex>
-
 #include "platform/kernel/LoadedLibrary.h"
 
 namespace platform::sdl {
@@ -46,9 +44,7 @@ Calls const* Load() {
 }  // namespace
 
 Calls const* Library() {
-  static std::once_flag once;
-  static Calls const* loaded = nullptr;
-  std::call_once(once, [] { loaded = Load(); });
+  static Calls const* const loaded = Load();  // by the first caller alone
   return loaded;
 }
 
