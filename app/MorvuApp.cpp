@@ -20,6 +20,7 @@
 #include <memory>
 #include <cstring>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 #include "ContCommand.h"
@@ -160,6 +161,12 @@ std::unique_ptr<RendererScreen> M_rendererScreen;
 void MorvuApp_NetworkAddress(char const* address) {
   M_networkAddress = address != nullptr && *address != '\0' ? address : "*";
 }
+
+namespace {
+std::function<void()> M_picturesWait;
+}  // namespace
+
+void MorvuApp_DisplayPicturesWait(std::function<void()> wait) { M_picturesWait = std::move(wait); }
 
 namespace {
 
@@ -462,6 +469,7 @@ void MorvuApp::ReadyToRun() {
   // The full-screen display in graphics mode; its rendering thread waits for
   // the draw lock released next.
   if (graphicsMode != 0 && theGrafix != nullptr) {
+    if (M_picturesWait) std::exchange(M_picturesWait, nullptr)();
     ViVarovi::Install();
     // Keys of the full screen are the remote's; its LCD copy shows while a
     // dialog stands over the main one or a long operation runs.
@@ -488,6 +496,9 @@ void MorvuApp::ReadyToRun() {
   if (theGrafix != nullptr) theGrafix->PutDrawSem();
   LoadRecords();
   dialogManager->Schedule();
+  // The system check now waits for its sixth tick, the track library for
+  // its thread and its dismount: the first mount's waveform fill meanwhile.
+  if (M_hardwareUp) RealQD6B::PrepareFirstMountFill();
   Printf("Morvu24 started, machine root %s", platform::SystemPaths::BootFolder().c_str());
 }
 

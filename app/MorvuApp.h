@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ void MorvuApp_SetDefaultSettings(TPreferences* prefs);
 // The unit's own IPv4 address for the network link ("*": every address),
 // before the application runs; the machine says it.
 void MorvuApp_NetworkAddress(char const* address);
+
+// What the full-screen display must wait for before it loads its pictures
+// (main writes them on a thread of their own while the runtime starts),
+// before the application runs; called once, on the application thread.
+void MorvuApp_DisplayPicturesWait(std::function<void()> wait);
 
 class MorvuLinkReceiver;
 class MorvuLinkTask;

@@ -84,12 +84,14 @@ int RealQD6B::Init() {
   FileSystem::ByteRatio(2);
   if (theAudio != nullptr) theAudio->SampleSize(16);
   if (theFileSystem != nullptr) theFileSystem->MountAllHostVolumes();
-  // The waveform buffers are set at the first mount: their fill is made
-  // meanwhile, while the start-up waits.
-  if (result == 0 && MORVU_grafixWaveDisableFlag == 0) waveFormCache.PrepareReset(WaveMemoryMode());
   int const up = result == 0 ? 1 : 0;
   SCSI::InitFlag(up);
   return up;
+}
+
+void RealQD6B::PrepareFirstMountFill() {
+  if (M_FakeFlag == 0 && MORVU_grafixWaveDisableFlag == 0)
+    waveFormCache.PrepareReset(WaveMemoryMode());
 }
 
 int RealQD6B::InitHardware() {

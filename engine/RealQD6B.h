@@ -50,6 +50,10 @@ class RealQD6B : public QD6 {
   // Creates and initialises storage, audio and synchroniser (each unless it
   // exists); 0 or the first failing status.
   static int InitHardware();
+  // The waveform buffers are set at the first mount: their fill is made on
+  // a thread of its own, started once the start-up has only its waits
+  // before that mount, so it takes no processor from the start-up's work.
+  static void PrepareFirstMountFill();
   // Shuts the three down and deletes them.
   static int Quit();
   // The instance that board callbacks reach; null until Initialize.

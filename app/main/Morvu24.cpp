@@ -5,7 +5,9 @@
 // (Ctrl-C, SIGTERM or a quit request), which shuts everything down in order.
 
 #include <cstdio>
+#include <future>
 #include <string>
+#include <system_error>
 
 #include "MorvuSwitches.h"
 #include "app/DesktopWindow.h"
@@ -109,18 +111,36 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Morvu24: cannot create the archive volume %s\n",
                  platform::SystemPaths::ToHost("/Archive").c_str());
 
+  // The full-screen display's pictures, as the shipped unit has them, when
+  // missing; the display reads them with its own loader. A first start
+  // draws them all: on a thread of their own while the settings are read
+  // and the runtime starts, and the display waits for them.
+  std::future<bool> skin;
+  if (!(argc > 1 && std::string(argv[1]) == "/GFXMODE0")) {
+    auto write = [folder = platform::SystemPaths::BootFolder() + "/home/morvu/resources/tandril"] {
+      return sim::skin::WriteSkin(folder);
+    };
+    try {
+      skin = std::async(std::launch::async, write);
+    } catch (std::system_error const&) {
+      skin = std::async(std::launch::deferred, write);  // no thread: written when waited for
+    }
+  }
+  auto skinWritten = [&skin] {
+    if (skin.valid() && !skin.get())
+      std::fprintf(stderr, "Morvu24: cannot write the display skin\n");
+  };
+  MorvuApp_DisplayPicturesWait(skinWritten);
+
   // The settings file (with its defaults when new or damaged) and the system disk.
   MorvuApp_ReadSettings();
-  // The full-screen display's pictures, as the shipped unit has them, when
-  // missing; the display reads them with its own loader.
-  if (!(argc > 1 && std::string(argv[1]) == "/GFXMODE0") &&
-      !sim::skin::WriteSkin(platform::SystemPaths::BootFolder() + "/home/morvu/resources/tandril"))
-    std::fprintf(stderr, "Morvu24: cannot write the display skin\n");
 
   MorvuApp_RegisterHooks();
   std::printf("Press Ctrl-C to quit.\n");
   std::fflush(stdout);
   app->Run();
+  MorvuApp_DisplayPicturesWait(nullptr);
+  skinWritten();  // a run without the full screen
   bool const clean = app->ShutDownClean();
   delete app;
 

@@ -221,6 +221,34 @@ TEST_F(MorvuStartupTest, WithTheBoardsUpTheControllerDrivesTheHardwareEngine) {
   sim::Machine::Teardown();
 }
 
+// The full screen's pictures may still be on their way when the start-up
+// runs (a first start draws them beside it): the display is made only once
+// they are there, and a run without it never waits.
+TEST_F(MorvuStartupTest, TheFullScreenIsMadeOnlyOnceItsPicturesAreThere) {
+  for (std::string mode : {"/GFXMODE1", "/GFXMODE0"}) {
+    SCOPED_TRACE(mode);
+    int waits = 0;
+    bool madeBefore = false;
+    MorvuApp_DisplayPicturesWait([&] {
+      ++waits;
+      madeBefore = aViVarovi != nullptr;
+    });
+    std::string program = "Morvu24";
+    char* argv[] = {program.data(), mode.data()};
+    TestApp app({program, mode});
+    app.ArgvReceived(2, argv);
+    Run(&app);
+    bool const fullScreen = mode != "/GFXMODE0";
+    EXPECT_EQ(waits, fullScreen ? 1 : 0);
+    EXPECT_FALSE(madeBefore);
+    EXPECT_EQ(aViVarovi != nullptr, fullScreen);
+    MorvuApp_DisplayPicturesWait(nullptr);
+    EXPECT_TRUE(Quit(&app));
+    RTXSystem::ResetForTest();
+    MORVU_debugWinOnlyFlag = 0;
+  }
+}
+
 TEST_F(MorvuStartupTest, TheHelpToggleQueuesAPressAndAReleaseOfHELP) {
   TestApp app;
   Run(&app);

@@ -1,9 +1,6 @@
 // Where the program's window goes: an SDL window when a display is there.
 #include "platform/gui/DisplayServer.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -17,6 +14,7 @@
 #endif
 
 #include "platform/gui/Keys.h"
+#include "platform/media/SdlLibrary.h"
 
 namespace platform::gui {
 
@@ -34,9 +32,9 @@ namespace {
 // SDL's error text is per thread; the window opens on its own.
 std::mutex errorLock;
 std::string lastError;
-std::nullptr_t Failed() {
+std::nullptr_t Failed(sdl::Calls const* lib) {
   std::lock_guard<std::mutex> g(errorLock);
-  lastError = SDL_GetError();
+  lastError = lib != nullptr ? lib->GetError() : "SDL2 (libSDL2-2.0.so.0) cannot be loaded";
   return nullptr;
 }
 
@@ -79,18 +77,20 @@ struct SdlWindow::Impl {
 };
 
 std::unique_ptr<SdlWindow> SdlWindow::Open(char const* title, int width, int height) {
+  sdl::Calls const* lib = sdl::Library();
+  if (lib == nullptr) return Failed(lib);
   // Ctrl-C and SIGTERM stay the application's quit requests.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed();
+  lib->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (lib->InitSubSystem(SDL_INIT_VIDEO) != 0) return Failed(lib);
   std::unique_ptr<SdlWindow> w(new SdlWindow);
   w->impl = new Impl;
-  w->impl->window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width,
-                                     height, SDL_WINDOW_RESIZABLE);
-  if (w->impl->window == nullptr) return Failed();
+  w->impl->window = lib->CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                      width, height, SDL_WINDOW_RESIZABLE);
+  if (w->impl->window == nullptr) return Failed(lib);
   // Software rendering: the same on every machine, and what a frame
   // comparison under Xvfb expects.
-  w->impl->renderer = SDL_CreateRenderer(w->impl->window, -1, SDL_RENDERER_SOFTWARE);
-  if (w->impl->renderer == nullptr) return Failed();
+  w->impl->renderer = lib->CreateRenderer(w->impl->window, -1, SDL_RENDERER_SOFTWARE);
+  if (w->impl->renderer == nullptr) return Failed(lib);
 #if defined(__SANITIZE_ADDRESS__)
   KeepGlDriverLoaded();
 #endif
@@ -99,34 +99,37 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(char const* title, int width, int hei
 
 SdlWindow::~SdlWindow() {
   if (impl == nullptr) return;
-  if (impl->texture != nullptr) SDL_DestroyTexture(impl->texture);
-  if (impl->renderer != nullptr) SDL_DestroyRenderer(impl->renderer);
-  if (impl->window != nullptr) SDL_DestroyWindow(impl->window);
+  sdl::Calls const* lib = sdl::Library();  // loaded: the window was made with it
+  if (impl->texture != nullptr) lib->DestroyTexture(impl->texture);
+  if (impl->renderer != nullptr) lib->DestroyRenderer(impl->renderer);
+  if (impl->window != nullptr) lib->DestroyWindow(impl->window);
   delete impl;
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  lib->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlWindow::Present(Pixmap const& frame) {
   if (frame.Width() <= 0 || frame.Height() <= 0) return;
+  sdl::Calls const* lib = sdl::Library();
   if (impl->texture == nullptr || impl->textureWidth != frame.Width() ||
       impl->textureHeight != frame.Height()) {
-    if (impl->texture != nullptr) SDL_DestroyTexture(impl->texture);
-    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, frame.Width(), frame.Height());
+    if (impl->texture != nullptr) lib->DestroyTexture(impl->texture);
+    impl->texture = lib->CreateTexture(impl->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, frame.Width(), frame.Height());
     impl->textureWidth = frame.Width();
     impl->textureHeight = frame.Height();
     if (impl->texture == nullptr) return;
   }
-  SDL_UpdateTexture(impl->texture, nullptr, frame.Row(0), frame.Width() * 4);
-  SDL_RenderClear(impl->renderer);
-  SDL_RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
-  SDL_RenderPresent(impl->renderer);
+  lib->UpdateTexture(impl->texture, nullptr, frame.Row(0), frame.Width() * 4);
+  lib->RenderClear(impl->renderer);
+  lib->RenderCopy(impl->renderer, impl->texture, nullptr, nullptr);
+  lib->RenderPresent(impl->renderer);
 }
 
 InputEvent SdlWindow::NextEvent(int timeoutMs) {
+  sdl::Calls const* lib = sdl::Library();
   SDL_Event e;
   InputEvent out;
-  int const got = timeoutMs > 0 ? SDL_WaitEventTimeout(&e, timeoutMs) : SDL_PollEvent(&e);
+  int const got = timeoutMs > 0 ? lib->WaitEventTimeout(&e, timeoutMs) : lib->PollEvent(&e);
   if (got == 0) return out;
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -173,15 +176,15 @@ InputEvent SdlWindow::NextEvent(int timeoutMs) {
   return out;
 }
 
-void SdlWindow::Minimize() { SDL_MinimizeWindow(impl->window); }
-void SdlWindow::Restore() { SDL_RestoreWindow(impl->window); }
+void SdlWindow::Minimize() { sdl::Library()->MinimizeWindow(impl->window); }
+void SdlWindow::Restore() { sdl::Library()->RestoreWindow(impl->window); }
 
-uint32_t SdlWindow::WindowId() const { return SDL_GetWindowID(impl->window); }
+uint32_t SdlWindow::WindowId() const { return sdl::Library()->GetWindowID(impl->window); }
 
 unsigned long SdlWindow::NativeId() const {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(impl->window, &info) != SDL_TRUE) return 0;
+  if (sdl::Library()->GetWindowWMInfo(impl->window, &info) != SDL_TRUE) return 0;
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11) return static_cast<unsigned long>(info.info.x11.window);
 #endif

@@ -1,23 +1,27 @@
 // The computer's sound output: one stream of interleaved float samples.
 #include "platform/media/AudioOutput.h"
 
-#include <SDL.h>
-
 #include <utility>
+
+#include "platform/media/SdlLibrary.h"
 
 namespace platform {
 
 AudioOutput::~AudioOutput() {
-  if (device != 0) SDL_CloseAudioDevice(device);  // waits for the callback
-  if (audioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // Either was set only through the loaded library.
+  sdl::Calls const* lib = sdl::Library();
+  if (device != 0) lib->CloseAudioDevice(device);  // waits for the callback
+  if (audioInit) lib->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool AudioOutput::Open(int32_t rate, int32_t channels, Fill f) {
   if (device != 0 || channels < 1 || channels > 8 || rate < 1 || !f) return false;
+  sdl::Calls const* lib = sdl::Library();
+  if (lib == nullptr) return false;
   fill = std::move(f);
   // Ctrl-C and SIGTERM stay the application's quit requests.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (!audioInit) audioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+  lib->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (!audioInit) audioInit = lib->InitSubSystem(SDL_INIT_AUDIO) == 0;
   if (!audioInit) return false;
   SDL_AudioSpec want{};
   want.freq = rate;
@@ -27,12 +31,12 @@ bool AudioOutput::Open(int32_t rate, int32_t channels, Fill f) {
   want.callback = &AudioOutput::Pull;
   want.userdata = this;
   SDL_AudioSpec have{};
-  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  device = lib->OpenAudioDevice(nullptr, 0, &want, &have, 0);
   return device != 0;
 }
 
 void AudioOutput::Start() {
-  if (device != 0) SDL_PauseAudioDevice(device, 0);
+  if (device != 0) sdl::Library()->PauseAudioDevice(device, 0);
 }
 
 void AudioOutput::Pull(void* self, uint8_t* stream, int bytes) {

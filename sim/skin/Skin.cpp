@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gui/SkinGlyphs.h"
@@ -121,6 +123,19 @@ bool Write(std::filesystem::path const& path, Make const& make, bool overwrite) 
   return Write(path, make(), true);
 }
 
+// One picture under two names (a model's own copy of the same skin): drawn
+// once, when either is missing.
+template <class Make>
+bool WriteBoth(std::filesystem::path const& first, std::filesystem::path const& second,
+               Make const& make, bool overwrite) {
+  std::error_code ec;
+  bool const needFirst = overwrite || !std::filesystem::exists(first, ec);
+  bool const needSecond = overwrite || !std::filesystem::exists(second, ec);
+  if (!needFirst && !needSecond) return true;
+  Picture const pic = make();
+  return (!needFirst || Write(first, pic, true)) && (!needSecond || Write(second, pic, true));
+}
+
 void Glyph(Picture& p, int x, int top, int w, int h, int base, int code, bool bold, int size,
            uint8_t colour);
 
@@ -212,23 +227,39 @@ void Glyph(Picture& p, int x, int top, int w, int h, int base, int code, bool bo
     return;
   }
   // Rendered wide, then its ink centred in the cell (narrow cells hold a
-  // colon or a period whose face puts the ink mid-advance).
-  int const wide = 3 * size + 8;
-  platform::gui::Pixmap cell(wide, h, platform::gui::Color{0, 0, 0, 255});
-  platform::gui::Canvas canvas(cell);
-  char const text[2] = {static_cast<char>(code), '\0'};
-  canvas.DrawString(*font, 2, base, text, 1, platform::gui::Color{255, 255, 255, 255});
-  uint32_t const black = platform::gui::Color{0, 0, 0, 255}.Pixel();
-  int left = wide, right = -1;
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < wide; ++i)
-      if (cell.At(i, j) != black) left = std::min(left, i), right = std::max(right, i);
-  if (right < 0) return;
-  int const shift = left - (w - (right - left + 1)) / 2;
+  // colon or a period whose face puts the ink mid-advance). Each character
+  // of a face, height and baseline is rendered once: the skin draws the
+  // same digits hundreds of times.
+  struct Ink {
+    int wide = 0, left = 0, right = -1;
+    std::vector<bool> at;  // wide x h, row by row
+  };
+  static std::map<std::tuple<bool, int, int, int, int>, Ink> rendered;
+  auto [found, made] = rendered.try_emplace({bold, size, h, base, code});
+  Ink& ink = found->second;
+  if (made) {
+    int const wide = 3 * size + 8;
+    platform::gui::Pixmap cell(wide, h, platform::gui::Color{0, 0, 0, 255});
+    platform::gui::Canvas canvas(cell);
+    char const text[2] = {static_cast<char>(code), '\0'};
+    canvas.DrawString(*font, 2, base, text, 1, platform::gui::Color{255, 255, 255, 255});
+    uint32_t const black = platform::gui::Color{0, 0, 0, 255}.Pixel();
+    ink.wide = wide;
+    ink.left = wide;
+    ink.at.resize(size_t(wide) * size_t(h));
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < wide; ++i)
+        if (cell.At(i, j) != black) {
+          ink.at[size_t(j) * wide + i] = true;
+          ink.left = std::min(ink.left, i), ink.right = std::max(ink.right, i);
+        }
+  }
+  if (ink.right < 0) return;
+  int const shift = ink.left - (w - (ink.right - ink.left + 1)) / 2;
   for (int j = 0; j < h; ++j)
     for (int i = 0; i < w; ++i) {
       int const from = i + shift;
-      if (from >= 0 && from < wide && cell.At(from, j) != black && x + i < p.width &&
+      if (from >= 0 && from < ink.wide && ink.at[size_t(j) * ink.wide + from] && x + i < p.width &&
           top + j < p.height)
         p.pixels[size_t(top + j) * p.width + x + i] = colour;
     }
@@ -360,21 +391,19 @@ bool WritePictures(std::filesystem::path const& root, bool overwrite) {
 bool WriteSkin(std::string const& folder, bool overwrite) {
   namespace fs = std::filesystem;
   fs::path const root(folder);
-  bool ok = Write(
-                root / "MorvuTandril1024.bmp", [] { return Background(1024, 768); }, overwrite) &&
-            Write(
-                root / "MorvuTandril1024V.bmp", [] { return Background(1024, 768); }, overwrite) &&
-            Write(
-                root / "Morvu Tandril 05.bmp", [] { return Background(800, 600); }, overwrite) &&
-            Write(
-                root / "Morvu Tandril 05V.bmp", [] { return Background(800, 600); }, overwrite);
+  bool ok = WriteBoth(
+                root / "MorvuTandril1024.bmp", root / "MorvuTandril1024V.bmp",
+                [] { return Background(1024, 768); }, overwrite) &&
+            WriteBoth(
+                root / "Morvu Tandril 05.bmp", root / "Morvu Tandril 05V.bmp",
+                [] { return Background(800, 600); }, overwrite);
   auto splash = [] {
     Picture p(800, 600, 47);
     for (int i = 0; i < 8; ++i) p.Fill(100 + i * 75, 250, 160 + i * 75, 350, uint8_t(58 + i));
     return p;
   };
-  ok = ok && Write(root / "MORVU Splash screen.bmp", splash, overwrite) &&
-       Write(root / "MORVU Splash screen V.bmp", splash, overwrite);
+  ok = ok && WriteBoth(root / "MORVU Splash screen.bmp", root / "MORVU Splash screen V.bmp", splash,
+                       overwrite);
   // Eight colours by eight levels: a body in the colour's index with a
   // darker edge row at top and bottom, wide enough for 255-column pieces.
   static int const heights24[8] = {358, 178, 88, 58, 43, 28, 13, 5};
