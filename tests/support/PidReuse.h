@@ -37,12 +37,27 @@ inline bool MapToItself(char const* map, unsigned id) {
 
 }  // namespace pidreuse
 
-// The body's exit status (0: it passed), -1 when the host gives no such
-// namespace, -2 when it did not end within the bound (it is killed). The
-// body runs in a forked copy of the test, so it reports by its result, not
-// by the test's assertions.
+#if defined(__SANITIZE_THREAD__)
+#define MORVU_PIDREUSE_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MORVU_PIDREUSE_UNDER_TSAN 1
+#endif
+#endif
+
+// The body's exit status (0: it passed), -1 when the body cannot run here
+// (the host gives no such namespace, or ThreadSanitizer, which ends a forked
+// copy of a threaded process that starts a thread, as a launcher's reaper
+// does), -2 when it did not end within the bound (it is killed). The body
+// runs in a forked copy of the test, so it reports by its result, not by
+// the test's assertions.
 inline int InOwnPidNamespace(std::function<int()> const& body,
                              std::chrono::seconds bound = std::chrono::seconds(60)) {
+#ifdef MORVU_PIDREUSE_UNDER_TSAN
+  (void)body;
+  (void)bound;
+  return -1;
+#endif
   std::fflush(nullptr);
   pid_t const outer = ::fork();
   if (outer < 0) return -1;

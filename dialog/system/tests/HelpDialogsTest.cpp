@@ -292,7 +292,7 @@ TEST(HelpViewerTest, AProgramThatGetsTheEndedViewersPidIsLeftBe) {
     if (!testsupport::StrangerWasLeftBe(stranger)) faults |= 4;
     return faults;
   });
-  if (result == -1) GTEST_SKIP() << "no pid namespace of our own on this host";
+  if (result == -1) GTEST_SKIP() << "no pid namespace of our own here (or under ThreadSanitizer)";
   EXPECT_EQ(result, 0) << "10-12: the set-up failed; else 1: the program taken for the viewer, "
                           "2: help shown again not started anew, 4: the program ended";
 }

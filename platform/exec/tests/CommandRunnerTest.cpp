@@ -341,7 +341,7 @@ TEST_F(CommandRunnerTest, ALaunchedChildIsKnownUntilItEndsAndNeverByItsPidAlone)
     if (!testsupport::StrangerWasLeftBe(stranger)) faults |= 4;
     return faults;
   });
-  if (result == -1) GTEST_SKIP() << "no pid namespace of our own on this host";
+  if (result == -1) GTEST_SKIP() << "no pid namespace of our own here (or under ThreadSanitizer)";
   EXPECT_EQ(result, 0) << "10-12: the set-up failed; else 1: taken for the launched child, "
                           "2: a signal sent to it, 4: the other process ended";
 }
