@@ -605,6 +605,7 @@ RTXDummyPort::RTXDummyPort(PortNumType port) : RTXCommPort(port, 7, 3, 0, 0), bl
 RTXDummyPort::~RTXDummyPort() { delete block; }
 
 int RTXDummyPort::Add(Ring& ring, unsigned short entry) {
+  std::lock_guard<std::mutex> guard(ringLock);
   if (ring.count >= kRingSize) {
     ring.entries[(ring.put + kRingSize - 1) % kRingSize] = kRxRingOverflow;
     return 0;
@@ -616,11 +617,28 @@ int RTXDummyPort::Add(Ring& ring, unsigned short entry) {
 }
 
 unsigned short RTXDummyPort::Get(Ring& ring) {
+  std::lock_guard<std::mutex> guard(ringLock);
   if (ring.count == 0) return 0;  // only called on a non-empty ring
   unsigned short entry = ring.entries[ring.get];
   ring.get = (ring.get + 1) % kRingSize;
   --ring.count;
   return entry;
+}
+
+int RTXDummyPort::Count(Ring const& ring) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return ring.count;
+}
+
+int RTXDummyPort::SetHeader(int word, unsigned short value) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  block->header[word] = value;
+  return 0;
+}
+
+unsigned short RTXDummyPort::Header(int word) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return block->header[word];
 }
 
 #define M_RING_QUERY(name, ring, expr)           \
@@ -651,57 +669,21 @@ int RTXDummyPort::PortReset() {
   return 0;
 }
 
-int RTXDummyPort::ReceiverAdd(unsigned short entry) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Add(block->receive, entry);
-}
-
-unsigned short RTXDummyPort::ReceiverGet() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Get(block->receive);
-}
-
-int RTXDummyPort::TransmitterAdd(unsigned short entry) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Add(block->transmit, entry);
-}
-
-unsigned short RTXDummyPort::TransmitterGet() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Get(block->transmit);
-}
-
-int RTXDummyPort::Xflow(unsigned short flow) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  block->header[3] = flow;
-  return 0;
-}
-
-unsigned short RTXDummyPort::Xflow() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return block->header[3];
-}
-
-int RTXDummyPort::PortDebug(unsigned short debug) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  block->header[4] = debug;
-  return 0;
-}
+int RTXDummyPort::ReceiverAdd(unsigned short entry) { return Add(block->receive, entry); }
+unsigned short RTXDummyPort::ReceiverGet() { return Get(block->receive); }
+int RTXDummyPort::TransmitterAdd(unsigned short entry) { return Add(block->transmit, entry); }
+unsigned short RTXDummyPort::TransmitterGet() { return Get(block->transmit); }
+int RTXDummyPort::Xflow(unsigned short flow) { return SetHeader(3, flow); }
+unsigned short RTXDummyPort::Xflow() { return Header(3); }
+int RTXDummyPort::PortDebug(unsigned short debug) { return SetHeader(4, debug); }
 
 int RTXDummyPort::TransmitterCantHold(unsigned short count) {
   std::lock_guard<std::mutex> guard(ringLock);
   return block->transmit.count + count > kRingSize - 1 ? 1 : 0;
 }
 
-int RTXDummyPort::ReceiveCount() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return block->receive.count;
-}
-
-int RTXDummyPort::TransmitCount() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return block->transmit.count;
-}
+int RTXDummyPort::ReceiveCount() { return Count(block->receive); }
+int RTXDummyPort::TransmitCount() { return Count(block->transmit); }
 
 // ---- RTXSimpleCommPort ---------------------------------------------------------
 
