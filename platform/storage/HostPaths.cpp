@@ -107,12 +107,10 @@ const std::string& CurrentRoot(std::string& late) {
 // as `take` refuses one.
 template <class Take>
 bool EachPart(std::string_view path, Take take) {
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view const part = path.substr(i, j - i);
-    i = j + 1;
+  while (!path.empty()) {
+    size_t const slash = path.find('/');
+    std::string_view const part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
     if (!part.empty() && part != "." && !take(part)) return false;
   }
   return true;
