@@ -35,6 +35,21 @@ std::set<RTXSimpleCommPort*> M_simplePorts;
 // Held by an arrival's release and by Quit while it deletes the ports.
 std::mutex M_arrivalLock;
 
+// The platform's rate for a line speed in bits per second; 38400 for a
+// speed it has none for.
+data_rate DataRate(int bitsPerSecond) {
+  switch (bitsPerSecond) {
+    case 1200: return B_1200_BPS;
+    case 2400: return B_2400_BPS;
+    case 4800: return B_4800_BPS;
+    case 9600: return B_9600_BPS;
+    case 19200: return B_19200_BPS;
+    case 57600: return B_57600_BPS;
+    case 115200: return B_115200_BPS;
+    default: return B_38400_BPS;
+  }
+}
+
 int Clamp(int value, int limit, int byDefault) {
   return value < 0 || value >= limit ? byDefault : value;
 }
@@ -239,20 +254,8 @@ RTXSimpleCommPort* RTXCommPort::GetSimplePort(PortNumType num, BaudRateType baud
         device = nullptr;
       } else {
         Printf("Opening serial port %s (of %d)\n", name, numBePorts);
-        data_rate rate = B_38400_BPS;
         // A code outside the table gives the default line rate, 38400.
-        switch (baud >= 0 && baud < 20 ? BitsPerSecond(baud) : 38400) {
-          case 1200: rate = B_1200_BPS; break;
-          case 2400: rate = B_2400_BPS; break;
-          case 4800: rate = B_4800_BPS; break;
-          case 9600: rate = B_9600_BPS; break;
-          case 19200: rate = B_19200_BPS; break;
-          case 38400: rate = B_38400_BPS; break;
-          case 57600: rate = B_57600_BPS; break;
-          case 115200: rate = B_115200_BPS; break;
-          default: rate = B_38400_BPS; break;
-        }
-        device->SetDataRate(rate);
+        device->SetDataRate(DataRate(baud >= 0 && baud < 20 ? BitsPerSecond(baud) : 38400));
         device->SetDataBits(bits == 3 ? B_DATA_BITS_8 : B_DATA_BITS_7);
         device->SetStopBits(stop == 1 ? B_STOP_BITS_2 : B_STOP_BITS_1);
         device->SetParityMode(par == 1 ? B_ODD_PARITY : par == 2 ? B_EVEN_PARITY : B_NO_PARITY);
@@ -553,41 +556,37 @@ void RTXCommPort::DebugMode(int mode) {
 
 namespace {
 
-// The byte at the end of a log of `size` bytes as "%02x " (two hexadecimal
-// digits and a blank), its length and position moved on by 3.
-void AppendLogByte(size_t size, int32_t* length, char** pos, unsigned char byte) {
-  std::snprintf(*pos, size - static_cast<size_t>(*length), "%02x ", byte);
-  *length += 3;
-  *pos += 3;
-}
-
-void EmptyLog(char* log, int32_t* length, char** pos) {
+// Logs and empties a byte log when it holds any text.
+void FlushLog(char* log, int32_t* length, char** pos) {
+  if (*length != 0) Printf("%s", log);
   log[0] = '\0';
   *length = 0;
   *pos = log;
 }
 
+// The byte at the end of a log of `size` bytes as "%02x " (two hexadecimal
+// digits and a blank), its length and position moved on by 3; a log that
+// holds more than 68 characters is flushed first.
+void AddLogByte(char* log, size_t size, int32_t* length, char** pos, unsigned char byte) {
+  if (*length > 68) FlushLog(log, length, pos);
+  std::snprintf(*pos, size - static_cast<size_t>(*length), "%02x ", byte);
+  *length += 3;
+  *pos += 3;
+}
+
 }  // namespace
 
 void RTXCommPort::AddDebugRecv(unsigned char byte) {
-  if (recvLogLength > 68) FlushDebugRecv();
-  AppendLogByte(sizeof recvLog, &recvLogLength, &recvLogPos, byte);
+  AddLogByte(recvLog, sizeof recvLog, &recvLogLength, &recvLogPos, byte);
 }
 
-void RTXCommPort::FlushDebugRecv() {
-  if (recvLogLength != 0) Printf("%s", recvLog);
-  EmptyLog(recvLog, &recvLogLength, &recvLogPos);
-}
+void RTXCommPort::FlushDebugRecv() { FlushLog(recvLog, &recvLogLength, &recvLogPos); }
 
 void RTXCommPort::AddDebugXmit(unsigned char byte) {
-  if (xmitLogLength > 68) FlushDebugXmit();
-  AppendLogByte(sizeof xmitLog, &xmitLogLength, &xmitLogPos, byte);
+  AddLogByte(xmitLog, sizeof xmitLog, &xmitLogLength, &xmitLogPos, byte);
 }
 
-void RTXCommPort::FlushDebugXmit() {
-  if (xmitLogLength != 0) Printf("%s", xmitLog);
-  EmptyLog(xmitLog, &xmitLogLength, &xmitLogPos);
-}
+void RTXCommPort::FlushDebugXmit() { FlushLog(xmitLog, &xmitLogLength, &xmitLogPos); }
 
 // ---- RTXDummyPort --------------------------------------------------------------
 
@@ -605,6 +604,7 @@ RTXDummyPort::RTXDummyPort(PortNumType port) : RTXCommPort(port, 7, 3, 0, 0), bl
 RTXDummyPort::~RTXDummyPort() { delete block; }
 
 int RTXDummyPort::Add(Ring& ring, unsigned short entry) {
+  std::lock_guard<std::mutex> guard(ringLock);
   if (ring.count >= kRingSize) {
     ring.entries[(ring.put + kRingSize - 1) % kRingSize] = kRxRingOverflow;
     return 0;
@@ -616,11 +616,28 @@ int RTXDummyPort::Add(Ring& ring, unsigned short entry) {
 }
 
 unsigned short RTXDummyPort::Get(Ring& ring) {
+  std::lock_guard<std::mutex> guard(ringLock);
   if (ring.count == 0) return 0;  // only called on a non-empty ring
   unsigned short entry = ring.entries[ring.get];
   ring.get = (ring.get + 1) % kRingSize;
   --ring.count;
   return entry;
+}
+
+int RTXDummyPort::Count(Ring const& ring) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return ring.count;
+}
+
+int RTXDummyPort::SetHeader(int word, unsigned short value) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  block->header[word] = value;
+  return 0;
+}
+
+unsigned short RTXDummyPort::Header(int word) {
+  std::lock_guard<std::mutex> guard(ringLock);
+  return block->header[word];
 }
 
 #define M_RING_QUERY(name, ring, expr)           \
@@ -651,57 +668,21 @@ int RTXDummyPort::PortReset() {
   return 0;
 }
 
-int RTXDummyPort::ReceiverAdd(unsigned short entry) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Add(block->receive, entry);
-}
-
-unsigned short RTXDummyPort::ReceiverGet() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Get(block->receive);
-}
-
-int RTXDummyPort::TransmitterAdd(unsigned short entry) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Add(block->transmit, entry);
-}
-
-unsigned short RTXDummyPort::TransmitterGet() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return Get(block->transmit);
-}
-
-int RTXDummyPort::Xflow(unsigned short flow) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  block->header[3] = flow;
-  return 0;
-}
-
-unsigned short RTXDummyPort::Xflow() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return block->header[3];
-}
-
-int RTXDummyPort::PortDebug(unsigned short debug) {
-  std::lock_guard<std::mutex> guard(ringLock);
-  block->header[4] = debug;
-  return 0;
-}
+int RTXDummyPort::ReceiverAdd(unsigned short entry) { return Add(block->receive, entry); }
+unsigned short RTXDummyPort::ReceiverGet() { return Get(block->receive); }
+int RTXDummyPort::TransmitterAdd(unsigned short entry) { return Add(block->transmit, entry); }
+unsigned short RTXDummyPort::TransmitterGet() { return Get(block->transmit); }
+int RTXDummyPort::Xflow(unsigned short flow) { return SetHeader(3, flow); }
+unsigned short RTXDummyPort::Xflow() { return Header(3); }
+int RTXDummyPort::PortDebug(unsigned short debug) { return SetHeader(4, debug); }
 
 int RTXDummyPort::TransmitterCantHold(unsigned short count) {
   std::lock_guard<std::mutex> guard(ringLock);
   return block->transmit.count + count > kRingSize - 1 ? 1 : 0;
 }
 
-int RTXDummyPort::ReceiveCount() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return block->receive.count;
-}
-
-int RTXDummyPort::TransmitCount() {
-  std::lock_guard<std::mutex> guard(ringLock);
-  return block->transmit.count;
-}
+int RTXDummyPort::ReceiveCount() { return Count(block->receive); }
+int RTXDummyPort::TransmitCount() { return Count(block->transmit); }
 
 // ---- RTXSimpleCommPort ---------------------------------------------------------
 
@@ -745,16 +726,8 @@ long RTXSimpleCommPort::Write(void const* buffer, unsigned long count) {
 
 int RTXSimpleCommPort::SetDataRate(int bitsPerSecond) {
   if (port == nullptr) return 0;
-  data_rate rate;
-  switch (bitsPerSecond) {
-    case 9600: rate = B_9600_BPS; break;
-    case 19200: rate = B_19200_BPS; break;
-    case 38400: rate = B_38400_BPS; break;
-    case 57600: rate = B_57600_BPS; break;
-    case 115200: rate = B_115200_BPS; break;
-    default: rate = B_38400_BPS; break;
-  }
-  return port->SetDataRate(rate);
+  // Below 9600 only the default rate.
+  return port->SetDataRate(bitsPerSecond >= 9600 ? DataRate(bitsPerSecond) : B_38400_BPS);
 }
 
 void RTXSimpleCommPort::ClearInput() {

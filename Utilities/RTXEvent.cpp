@@ -43,32 +43,14 @@ int RTXEvent::Wait(int, unsigned int, unsigned int* valueOut, int timeout) {
   return 0;
 }
 
-RTXEvent* RTXEvent::GetEvent(int id) {
-  if (eventPool == nullptr) return nullptr;
-  return static_cast<RTXEvent*>(eventPool->Find(id));
-}
+RTXEvent* RTXEvent::GetEvent(int id) { return RTXPoolFind<RTXEvent>(eventPool, id); }
 
 RTXEvent* RTXEvent::FindSuspendedTask(int threadID) {
-  if (eventPool == nullptr) return nullptr;
-  RTXSemaphoreBlock block(eventPool->Lock());
-  void* pos = eventPool->GetStartPosition();
-  while (pos != nullptr) {
-    unsigned long key = 0;
-    void* object = nullptr;
-    eventPool->GetNextAssoc(pos, key, object);
-    sem_info info;
-    if (get_sem_info(static_cast<sem_id>(key), &info) == B_OK && info.latest_holder == threadID)
-      return static_cast<RTXEvent*>(object);
-  }
-  return nullptr;
+  return static_cast<RTXEvent*>(RTXHeldByThread(eventPool, threadID));
 }
 
 void RTXEvent::Init() {
   if (eventPool == nullptr) eventPool = new RTXBeResPool("Event");
 }
 
-void RTXEvent::Quit() {
-  RTXBeResPool* pool = eventPool;
-  eventPool = nullptr;
-  delete pool;
-}
+void RTXEvent::Quit() { RTXClosePool(eventPool); }

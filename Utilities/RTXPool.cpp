@@ -110,3 +110,11 @@ void* RTXBeResPool::Find(int id) const {
   if (!Lookup(static_cast<unsigned long>(static_cast<uint32_t>(id)), value)) return nullptr;
   return value;
 }
+
+void* RTXHeldByThread(RTXBeResPool* pool, int threadID) {
+  if (pool == nullptr) return nullptr;
+  return RTXWalkPool(pool, [threadID](unsigned long key, void*) {
+    sem_info info;
+    return get_sem_info(static_cast<sem_id>(key), &info) == B_OK && info.latest_holder == threadID;
+  });
+}

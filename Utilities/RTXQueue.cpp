@@ -117,20 +117,13 @@ int RTXQueue::QueueSize() {
   return st == B_OK ? info.capacity : st;
 }
 
-RTXQueue* RTXQueue::GetQueue(int id) {
-  if (queuePool == nullptr) return nullptr;
-  return static_cast<RTXQueue*>(queuePool->Find(id));
-}
+RTXQueue* RTXQueue::GetQueue(int id) { return RTXPoolFind<RTXQueue>(queuePool, id); }
 
 void RTXQueue::Init() {
   if (queuePool == nullptr) queuePool = new RTXBeResPool("Queue");
 }
 
-void RTXQueue::Quit() {
-  RTXBeResPool* pool = queuePool;
-  queuePool = nullptr;
-  delete pool;
-}
+void RTXQueue::Quit() { RTXClosePool(queuePool); }
 
 // ---- RTXCombQueue ------------------------------------------------------------------
 

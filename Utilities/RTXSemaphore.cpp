@@ -52,24 +52,10 @@ int RTXSemaphore::Signal() {
   return release_sem(semID);
 }
 
-RTXSemaphore* RTXSemaphore::GetSemaphore(int id) {
-  if (semPool == nullptr) return nullptr;
-  return static_cast<RTXSemaphore*>(semPool->Find(id));
-}
+RTXSemaphore* RTXSemaphore::GetSemaphore(int id) { return RTXPoolFind<RTXSemaphore>(semPool, id); }
 
 RTXSemaphore* RTXSemaphore::FindSuspendedTask(int threadID) {
-  if (semPool == nullptr) return nullptr;
-  RTXSemaphoreBlock block(semPool->Lock());
-  void* pos = semPool->GetStartPosition();
-  while (pos != nullptr) {
-    unsigned long key = 0;
-    void* value = nullptr;
-    semPool->GetNextAssoc(pos, key, value);
-    sem_info info;
-    if (get_sem_info(static_cast<sem_id>(key), &info) == B_OK && info.latest_holder == threadID)
-      return static_cast<RTXSemaphore*>(value);
-  }
-  return nullptr;
+  return static_cast<RTXSemaphore*>(RTXHeldByThread(semPool, threadID));
 }
 
 void RTXSemaphore::Init() {
@@ -81,9 +67,7 @@ void RTXSemaphore::Init() {
 
 void RTXSemaphore::Quit() {
   if (semPool == nullptr) return;
-  RTXBeResPool* pool = semPool;
-  semPool = nullptr;
-  delete pool;
+  RTXClosePool(semPool);
   delete classSem;
   classSem = nullptr;
 }

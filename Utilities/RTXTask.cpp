@@ -45,15 +45,11 @@ char const* NameOf(int threadID) {
 template <class Keep>
 std::vector<RTXTask*> Snapshot(RTXBeResPool* pool, Keep keep) {
   std::vector<RTXTask*> tasks;
-  RTXSemaphoreBlock block(pool->Lock());
-  void* pos = pool->GetStartPosition();
-  while (pos != nullptr) {
-    unsigned long key = 0;
-    void* value = nullptr;
-    pool->GetNextAssoc(pos, key, value);
+  RTXWalkPool(pool, [&](unsigned long, void* value) {
     RTXTask* task = static_cast<RTXTask*>(value);
     if (task != nullptr && keep(task)) tasks.push_back(task);
-  }
+    return false;
+  });
   return tasks;
 }
 
@@ -137,9 +133,7 @@ void RTXTask::Quit() {
   RTXSystemTask* sys = systemTask;
   delete sys;  // only unregisters
   systemTask = nullptr;
-  RTXBeResPool* pool = taskPool;
-  taskPool = nullptr;
-  delete pool;
+  RTXClosePool(taskPool);
 }
 
 int RTXTask::Start(int threadID) {
@@ -210,10 +204,7 @@ char const* RTXTask::ActiveTaskName() {
   return task != nullptr ? task->TaskName() : "RTX";
 }
 
-RTXTask* RTXTask::Task(int threadID) {
-  if (taskPool == nullptr) return nullptr;
-  return static_cast<RTXTask*>(taskPool->Find(threadID));
-}
+RTXTask* RTXTask::Task(int threadID) { return RTXPoolFind<RTXTask>(taskPool, threadID); }
 
 int RTXTask::Registered(RTXTask** tasks, int max) {
   if (taskPool == nullptr) return 0;

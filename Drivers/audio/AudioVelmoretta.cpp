@@ -10,14 +10,8 @@
 #include "RTXDebug.h"
 
 Audio* Audio::Create(int forcedChoice) {
-  bool board = false;
   int status = 0;
-  if (theJR37 != nullptr) {
-    board = cardCount > 0;
-  } else if (T31::Create() != nullptr) {
-    status = theJR37->Initialize();
-    board = status == 0;
-  }
+  bool const board = T31BoardsFound(&status);
   if (board) Printf("Audio: Velmoretta found\n");
   if (thePB9 == nullptr) {
     int const chip = Kelchip::Create()->Initialize();

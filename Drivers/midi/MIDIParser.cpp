@@ -58,10 +58,11 @@ void MIDIParser::ParseStatusByte(unsigned char s) {
 
 int MIDIParser::ParseDataByte(unsigned char d, MIDIMessage* out) {
   switch (state) {
-    case 1:
+    case 1:  // the one data byte; the status runs on
+    case 4:  // the quarter frame's one byte; nothing runs on
       message.SetByte1(d);
-      *out = message;
-      return 1;
+      if (state == 4) state = 0;
+      break;
     case 2:
       message.SetByte1(d);
       state = 3;
@@ -69,16 +70,12 @@ int MIDIParser::ParseDataByte(unsigned char d, MIDIMessage* out) {
     case 3:
       message.SetByte2(d);
       state = 2;
-      *out = message;
-      return 1;
-    case 4:
-      message.SetByte1(d);
-      state = 0;
-      *out = message;
-      return 1;
+      break;
     case 5: sysex.PutByte(d); return 0;
     default: state = 0; return 0;
   }
+  *out = message;
+  return 1;
 }
 
 int MIDIParser::ParseSystemByte(unsigned char b, MIDIMessage* out) {
@@ -88,17 +85,11 @@ int MIDIParser::ParseSystemByte(unsigned char b, MIDIMessage* out) {
       sysex.Clear();
       sysex.PutEXC();
       return 0;
-    case 0xF1:
+    case 0xF1:  // quarter frame: one data byte
+    case 0xF2:  // song position: two
+    case 0xF3:  // song select: one, the status running on
       message.SetStatus(b);
-      state = 4;
-      return 0;
-    case 0xF2:
-      message.SetStatus(b);
-      state = 2;
-      return 0;
-    case 0xF3:
-      message.SetStatus(b);
-      state = 1;
+      state = b == 0xF1 ? 4 : b == 0xF2 ? 2 : 1;
       return 0;
     case 0xF7:
       if (state != 5) return 0;

@@ -59,13 +59,7 @@ Storage::Storage(int forcedType) {
   }
   if (useATAPI_MMC2) Printf("Storage: Writeable ATAPI_MMC2 device found\n");
 
-  bool board = false;
-  if (theJR37 != nullptr) {
-    board = cardCount > 0;
-  } else if (T31::Create() != nullptr) {
-    boardStatus = theJR37->Initialize();
-    board = boardStatus == 0;
-  }
+  bool const board = T31BoardsFound(&boardStatus);
   if (board) Printf("Storage: Velmoretta found\n");
 
   int kind = forcedType;

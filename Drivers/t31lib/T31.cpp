@@ -91,6 +91,13 @@ T31* T31::Create() {
   return theJR37;
 }
 
+bool T31BoardsFound(int* status) {
+  if (theJR37 != nullptr) return cardCount > 0;
+  if (T31::Create() == nullptr) return false;
+  *status = theJR37->Initialize();
+  return *status == 0;
+}
+
 T31::~T31() {
   delete[] copyBuffer;
   if (theJR37 == this) {

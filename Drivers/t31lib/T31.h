@@ -311,6 +311,10 @@ class T31 {
 extern T31* theJR37;
 // DSP boards loaded: 0 after a failed load.
 extern int cardCount;
+// Whether a device over the boards has any: those of the driver already
+// made, else of one made and initialised now (its status into *status,
+// which is left alone otherwise).
+bool T31BoardsFound(int* status);
 extern RTXSimpleThread* t31InterruptThread[T31::kMaxBoards];
 extern volatile int t31InterruptQuitRequested;
 extern long burstScsiArea;

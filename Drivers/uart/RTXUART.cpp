@@ -105,6 +105,28 @@ void RTXUART_Quit() {
 
 bool RTXUART_Initialised() { return M_uartInitialised.load(); }
 
+// ---- RTXCardPort -----------------------------------------------------------------------
+
+int RTXCardPort::ReceiverIsFull() { return IsFull(PortNum(), kReceive); }
+int RTXCardPort::ReceiverIsEmpty() { return IsEmpty(PortNum(), kReceive); }
+int RTXCardPort::ReceiverNotEmpty() { return NotEmpty(PortNum(), kReceive); }
+int RTXCardPort::ReceiverIsPaused() { return IsPaused(PortNum(), kReceive); }
+int RTXCardPort::ReceiverIsResumed() { return IsResumed(PortNum(), kReceive); }
+int RTXCardPort::TransmitterIsFull() { return IsFull(PortNum(), kTransmit); }
+int RTXCardPort::TransmitterIsEmpty() { return IsEmpty(PortNum(), kTransmit); }
+int RTXCardPort::TransmitterNotEmpty() { return NotEmpty(PortNum(), kTransmit); }
+int RTXCardPort::TransmitterIsPaused() { return IsPaused(PortNum(), kTransmit); }
+int RTXCardPort::TransmitterIsResumed() { return IsResumed(PortNum(), kTransmit); }
+int RTXCardPort::PortReset() { return ResetRings(PortNum()); }
+int RTXCardPort::ReceiverAdd(unsigned short e) { return Add(PortNum(), kReceive, e); }
+unsigned short RTXCardPort::ReceiverGet() { return Get(PortNum(), kReceive); }
+int RTXCardPort::TransmitterAdd(unsigned short e) { return Add(PortNum(), kTransmit, e); }
+unsigned short RTXCardPort::TransmitterGet() { return Get(PortNum(), kTransmit); }
+int RTXCardPort::Xflow(unsigned short flow) { return SetWord(35, PortNum(), flow); }
+unsigned short RTXCardPort::Xflow() { return Flow(PortNum()); }
+int RTXCardPort::PortDebug(unsigned short debug) { return SetWord(37, PortNum(), debug); }
+int RTXCardPort::TransmitterCantHold(unsigned short count) { return CantHold(PortNum(), count); }
+
 // ---- RTX16550Port ----------------------------------------------------------------------
 
 int32_t RTX16550Port::initFlag = 0;
@@ -127,7 +149,7 @@ uint32_t const RTX16550Port::fastBaudRateTable[20] = MORVU_DIVISORS(kFastClock);
 #undef MORVU_DIVISORS
 
 RTX16550Port::RTX16550Port(PortNumType port, int fast)
-    : RTXCommPort(port, 7, 3, 0, 0), fastClock(fast ? 1 : 0) {
+    : RTXCardPort(port, 7, 3, 0, 0), fastClock(fast ? 1 : 0) {
   // A byte in releases a waiting receive at once, not at the next port tick.
   if (theSPC != nullptr && !Hn5()) theSPC->ReceiveNotice(PortNum(), &RTXCommPort::ReceiveArrived);
 }
@@ -331,31 +353,11 @@ int RTX16550Port::Test() {
 
 int RTX16550Port::MaxFifo(unsigned short depth) { return SetWord(38, PortNum(), depth); }
 
-int RTX16550Port::ReceiverIsFull() { return IsFull(PortNum(), kReceive); }
-int RTX16550Port::ReceiverIsEmpty() { return IsEmpty(PortNum(), kReceive); }
-int RTX16550Port::ReceiverNotEmpty() { return NotEmpty(PortNum(), kReceive); }
-int RTX16550Port::ReceiverIsPaused() { return IsPaused(PortNum(), kReceive); }
-int RTX16550Port::ReceiverIsResumed() { return IsResumed(PortNum(), kReceive); }
-int RTX16550Port::TransmitterIsFull() { return IsFull(PortNum(), kTransmit); }
-int RTX16550Port::TransmitterIsEmpty() { return IsEmpty(PortNum(), kTransmit); }
-int RTX16550Port::TransmitterNotEmpty() { return NotEmpty(PortNum(), kTransmit); }
-int RTX16550Port::TransmitterIsPaused() { return IsPaused(PortNum(), kTransmit); }
-int RTX16550Port::TransmitterIsResumed() { return IsResumed(PortNum(), kTransmit); }
-int RTX16550Port::PortReset() { return ResetRings(PortNum()); }
-int RTX16550Port::ReceiverAdd(unsigned short e) { return Add(PortNum(), kReceive, e); }
-unsigned short RTX16550Port::ReceiverGet() { return Get(PortNum(), kReceive); }
-int RTX16550Port::TransmitterAdd(unsigned short e) { return Add(PortNum(), kTransmit, e); }
-unsigned short RTX16550Port::TransmitterGet() { return Get(PortNum(), kTransmit); }
-int RTX16550Port::Xflow(unsigned short flow) { return SetWord(35, PortNum(), flow); }
-unsigned short RTX16550Port::Xflow() { return Flow(PortNum()); }
-int RTX16550Port::PortDebug(unsigned short debug) { return SetWord(37, PortNum(), debug); }
-int RTX16550Port::TransmitterCantHold(unsigned short count) { return CantHold(PortNum(), count); }
-
 // ---- RTXBufferedPort -------------------------------------------------------------------
 
 int32_t RTXBufferedPort::initFlag = 0;
 
-RTXBufferedPort::RTXBufferedPort(PortNumType port) : RTXCommPort(port, 7, 3, 0, 0) {}
+RTXBufferedPort::RTXBufferedPort(PortNumType port) : RTXCardPort(port, 7, 3, 0, 0) {}
 
 void RTXBufferedPort::Init() { initFlag = 1; }
 RTXCommPort* RTXBufferedPort::NewBuffered(PortNumType port) { return new RTXBufferedPort(port); }
@@ -396,26 +398,4 @@ int RTXBufferedPort::Receive(int timeout) {
   Header(w, PortNum(), timeout, 1);
   if (Service(52, w, 5) < 0) return 0;
   return static_cast<int>(w[4]);
-}
-
-int RTXBufferedPort::ReceiverIsFull() { return IsFull(PortNum(), kReceive); }
-int RTXBufferedPort::ReceiverIsEmpty() { return IsEmpty(PortNum(), kReceive); }
-int RTXBufferedPort::ReceiverNotEmpty() { return NotEmpty(PortNum(), kReceive); }
-int RTXBufferedPort::ReceiverIsPaused() { return IsPaused(PortNum(), kReceive); }
-int RTXBufferedPort::ReceiverIsResumed() { return IsResumed(PortNum(), kReceive); }
-int RTXBufferedPort::TransmitterIsFull() { return IsFull(PortNum(), kTransmit); }
-int RTXBufferedPort::TransmitterIsEmpty() { return IsEmpty(PortNum(), kTransmit); }
-int RTXBufferedPort::TransmitterNotEmpty() { return NotEmpty(PortNum(), kTransmit); }
-int RTXBufferedPort::TransmitterIsPaused() { return IsPaused(PortNum(), kTransmit); }
-int RTXBufferedPort::TransmitterIsResumed() { return IsResumed(PortNum(), kTransmit); }
-int RTXBufferedPort::PortReset() { return ResetRings(PortNum()); }
-int RTXBufferedPort::ReceiverAdd(unsigned short e) { return Add(PortNum(), kReceive, e); }
-unsigned short RTXBufferedPort::ReceiverGet() { return Get(PortNum(), kReceive); }
-int RTXBufferedPort::TransmitterAdd(unsigned short e) { return Add(PortNum(), kTransmit, e); }
-unsigned short RTXBufferedPort::TransmitterGet() { return Get(PortNum(), kTransmit); }
-int RTXBufferedPort::Xflow(unsigned short flow) { return SetWord(35, PortNum(), flow); }
-unsigned short RTXBufferedPort::Xflow() { return Flow(PortNum()); }
-int RTXBufferedPort::PortDebug(unsigned short debug) { return SetWord(37, PortNum(), debug); }
-int RTXBufferedPort::TransmitterCantHold(unsigned short count) {
-  return CantHold(PortNum(), count);
 }

@@ -19,7 +19,34 @@ void RTXUART_Quit();
 // Whether RTXUART_Init has run.
 bool RTXUART_Initialised();
 
-class RTX16550Port : public RTXCommPort {
+// What both card models share: the rings and the flow word live in the
+// card's driver, reached by port number (ring 0 receive, ring 1 transmit).
+class RTXCardPort : public RTXCommPort {
+ public:
+  using RTXCommPort::RTXCommPort;
+
+  int ReceiverIsFull() override;
+  int ReceiverIsEmpty() override;
+  int ReceiverNotEmpty() override;
+  int ReceiverIsPaused() override;
+  int ReceiverIsResumed() override;
+  int TransmitterIsFull() override;
+  int TransmitterIsEmpty() override;
+  int TransmitterNotEmpty() override;
+  int TransmitterIsPaused() override;
+  int TransmitterIsResumed() override;
+  int PortReset() override;
+  int ReceiverAdd(unsigned short entry) override;
+  unsigned short ReceiverGet() override;
+  int TransmitterAdd(unsigned short entry) override;
+  unsigned short TransmitterGet() override;
+  int Xflow(unsigned short flow) override;
+  unsigned short Xflow() override;
+  int PortDebug(unsigned short debug) override;
+  int TransmitterCantHold(unsigned short count) override;
+};
+
+class RTX16550Port : public RTXCardPort {
  public:
   RTX16550Port(PortNumType port, int fast);
 
@@ -46,25 +73,6 @@ class RTX16550Port : public RTXCommPort {
   int SendBreak(int micros) override;
   int DebugRegs() override;
   int Test() override;
-  int ReceiverIsFull() override;
-  int ReceiverIsEmpty() override;
-  int ReceiverNotEmpty() override;
-  int ReceiverIsPaused() override;
-  int ReceiverIsResumed() override;
-  int TransmitterIsFull() override;
-  int TransmitterIsEmpty() override;
-  int TransmitterNotEmpty() override;
-  int TransmitterIsPaused() override;
-  int TransmitterIsResumed() override;
-  int PortReset() override;
-  int ReceiverAdd(unsigned short entry) override;
-  unsigned short ReceiverGet() override;
-  int TransmitterAdd(unsigned short entry) override;
-  unsigned short TransmitterGet() override;
-  int Xflow(unsigned short flow) override;
-  unsigned short Xflow() override;
-  int PortDebug(unsigned short debug) override;
-  int TransmitterCantHold(unsigned short count) override;
 
   using RTXCommPort::Test;
 
@@ -79,7 +87,7 @@ class RTX16550Port : public RTXCommPort {
   int32_t fastClock;
 };
 
-class RTXBufferedPort : public RTXCommPort {
+class RTXBufferedPort : public RTXCardPort {
  public:
   explicit RTXBufferedPort(PortNumType port);
 
@@ -103,25 +111,6 @@ class RTXBufferedPort : public RTXCommPort {
   int SendBreak(int) override { return 0; }
   int DebugRegs() override { return 0; }
   int Test() override { return 0; }
-  int ReceiverIsFull() override;
-  int ReceiverIsEmpty() override;
-  int ReceiverNotEmpty() override;
-  int ReceiverIsPaused() override;
-  int ReceiverIsResumed() override;
-  int TransmitterIsFull() override;
-  int TransmitterIsEmpty() override;
-  int TransmitterNotEmpty() override;
-  int TransmitterIsPaused() override;
-  int TransmitterIsResumed() override;
-  int PortReset() override;
-  int ReceiverAdd(unsigned short entry) override;
-  unsigned short ReceiverGet() override;
-  int TransmitterAdd(unsigned short entry) override;
-  unsigned short TransmitterGet() override;
-  int Xflow(unsigned short flow) override;
-  unsigned short Xflow() override;
-  int PortDebug(unsigned short debug) override;
-  int TransmitterCantHold(unsigned short count) override;
 
   using RTXCommPort::Test;
 

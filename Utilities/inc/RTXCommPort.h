@@ -299,8 +299,12 @@ class RTXDummyPort : public RTXCommPort {
     Ring transmit;
   };
 
-  static int Add(Ring& ring, unsigned short entry);
-  static unsigned short Get(Ring& ring);
+  // Each under the ring lock.
+  int Add(Ring& ring, unsigned short entry);
+  unsigned short Get(Ring& ring);
+  int Count(Ring const& ring);
+  int SetHeader(int word, unsigned short value);
+  unsigned short Header(int word);
 
   Block* block;
   // Each single ring operation is atomic against the other side.

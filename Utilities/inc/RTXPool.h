@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "CMapWordToPtr.h"
-
-class RTXSemaphore;
+#include "RTXSemaphore.h"
 
 // A fixed set of ids 0 .. size-1 handed out lowest first.
 class RTXPool {
@@ -65,3 +64,37 @@ class RTXBeResPool : public CMapWordToPtr {
   RTXSemaphore* lock;
   bool ownsLock;
 };
+
+// The object registered under id in a class's registry, as that class; null
+// before the class's Init and after its Quit.
+template <class T>
+T* RTXPoolFind(RTXBeResPool const* pool, int id) {
+  return pool != nullptr ? static_cast<T*>(pool->Find(id)) : nullptr;
+}
+
+// Takes a class's registry away before deleting it, so a lookup meanwhile
+// finds none rather than one being destroyed.
+inline void RTXClosePool(RTXBeResPool*& pool) {
+  RTXBeResPool* const closing = pool;
+  pool = nullptr;
+  delete closing;
+}
+
+// `visit(key, object)` on each entry of the pool, under its lock, until it
+// answers true: the object it stopped at, or null.
+template <class Visit>
+void* RTXWalkPool(RTXBeResPool* pool, Visit visit) {
+  RTXSemaphoreBlock block(pool->Lock());
+  void* pos = pool->GetStartPosition();
+  while (pos != nullptr) {
+    unsigned long key = 0;
+    void* object = nullptr;
+    pool->GetNextAssoc(pos, key, object);
+    if (visit(key, object)) return object;
+  }
+  return nullptr;
+}
+
+// The object of a pool keyed by platform semaphores whose semaphore the
+// thread acquired last; null for none (or no pool).
+void* RTXHeldByThread(RTXBeResPool* pool, int threadID);

@@ -275,26 +275,20 @@ TEST(CDList, RandomOperationsMatchStdList) {
         }
         break;
       }
-      case 5: {
-        Item* n = l.removeFromHead();
+      case 5:
+      case 6: {  // remove from the head or the tail
+        bool const head = op == 5;
+        Item* n = head ? l.removeFromHead() : l.removeFromTail();
         if (ref.empty()) {
           ASSERT_EQ(n, nullptr);
-        } else {
-          ASSERT_EQ(n->seq, ref.front().second);
+          break;
+        }
+        ASSERT_EQ(n->seq, head ? ref.front().second : ref.back().second);
+        if (head)
           ref.pop_front();
-          delete n;
-        }
-        break;
-      }
-      case 6: {
-        Item* n = l.removeFromTail();
-        if (ref.empty()) {
-          ASSERT_EQ(n, nullptr);
-        } else {
-          ASSERT_EQ(n->seq, ref.back().second);
+        else
           ref.pop_back();
-          delete n;
-        }
+        delete n;
         break;
       }
       default:

@@ -18,18 +18,26 @@ constexpr unsigned long kNoWait = static_cast<unsigned long>(-1);
 class MultipleObjectsWaitTest : public rtxtest::RuntimeTest {
  protected:
   platform::Clock& clock = platform::Clock::Get();
+
+  // The result of a wait on another thread that must not end a microsecond
+  // before its time-out, and ends at it.
+  template <class Wait>
+  long EndsAtItsTimeOut(bigtime_t timeout, Wait wait) {
+    std::atomic<long> result{1};
+    Worker w([&] { result = wait(); });
+    Settle();
+    StepMicros(timeout - 1);
+    EXPECT_FALSE(w.Done());
+    clock.Step(1);
+    w.Join();
+    return result.load();
+  }
 };
 
 TEST_F(MultipleObjectsWaitTest, EmptySetPausesForTheTimeOut) {
   EXPECT_EQ(MultipleObjectsWait(nullptr, 0, false, 0), -2);  // no pause
-  std::atomic<long> result{1};
-  Worker w([&] { result = MultipleObjectsWait(nullptr, 0, false, 1000); });
-  Settle();
-  StepMicros(999);
-  EXPECT_FALSE(w.Done());
-  clock.Step(1);
-  w.Join();
-  EXPECT_EQ(result.load(), -2);
+  EXPECT_EQ(EndsAtItsTimeOut(1000, [] { return MultipleObjectsWait(nullptr, 0, false, 1000); }),
+            -2);
   EXPECT_EQ(clock.Now(), 1000);
 }
 
@@ -55,14 +63,8 @@ TEST_F(MultipleObjectsWaitTest, ASignalledEventAnswersAtOnceAndKeepsItsSignal) {
 TEST_F(MultipleObjectsWaitTest, TimesOutOnTheClock) {
   RTXEvent a("a"), b("b");
   RTXEvent* set[] = {&a, &b};
-  std::atomic<long> result{1};
-  Worker w([&] { result = MultipleObjectsWait(set, 2, false, 2000); });
-  Settle();
-  StepMicros(1999);
-  EXPECT_FALSE(w.Done());
-  clock.Step(1);
-  w.Join();
-  EXPECT_EQ(result.load(), B_TIMED_OUT);
+  EXPECT_EQ(EndsAtItsTimeOut(2000, [&] { return MultipleObjectsWait(set, 2, false, 2000); }),
+            B_TIMED_OUT);
 }
 
 // Released by another thread's signal (no clock step): every waiter on the

@@ -44,6 +44,9 @@ TEST_F(CommPortTest, RemoteBusPortOpensAt57600AndCarriesData) {
   EXPECT_EQ(LineOf(pty.Master()).c_ospeed, 115200u);
   EXPECT_EQ(port->SetDataRate(31250), B_OK);
   EXPECT_EQ(LineOf(pty.Master()).c_ospeed, 38400u) << "other rates select 38400";
+  ASSERT_EQ(port->SetDataRate(115200), B_OK);
+  EXPECT_EQ(port->SetDataRate(4800), B_OK);
+  EXPECT_EQ(LineOf(pty.Master()).c_ospeed, 38400u) << "so do the rates below 9600";
 }
 
 TEST_F(CommPortTest, SimplePortBeyondTheDeviceCountOpensDeviceZero) {

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Utilities/tests/TimedWait.h"
 #include "tests/support/RTXRuntimeFixture.h"
 
 namespace rtx_queue_test {
@@ -44,17 +45,10 @@ TEST_F(RTXQueueTest, FullQueueWouldBlockSilentlyAndTimesOutWithAReport) {
   EXPECT_EQ(queue.SendMessage(Msg(2), -1), B_WOULD_BLOCK);
   EXPECT_EQ(log->Count("RTXQueue::SendMessage"), 0);
 
-  std::atomic<int> result{1};
-  auto* sender =
-      MakeTask("SND:Sender", [&](RTXTask*) { result = queue.SendMessage(Msg(3), 1000); });
-  sender->Schedule();
-  Settle();
-  StepMicros(999);
-  EXPECT_EQ(result.load(), 1);
-  StepMicros(1);
-  EXPECT_EQ(result.load(), B_TIMED_OUT);
+  EXPECT_EQ(rtxtest::EndsAtItsTimeOut("SND:Sender", 1000,
+                                      [&] { return queue.SendMessage(Msg(3), 1000); }),
+            B_TIMED_OUT);
   EXPECT_EQ(log->Count("B_TIMED_OUT: RTXQueue::SendMessage [Tiny]"), 1);
-  delete sender;
 
   RTXMessage got{};
   ASSERT_EQ(queue.ReceiveMessage(got, -1), 0);

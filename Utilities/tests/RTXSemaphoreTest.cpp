@@ -1,6 +1,8 @@
 #include <atomic>
+#include <vector>
 
 #include "RTXMutex.h"
+#include "Utilities/tests/TimedWait.h"
 #include "tests/support/RTXRuntimeFixture.h"
 #include "RTXTask.h"
 
@@ -18,50 +20,34 @@ TEST_F(RTXSemaphoreTest, OwnerReentersAndMustSignalAsOftenBeforeOthersGetIt) {
   EXPECT_EQ(sem.Wait(-1), 0);  // re-entry never waits
   EXPECT_EQ(sem.TaskID(), find_thread(nullptr));
 
+  // Another task's one try, without waiting; it hands back what it got.
   std::atomic<int> result{1};
-  auto* other = MakeTask("OTH:Other", [&](RTXTask*) { result = sem.Wait(-1); });
-  ASSERT_EQ(other->Schedule(), B_OK);
-  Settle();
-  EXPECT_EQ(result.load(), B_WOULD_BLOCK);
-
+  std::vector<RTXTask*> others;
+  auto tryFromAnother = [&](char const* name) {
+    result = 1;
+    others.push_back(MakeTask(name, [&](RTXTask*) {
+      result = sem.Wait(-1);
+      if (result == 0) sem.Signal();
+    }));
+    EXPECT_EQ(others.back()->Schedule(), B_OK);
+    Settle();
+    return result.load();
+  };
+  EXPECT_EQ(tryFromAnother("OTH:Other"), B_WOULD_BLOCK);
   EXPECT_EQ(sem.Signal(), 0);  // still held once
-  auto* second = MakeTask("OTH:Second", [&](RTXTask*) {
-    result = sem.Wait(-1);
-    if (result == 0) sem.Signal();
-  });
-  result = 1;
-  second->Schedule();
-  Settle();
-  EXPECT_EQ(result.load(), B_WOULD_BLOCK);
-
+  EXPECT_EQ(tryFromAnother("OTH:Second"), B_WOULD_BLOCK);
   EXPECT_EQ(sem.Signal(), 0);
   EXPECT_EQ(sem.TaskID(), 0);
-  auto* third = MakeTask("OTH:Third", [&](RTXTask*) {
-    result = sem.Wait(-1);
-    if (result == 0) sem.Signal();
-  });
-  result = 1;
-  third->Schedule();
-  Settle();
-  EXPECT_EQ(result.load(), 0);
-  delete other;
-  delete second;
-  delete third;
+  EXPECT_EQ(tryFromAnother("OTH:Third"), 0);
+  for (RTXTask* task : others) delete task;
 }
 
 TEST_F(RTXSemaphoreTest, TimedWaitFailsExactlyAtItsTimeout) {
   RTXSemaphore sem("TestSem");
   ASSERT_EQ(sem.Wait(0), 0);
-  std::atomic<int> result{1};
-  auto* waiter = MakeTask("WAI:Waiter", [&](RTXTask*) { result = sem.Wait(1000); });
-  waiter->Schedule();
-  Settle();
-  StepMicros(999);
-  EXPECT_EQ(result.load(), 1);
-  StepMicros(1);
-  EXPECT_EQ(result.load(), B_TIMED_OUT);
+  EXPECT_EQ(rtxtest::EndsAtItsTimeOut("WAI:Waiter", 1000, [&] { return sem.Wait(1000); }),
+            B_TIMED_OUT);
   sem.Signal();
-  delete waiter;
 }
 
 TEST_F(RTXSemaphoreTest, ForeverWaiterGetsItWhenReleased) {
@@ -197,15 +183,7 @@ TEST_F(RTXSemaphoreTest, MutexRecursionFollowsItsFlag) {
 TEST_F(RTXSemaphoreTest, MutexTimeoutIsInMilliseconds) {
   RTXMutex mutex(false);
   ASSERT_EQ(mutex.Lock(), 0);
-  std::atomic<int> result{1};
-  auto* waiter = MakeTask("WAI:Waiter", [&](RTXTask*) { result = mutex.Lock(5); });
-  waiter->Schedule();
-  Settle();
-  StepMicros(4999);
-  EXPECT_EQ(result.load(), 1);
-  StepMicros(1);
-  EXPECT_EQ(result.load(), -2);
-  delete waiter;
+  EXPECT_EQ(rtxtest::EndsAtItsTimeOut("WAI:Waiter", 5000, [&] { return mutex.Lock(5); }), -2);
   mutex.Unlock();
 }
 
@@ -259,15 +237,8 @@ TEST_F(RTXSemaphoreTest, EventWakesAWaiterWithTheValue) {
   delete waiter;
 
   // Timed wait: B_TIMED_OUT at its time-out, not before.
-  auto* timed = MakeTask("WAI:Timed", [&](RTXTask*) { result = event.Wait(2000); });
-  result = 1;
-  timed->Schedule();
-  Settle();
-  StepMicros(1999);
-  EXPECT_EQ(result.load(), 1);
-  StepMicros(1);
-  EXPECT_EQ(result.load(), B_TIMED_OUT);
-  delete timed;
+  EXPECT_EQ(rtxtest::EndsAtItsTimeOut("WAI:Timed", 2000, [&] { return event.Wait(2000); }),
+            B_TIMED_OUT);
 }
 
 TEST_F(RTXSemaphoreTest, DestroyedEventIsUnregistered) {

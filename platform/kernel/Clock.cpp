@@ -14,34 +14,40 @@ Clock& Clock::Get() {
   return *clock;
 }
 
-void Clock::SetReal() {
+namespace {
+
+// Under the clock's lock: `carry` carries the time over to the new mode; then
+// the threads take their priorities for it and look again at their deadlines.
+template <class Carry>
+void SwitchMode(ClockMode mode, Carry carry) {
   Core& c = core();
   std::lock_guard<KernelMutex> lk(c.m);
-  c.mode.store(ClockMode::Real);
+  carry(c);
+  c.mode.store(mode);
   ApplyPriorities(c);
   NotifyAllThreads(c);
+}
+
+}  // namespace
+
+void Clock::SetReal() {
+  SwitchMode(ClockMode::Real, [](Core&) {});
 }
 
 void Clock::SetScaled(double factor) {
-  Core& c = core();
-  std::lock_guard<KernelMutex> lk(c.m);
-  bigtime_t now = NowLocked(c);
-  c.scaledAnchorNow = now;
-  c.scaledAnchorMono = MonotonicUs();
-  c.scale = factor > 0 ? factor : 1.0;
-  c.mode.store(ClockMode::Scaled);
-  ApplyPriorities(c);
-  NotifyAllThreads(c);
+  SwitchMode(ClockMode::Scaled, [factor](Core& c) {
+    bigtime_t now = NowLocked(c);
+    c.scaledAnchorNow = now;
+    c.scaledAnchorMono = MonotonicUs();
+    c.scale = factor > 0 ? factor : 1.0;
+  });
 }
 
 void Clock::SetVirtual(bigtime_t start) {
-  Core& c = core();
-  std::lock_guard<KernelMutex> lk(c.m);
-  c.virtualNow.store(start);
-  c.virtualEpoch = WallUs() - start;
-  c.mode.store(ClockMode::Virtual);
-  ApplyPriorities(c);
-  NotifyAllThreads(c);
+  SwitchMode(ClockMode::Virtual, [start](Core& c) {
+    c.virtualNow.store(start);
+    c.virtualEpoch = WallUs() - start;
+  });
 }
 
 ClockMode Clock::Mode() const { return core().mode.load(); }

@@ -181,21 +181,23 @@ status_t BEntry::GetRef(entry_ref* ref) const {
   return ref->SetFromPath(fPath);
 }
 
-status_t BEntry::GetParent(BEntry* entry) const {
-  if (entry == nullptr) return B_BAD_VALUE;
-  if (fInit != B_OK) return fInit;
-  std::string parent = ParentOf(fPath);
+namespace {
+
+// An entry or a directory set to the folder that holds `path`.
+template <class Node>
+status_t SetToParent(Node* node, status_t init, std::string const& path) {
+  if (node == nullptr) return B_BAD_VALUE;
+  if (init != B_OK) return init;
+  std::string parent = ParentOf(path);
   if (parent.empty()) return B_ENTRY_NOT_FOUND;
-  return entry->SetTo(parent.c_str());
+  return node->SetTo(parent.c_str());
 }
 
-status_t BEntry::GetParent(BDirectory* dir) const {
-  if (dir == nullptr) return B_BAD_VALUE;
-  if (fInit != B_OK) return fInit;
-  std::string parent = ParentOf(fPath);
-  if (parent.empty()) return B_ENTRY_NOT_FOUND;
-  return dir->SetTo(parent.c_str());
-}
+}  // namespace
+
+status_t BEntry::GetParent(BEntry* entry) const { return SetToParent(entry, fInit, fPath); }
+
+status_t BEntry::GetParent(BDirectory* dir) const { return SetToParent(dir, fInit, fPath); }
 
 namespace {
 

@@ -103,6 +103,19 @@ const std::string& CurrentRoot(std::string& late) {
   return cache->other;
 }
 
+// Hands `take` each part of a path but the empty ones and "."; false as soon
+// as `take` refuses one.
+template <class Take>
+bool EachPart(std::string_view path, Take take) {
+  while (!path.empty()) {
+    size_t const slash = path.find('/');
+    std::string_view const part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (!part.empty() && part != "." && !take(part)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string HostPaths::Root() {
@@ -141,23 +154,15 @@ std::string HostPaths::Normalize(std::string_view path) {
   // Every path mapped passes here: the thread's list is reused, not grown anew.
   thread_local std::vector<std::string_view> parts;
   parts.clear();
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos) j = path.size();
-    std::string_view part = path.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!absolute) {
-        parts.push_back(part);
-      }
-      continue;
-    }
-    parts.push_back(part);
-  }
+  EachPart(path, [&](std::string_view part) {
+    if (part != "..")
+      parts.push_back(part);
+    else if (!parts.empty() && parts.back() != "..")
+      parts.pop_back();
+    else if (!absolute)
+      parts.push_back(part);  // a relative path may climb above where it starts
+    return true;
+  });
   std::string out;
   out.reserve(path.size() + 1);
   if (absolute) out = "/";
@@ -229,20 +234,16 @@ status_t HostPaths::Resolve(std::string_view root, std::string_view untrustedRel
   if (!untrustedRelative.empty() && untrustedRelative[0] == '/') return B_PERMISSION_DENIED;
 
   std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i < untrustedRelative.size()) {
-    size_t j = untrustedRelative.find('/', i);
-    if (j == std::string_view::npos) j = untrustedRelative.size();
-    std::string_view part = untrustedRelative.substr(i, j - i);
-    i = j + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (parts.empty()) return B_PERMISSION_DENIED;
+  bool const inside = EachPart(untrustedRelative, [&](std::string_view part) {
+    if (part != "..")
+      parts.push_back(part);
+    else if (parts.empty())
+      return false;  // above the root
+    else
       parts.pop_back();
-      continue;
-    }
-    parts.push_back(part);
-  }
+    return true;
+  });
+  if (!inside) return B_PERMISSION_DENIED;
 
   std::string out(root);
   while (out.size() > 1 && out.back() == '/') out.pop_back();

@@ -115,61 +115,57 @@ status_t BVolume::InitCheck() const { return fInit; }
 
 dev_t BVolume::Device() const { return fInit == B_OK ? fDevice : static_cast<dev_t>(fInit); }
 
-status_t BVolume::GetName(char* name) const {
-  if (name == nullptr) return B_BAD_VALUE;
-  if (fInit != B_OK) return fInit;
+namespace {
+
+// The volume's record for a call that answers into `out`.
+status_t Found(void const* out, status_t init, dev_t device, platform::VolumeRecord* r) {
+  if (out == nullptr) return B_BAD_VALUE;
+  if (init != B_OK) return init;
+  return platform::VolumeTable::Find(device, r);
+}
+
+// A field of the volume's record; zero or false without a volume.
+template <class T>
+T Field(dev_t device, status_t init, T platform::VolumeRecord::*field) {
   platform::VolumeRecord r;
-  status_t status = platform::VolumeTable::Find(fDevice, &r);
+  return init == B_OK && platform::VolumeTable::Find(device, &r) == B_OK ? r.*field : T();
+}
+
+}  // namespace
+
+status_t BVolume::GetName(char* name) const {
+  platform::VolumeRecord r;
+  status_t const status = Found(name, fInit, fDevice, &r);
   if (status != B_OK) return status;
   CopyField(name, B_FILE_NAME_LENGTH, r.name);
   return B_OK;
 }
 
 status_t BVolume::GetRootDirectory(BDirectory* directory) const {
-  if (directory == nullptr) return B_BAD_VALUE;
-  if (fInit != B_OK) return fInit;
   platform::VolumeRecord r;
-  status_t status = platform::VolumeTable::Find(fDevice, &r);
+  status_t const status = Found(directory, fInit, fDevice, &r);
   if (status != B_OK) return status;
   return directory->SetTo(r.systemRoot.c_str());
 }
 
-namespace {
-
-bool Query(dev_t device, status_t init, platform::VolumeRecord* r) {
-  return init == B_OK && platform::VolumeTable::Find(device, r) == B_OK;
-}
-
-}  // namespace
-
-off_t BVolume::Capacity() const {
-  platform::VolumeRecord r;
-  return Query(fDevice, fInit, &r) ? r.capacity : 0;
-}
+off_t BVolume::Capacity() const { return Field(fDevice, fInit, &platform::VolumeRecord::capacity); }
 
 off_t BVolume::FreeBytes() const {
-  platform::VolumeRecord r;
-  return Query(fDevice, fInit, &r) ? r.freeBytes : 0;
+  return Field(fDevice, fInit, &platform::VolumeRecord::freeBytes);
 }
 
-bool BVolume::IsShared() const {
-  platform::VolumeRecord r;
-  return Query(fDevice, fInit, &r) && r.shared;
-}
+bool BVolume::IsShared() const { return Field(fDevice, fInit, &platform::VolumeRecord::shared); }
 
 bool BVolume::IsReadOnly() const {
-  platform::VolumeRecord r;
-  return Query(fDevice, fInit, &r) && r.readOnly;
+  return Field(fDevice, fInit, &platform::VolumeRecord::readOnly);
 }
 
 bool BVolume::IsRemovable() const {
-  platform::VolumeRecord r;
-  return Query(fDevice, fInit, &r) && r.removable;
+  return Field(fDevice, fInit, &platform::VolumeRecord::removable);
 }
 
 bool BVolume::IsPersistent() const {
-  platform::VolumeRecord r;
-  return Query(fDevice, fInit, &r) && r.persistent;
+  return Field(fDevice, fInit, &platform::VolumeRecord::persistent);
 }
 
 bool BVolume::operator==(const BVolume& other) const {

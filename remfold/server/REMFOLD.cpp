@@ -22,6 +22,19 @@ const char* MimeTypeFor(const char* name) {
   return Global::Instance()->TypeForExtension(dot + 1);
 }
 
+// The file of a read or a write of `size` bytes at pos, brought up to date
+// with those bytes there; null when node and cookie are no file's or the
+// data cannot come.
+FTPFile* FileWithData(FTPManager& manager, Node* node, FileCookie* cookie, off_t pos, size_t size,
+                      FTPFileCookie** fileCookie) {
+  auto* file = dynamic_cast<FTPFile*>(node);
+  auto* c = dynamic_cast<FTPFileCookie*>(cookie);
+  if (file == nullptr || c == nullptr || pos < 0) return nullptr;
+  if (!manager.UpdateFile(file, c) || !manager.WaitForData(file, pos, size)) return nullptr;
+  *fileCookie = c;
+  return file;
+}
+
 bool IsIdleDirectoryOrOther(const Node* node) {
   auto const* dir = dynamic_cast<const FTPDirectory*>(node);
   return dir == nullptr || dir->fState == FTPNodeState::kIdle;
@@ -339,10 +352,9 @@ status_t REMFOLD::Read(Node* node, FileCookie* cookie, off_t pos, void* buf, ulo
                        ulong* len) {
   *len = 0;
   if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
-  auto* file = dynamic_cast<FTPFile*>(node);
-  auto* c = dynamic_cast<FTPFileCookie*>(cookie);
-  if (file == nullptr || c == nullptr || pos < 0) return -1;
-  if (!fManager.UpdateFile(file, c) || !fManager.WaitForData(file, pos, capacity)) return -1;
+  FTPFileCookie* c = nullptr;
+  FTPFile* const file = FileWithData(fManager, node, cookie, pos, capacity, &c);
+  if (file == nullptr) return -1;
   ssize_t const n = file->fCachedFile->ReadAt(pos, buf, capacity);
   if (n < 0) return -1;
   *len = ulong(n);
@@ -353,10 +365,9 @@ status_t REMFOLD::Write(Node* node, FileCookie* cookie, off_t pos, const void* b
   ulong const size = *len;
   if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
   *len = 0;
-  auto* file = dynamic_cast<FTPFile*>(node);
-  auto* c = dynamic_cast<FTPFileCookie*>(cookie);
-  if (file == nullptr || c == nullptr || pos < 0) return -1;
-  if (!fManager.UpdateFile(file, c) || !fManager.WaitForData(file, pos, size)) return -1;
+  FTPFileCookie* c = nullptr;
+  FTPFile* const file = FileWithData(fManager, node, cookie, pos, size, &c);
+  if (file == nullptr) return -1;
   ssize_t const n = file->fCachedFile->WriteAt(pos, buf, size);
   if (n < 0) return -1;
   fLock->Lock();

@@ -18,6 +18,14 @@ constexpr size_t kSpare = 3;
 
 size_t BlockSize(int32 length) { return sizeof(pool_buffer) + size_t(length) + kSpare; }
 
+// A new block of `size` bytes, counted among the pool's used ones.
+void AddUsed(buffer_pool* pool, pool_buffer* buffer, int32 size) {
+  list_init_element(&buffer->link);
+  buffer->length = size;
+  generic_pool_add_used(&pool->buffers, &buffer->link);
+  pool->total += size;
+}
+
 }  // namespace
 
 status_t open_buffer_pool() { return open_buffer_pool_using_sem(-1); }
@@ -69,12 +77,7 @@ pool_buffer* buffer_pool_alloc(int32 size) {
       generic_pool_get_criteria(&pool->buffers, &size, has_min_size));
   if (buffer == nullptr) {
     buffer = static_cast<pool_buffer*>(malloc(BlockSize(size)));
-    if (buffer != nullptr) {
-      list_init_element(&buffer->link);
-      buffer->length = size;
-      generic_pool_add_used(&pool->buffers, &buffer->link);
-      pool->total += size;
-    }
+    if (buffer != nullptr) AddUsed(pool, buffer, size);
   }
   shared_sem_unlock(&pool->lock);
   return buffer;
@@ -92,10 +95,7 @@ pool_buffer* buffer_pool_realloc(pool_buffer* buffer, int32 size) {
     generic_pool_add_used(&pool->buffers, &buffer->link);
     pool->total += buffer->length;
   } else {
-    list_init_element(&grown->link);
-    grown->length = size;
-    generic_pool_add_used(&pool->buffers, &grown->link);
-    pool->total += size;
+    AddUsed(pool, grown, size);
   }
   shared_sem_unlock(&pool->lock);
   return grown;

@@ -102,25 +102,24 @@ unsigned Panel::LineSpeed() const {
   }
 }
 
-bool Panel::Press(unsigned code) {
-  for (int byte = 0; byte < kFrontPanelKeyBytes; ++byte)
+namespace {
+
+// Holds or lets go of the front panel key of a code; false for no such key.
+bool HoldFrontPanelKey(Panel& panel, unsigned code, bool held) {
+  for (int byte = 0; byte < Panel::kFrontPanelKeyBytes; ++byte)
     for (int bit = 0; bit < 7; ++bit)
       if (code != 0 && kFrontPanelKeys[byte][bit] == code) {
-        SetKey(kFrontPanel, byte + 1, bit, true);
+        panel.SetKey(kFrontPanel, byte + 1, bit, held);
         return true;
       }
   return false;
 }
 
-bool Panel::Release(unsigned code) {
-  for (int byte = 0; byte < kFrontPanelKeyBytes; ++byte)
-    for (int bit = 0; bit < 7; ++bit)
-      if (code != 0 && kFrontPanelKeys[byte][bit] == code) {
-        SetKey(kFrontPanel, byte + 1, bit, false);
-        return true;
-      }
-  return false;
-}
+}  // namespace
+
+bool Panel::Press(unsigned code) { return HoldFrontPanelKey(*this, code, true); }
+
+bool Panel::Release(unsigned code) { return HoldFrontPanelKey(*this, code, false); }
 
 void Panel::SetKey(unsigned char device, int byte, int bit, bool held) {
   std::lock_guard<std::mutex> guard(lock);

@@ -59,20 +59,27 @@ std::shared_ptr<AudioCdTarget> AudioCdTarget::Recordable(unsigned long capacityF
   return drive;
 }
 
-void AudioCdTarget::InsertBlank(unsigned long capacityFrames) {
+template <class Hold>
+void AudioCdTarget::ChangeMedium(Hold hold) {
   {
     std::lock_guard<std::mutex> g(stateLock);
-    tracks.clear();
     written.clear();
-    recordable = true;
-    capacity = capacityFrames;
     trackOpen = false;
     sessionClosed = false;
-    loaded = true;
-    trayOpen = false;
     status = kNoStatus;
+    hold();
   }
   MediumChanged();
+}
+
+void AudioCdTarget::InsertBlank(unsigned long capacityFrames) {
+  ChangeMedium([&] {
+    tracks.clear();
+    recordable = true;
+    capacity = capacityFrames;
+    loaded = true;
+    trayOpen = false;
+  });
 }
 
 bool AudioCdTarget::Finalized() const {
@@ -87,31 +94,19 @@ std::vector<unsigned char> AudioCdTarget::TrackData(int track) const {
 }
 
 void AudioCdTarget::Insert(std::vector<Track> t) {
-  {
-    std::lock_guard<std::mutex> g(stateLock);
-    recordable = false;
-    written.clear();
-    trackOpen = false;
-    sessionClosed = false;
+  ChangeMedium([&] {
     tracks = std::move(t);
     loaded = !tracks.empty();
+    recordable = false;
     trayOpen = false;
-    status = kNoStatus;
-  }
-  MediumChanged();
+  });
 }
 
 void AudioCdTarget::Remove() {
-  {
-    std::lock_guard<std::mutex> g(stateLock);
+  ChangeMedium([&] {
     tracks.clear();
-    written.clear();
-    trackOpen = false;
-    sessionClosed = false;
     loaded = false;
-    status = kNoStatus;
-  }
-  MediumChanged();
+  });
 }
 
 bool AudioCdTarget::TrayOpen() const {

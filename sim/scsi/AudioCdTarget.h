@@ -84,6 +84,11 @@ class AudioCdTarget : public ScsiTarget {
   int ReadCd(Request& r);
   int ReadData(Request& r);
   unsigned char DiscType() const;
+  // Under the state lock: a changed medium loses what was written to the
+  // last and its open track and session; `hold` sets what the drive holds
+  // now. Then the host is told.
+  template <class Hold>
+  void ChangeMedium(Hold hold);
 
   std::vector<Track> tracks;
   bool loaded;

@@ -254,6 +254,8 @@ class MadiCard : public platform::DeviceHandler {
 std::vector<uint8_t> MakeMadiImage(size_t payloadWords);
 // A RUVIP configuration file (word count, then the stream) of `words` stream words.
 std::vector<uint8_t> MakeRuvipImage(size_t words);
+// Whole or not at all: written beside the file and renamed over it (the
+// simulated boards' firmware files too).
 bool WriteFile(std::string const& hostPath, std::vector<uint8_t> const& bytes);
 // Writes "ruvip.bin" and "madi.bin.1.0.0" into the host folder of the
 // program's drivers where they are missing; false when one cannot be written.

@@ -1,9 +1,9 @@
 // Firmware containers for the simulated DSP board.
 #include "sim/t31/Firmware.h"
 
-#include <cstdio>
+#include "sim/spc/SyncCard.h"
+
 #include <filesystem>
-#include <fstream>
 
 namespace sim::t31 {
 
@@ -16,24 +16,6 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
 void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-// Whole or not at all: written beside the image and renamed over it, so a
-// program killed while writing leaves no short image for a later start to
-// keep.
-bool Write(std::string const& path, std::vector<uint8_t> const& data) {
-  std::string const temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<char const*>(data.data()),
-              static_cast<std::streamsize>(data.size()));
-    out.close();
-    if (!out) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -73,7 +55,8 @@ bool WriteFirmwareImages(std::string const& folder, bool keepExisting) {
   std::filesystem::create_directories(folder, ec);
   std::string const d = folder + "/";
   auto Write = [keepExisting](std::string const& path, std::vector<uint8_t> const& data) {
-    return (keepExisting && std::filesystem::exists(path)) || t31::Write(path, data);
+    // Whole or not at all, so a killed program leaves no short image behind.
+    return (keepExisting && std::filesystem::exists(path)) || spc::WriteFile(path, data);
   };
   return Write(d + "t31cfg.bin", DspImage(DspProgram::Configuration)) &&
          Write(d + "t31.bin", DspImage(DspProgram::Standard, 256)) &&

@@ -66,12 +66,13 @@ TEST(MIDIParserTest, TimeCodeAndMachineControlStream) {
       0x90, 0x3C, 0xF8, 0x40,        // a clock inside a message
       0xF1, 0x37, 0x38,              // a second data byte after a quarter frame is dropped
       0xF2, 0x10, 0x20, 0x11, 0x21,  // song position keeps running status
+      0xF3, 0x07, 0x08,              // so does song select
       0xC3, 0x05, 0x06,              // program change, running status
   };
   EXPECT_EQ(Feed(p, stream),
             (V{"f1 00", "f1 11", "f8", "f1 22", "f8", "sysex f0 7f 7f 01 01 21 02 03 04 f7 sum=298",
                "sysex f0 7f 7f 06 02 f7 sum=262", "90 3c 40", "90 3c 00", "f8", "90 3c 40", "f1 37",
-               "f2 10 20", "f2 11 21", "c3 05", "c3 06"}));
+               "f2 10 20", "f2 11 21", "f3 07", "f3 08", "c3 05", "c3 06"}));
 }
 
 TEST(MIDIParserTest, CutAndStrayBytesProduceNothing) {

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -157,6 +158,13 @@ class StorageTest : public ::testing::Test {
                                         &OnError);
     return status;
   }
+  // Plain disk images at `disks`, a machine of `boards` boards, and the
+  // engine brought up with the devices it chooses.
+  void StartWith(std::initializer_list<unsigned> disks, int boards) {
+    for (unsigned id : disks) Disk(id);
+    ASSERT_NO_FATAL_FAILURE(Build(boards));
+    ASSERT_EQ(Start(0), 0);
+  }
   int WriteCluster(unsigned char id, unsigned long cluster, std::vector<unsigned char> const& d) {
     unsigned char sense[32];
     return theStorage->WriteSectors(id, cluster * 256, 256, d.data(), sense, 512, 5);
@@ -216,10 +224,7 @@ TEST_F(StorageTest, TheProbeChoosesOneKindForIdsZeroToSeven) {
 }
 
 TEST_F(StorageTest, ClustersMoveBetweenTheBoardAndTheDiskImages) {
-  Disk(1);
-  Disk(2);
-  Build(1);
-  ASSERT_EQ(Start(0), 0);
+  ASSERT_NO_FATAL_FAILURE(StartWith({1, 2}, 1));
   ASSERT_EQ(KindOf(theStorage->Device(1)), kBoard);
   auto const data = Pattern(kCluster, 1);
   ASSERT_EQ(WriteCluster(1, 3, data), 0);
@@ -247,10 +252,7 @@ TEST_F(StorageTest, ClustersMoveBetweenTheBoardAndTheDiskImages) {
 }
 
 TEST_F(StorageTest, TheHostCardCopiesAndZeroesThroughItsBufferedFallBack) {
-  Disk(2);
-  Disk(3);
-  Build(0);
-  ASSERT_EQ(Start(0), 0);
+  ASSERT_NO_FATAL_FAILURE(StartWith({2, 3}, 0));
   ASSERT_EQ(KindOf(theStorage->Device(2)), kCard);
   auto const a = Pattern(kCluster, 3), b = Pattern(kCluster, 4);
   ASSERT_EQ(WriteCluster(2, 5, a), 0);
@@ -273,10 +275,7 @@ TEST_F(StorageTest, TheHostCardCopiesAndZeroesThroughItsBufferedFallBack) {
 }
 
 TEST_F(StorageTest, AMediumErrorInTheMiddleOfACopyStopsItThere) {
-  Disk(2);
-  Disk(3);
-  Build(0);
-  ASSERT_EQ(Start(0), 0);
+  ASSERT_NO_FATAL_FAILURE(StartWith({2, 3}, 0));
   for (unsigned long c = 4; c < 8; ++c) ASSERT_EQ(WriteCluster(2, c, Pattern(kCluster, int(c))), 0);
   // Cluster 6 of disk 2 cannot be read any more, every time.
   sim::Machine::Target(2)->AddFault({sim::ScsiFault::kMediumError, 6 * 256 + 10, 6 * 256 + 10, -1});
@@ -393,9 +392,7 @@ TEST_F(HostPathTest, RecordedClustersReachTheDiskBeforeTheyAreAnnounced) {
 }
 
 TEST_F(HostPathTest, ACueReadsThreeBuffersAheadAndAsksForMoreLists) {
-  Disk(1);
-  Build(0);
-  ASSERT_EQ(Start(0), 0);
+  ASSERT_NO_FATAL_FAILURE(StartWith({1}, 0));
   for (unsigned long c = 10; c < 14; ++c)
     ASSERT_EQ(WriteCluster(1, c, Pattern(kCluster, int(c))), 0);
   Playlist lists[4];

@@ -115,6 +115,14 @@ class ChaseOnCardTest : public ::testing::Test {
       if (Tick() == 10) return i;
     return -1;
   }
+  // Chasing the timecode of a tape rolled at `speed`: locked, and 20 ticks on.
+  void ChaseToLock(double speed) {
+    ASSERT_EQ(sync->SelectSyncMaster(1), 1);
+    ASSERT_EQ(sync->StartChasing(), 1);
+    Roll(speed);
+    ASSERT_GT(TicksToLock(200), 0);
+    for (int i = 0; i < 20; ++i) Tick();
+  }
 
   testsupport::SimCardMachine machine;
   Kelchip* pb9 = nullptr;
@@ -163,11 +171,7 @@ TEST_F(ChaseOnCardTest, LocksToFastTapeWithinItsWaitsAndHoldsTheThreshold) {
 }
 
 TEST_F(ChaseOnCardTest, LostTimecodeStopsAfterTheTriggerDeadlineAndRechases) {
-  ASSERT_EQ(sync->SelectSyncMaster(1), 1);
-  ASSERT_EQ(sync->StartChasing(), 1);
-  Roll(0.999);
-  ASSERT_GT(TicksToLock(200), 0);
-  for (int i = 0; i < 20; ++i) Tick();
+  ASSERT_NO_FATAL_FAILURE(ChaseToLock(0.999));
 
   machine.card->StopTimecode();
   long long const lost = Now();
@@ -193,11 +197,7 @@ TEST_F(ChaseOnCardTest, LostTimecodeStopsAfterTheTriggerDeadlineAndRechases) {
 
 TEST_F(ChaseOnCardTest, FreewheelRidesAShortDropoutButNotALongOne) {
   sync->SetMaxFreewheelMicroSecs(10 * 1000000 / kFps);  // ten frames
-  ASSERT_EQ(sync->SelectSyncMaster(1), 1);
-  ASSERT_EQ(sync->StartChasing(), 1);
-  Roll(1.0005);
-  ASSERT_GT(TicksToLock(200), 0);
-  for (int i = 0; i < 20; ++i) Tick();
+  ASSERT_NO_FATAL_FAILURE(ChaseToLock(1.0005));
 
   // A fifth of a second without signal while the tape runs on.
   machine.card->MuteTimecode(true);
@@ -220,11 +220,7 @@ TEST_F(ChaseOnCardTest, FreewheelRidesAShortDropoutButNotALongOne) {
 }
 
 TEST_F(ChaseOnCardTest, AJumpInTheTimecodeStopsAndRecuesAtTheNewPlace) {
-  ASSERT_EQ(sync->SelectSyncMaster(1), 1);
-  ASSERT_EQ(sync->StartChasing(), 1);
-  Roll(1.001);
-  ASSERT_GT(TicksToLock(200), 0);
-  for (int i = 0; i < 20; ++i) Tick();
+  ASSERT_NO_FATAL_FAILURE(ChaseToLock(1.001));
 
   machine.card->JumpTimecode(10 * kFps);  // ten seconds further on
   tapeFrame += 10 * kFps;

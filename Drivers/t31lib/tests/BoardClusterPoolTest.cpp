@@ -33,7 +33,8 @@ struct Heard {
   int asked = 0;
   bool answer = true;
 };
-Heard* heard = nullptr;
+using BoardTest = testsupport::SimBoardTest<Heard>;
+Heard*& heard = BoardTest::heard;
 
 void Give(int first) { testsupport::SimBoardMachine::GiveClusters(kDisk, &heard->nextFree, first); }
 void OnMoreClusters(unsigned char) {
@@ -47,20 +48,12 @@ void OnRecorded(unsigned char track, Playlist* entry) {
 }
 void OnError(unsigned char code) { heard->errors.push_back(code); }
 
-class BoardClusterPoolTest : public ::testing::Test {
+class BoardClusterPoolTest : public BoardTest {
  protected:
   void SetUp() override {
-    heard = new Heard;
     sim::MachineConfig config;
     config.board.output = "capture";
-    machine.Start("pool", kDisk, config);
-    if (HasFatalFailure()) return;
-    machine.StartDriver(&OnMoreClusters, &OnRecorded, &OnError);
-  }
-  void TearDown() override {
-    machine.Stop();
-    delete heard;
-    heard = nullptr;
+    StartBoard("pool", kDisk, config, &OnMoreClusters, &OnRecorded, &OnError);
   }
   // Records every track of the board for `us` of machine time from where
   // the transport stands (position 0, on the cluster grid), the engine
@@ -87,8 +80,6 @@ class BoardClusterPoolTest : public ::testing::Test {
     ASSERT_EQ(theJR37->MorePlaylists(0, batch, 0x80), 0);
     ASSERT_EQ(theJR37->Cue(0, 0, 0), 0);
   }
-
-  testsupport::SimBoardMachine machine;
 };
 
 TEST_F(BoardClusterPoolTest, OneBatchARequestKeepsAGroupOf24TracksRecording) {

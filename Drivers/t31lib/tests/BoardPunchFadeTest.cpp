@@ -26,13 +26,21 @@ constexpr uint32_t kSamplesPerCluster = 16384;
 constexpr long long kIn = 4800, kOut = 24000;  // both on the board's grid
 constexpr unsigned long kFade = 240;           // 5 ms at 48 kHz
 
+struct Case {
+  int model;
+  bool playsAudio;
+  bool crossfaded;  // flags and the recorded punch-out crossfade
+  bool preFaded;    // the board's own fades in the recorded samples
+};
+
 struct Heard {
   std::vector<Playlist> recorded;  // track 0's clusters
   std::vector<Playlist> punchOuts;
   std::vector<int> errors;
   unsigned long nextFree = 100;
 };
-Heard* heard = nullptr;
+using BoardTest = testsupport::SimBoardTest<Heard, ::testing::TestWithParam<Case>>;
+Heard*& heard = BoardTest::heard;
 
 void Give(int first) { testsupport::SimBoardMachine::GiveClusters(kDisk, &heard->nextFree, first); }
 void OnMoreClusters(unsigned char) { Give(0); }
@@ -45,30 +53,13 @@ void OnRecorded(unsigned char track, Playlist* entry) {
 }
 void OnError(unsigned char code) { heard->errors.push_back(code); }
 
-struct Case {
-  int model;
-  bool playsAudio;
-  bool crossfaded;  // flags and the recorded punch-out crossfade
-  bool preFaded;    // the board's own fades in the recorded samples
-};
-
-class BoardPunchFadeTest : public ::testing::TestWithParam<Case> {
+class BoardPunchFadeTest : public BoardTest {
  protected:
   void SetUp() override {
-    heard = new Heard;
     sim::MachineConfig config;
     config.board.model = GetParam().model;
-    machine.Start("punchfade", kDisk, config);
-    if (HasFatalFailure()) return;
-    machine.StartDriver(&OnMoreClusters, &OnRecorded, &OnError);
+    StartBoard("punchfade", kDisk, config, &OnMoreClusters, &OnRecorded, &OnError);
   }
-  void TearDown() override {
-    machine.Stop();
-    delete heard;
-    heard = nullptr;
-  }
-
-  testsupport::SimBoardMachine machine;
 };
 
 TEST_P(BoardPunchFadeTest, AutomaticPunchInAndOut) {

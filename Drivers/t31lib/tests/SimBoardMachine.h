@@ -1,12 +1,13 @@
 // One simulated DSP board, firmware running, with a disk image at a SCSI id,
 // in Virtual time that runs on whenever every thread waits, and the board
 // driver made over it (its callbacks and initialisation are the test's).
-// Stop() puts the process back.
+// Stop() puts the process back. SimBoardTest is the fixture of such a test.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "Drivers/t31lib/T31.h"
 #include "tests/support/BoardCallbacksRestore.h"
@@ -56,6 +57,31 @@ struct SimBoardMachine {
   }
 
   TempMachineRoot root;
+};
+
+// A test on one board whose driver reports to plain functions: they write
+// into `heard`, a Heard of the test's own, made new for every test.
+template <class Heard, class Base = ::testing::Test>
+class SimBoardTest : public Base {
+ public:
+  static inline Heard* heard = nullptr;
+
+ protected:
+  // A fresh Heard, the machine (see SimBoardMachine::Start), then the driver.
+  void StartBoard(char const* tag, unsigned disk, sim::MachineConfig config,
+                  T31::MoreClustersFn moreClusters, T31::RecordedFn recorded, T31::ErrorFn error) {
+    heard = new Heard;
+    machine.Start(tag, disk, std::move(config));
+    if (::testing::Test::HasFatalFailure()) return;
+    machine.StartDriver(moreClusters, recorded, error);
+  }
+  void TearDown() override {
+    machine.Stop();
+    delete heard;
+    heard = nullptr;
+  }
+
+  SimBoardMachine machine;
 };
 
 }  // namespace testsupport

@@ -17,6 +17,7 @@
 #include "platform/storage/HostPaths.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/VsftpdTestServer.h"
+#include "remfold/ftp/tests/ServedFiles.h"
 #include "tests/support/Bytes.h"
 
 namespace ftp_client_servers_test {
@@ -33,16 +34,8 @@ struct Param {
   bool passive;
 };
 
-void WriteAll(const fs::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-std::string Pattern(size_t size) {
-  std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = char((i * 7 + i / 1024) & 0xFF);
-  return s;
-}
+using remfoldtest::Pattern;
+using remfoldtest::WriteAll;
 
 // Sends a memory block.
 class Source : public DataTransferThread {

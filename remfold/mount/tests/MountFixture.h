@@ -26,6 +26,7 @@
 #include "tests/support/TempMachineRoot.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/VsftpdTestServer.h"
+#include "remfold/ftp/tests/ServedFiles.h"
 #include "tests/support/Bytes.h"
 
 namespace mounttest {
@@ -34,16 +35,8 @@ namespace fs = std::filesystem;
 
 using testsupport::ReadAll;
 
-inline void WriteAll(const fs::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-inline std::string Pattern(size_t size, unsigned seed = 13) {
-  std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = char((i * seed + i / 4093) & 0xFF);
-  return s;
-}
+using remfoldtest::Pattern;
+using remfoldtest::WriteAll;
 
 inline bool Mounted(const std::string& path) {
   std::ifstream in("/proc/self/mounts");

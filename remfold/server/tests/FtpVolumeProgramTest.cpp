@@ -23,6 +23,7 @@
 #include "remfold/usfs/tests/WireClient.h"
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/TempMachineRoot.h"
+#include "remfold/ftp/tests/ServedFiles.h"
 #include "tests/support/Bytes.h"
 
 namespace ftp_volume_program_test {
@@ -35,16 +36,8 @@ using testsupport::ReadAll;
 
 constexpr char kPassword[] = "Pw-7f3k!q9";
 
-void WriteAll(const fs::path& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary);
-  out << data;
-}
-
-std::string Pattern(size_t size) {
-  std::string s(size, '\0');
-  for (size_t i = 0; i < size; ++i) s[i] = char((i * 13 + i / 4096) & 0xFF);
-  return s;
-}
+using remfoldtest::Pattern;
+using remfoldtest::WriteAll;
 
 // One mounted volume, reached through the wire only.
 class Volume {

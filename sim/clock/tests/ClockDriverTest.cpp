@@ -61,6 +61,13 @@ class ClockDriverTest : public ::testing::Test {
   void TearDown() override { sim::UnregisterClockDriver(); }
 
   static void Settle() { ASSERT_TRUE(Clock::Get().WaitIdle()); }
+  // Opens the clock for r and starts its reads; back once it blocks in the first.
+  static void StartReading(Reader& r) {
+    r.fd = dev_open(ClockDriver::kPath, O_RDONLY);
+    ASSERT_GE(r.fd, 0);
+    r.Start();
+    Settle();
+  }
   static void Step(bigtime_t us) {
     Clock::Get().Step(us);
     Settle();
@@ -71,10 +78,7 @@ class ClockDriverTest : public ::testing::Test {
 
 TEST_F(ClockDriverTest, OneReadPerTickStepOnTheGrid) {
   Reader r;
-  r.fd = dev_open(ClockDriver::kPath, O_RDONLY);
-  ASSERT_GE(r.fd, 0);
-  r.Start();
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartReading(r));
   EXPECT_EQ(r.reads.load(), 0);
   for (int i = 1; i <= 10; ++i) {
     Step(kTick);
@@ -96,10 +100,7 @@ TEST_F(ClockDriverTest, OneReadPerTickStepOnTheGrid) {
 
 TEST_F(ClockDriverTest, LateReaderCatchesUpAndIsCounted) {
   Reader r;
-  r.fd = dev_open(ClockDriver::kPath, O_RDONLY);
-  ASSERT_GE(r.fd, 0);
-  r.Start();
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartReading(r));
   Step(kTick);
   ASSERT_EQ(r.reads.load(), 1);
 
@@ -121,13 +122,9 @@ TEST_F(ClockDriverTest, LateReaderCatchesUpAndIsCounted) {
 
 TEST_F(ClockDriverTest, EachOpenHasItsOwnGrid) {
   Reader a, b;
-  a.fd = dev_open(ClockDriver::kPath, O_RDONLY);
-  a.Start();
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartReading(a));
   Step(1000);
-  b.fd = dev_open(ClockDriver::kPath, O_RDONLY);  // its first tick is at 1000 + tick
-  b.Start();
-  Settle();
+  ASSERT_NO_FATAL_FAILURE(StartReading(b));  // its first tick is at 1000 + tick
   Step(kTick - 1000);
   EXPECT_EQ(a.reads.load(), 1);
   EXPECT_EQ(b.reads.load(), 0);
