@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/LocateIDField.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr unsigned kEditLocKey = 71;
 // New user points are made only while fewer than this many exist.
 constexpr int kUserPointLimit = 99;
 

@@ -8,6 +8,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -27,11 +28,6 @@
 
 namespace {
 
-constexpr unsigned kUndoKey = 73;
-constexpr unsigned kEraseKey = 75;
-constexpr unsigned kCutKey = 78;
-constexpr unsigned kCopyKey = 79;
-constexpr unsigned kRedoKey = 428;
 constexpr int kLogicalTracks = 96;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;

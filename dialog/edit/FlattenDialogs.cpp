@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr int kProjects = 999;
-constexpr unsigned kMarkLoc = 64;
 
 // A refusal that closes the chain; with the backup flag, the reason first
 // and then the advice.
@@ -129,7 +129,7 @@ int FlattenSelectedDialog::ButtonPress(unsigned code) {
   Project* p = ShownProject();
   switch (code) {
     case Buttons::PLAY_FP:
-    case kMarkLoc:
+    case kMarkLocKey:
     case Buttons::SPACE:
       if (p == nullptr) break;
       if (p->SelectedFlag() != 0)

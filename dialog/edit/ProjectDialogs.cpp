@@ -10,6 +10,7 @@
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectErrors.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -29,12 +30,6 @@
 #include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr unsigned kProjectKey = 91;
-constexpr unsigned kNewProjKey = 413;
-constexpr unsigned kCopyProjKey = 414;
-constexpr unsigned kDelProjKey = 415;
-constexpr unsigned kNameProjKey = 417;
 
 bool Defined(int number) {
   Project const* p = ProjectEntry(number);

@@ -8,6 +8,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/edit/FormatDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -27,10 +28,6 @@
 
 namespace {
 
-constexpr unsigned kNameTrackKey = 416;
-constexpr unsigned kDisplayKey = 419;
-constexpr unsigned kTracks49Key = 431;
-constexpr unsigned kFirstEditKey = 332;
 constexpr int kBank = 48;
 // The controller answers a rebuild with this when waveforms are not kept.
 constexpr int kWavesNotActive = 77;

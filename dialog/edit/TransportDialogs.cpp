@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/edit/FormatDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -19,8 +20,6 @@
 #include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr unsigned kMuteKey = 131;
 
 void TrackLampsOff() {
   for (int t = 1; t <= kTracks; t++) Light(static_cast<unsigned>(t), 0);
