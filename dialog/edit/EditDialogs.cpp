@@ -110,19 +110,36 @@ int Edit_LowMemory() {
 
 // ---- undo and redo ---------------------------------------------------------
 
-UndoDialog::UndoDialog(int popLevels) : SelectionDialog(popLevels, kUndoKey, 0) {}
+UndoLevelDialog::UndoLevelDialog(int popLevels, unsigned cancel2, char const* verb, int step)
+    : SelectionDialog(popLevels, kUndoKey, cancel2), verb(verb), step(step) {}
 
-char* UndoDialog::FormatString() {
+int UndoLevelDialog::ActedLevel(::Song const* song) const {
+  if (step == 0) return song->UndoLevel();
+  int const d = song->UndoDimension();
+  return d > 0 ? (song->UndoLevel() + step) % d : 0;
+}
+
+char* UndoLevelDialog::FormatString() {
   ::Song* song = theController->Song();
   if (song->UndoDimension() == 0) return text;
-  FormatLevel(text, sizeof text, "UNDO", song, song->UndoLevel(), ActiveLevels(song));
+  FormatLevel(text, sizeof text, verb, song, ActedLevel(song), ActiveLevels(song) + step);
   return text;
 }
+
+int UndoLevelDialog::Accept() {
+  if (Value() == 1) {
+    BlinkOpBlock block(this);
+    Act();
+  }
+  return Dialog::Accept();
+}
+
+UndoDialog::UndoDialog(int popLevels) : UndoLevelDialog(popLevels, 0, "UNDO", 0) {}
 
 void UndoDialog::Initialize() {
   SelectionDialog::Initialize();
   ::Song* song = theController->Song();
-  int const level = song->UndoLevel();
+  int const level = ActedLevel(song);
   if (song->UndoDimension() == 0) {
     Message("  CANNOT UNDO", "0 LEVEL SELECTED", 1);
   } else if (song->UndoFlag(level) != 0) {
@@ -134,35 +151,15 @@ void UndoDialog::Initialize() {
   }
 }
 
-int UndoDialog::Accept() {
-  if (Value() == 1) {
-    BlinkOpBlock block(this);
-    theController->UndoEdit();
-  }
-  return Dialog::Accept();
-}
+void UndoDialog::Act() { theController->UndoEdit(); }
 
-RedoDialog::RedoDialog(int popLevels) : SelectionDialog(popLevels, kUndoKey, kRedoKey) {}
-
-namespace {
-int NextLevel(::Song const* song) {
-  int const d = song->UndoDimension();
-  return d > 0 ? (song->UndoLevel() + 1) % d : 0;
-}
-}  // namespace
-
-char* RedoDialog::FormatString() {
-  ::Song* song = theController->Song();
-  if (song->UndoDimension() == 0) return text;
-  FormatLevel(text, sizeof text, "REDO", song, NextLevel(song), ActiveLevels(song) + 1);
-  return text;
-}
+RedoDialog::RedoDialog(int popLevels) : UndoLevelDialog(popLevels, kRedoKey, "REDO", 1) {}
 
 void RedoDialog::Initialize() {
   ::Song* song = theController->Song();
   int const levels = song->UndoDimension();
   SelectionDialog::Initialize();
-  int const next = NextLevel(song);
+  int const next = ActedLevel(song);
   if (levels == 0)
     Message("NOTHING TO REDO", "ZERO UNDO LEVELS", 1);
   else if (song->UndoOperation(next) == 0 || song->UndoFlag(next) == 0)
@@ -171,13 +168,7 @@ void RedoDialog::Initialize() {
     ShowLevel(song, next);
 }
 
-int RedoDialog::Accept() {
-  if (Value() == 1) {
-    BlinkOpBlock block(this);
-    theController->RedoEdit();
-  }
-  return Dialog::Accept();
-}
+void RedoDialog::Act() { theController->RedoEdit(); }
 
 // ---- track and mode steps --------------------------------------------------
 
@@ -520,43 +511,28 @@ int PasteToStartDialog::Accept() {
 
 // ---- the modify chains -----------------------------------------------------
 
-FromStartDialog::FromStartDialog(char const* title, char const* shortName, int popLevels,
-                                 unsigned cancel)
-    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1) {}
+RangePointDialog::RangePointDialog(End end, char const* title, char const* shortName, int popLevels,
+                                   unsigned cancel)
+    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1), end(end) {}
 
-SampleNumber FromStartDialog::InitialTime() {
-  SampleNumber const at = Edit_Edit->FromStart();
+SampleNumber RangePointDialog::InitialTime() {
+  SampleNumber const at = end == End::kIn ? Edit_Edit->FromStart() : Edit_Edit->FromEnd();
   return at.IsInvalid() ? theController->CurSample() : at;
 }
 
-int FromStartDialog::ButtonPress(unsigned code) {
+int RangePointDialog::ButtonPress(unsigned code) {
   if (Edit_ModifyCancel(code) != 0) return Cancel();
   return SMPTETransportDialog::ButtonPress(code);
 }
 
-int FromStartDialog::Accept() {
-  Edit_Edit->FromStart(GetSample());
-  theController->MarkIn(Edit_Edit->FromStart());
-  return Continue();
-}
-
-FromEndDialog::FromEndDialog(char const* title, char const* shortName, int popLevels,
-                             unsigned cancel)
-    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1) {}
-
-SampleNumber FromEndDialog::InitialTime() {
-  SampleNumber const at = Edit_Edit->FromEnd();
-  return at.IsInvalid() ? theController->CurSample() : at;
-}
-
-int FromEndDialog::ButtonPress(unsigned code) {
-  if (Edit_ModifyCancel(code) != 0) return Cancel();
-  return SMPTETransportDialog::ButtonPress(code);
-}
-
-int FromEndDialog::Accept() {
-  Edit_Edit->FromEnd(GetSample());
-  theController->MarkOut(Edit_Edit->FromEnd());
+int RangePointDialog::Accept() {
+  if (end == End::kIn) {
+    Edit_Edit->FromStart(GetSample());
+    theController->MarkIn(Edit_Edit->FromStart());
+  } else {
+    Edit_Edit->FromEnd(GetSample());
+    theController->MarkOut(Edit_Edit->FromEnd());
+  }
   return Continue();
 }
 

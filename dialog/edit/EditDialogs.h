@@ -18,6 +18,7 @@ class LongOpBlock;
 class NPEData;
 class NumericField;
 class PastePointField;
+class Song;
 class StaticField;
 
 // 1 when free memory is below the run-time limit.
@@ -34,28 +35,44 @@ int Edit_CountTracks(ChannelMaskTemplate<LogicalChannelMaskType> const& mask, in
 // "%01d TRACK REQUIRED" or "%02d TRAX REQUIRED" for n tracks; the step stays.
 int Edit_TracksRequired(Dialog const* step, int n);
 
-class UndoDialog : public SelectionDialog {
+// Undo and redo: the level acted on is shown and YES acts on it under a
+// busy block.
+class UndoLevelDialog : public SelectionDialog {
  public:
-  explicit UndoDialog(int popLevels);
-  void Initialize() override;
   int Accept() override;
   char* FormatString() override;
   int InitialValue() override { return 1; }
 
+ protected:
+  // step 0 acts on the song's undo level, 1 on the level after it.
+  UndoLevelDialog(int popLevels, unsigned cancel2, char const* verb, int step);
+  // The level acted on, for a song with at least one level.
+  int ActedLevel(::Song const* song) const;
+
  private:
+  virtual void Act() = 0;
+
+  char const* verb;
+  int32_t step;
   char text[48] = {};
 };
 
-class RedoDialog : public SelectionDialog {
+class UndoDialog : public UndoLevelDialog {
+ public:
+  explicit UndoDialog(int popLevels);
+  void Initialize() override;
+
+ private:
+  void Act() override;
+};
+
+class RedoDialog : public UndoLevelDialog {
  public:
   explicit RedoDialog(int popLevels);
   void Initialize() override;
-  int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 1; }
 
  private:
-  char text[48] = {};
+  void Act() override;
 };
 
 // The source tracks; the range comes from the IN, OUT and REF marks.
@@ -257,20 +274,31 @@ class XfadeTypeDialog : public SelectionDialog {
 };
 
 // The source in and out points of a modify chain; each also moves its mark.
-class FromStartDialog : public SMPTETransportDialog {
+class RangePointDialog : public SMPTETransportDialog {
  public:
-  FromStartDialog(char const* title, char const* shortName, int popLevels, unsigned cancel);
   int ButtonPress(unsigned code) override;
   int Accept() override;
   SampleNumber InitialTime() override;
+
+ protected:
+  enum class End { kIn, kOut };
+  RangePointDialog(End end, char const* title, char const* shortName, int popLevels,
+                   unsigned cancel);
+
+ private:
+  End end;
 };
 
-class FromEndDialog : public SMPTETransportDialog {
+class FromStartDialog : public RangePointDialog {
  public:
-  FromEndDialog(char const* title, char const* shortName, int popLevels, unsigned cancel);
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
-  SampleNumber InitialTime() override;
+  FromStartDialog(char const* title, char const* shortName, int popLevels, unsigned cancel)
+      : RangePointDialog(End::kIn, title, shortName, popLevels, cancel) {}
+};
+
+class FromEndDialog : public RangePointDialog {
+ public:
+  FromEndDialog(char const* title, char const* shortName, int popLevels, unsigned cancel)
+      : RangePointDialog(End::kOut, title, shortName, popLevels, cancel) {}
 };
 
 // A range edit's modify steps: crossfade, in point, out point (tested
