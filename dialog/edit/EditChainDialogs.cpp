@@ -54,17 +54,7 @@ NumericField* HundredthsField(int column, int width, long value, long minimum, l
 
 ChainTracksDialog::ChainTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                                      char const* memoryLine, bool systemFade)
-    : SourceTracksDialog(getData, popLevels, key, 0),
-      memoryLine(memoryLine),
-      systemFade(systemFade) {
-  std::snprintf(text, sizeof text, "%s", format);
-}
-
-void ChainTracksDialog::Initialize() {
-  XfadeType(systemFade ? SystemNPE()->XfadeType() : 0);
-  SourceTracksDialog::Initialize();
-  CheckMemory(memoryLine);
-}
+    : SourceTracksDialog(getData, popLevels, key, format, memoryLine, systemFade) {}
 
 int ChainTracksDialog::Accept() {
   if (!TakeSourceTracks()) return Continue();

@@ -172,13 +172,25 @@ void RedoDialog::Act() { theController->RedoEdit(); }
 
 // ---- track and mode steps --------------------------------------------------
 
-SourceTracksDialog::SourceTracksDialog(int getData, int popLevels, unsigned cancel1,
-                                       unsigned cancel2)
+SourceTracksDialog::SourceTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                                       char const* memoryLine, bool systemFade)
     : TrackSelectDialog(getData,
                         theController != nullptr ? theController->ValidTracks() : LogMask(), 0,
-                        popLevels, cancel1, cancel2) {}
+                        popLevels, key, 0),
+      memoryLine(memoryLine),
+      systemFade(systemFade) {
+  std::snprintf(text, sizeof text, "%s", format);
+}
 
 void SourceTracksDialog::Initialize() {
+  xfadeType = systemFade ? SystemNPE()->XfadeType() : 0;
+  TakeRange();
+  // A refused range has already put up its message.
+  if (theDialogManager->CurDialog() == this && Edit_LowMemory() != 0)
+    Message("OUT OF MEMORY", memoryLine, 1);
+}
+
+void SourceTracksDialog::TakeRange() {
   TrackSelectDialog::Initialize();
   LogMask source = Edit_Edit->FromTracksLogical();
   if (source != All()) {
@@ -202,12 +214,6 @@ void SourceTracksDialog::Initialize() {
   Edit_Edit->FromStart(in);
   Edit_Edit->FromEnd(out);
   Edit_Edit->FromRef(ref);
-}
-
-void SourceTracksDialog::CheckMemory(char const* line) {
-  // A refused range has already put up its message.
-  if (theDialogManager->CurDialog() == this && Edit_LowMemory() != 0)
-    Message("OUT OF MEMORY", line, 1);
 }
 
 bool SourceTracksDialog::TakeSourceTracks() {
@@ -300,18 +306,10 @@ int ToStartDialog::Accept() {
 
 RangeTracksDialog::RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                                      char const* memoryLine, char const* failureLine,
-                                     Operation operation)
-    : SourceTracksDialog(getData, popLevels, key, 0),
-      memoryLine(memoryLine),
+                                     Operation operation, bool systemFade)
+    : SourceTracksDialog(getData, popLevels, key, format, memoryLine, systemFade),
       failureLine(failureLine),
-      operation(operation) {
-  std::snprintf(text, sizeof text, "%s", format);
-}
-
-void RangeTracksDialog::Initialize() {
-  SourceTracksDialog::Initialize();
-  CheckMemory(memoryLine);
-}
+      operation(operation) {}
 
 int RangeTracksDialog::Accept() {
   if (!TakeSourceTracks()) return Continue();
@@ -322,28 +320,13 @@ CopyFromTracksDialog::CopyFromTracksDialog(int getData, int popLevels)
     : RangeTracksDialog(getData, popLevels, kCopyKey, "COPY:     TRACKS\n&ALL    &TRACK ARM",
                         "CAN'T DO COPY", "CAN'T COPY", &Controller::NPECopy) {}
 
-void CopyFromTracksDialog::Initialize() {
-  XfadeType(0);
-  RangeTracksDialog::Initialize();
-}
-
 CutFromTracksDialog::CutFromTracksDialog(int getData, int popLevels)
     : RangeTracksDialog(getData, popLevels, kCutKey, "CUT:      TRACKS\n&ALL    &TRACK ARM",
                         "CAN'T DO CUT", "CAN'T CUT", &Controller::NPECut) {}
 
-void CutFromTracksDialog::Initialize() {
-  XfadeType(0);
-  RangeTracksDialog::Initialize();
-}
-
 EraseFromTracksDialog::EraseFromTracksDialog(int getData, int popLevels)
     : RangeTracksDialog(getData, popLevels, kEraseKey, "ERASE:    TRACKS\n&ALL    &TRACK ARM",
-                        "CAN'T DO ERASE", "CAN'T ERASE", &Controller::NPEErase) {}
-
-void EraseFromTracksDialog::Initialize() {
-  XfadeType(SystemNPE()->XfadeType());
-  RangeTracksDialog::Initialize();
-}
+                        "CAN'T DO ERASE", "CAN'T ERASE", &Controller::NPEErase, true) {}
 
 // ---- paste -----------------------------------------------------------------
 

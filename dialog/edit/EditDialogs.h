@@ -75,22 +75,29 @@ class RedoDialog : public UndoLevelDialog {
   void Act() override;
 };
 
-// The source tracks; the range comes from the IN, OUT and REF marks.
+// The source tracks of an edit on the marked range: the range comes from
+// the IN, OUT and REF marks (tested with the system's crossfade type, or
+// mid), then the edit's memory refusal. The texts are kept, not copied.
 class SourceTracksDialog : public TrackSelectDialog {
  public:
-  SourceTracksDialog(int getData, int popLevels, unsigned cancel1, unsigned cancel2);
+  SourceTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                     char const* memoryLine, bool systemFade);
   void Initialize() override;
-  void XfadeType(int type) { xfadeType = type; }
+  char* FormatString() override { return text; }
   void InOnlyFlag(int flag) { inOnly = flag; }
 
  protected:
-  // The chain's memory refusal, unless the range refusal is already up.
-  void CheckMemory(char const* line);
   // The armed tracks become the record's source; false (the step stays)
   // while none is armed.
   bool TakeSourceTracks();
 
  private:
+  // The range from the marks into the record, unless refused.
+  void TakeRange();
+
+  char text[40] = {};
+  char const* memoryLine;
+  bool systemFade;
   int32_t xfadeType = 0;
   int32_t inOnly = 0;
 };
@@ -139,37 +146,30 @@ class ToStartDialog : public SMPTETransportDialog {
 class RangeTracksDialog : public SourceTracksDialog {
  public:
   using Operation = int (Controller::*)(LongOpBlock*);
-  // The texts are kept, not copied.
   RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
-                    char const* memoryLine, char const* failureLine, Operation operation);
-  void Initialize() override;
+                    char const* memoryLine, char const* failureLine, Operation operation,
+                    bool systemFade = false);
   int Accept() override;
-  char* FormatString() override { return text; }
 
  private:
-  char const* memoryLine;
   char const* failureLine;
   Operation operation;
-  char text[40] = {};
 };
 
 class CopyFromTracksDialog : public RangeTracksDialog {
  public:
   CopyFromTracksDialog(int getData, int popLevels);
-  void Initialize() override;
 };
 
 class CutFromTracksDialog : public RangeTracksDialog {
  public:
   CutFromTracksDialog(int getData, int popLevels);
-  void Initialize() override;
 };
 
 // Tested against the system's crossfade type, as the erase renders it.
 class EraseFromTracksDialog : public RangeTracksDialog {
  public:
   EraseFromTracksDialog(int getData, int popLevels);
-  void Initialize() override;
 };
 
 class PasteToTracksDialog : public DestTracksDialog {
