@@ -48,6 +48,21 @@ void Duplicate(int id, int popLevels) {
   Push(new MessageTimeoutDialog("", line, popLevels, 20));
 }
 
+// A step cancelled closes the hub below it too.
+int WithHub(Dialog const* step, int pops) {
+  Dialog* hub = step->PrevDialog();
+  return pops + (hub != nullptr ? hub->Complete() : 0);
+}
+
+// A point stored: the hub's prompt says which and what was done, it becomes
+// the last locate, the song is marked for saving and the points redrawn.
+void Stored(char* prompt, int id, char const* word) {
+  M_FormatPrompt(prompt, id, word);
+  theController->LastLocateID(id);
+  theController->DirtyState(1);
+  PointsChanged();
+}
+
 void RemoveUserPoints(bool inRange, SampleNumber in, SampleNumber out) {
   ::Song* song = CurrentSong();
   for (int id = 1; id <= 999; id++) {
@@ -160,17 +175,11 @@ int NewLocDialog::Accept() {
     return Continue();
   }
   theController->MarkPoint(at, newID, name->Text());
-  theController->LastLocateID(newID);
-  theController->DirtyState(1);
-  M_FormatPrompt(prompt, newID, "CREATED");
-  PointsChanged();
+  Stored(prompt, newID, "CREATED");
   return Dialog::Accept();
 }
 
-int NewLocDialog::Cancel() {
-  int const pops = SMPTELocDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int NewLocDialog::Cancel() { return WithHub(this, SMPTELocDialog::Cancel()); }
 
 // ---- EDIT ----------------------------------------------------------------------
 
@@ -237,17 +246,11 @@ int EditLocDialog::Accept() {
   char const* text = name->Text();
   if (id <= 0 && existed) text = song->Point(id)->Name();
   theController->MarkPoint(at, id, text);
-  M_FormatPrompt(prompt, id, existed ? "MODIFIED" : "CREATED");
-  theController->LastLocateID(id);
-  theController->DirtyState(1);
-  PointsChanged();
+  Stored(prompt, id, existed ? "MODIFIED" : "CREATED");
   return Dialog::Accept();
 }
 
-int EditLocDialog::Cancel() {
-  int const pops = SMPTELocDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int EditLocDialog::Cancel() { return WithHub(this, SMPTELocDialog::Cancel()); }
 
 // ---- DEL -----------------------------------------------------------------------
 
@@ -312,10 +315,7 @@ int DeleteLocDialog::Accept() {
   return Dialog::Accept();
 }
 
-int DeleteLocDialog::Cancel() {
-  int const pops = LocatePointDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int DeleteLocDialog::Cancel() { return WithHub(this, LocatePointDialog::Cancel()); }
 
 // ---- SWP -----------------------------------------------------------------------
 
@@ -378,10 +378,7 @@ int SwapLocDialog::Accept() {
   return Dialog::Accept();
 }
 
-int SwapLocDialog::Cancel() {
-  int const pops = FieldDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int SwapLocDialog::Cancel() { return WithHub(this, FieldDialog::Cancel()); }
 
 // ---- RENUMBER LOCATES ----------------------------------------------------------
 
