@@ -74,6 +74,20 @@ void FormatLevel(char* text, size_t size, char const* verb, ::Song* song, int le
   std::snprintf(text, size, "%s %-8.8s%3.3s\n    &NO    &YES", verb, name, count);
 }
 
+// The paste steps show where the pasted audio came from as point -4 while
+// they are open.
+void ShowPasteSource() {
+  SampleNumber const from = SystemNPE()->FromStart();
+  if (from.IsInvalid()) return;
+  theController->MarkPoint(from, -4, "");
+  PointsChanged();
+}
+
+void HidePasteSource() {
+  if (theController != nullptr) theController->RemovePoint(-4);
+  PointsChanged();
+}
+
 }  // namespace
 
 int Edit_CountTracks(LogMask const& mask, int first, int count) {
@@ -406,10 +420,7 @@ int PasteNow(Dialog* step) {
 PasteToStartDialog::PasteToStartDialog(int popLevels)
     : ToStartDialog("PASTE:", "PST", popLevels, kPasteKey) {}
 
-PasteToStartDialog::~PasteToStartDialog() {
-  if (theController != nullptr) theController->RemovePoint(-4);
-  PointsChanged();
-}
+PasteToStartDialog::~PasteToStartDialog() { HidePasteSource(); }
 
 void PasteToStartDialog::AddFields() {
   ToStartDialog::AddFields();
@@ -419,11 +430,7 @@ void PasteToStartDialog::AddFields() {
 
 void PasteToStartDialog::Initialize() {
   ToStartDialog::Initialize();
-  SampleNumber const from = SystemNPE()->FromStart();
-  if (!from.IsInvalid()) {
-    theController->MarkPoint(from, -4, "");
-    PointsChanged();
-  }
+  ShowPasteSource();
   ShowCount();
 }
 
@@ -538,10 +545,7 @@ int PasteXfadeDialog::Accept() {
 PastePointsDialog::PastePointsDialog(int popLevels)
     : SMPTETransportDialog("PASTE:", "PST", popLevels, kPasteKey, 0, 1) {}
 
-PastePointsDialog::~PastePointsDialog() {
-  if (theController != nullptr) theController->RemovePoint(-4);
-  PointsChanged();
-}
+PastePointsDialog::~PastePointsDialog() { HidePasteSource(); }
 
 void PastePointsDialog::AddFields() {
   SMPTETransportDialog::AddFields();
@@ -554,11 +558,7 @@ void PastePointsDialog::AddFields() {
 
 void PastePointsDialog::Initialize() {
   SMPTETransportDialog::Initialize();
-  SampleNumber const from = SystemNPE()->FromStart();
-  if (!from.IsInvalid()) {
-    theController->MarkPoint(from, -4, "");
-    PointsChanged();
-  }
+  ShowPasteSource();
   CursorOff();
   point->Value(1);
   SetPoint(1);

@@ -194,11 +194,15 @@ TEST_F(RangeChainsTest, PasteLaysTheCopiedRangeOnTheOtherTrack) {
   Key(Buttons::ENTER);
   Screen("PASTE:      MODE", "INSERT OVERWRITE");
   Key(Buttons::ENTER);
+  // The copied range's start is shown as point -4 while the step is open.
+  ASSERT_NE(Song()->Point(-4), nullptr);
+  EXPECT_EQ(Song()->Point(-4)->SongOffset(), At(2));
   Time("600");
   Key(kMarkIn);
   Screen("PASTE: 01 POINT ", "00:00:06:00.00  ");
   Key(Buttons::ENTER);
   ASSERT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(Song()->Point(-4), nullptr);
   EXPECT_EQ(Commands("NPEPaste"), 1);
   EXPECT_EQ(Take(0), Pieces({{0, 10, 1, 0}}));
   EXPECT_EQ(Take(1), Pieces({{0, 6, 2, 0}, {6, 3, 1, 2}, {9, 4, 2, 6}}));
