@@ -95,12 +95,8 @@ void M_ResendLocates() {
 
 // ---- the hub -------------------------------------------------------------------
 
-ChangeLocDialog::ChangeLocDialog(int popLevels) : SelectionDialog(popLevels, kEditLocKey, 0) {}
-
-char* ChangeLocDialog::FormatString() {
-  static char text[] = "&EDIT &DEL &NEW &SWP\nLOC:";
-  return text;
-}
+ChangeLocDialog::ChangeLocDialog(int popLevels)
+    : TextChoiceDialog("&EDIT &DEL &NEW &SWP\nLOC:", 0, popLevels, kEditLocKey) {}
 
 void ChangeLocDialog::Initialize() {
   prompt[0] = 0;
@@ -255,12 +251,7 @@ int EditLocDialog::Cancel() { return WithHub(this, SMPTELocDialog::Cancel()); }
 // ---- DEL -----------------------------------------------------------------------
 
 DeleteLocsDialog::DeleteLocsDialog(char* prompt, int popLevels)
-    : SelectionDialog(popLevels, 0, 0), prompt(prompt) {}
-
-char* DeleteLocsDialog::FormatString() {
-  static char text[] = " SELECT LOCATES\n&ONE  &RANGE  &ALL";
-  return text;
-}
+    : TextChoiceDialog(" SELECT LOCATES\n&ONE  &RANGE  &ALL", 0, popLevels), prompt(prompt) {}
 
 int DeleteLocsDialog::Accept() {
   switch (Value()) {
@@ -382,10 +373,8 @@ int SwapLocDialog::Cancel() { return WithHub(this, FieldDialog::Cancel()); }
 
 // ---- RENUMBER LOCATES ----------------------------------------------------------
 
-char* RenumberAllDialog::FormatString() {
-  static char text[] = "RENUMBER ALL?\n    &NO    &YES";
-  return text;
-}
+RenumberAllDialog::RenumberAllDialog(int popLevels)
+    : TextChoiceDialog("RENUMBER ALL?\n    &NO    &YES", 1, popLevels) {}
 
 int RenumberAllDialog::Accept() {
   if (Value() != 1) return Message("RENUM CANCELLED", nullptr, 1);

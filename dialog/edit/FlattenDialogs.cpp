@@ -43,10 +43,8 @@ int Refuse(Dialog const* d, char const* line0, char const* line1, int backup) {
 
 // ---- fill silence -----------------------------------------------------------
 
-char* FlattenFillSilenceDialog::FormatString() {
-  static char text[] = "FILL SILENCE?:\n &NO  &GAPS  &ALL";
-  return text;
-}
+FlattenFillSilenceDialog::FlattenFillSilenceDialog(int popLevels)
+    : TextChoiceDialog("FILL SILENCE?:\n &NO  &GAPS  &ALL", 0, popLevels) {}
 
 int FlattenFillSilenceDialog::Accept() {
   theController->FlattenFillFront(Value() == 2 ? 1 : 0);

@@ -8,17 +8,16 @@
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/SelectedProjectsDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class DefinedProjectIDField;
 class ValueField;
 
 // "FILL SILENCE?:" NO, GAPS or ALL; then whether the machine can flatten.
-class FlattenFillSilenceDialog : public SelectionDialog {
+class FlattenFillSilenceDialog : public TextChoiceDialog {
  public:
-  explicit FlattenFillSilenceDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit FlattenFillSilenceDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
 // "FLATTEN PROJ:" SELECTED PROJS, CURRENT PROJECT or ALL PROJECTS.

@@ -173,10 +173,8 @@ void DefaultTimecodeRateDialog::SmpteRate(int code) {
 
 // ---- timecode format -----------------------------------------------------------
 
-char* ProjectTimecodeFormatDialog::FormatString() {
-  static char text[] = "TC FORMAT:\n  &SMPTE   &MTC";
-  return text;
-}
+ProjectTimecodeFormatDialog::ProjectTimecodeFormatDialog(int popLevels)
+    : TextChoiceDialog("TC FORMAT:\n  &SMPTE   &MTC", 0, popLevels) {}
 
 int ProjectTimecodeFormatDialog::InitialValue() {
   return (theController->SyncTimecodeSource() & 0x7F) == 2 ? 1 : 0;
@@ -190,10 +188,8 @@ int ProjectTimecodeFormatDialog::Accept() {
   return Continue();
 }
 
-char* DefaultTimecodeFormatDialog::FormatString() {
-  static char text[] = "DEF TC FORMAT:\n  &SMPTE   &MTC";
-  return text;
-}
+DefaultTimecodeFormatDialog::DefaultTimecodeFormatDialog(int popLevels)
+    : TextChoiceDialog("DEF TC FORMAT:\n  &SMPTE   &MTC", 0, popLevels) {}
 
 int DefaultTimecodeFormatDialog::InitialValue() {
   return P()->DefaultTimecodeFormat() == 2 ? 1 : 0;
@@ -251,10 +247,8 @@ int ProjectStartTimeDialog::Accept() {
   return SMPTEDialog::Accept();
 }
 
-char* AssignStartDialog::FormatString() {
-  static char text[] = "MOVE AUDIO?\n    &NO    &YES";
-  return text;
-}
+AssignStartDialog::AssignStartDialog(SampleNumber start, int popLevels)
+    : TextChoiceDialog("MOVE AUDIO?\n    &NO    &YES", 0, popLevels), start(start) {}
 
 int AssignStartDialog::Accept() {
   SampleNumber t = start;

@@ -10,6 +10,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class ValueField;
 
@@ -95,19 +96,17 @@ class DefaultTimecodeRateDialog : public SmpteRateDialog {
   void SmpteRate(int code) override;
 };
 
-class ProjectTimecodeFormatDialog : public SelectionDialog {
+class ProjectTimecodeFormatDialog : public TextChoiceDialog {
  public:
-  explicit ProjectTimecodeFormatDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit ProjectTimecodeFormatDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
   int InitialValue() override;
 };
 
-class DefaultTimecodeFormatDialog : public SelectionDialog {
+class DefaultTimecodeFormatDialog : public TextChoiceDialog {
  public:
-  explicit DefaultTimecodeFormatDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit DefaultTimecodeFormatDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
   int InitialValue() override;
 };
 
@@ -130,13 +129,10 @@ class ProjectStartTimeDialog : public SMPTEDialog {
   SampleNumber InitialTime() override;
 };
 
-class AssignStartDialog : public SelectionDialog {
+class AssignStartDialog : public TextChoiceDialog {
  public:
-  AssignStartDialog(SampleNumber start, int popLevels)
-      : SelectionDialog(popLevels, 0, 0), start(start) {}
+  AssignStartDialog(SampleNumber start, int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 
  private:
   SampleNumber start;

@@ -394,10 +394,8 @@ int RenumberProjectDialog::Accept() {
 
 // ---- the copy menu -------------------------------------------------------------
 
-char* CopyProjectDialog::FormatString() {
-  static char text[] = "COPY PROJ MENU:\n&LOCAL          ";
-  return text;
-}
+CopyProjectDialog::CopyProjectDialog(int popLevels)
+    : TextChoiceDialog("COPY PROJ MENU:\n&LOCAL          ", 0, popLevels) {}
 
 int CopyProjectDialog::Accept() {
   theDialogManager->PushDialog(new CopyLocalProjectDialog(PopLevels() + 1));

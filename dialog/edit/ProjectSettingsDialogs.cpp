@@ -321,10 +321,8 @@ int MidiTempoMapDialog::Accept() {
 
 // ---- ERASE ALL AUDIO -----------------------------------------------------------
 
-char* EraseAllDialog::FormatString() {
-  static char text[] = "ERASE ALL AUDIO?\n    &NO    &YES";
-  return text;
-}
+EraseAllDialog::EraseAllDialog(int popLevels)
+    : TextChoiceDialog("ERASE ALL AUDIO?\n    &NO    &YES", 0, popLevels) {}
 
 int EraseAllDialog::Accept() {
   if (Value() == 1 && Confirm("LOSE ALL AUDIO?", 0, "NO", "YES") == 1 &&
@@ -441,10 +439,8 @@ void DefaultWaveNoiseFloorDialog::WaveNoiseFloor(unsigned short code) {
 
 // ---- REBUILD WAVES -------------------------------------------------------------
 
-char* RebuildWavesDialog::FormatString() {
-  static char text[] = "REBUILD WAVES?\n    &NO    &YES";
-  return text;
-}
+RebuildWavesDialog::RebuildWavesDialog(int popLevels)
+    : TextChoiceDialog("REBUILD WAVES?\n    &NO    &YES", 0, popLevels) {}
 
 int RebuildWavesDialog::Accept() {
   if (Value() != 1) return Message("REBUILD CANCEL'D", "PRESS ANY BUTTON", 1);
@@ -483,10 +479,8 @@ int ForceStartupProjectDialog::Accept() {
 
 // ---- DISABLE WAVES -------------------------------------------------------------
 
-char* DisableWaveformsDialog::FormatString() {
-  static char text[] = "DISABLE WAVES?\n    &NO    &YES";
-  return text;
-}
+DisableWaveformsDialog::DisableWaveformsDialog(int popLevels)
+    : TextChoiceDialog("DISABLE WAVES?\n    &NO    &YES", 0, popLevels) {}
 
 int DisableWaveformsDialog::Accept() {
   int const disable = Value() == 1 ? 1 : 0;

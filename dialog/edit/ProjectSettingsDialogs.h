@@ -8,6 +8,7 @@
 #include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class NumericField;
 class TextField;
@@ -80,12 +81,10 @@ class MidiTempoMapDialog : public FieldDialog {
   char selection[32] = {};
 };
 
-class EraseAllDialog : public SelectionDialog {
+class EraseAllDialog : public TextChoiceDialog {
  public:
-  explicit EraseAllDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit EraseAllDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
 // The last frame of action as a feet-and-frames count.
@@ -144,12 +143,10 @@ class DefaultWaveNoiseFloorDialog : public WaveNoiseFloorDialog {
   void WaveNoiseFloor(unsigned short code) override;
 };
 
-class RebuildWavesDialog : public SelectionDialog {
+class RebuildWavesDialog : public TextChoiceDialog {
  public:
-  explicit RebuildWavesDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit RebuildWavesDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
 class ForceStartupProjectDialog : public FieldDialog {
@@ -163,10 +160,8 @@ class ForceStartupProjectDialog : public FieldDialog {
   NumericField* number = nullptr;
 };
 
-class DisableWaveformsDialog : public SelectionDialog {
+class DisableWaveformsDialog : public TextChoiceDialog {
  public:
-  explicit DisableWaveformsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit DisableWaveformsDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
