@@ -228,34 +228,27 @@ void FlattenDialog::Initialize() {
 
 // ---- the fill ratio -------------------------------------------------------------
 
-char* DefaultFileFlattenRatioDialog::FormatString() {
-  static char text[] = "DEF FLATTEN\n& RECORD ONLY   \n&RECORD + EDITS";
-  return text;
+FlattenRatioDialog::FlattenRatioDialog(char const* title, int popLevels)
+    : MultiSelectionDialog(popLevels, 0, 0) {
+  std::snprintf(text, sizeof text, "%s\n& RECORD ONLY   \n&RECORD + EDITS", title);
 }
 
-int DefaultFileFlattenRatioDialog::InitialValue() {
-  return theController->Prefs()->DefaultClusterFillRatio() == 100 ? 1 : 0;
+int FlattenRatioDialog::Accept() { return Store(Value() == 1 ? 100 : 85); }
+
+int DefaultFileFlattenRatioDialog::Ratio() const {
+  return theController->Prefs()->DefaultClusterFillRatio();
 }
 
-int DefaultFileFlattenRatioDialog::Accept() {
-  int const ratio = Value() == 1 ? 100 : 85;
+int DefaultFileFlattenRatioDialog::Store(int ratio) {
   theController->Prefs()->DefaultClusterFillRatio(ratio);
   Song::DefaultClusterFillRatio(ratio);
   theController->DirtyState(4);
   return Complete();
 }
 
-char* FileFlattenRatioDialog::FormatString() {
-  static char text[] = "FILE FLATTEN\n& RECORD ONLY   \n&RECORD + EDITS";
-  return text;
-}
+int FileFlattenRatioDialog::Ratio() const { return theController->Song()->FileFlattenMungeRatio(); }
 
-int FileFlattenRatioDialog::InitialValue() {
-  return theController->Song()->FileFlattenMungeRatio() == 100 ? 1 : 0;
-}
-
-int FileFlattenRatioDialog::Accept() {
-  int const ratio = Value() == 1 ? 100 : 85;
+int FileFlattenRatioDialog::Store(int ratio) {
   if (theController->Song()->ContainsEdits() != 0)
     return Message("CAN'T CHANGE", "EDITED PROJECT", 1);
   theController->Song()->FileFlattenMungeRatio(static_cast<unsigned char>(ratio));

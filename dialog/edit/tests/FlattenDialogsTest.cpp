@@ -13,6 +13,7 @@
 
 #include "dialog/edit/FlattenDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/tests/ScriptFixture.h"
 #include "model/Project.h"
 #include "model/System.h"
 
@@ -218,6 +219,44 @@ TEST_F(FlattenTest, ProjectsArePickedOneByOneAndANoFlattensNothing) {
   EXPECT_EQ(controller->System()->Projects()->GetProject(7)->SelectedFlag(), 1);
   EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
   EXPECT_EQ(Names("").count("USER"), 0u);
+}
+
+// The fill ratio screens (no menu opens them): each starts on the stored
+// ratio and stores 85 % for RECORD ONLY, 100 % for RECORD + EDITS; the
+// project's own ratio is refused on an edited project and left as it was.
+class FlattenRatioTest : public dialogtest::ScriptTest {};
+
+TEST_F(FlattenRatioTest, TheRatioScreensStartOnTheStoredRatioAndStoreTheChoice) {
+  ::Song* song = controller->Song();
+  controller->Prefs()->DefaultClusterFillRatio(100);
+  auto* d = Show(new DefaultFileFlattenRatioDialog(0));
+  EXPECT_EQ(Row0().substr(0, 11), "DEF FLATTEN");
+  EXPECT_EQ(d->Value(), 1);
+  Key(Buttons::UP);
+  ASSERT_EQ(d->Value(), 0);
+  Key(Buttons::ENTER);
+  EXPECT_NE(manager->CurDialog(), d);
+  EXPECT_EQ(controller->Prefs()->DefaultClusterFillRatio(), 85);
+  EXPECT_EQ(::Song::DefaultClusterFillRatio(), 85);
+
+  song->FileFlattenMungeRatio(85);
+  auto* f = Show(new FileFlattenRatioDialog(0));
+  EXPECT_EQ(Row0().substr(0, 12), "FILE FLATTEN");
+  EXPECT_EQ(f->Value(), 0);
+  Key(Buttons::DOWN);
+  ASSERT_EQ(f->Value(), 1);
+  Key(Buttons::ENTER);
+  EXPECT_NE(manager->CurDialog(), f);
+  EXPECT_EQ(song->FileFlattenMungeRatio(), 100);
+
+  song->RegionList(0)->ContainsEdits(1);
+  ASSERT_NE(song->ContainsEdits(), 0);
+  f = Show(new FileFlattenRatioDialog(0));
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "CAN'T CHANGE    ");
+  EXPECT_EQ(Row1(), "EDITED PROJECT  ");
+  EXPECT_EQ(song->FileFlattenMungeRatio(), 100);
 }
 
 }  // namespace
