@@ -41,8 +41,6 @@ long const SampleRateDialog::kRates[] = {32000, 44056, 44100,  47952,  48000,  6
                                          95904, 96000, 128000, 176224, 176400, 191808, 192000};
 int const SampleRateDialog::kRateCount = static_cast<int>(sizeof kRates / sizeof kRates[0]);
 
-SampleRateDialog::~SampleRateDialog() { delete[] selection; }
-
 void SampleRateDialog::AddFields() {
   long const rate = SampleRate();
   int entry = kRate48;
@@ -53,8 +51,6 @@ void SampleRateDialog::AddFields() {
   value = new ValueField(1, 2, 1, 7, kRateChoices, entry, 1);
   AddField(value);
 }
-
-char* SampleRateDialog::Selection() { return M_ValueSelection(value, &selection); }
 
 long SampleRateDialog::ChosenRate() const {
   int const entry = value != nullptr ? value->Value() : -1;

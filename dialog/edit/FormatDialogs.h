@@ -11,16 +11,16 @@
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/edit/ValueChoiceDialog.h"
 
 class ValueField;
 
-class SampleRateDialog : public FieldDialog {
+class SampleRateDialog : public ValueChoiceDialog {
  public:
   static long const kRates[];
   static int const kRateCount;
-  SampleRateDialog(char const* title, int popLevels) : FieldDialog(popLevels, 0, 0), title(title) {}
-  ~SampleRateDialog() override;
-  char* Selection() override;
+  SampleRateDialog(char const* title, int popLevels)
+      : ValueChoiceDialog(popLevels, 0, 0), title(title) {}
   int Accept() override;
   void AddFields() override;
   virtual long SampleRate() const = 0;
@@ -31,8 +31,6 @@ class SampleRateDialog : public FieldDialog {
 
  private:
   char const* title;
-  ValueField* value = nullptr;
-  char* selection = nullptr;
 };
 
 class ProjectSampleRateDialog : public SampleRateDialog {

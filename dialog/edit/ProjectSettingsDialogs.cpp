@@ -243,9 +243,8 @@ int TrackOrderDialog::Accept() {
 
 // ---- DISPLAY MODE --------------------------------------------------------------
 
-DisplayModeDialog::DisplayModeDialog(int popLevels) : FieldDialog(popLevels, kDisplayKey, 0) {}
-
-DisplayModeDialog::~DisplayModeDialog() { delete[] selection; }
+DisplayModeDialog::DisplayModeDialog(int popLevels)
+    : ValueChoiceDialog(popLevels, kDisplayKey, 0) {}
 
 void DisplayModeDialog::AddFields() {
   int option = 0;
@@ -255,13 +254,11 @@ void DisplayModeDialog::AddFields() {
     case 2: option = 3; break;
     default: option = 0; break;
   }
-  choice = AddChoice("DISPLAY MODE:   ", "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option);
+  value = AddChoice("DISPLAY MODE:   ", "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option);
 }
 
-char* DisplayModeDialog::Selection() { return M_ValueSelection(choice, &selection); }
-
 int DisplayModeDialog::Accept() {
-  int const option = choice->Value();
+  int const option = value->Value();
   int const mode = option == 2 ? 1 : option == 3 ? 2 : 0;
   int const sync = option == 0 ? 128 : 0;
   CurrentSong()->DisplayMode(mode);
@@ -389,8 +386,6 @@ int UndoLevelsDialog::Accept() {
 
 // ---- noise floor ---------------------------------------------------------------
 
-WaveNoiseFloorDialog::~WaveNoiseFloorDialog() { delete[] selection; }
-
 void WaveNoiseFloorDialog::AddFields() {
   unsigned short const code = WaveNoiseFloor();
   AddField(new StaticField(0, 0, 0, title));
@@ -399,8 +394,6 @@ void WaveNoiseFloorDialog::AddFields() {
                          code <= 6 ? code : 2, 1);
   AddField(value);
 }
-
-char* WaveNoiseFloorDialog::Selection() { return M_ValueSelection(value, &selection); }
 
 int WaveNoiseFloorDialog::Accept() {
   int const entry = value->Value();

@@ -9,6 +9,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/edit/ValueChoiceDialog.h"
 
 class NumericField;
 class TextField;
@@ -54,17 +55,11 @@ class TrackOrderDialog : public FieldDialog {
   NumericField* to = nullptr;
 };
 
-class DisplayModeDialog : public FieldDialog {
+class DisplayModeDialog : public ValueChoiceDialog {
  public:
   explicit DisplayModeDialog(int popLevels);
-  ~DisplayModeDialog() override;
-  char* Selection() override;
   int Accept() override;
   void AddFields() override;
-
- private:
-  ValueField* choice = nullptr;
-  char* selection = nullptr;
 };
 
 class MidiTempoMapDialog : public FieldDialog {
@@ -109,12 +104,10 @@ class UndoLevelsDialog : public FieldDialog {
   NumericField* levels = nullptr;
 };
 
-class WaveNoiseFloorDialog : public FieldDialog {
+class WaveNoiseFloorDialog : public ValueChoiceDialog {
  public:
   WaveNoiseFloorDialog(char const* title, int popLevels)
-      : FieldDialog(popLevels, 0, 0), title(title) {}
-  ~WaveNoiseFloorDialog() override;
-  char* Selection() override;
+      : ValueChoiceDialog(popLevels, 0, 0), title(title) {}
   int Accept() override;
   void AddFields() override;
   virtual unsigned short WaveNoiseFloor() const = 0;
@@ -122,8 +115,6 @@ class WaveNoiseFloorDialog : public FieldDialog {
 
  private:
   char const* title;
-  ValueField* value = nullptr;
-  char* selection = nullptr;
 };
 
 class ProjectWaveNoiseFloorDialog : public WaveNoiseFloorDialog {

@@ -109,20 +109,18 @@ int WindRateDialog::Accept() {
 
 // ---- TRACK SOLO MODE -----------------------------------------------------------
 
-SoloModeDialog::~SoloModeDialog() { delete[] selection; }
+SoloModeDialog::SoloModeDialog(int popLevels) : ValueChoiceDialog(popLevels, 0, 0) {}
 
 void SoloModeDialog::AddFields() {
   int const stored = P()->SoloMode();
   int const option = stored == 2 ? 0 : stored == 0 ? 1 : 2;
   AddField(new StaticField(0, 0, 0, "SOLO MODE:"));
-  mode = new ValueField(1, 0, 1, 10, "&MOMENTARY&INTERLOCK&ADDITIVE", option, 1);
-  AddField(mode);
+  value = new ValueField(1, 0, 1, 10, "&MOMENTARY&INTERLOCK&ADDITIVE", option, 1);
+  AddField(value);
 }
 
-char* SoloModeDialog::Selection() { return M_ValueSelection(mode, &selection); }
-
 int SoloModeDialog::Accept() {
-  int const option = mode->Value();
+  int const option = value->Value();
   theController->SoloMode(option == 0 ? 2 : option == 1 ? 0 : 1);
   theController->DirtyState(4);
   return FieldDialog::Accept();

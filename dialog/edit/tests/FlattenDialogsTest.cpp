@@ -228,30 +228,45 @@ class FlattenRatioTest : public dialogtest::ScriptTest {};
 
 TEST_F(FlattenRatioTest, TheRatioScreensStartOnTheStoredRatioAndStoreTheChoice) {
   ::Song* song = controller->Song();
-  controller->Prefs()->DefaultClusterFillRatio(100);
-  auto* d = Show(new DefaultFileFlattenRatioDialog(0));
-  EXPECT_EQ(Row0().substr(0, 11), "DEF FLATTEN");
-  EXPECT_EQ(d->Value(), 1);
-  Key(Buttons::UP);
-  ASSERT_EQ(d->Value(), 0);
-  Key(Buttons::ENTER);
-  EXPECT_NE(manager->CurDialog(), d);
-  EXPECT_EQ(controller->Prefs()->DefaultClusterFillRatio(), 85);
-  EXPECT_EQ(::Song::DefaultClusterFillRatio(), 85);
-
-  song->FileFlattenMungeRatio(85);
-  auto* f = Show(new FileFlattenRatioDialog(0));
-  EXPECT_EQ(Row0().substr(0, 12), "FILE FLATTEN");
-  EXPECT_EQ(f->Value(), 0);
-  Key(Buttons::DOWN);
-  ASSERT_EQ(f->Value(), 1);
-  Key(Buttons::ENTER);
-  EXPECT_NE(manager->CurDialog(), f);
-  EXPECT_EQ(song->FileFlattenMungeRatio(), 100);
+  Prefs* prefs = controller->Prefs();
+  struct Case {
+    char const* title;
+    int stored;
+    unsigned key;
+    int chosen;
+  };
+  // The default screen stores both copies of the default; the project's
+  // screen the song's own ratio.
+  for (bool project : {false, true}) {
+    Case const c = project ? Case{"FILE FLATTEN", 85, Buttons::DOWN, 100}
+                           : Case{"DEF FLATTEN ", 100, Buttons::UP, 85};
+    SCOPED_TRACE(c.title);
+    Dialog* d = nullptr;
+    if (project) {
+      song->FileFlattenMungeRatio(static_cast<unsigned char>(c.stored));
+      d = Show(new FileFlattenRatioDialog(0));
+    } else {
+      prefs->DefaultClusterFillRatio(c.stored);
+      d = Show(new DefaultFileFlattenRatioDialog(0));
+    }
+    auto* choice = static_cast<MultiSelectionDialog*>(d);
+    EXPECT_EQ(Row0().substr(0, 12), c.title);
+    EXPECT_EQ(choice->Value(), c.stored == 100 ? 1 : 0);
+    Key(c.key);
+    ASSERT_EQ(choice->Value(), c.chosen == 100 ? 1 : 0);
+    Key(Buttons::ENTER);
+    EXPECT_NE(manager->CurDialog(), d);
+    if (project) {
+      EXPECT_EQ(song->FileFlattenMungeRatio(), c.chosen);
+    } else {
+      EXPECT_EQ(prefs->DefaultClusterFillRatio(), c.chosen);
+      EXPECT_EQ(::Song::DefaultClusterFillRatio(), c.chosen);
+    }
+  }
 
   song->RegionList(0)->ContainsEdits(1);
   ASSERT_NE(song->ContainsEdits(), 0);
-  f = Show(new FileFlattenRatioDialog(0));
+  Show(new FileFlattenRatioDialog(0));
   Key(Buttons::UP);
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "CAN'T CHANGE    ");
