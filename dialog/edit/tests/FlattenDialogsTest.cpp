@@ -190,21 +190,14 @@ TEST_F(FlattenTest, ProjectsArePickedOneByOneAndANoFlattensNothing) {
   Key(Buttons::ENTER);
   Choose("SELECTED");
   Screen("PROJ:007 #SEL:00", "WAVES");
-  Key(Buttons::SPACE);
-  Screen("PROJ:007+#SEL:01", "WAVES");
-  Key(Buttons::SPACE);
-  Screen("PROJ:007 #SEL:00", "WAVES");
-  Key(Buttons::PLUS);
-  Screen("PROJ:007+#SEL:01", "WAVES");
-  Key(Buttons::MINUS);
-  Screen("PROJ:007 #SEL:00", "WAVES");
-  // A project listed but not on the disk cannot be picked.
-  Key(Buttons::DOWN);
-  Screen("PROJ:002 #SEL:00", "EMPTY");
-  Key(Buttons::SPACE);
-  Screen(" CAN'T FLATTEN  ", "CAN'T LOAD PROJ ");
-  Key(Buttons::ENTER);
-  Screen("PROJ:002 #SEL:00", "EMPTY");
+  Keys({{Buttons::SPACE, "PROJ:007+#SEL:01", "WAVES"},
+        {Buttons::SPACE, "PROJ:007 #SEL:00", "WAVES"},
+        {Buttons::PLUS, "PROJ:007+#SEL:01", "WAVES"},
+        {Buttons::MINUS, "PROJ:007 #SEL:00", "WAVES"},
+        // A project listed but not on the disk cannot be picked.
+        {Buttons::DOWN, "PROJ:002 #SEL:00", "EMPTY"},
+        {Buttons::SPACE, " CAN'T FLATTEN  ", "CAN'T LOAD PROJ "},
+        {Buttons::ENTER, "PROJ:002 #SEL:00", "EMPTY"}});
   // ENTER with nothing picked takes the project shown; without filling
   // only the last question is asked.
   Key(Buttons::UP);

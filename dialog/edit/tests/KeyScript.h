@@ -1,0 +1,30 @@
+// Key scripts for the edit screens' tests: each step presses one key and
+// states both LCD rows as the fixture's Screen() reads them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace edittest {
+
+struct KeyStep {
+  unsigned key;
+  std::string row0;
+  std::string row1;
+};
+
+template <class Base>
+class KeyScript : public Base {
+ protected:
+  void Keys(std::vector<KeyStep> const& steps) {
+    for (size_t n = 0; n < steps.size(); n++) {
+      SCOPED_TRACE("key step " + std::to_string(n));
+      this->Key(steps[n].key);
+      this->Screen(steps[n].row0, steps[n].row1);
+    }
+  }
+};
+
+}  // namespace edittest
