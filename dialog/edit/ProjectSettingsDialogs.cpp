@@ -38,6 +38,18 @@ MorvuLinkTask* BroadcastMaster() {
   return link != nullptr && link->IsMaster() && link->IsBroadcastMode() ? link : nullptr;
 }
 
+// The track a naming screen opens on, 1-based among the first count: the
+// first armed one, else the first without a name, else the first.
+int FirstTrackToName(int count) {
+  for (int t = 0; t < count; t++)
+    if (theController->Arm(t) != 0) return t + 1;
+  for (int t = 0; t < count; t++) {
+    char const* text = CurrentSong()->TrackName(t);
+    if (text == nullptr || text[0] == 0) return t + 1;
+  }
+  return 1;
+}
+
 char const kNoteChoices[] = "&1&2&4&8&16&32&64";
 constexpr int kNotes[] = {1, 2, 4, 8, 16, 32, 64};
 
@@ -83,14 +95,7 @@ void TrackNameDialog::Initialize() {
   UpdateMask(Controller::kUpdateTrackLamps, 0);
   LampsOff();
   Light(kTracks49Key, 0);
-  int first = 0;
-  for (int t = 0; first == 0 && t < trackCount; t++)
-    if (theController->Arm(t) != 0) first = t + 1;
-  for (int t = 0; first == 0 && t < trackCount; t++) {
-    char const* text = CurrentSong()->TrackName(t);
-    if (text == nullptr || text[0] == 0) first = t + 1;
-  }
-  number->SetValue(first != 0 ? first : 1);
+  number->SetValue(FirstTrackToName(trackCount));
   ShowCursor();
 }
 
@@ -193,17 +198,11 @@ void TrackOrderDialog::AddFields() {
 
 void TrackOrderDialog::Initialize() {
   FieldDialog::Initialize();
-  int first = 0;
-  for (int t = 0; first == 0 && t < kBank; t++)
-    if (theController->Arm(t) != 0) first = t + 1;
-  for (int t = 0; first == 0 && t < kBank; t++) {
-    char const* text = CurrentSong()->TrackName(t);
-    if (text == nullptr || text[0] == 0) first = t + 1;
-  }
+  int const first = FirstTrackToName(kBank);
   SetField(1);
   // The two fields share one place: they show the same track.
-  to->Value(first != 0 ? first : 1);
-  from->SetValue(first != 0 ? first : 1);
+  to->Value(first);
+  from->SetValue(first);
   ShowCursor();
 }
 

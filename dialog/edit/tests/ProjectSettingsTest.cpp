@@ -396,6 +396,11 @@ TEST_F(ProjectSettingsTest, TrackOrderChoosesATrackButStoresNoOrder) {
   EXPECT_STREQ(Song()->TrackName(0), "KICK");
   EXPECT_STREQ(Song()->TrackName(1), "SNARE");
   EXPECT_EQ(Lit(5), 0);
+  // An armed track comes before the first without a name.
+  controller->ArmOneTrack(1);
+  ASSERT_NE(controller->Arm(1), 0);
+  Show(new TrackOrderDialog(0));
+  Screen("TRACK: 02", "");
 }
 
 TEST_F(ProjectSettingsTest, DisplayModeAndTempoMap) {
