@@ -91,8 +91,7 @@ TEST_F(FlattenTest, AnEditedProjectBecomesOneContinuousFilePerTrack) {
   Save();
   std::vector<int16_t> const played[2] = {Played(0), Played(1)};
   ToFlatten();
-  Key(Letter('A'));
-  Key(Buttons::ENTER);
+  Pick('A');
   Choose("CURRENT");
   // The silence to fill: a cluster in the gap, a cluster before track 2.
   EXPECT_NE(Row0().find("REQUIRED"), std::string::npos) << Row0();
@@ -167,8 +166,7 @@ TEST_F(FlattenTest, AFullDiskIsRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(Volume()->ReserveFile("\\FILLER.BIN", Volume()->FreeBytes()), 0);
   ASSERT_LT(Volume()->FreeBytes(), static_cast<long long>(bytes));
   ToFlatten();
-  Key(Letter('G'));
-  Key(Buttons::ENTER);
+  Pick('G');
   Choose("CURRENT");
   Key(Buttons::ENTER);
   Screen("NOT ENOUGH SPACE", "PRESS ANY BUTTON");
@@ -204,8 +202,7 @@ TEST_F(FlattenTest, ProjectsArePickedOneByOneAndANoFlattensNothing) {
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "CANT CANCEL/UNDO");
   EXPECT_EQ(Row1().substr(0, 12), "PROCEED? NO ");
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   Screen("FLATTEN CANCEL'D", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());

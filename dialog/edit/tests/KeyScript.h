@@ -1,11 +1,14 @@
 // Key scripts for the edit screens' tests: each step presses one key and
-// states both LCD rows as the fixture's Screen() reads them.
+// states both LCD rows as the fixture's Screen() reads them; a choice taken
+// by its hot key.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "dialog/tests/DialogFixture.h"
 
 namespace edittest {
 
@@ -24,6 +27,11 @@ class KeyScript : public Base {
       this->Key(steps[n].key);
       this->Screen(steps[n].row0, steps[n].row1);
     }
+  }
+  // The option of a choice screen with this hot key, taken with ENTER.
+  void Pick(char hotKey) {
+    this->Key(dialogtest::Letter(hotKey));
+    this->Key(Buttons::ENTER);
   }
 };
 
