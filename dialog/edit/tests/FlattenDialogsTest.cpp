@@ -74,6 +74,21 @@ class FlattenTest : public AudioDiskTest {
     Menu({"FILE MENU", "FLATTEN PROJECTS"});
     Screen("FILL SILENCE?:", " NO  GAPS  ALL");
   }
+  // No flatten ran and no folder of flattened files was made.
+  void NothingFlattened() {
+    EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
+    EXPECT_EQ(Names("").count("USER"), 0u);
+  }
+  // FLATTEN PROJECTS, the silence filled as the hot key says (the offered
+  // NO without one), then the project choice.
+  void FlattenWith(char fill, std::string const& which) {
+    ToFlatten();
+    if (fill != 0)
+      Pick(fill);
+    else
+      Key(Buttons::ENTER);
+    Choose(which);
+  }
   // The project choice: SELECTED, CURRENT or ALL.
   void Choose(std::string const& which) {
     Screen("FLATTEN PROJ:", "SELECTED PROJS");
@@ -90,9 +105,7 @@ TEST_F(FlattenTest, AnEditedProjectBecomesOneContinuousFilePerTrack) {
   Song()->FileFlattenMungeRatio(100);
   Save();
   std::vector<int16_t> const played[2] = {Played(0), Played(1)};
-  ToFlatten();
-  Pick('A');
-  Choose("CURRENT");
+  FlattenWith('A', "CURRENT");
   // The silence to fill: a cluster in the gap, a cluster before track 2.
   EXPECT_NE(Row0().find("REQUIRED"), std::string::npos) << Row0();
   EXPECT_EQ(Row1().substr(0, 12), "PROCEED? NO ");
@@ -128,18 +141,14 @@ TEST_F(FlattenTest, AnEditedProjectBecomesOneContinuousFilePerTrack) {
 TEST_F(FlattenTest, RefusalsTellWhyAndLeaveTheProjectAlone) {
   Save();
   // The default fill ratio keeps an edited project from flattening.
-  ToFlatten();
-  Key(Buttons::ENTER);
-  Choose("CURRENT");
+  FlattenWith(0, "CURRENT");
   Screen(" CAN'T FLATTEN  ", " CONTAINS EDITS ");
   Key(Buttons::ENTER);
   Screen(" BACKUP INSTEAD ", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   // So does ALL: the choice goes back to SELECTED.
-  ToFlatten();
-  Key(Buttons::ENTER);
-  Choose("ALL");
+  FlattenWith(0, "ALL");
   Screen("CANT FLATTEN ALL", "  USE SELECTED  ");
   Key(Buttons::ENTER);
   Screen("FLATTEN PROJ:", "SELECTED PROJS");
@@ -154,8 +163,7 @@ TEST_F(FlattenTest, RefusalsTellWhyAndLeaveTheProjectAlone) {
   Screen(" CAN'T FLATTEN  ", "DISK NOT MOUNTED");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
-  EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
-  EXPECT_EQ(Names("").count("USER"), 0u);
+  NothingFlattened();
 }
 
 TEST_F(FlattenTest, AFullDiskIsRefusedBeforeAnythingIsWritten) {
@@ -165,15 +173,12 @@ TEST_F(FlattenTest, AFullDiskIsRefusedBeforeAnythingIsWritten) {
   // No room left for the cluster of silence the gap takes.
   ASSERT_EQ(Volume()->ReserveFile("\\FILLER.BIN", Volume()->FreeBytes()), 0);
   ASSERT_LT(Volume()->FreeBytes(), static_cast<long long>(bytes));
-  ToFlatten();
-  Pick('G');
-  Choose("CURRENT");
+  FlattenWith('G', "CURRENT");
   Key(Buttons::ENTER);
   Screen("NOT ENOUGH SPACE", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
-  EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
-  EXPECT_EQ(Names("").count("USER"), 0u);
+  NothingFlattened();
   ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 1, 0), 0);
   EXPECT_EQ(Song()->RegionList(0)->GetCount(), 2);
   EXPECT_EQ(Played(0), played);
@@ -184,9 +189,7 @@ TEST_F(FlattenTest, ProjectsArePickedOneByOneAndANoFlattensNothing) {
   Save();
   controller->System()->Projects()->GetProject(2)->Name("EMPTY           ");
   controller->System()->Projects()->GetProject(2)->Timestamp();
-  ToFlatten();
-  Key(Buttons::ENTER);
-  Choose("SELECTED");
+  FlattenWith(0, "SELECTED");
   Screen("PROJ:007 #SEL:00", "WAVES");
   Keys({{Buttons::SPACE, "PROJ:007+#SEL:01", "WAVES"},
         {Buttons::SPACE, "PROJ:007 #SEL:00", "WAVES"},
@@ -207,8 +210,7 @@ TEST_F(FlattenTest, ProjectsArePickedOneByOneAndANoFlattensNothing) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->System()->Projects()->GetProject(7)->SelectedFlag(), 1);
-  EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
-  EXPECT_EQ(Names("").count("USER"), 0u);
+  NothingFlattened();
 }
 
 // The fill ratio screens (no menu opens them): each starts on the stored
