@@ -54,7 +54,7 @@ NumericField* HundredthsField(int column, int width, long value, long minimum, l
 
 ChainTracksDialog::ChainTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                                      char const* memoryLine, bool systemFade)
-    : SourceTracksDialog(getData, popLevels, key, format, memoryLine, systemFade) {}
+    : MarkedTracksDialog(getData, popLevels, key, format, memoryLine, systemFade) {}
 
 int ChainTracksDialog::Accept() {
   if (!TakeSourceTracks()) return Continue();

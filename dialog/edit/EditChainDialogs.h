@@ -13,7 +13,7 @@ class SampleField;
 
 // The tracks step of a chain that goes on: on ENTER the armed tracks become
 // the record's source and the next step opens.
-class ChainTracksDialog : public SourceTracksDialog {
+class ChainTracksDialog : public MarkedTracksDialog {
  public:
   ChainTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                     char const* memoryLine, bool systemFade);

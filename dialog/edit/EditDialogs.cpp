@@ -186,25 +186,13 @@ void RedoDialog::Act() { theController->RedoEdit(); }
 
 // ---- track and mode steps --------------------------------------------------
 
-SourceTracksDialog::SourceTracksDialog(int getData, int popLevels, unsigned key, char const* format,
-                                       char const* memoryLine, bool systemFade)
+SourceTracksDialog::SourceTracksDialog(int getData, int popLevels, unsigned cancel1,
+                                       unsigned cancel2)
     : TrackSelectDialog(getData,
                         theController != nullptr ? theController->ValidTracks() : LogMask(), 0,
-                        popLevels, key, 0),
-      memoryLine(memoryLine),
-      systemFade(systemFade) {
-  std::snprintf(text, sizeof text, "%s", format);
-}
+                        popLevels, cancel1, cancel2) {}
 
 void SourceTracksDialog::Initialize() {
-  xfadeType = systemFade ? SystemNPE()->XfadeType() : 0;
-  TakeRange();
-  // A refused range has already put up its message.
-  if (theDialogManager->CurDialog() == this && Edit_LowMemory() != 0)
-    Message("OUT OF MEMORY", memoryLine, 1);
-}
-
-void SourceTracksDialog::TakeRange() {
   TrackSelectDialog::Initialize();
   LogMask source = Edit_Edit->FromTracksLogical();
   if (source != All()) {
@@ -228,6 +216,22 @@ void SourceTracksDialog::TakeRange() {
   Edit_Edit->FromStart(in);
   Edit_Edit->FromEnd(out);
   Edit_Edit->FromRef(ref);
+}
+
+MarkedTracksDialog::MarkedTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                                       char const* memoryLine, bool systemFade)
+    : SourceTracksDialog(getData, popLevels, key, 0),
+      memoryLine(memoryLine),
+      systemFade(systemFade) {
+  std::snprintf(text, sizeof text, "%s", format);
+}
+
+void MarkedTracksDialog::Initialize() {
+  XfadeType(systemFade ? SystemNPE()->XfadeType() : 0);
+  SourceTracksDialog::Initialize();
+  // A refused range has already put up its message.
+  if (theDialogManager->CurDialog() == this && Edit_LowMemory() != 0)
+    Message("OUT OF MEMORY", memoryLine, 1);
 }
 
 bool SourceTracksDialog::TakeSourceTracks() {
@@ -321,7 +325,7 @@ int ToStartDialog::Accept() {
 RangeTracksDialog::RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                                      char const* memoryLine, char const* failureLine,
                                      Operation operation, bool systemFade)
-    : SourceTracksDialog(getData, popLevels, key, format, memoryLine, systemFade),
+    : MarkedTracksDialog(getData, popLevels, key, format, memoryLine, systemFade),
       failureLine(failureLine),
       operation(operation) {}
 

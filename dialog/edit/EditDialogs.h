@@ -75,15 +75,12 @@ class RedoDialog : public UndoLevelDialog {
   void Act() override;
 };
 
-// The source tracks of an edit on the marked range: the range comes from
-// the IN, OUT and REF marks (tested with the system's crossfade type, or
-// mid), then the edit's memory refusal. The texts are kept, not copied.
+// The source tracks; the range comes from the IN, OUT and REF marks.
 class SourceTracksDialog : public TrackSelectDialog {
  public:
-  SourceTracksDialog(int getData, int popLevels, unsigned key, char const* format,
-                     char const* memoryLine, bool systemFade);
+  SourceTracksDialog(int getData, int popLevels, unsigned cancel1, unsigned cancel2);
   void Initialize() override;
-  char* FormatString() override { return text; }
+  void XfadeType(int type) { xfadeType = type; }
   void InOnlyFlag(int flag) { inOnly = flag; }
 
  protected:
@@ -92,14 +89,24 @@ class SourceTracksDialog : public TrackSelectDialog {
   bool TakeSourceTracks();
 
  private:
-  // The range from the marks into the record, unless refused.
-  void TakeRange();
+  int32_t xfadeType = 0;
+  int32_t inOnly = 0;
+};
 
+// The tracks step of an edit on the marked range: the range tested with the
+// system's crossfade type (or mid), then the edit's memory refusal. The
+// texts are kept, not copied.
+class MarkedTracksDialog : public SourceTracksDialog {
+ public:
+  MarkedTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                     char const* memoryLine, bool systemFade);
+  void Initialize() override;
+  char* FormatString() override { return text; }
+
+ private:
   char text[40] = {};
   char const* memoryLine;
   bool systemFade;
-  int32_t xfadeType = 0;
-  int32_t inOnly = 0;
 };
 
 // The destination tracks; ALL means the given mask.
@@ -143,7 +150,7 @@ class ToStartDialog : public SMPTETransportDialog {
 
 // The tracks step of an edit on a marked range alone: ENTER runs the
 // controller's edit on the armed tracks.
-class RangeTracksDialog : public SourceTracksDialog {
+class RangeTracksDialog : public MarkedTracksDialog {
  public:
   using Operation = int (Controller::*)(LongOpBlock*);
   RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
