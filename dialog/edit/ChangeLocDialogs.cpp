@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/LocateIDField.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr unsigned kEditLocKey = 71;
 // New user points are made only while fewer than this many exist.
 constexpr int kUserPointLimit = 99;
 
@@ -46,6 +46,21 @@ void Duplicate(int id, int popLevels) {
   char line[24];
   std::snprintf(line, sizeof line, "LOC:%02d DUPLICATE", id);
   Push(new MessageTimeoutDialog("", line, popLevels, 20));
+}
+
+// A step cancelled closes the hub below it too.
+int WithHub(Dialog const* step, int pops) {
+  Dialog* hub = step->PrevDialog();
+  return pops + (hub != nullptr ? hub->Complete() : 0);
+}
+
+// A point stored: the hub's prompt says which and what was done, it becomes
+// the last locate, the song is marked for saving and the points redrawn.
+void Stored(char* prompt, int id, char const* word) {
+  M_FormatPrompt(prompt, id, word);
+  theController->LastLocateID(id);
+  theController->DirtyState(1);
+  PointsChanged();
 }
 
 void RemoveUserPoints(bool inRange, SampleNumber in, SampleNumber out) {
@@ -80,12 +95,8 @@ void M_ResendLocates() {
 
 // ---- the hub -------------------------------------------------------------------
 
-ChangeLocDialog::ChangeLocDialog(int popLevels) : SelectionDialog(popLevels, kEditLocKey, 0) {}
-
-char* ChangeLocDialog::FormatString() {
-  static char text[] = "&EDIT &DEL &NEW &SWP\nLOC:";
-  return text;
-}
+ChangeLocDialog::ChangeLocDialog(int popLevels)
+    : TextChoiceDialog("&EDIT &DEL &NEW &SWP\nLOC:", 0, popLevels, kEditLocKey) {}
 
 void ChangeLocDialog::Initialize() {
   prompt[0] = 0;
@@ -160,17 +171,11 @@ int NewLocDialog::Accept() {
     return Continue();
   }
   theController->MarkPoint(at, newID, name->Text());
-  theController->LastLocateID(newID);
-  theController->DirtyState(1);
-  M_FormatPrompt(prompt, newID, "CREATED");
-  PointsChanged();
+  Stored(prompt, newID, "CREATED");
   return Dialog::Accept();
 }
 
-int NewLocDialog::Cancel() {
-  int const pops = SMPTELocDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int NewLocDialog::Cancel() { return WithHub(this, SMPTELocDialog::Cancel()); }
 
 // ---- EDIT ----------------------------------------------------------------------
 
@@ -237,27 +242,16 @@ int EditLocDialog::Accept() {
   char const* text = name->Text();
   if (id <= 0 && existed) text = song->Point(id)->Name();
   theController->MarkPoint(at, id, text);
-  M_FormatPrompt(prompt, id, existed ? "MODIFIED" : "CREATED");
-  theController->LastLocateID(id);
-  theController->DirtyState(1);
-  PointsChanged();
+  Stored(prompt, id, existed ? "MODIFIED" : "CREATED");
   return Dialog::Accept();
 }
 
-int EditLocDialog::Cancel() {
-  int const pops = SMPTELocDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int EditLocDialog::Cancel() { return WithHub(this, SMPTELocDialog::Cancel()); }
 
 // ---- DEL -----------------------------------------------------------------------
 
 DeleteLocsDialog::DeleteLocsDialog(char* prompt, int popLevels)
-    : SelectionDialog(popLevels, 0, 0), prompt(prompt) {}
-
-char* DeleteLocsDialog::FormatString() {
-  static char text[] = " SELECT LOCATES\n&ONE  &RANGE  &ALL";
-  return text;
-}
+    : TextChoiceDialog(" SELECT LOCATES\n&ONE  &RANGE  &ALL", 0, popLevels), prompt(prompt) {}
 
 int DeleteLocsDialog::Accept() {
   switch (Value()) {
@@ -312,10 +306,7 @@ int DeleteLocDialog::Accept() {
   return Dialog::Accept();
 }
 
-int DeleteLocDialog::Cancel() {
-  int const pops = LocatePointDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int DeleteLocDialog::Cancel() { return WithHub(this, LocatePointDialog::Cancel()); }
 
 // ---- SWP -----------------------------------------------------------------------
 
@@ -378,17 +369,12 @@ int SwapLocDialog::Accept() {
   return Dialog::Accept();
 }
 
-int SwapLocDialog::Cancel() {
-  int const pops = FieldDialog::Cancel();
-  return pops + (PrevDialog() != nullptr ? PrevDialog()->Complete() : 0);
-}
+int SwapLocDialog::Cancel() { return WithHub(this, FieldDialog::Cancel()); }
 
 // ---- RENUMBER LOCATES ----------------------------------------------------------
 
-char* RenumberAllDialog::FormatString() {
-  static char text[] = "RENUMBER ALL?\n    &NO    &YES";
-  return text;
-}
+RenumberAllDialog::RenumberAllDialog(int popLevels)
+    : TextChoiceDialog("RENUMBER ALL?\n    &NO    &YES", 1, popLevels) {}
 
 int RenumberAllDialog::Accept() {
   if (Value() != 1) return Message("RENUM CANCELLED", nullptr, 1);

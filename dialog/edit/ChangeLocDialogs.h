@@ -6,6 +6,7 @@
 #include "dialog/edit/RecallLocDialog.h"
 #include "dialog/frame/SMPTETransportDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class LocateIDField;
 class StaticField;
@@ -17,15 +18,13 @@ void M_FormatPrompt(char* buffer, int id, char const* word);
 // Removed or renumbered points reach the linked slaves as a new list.
 void M_ResendLocates();
 
-class ChangeLocDialog : public SelectionDialog {
+class ChangeLocDialog : public TextChoiceDialog {
  public:
   static constexpr int kPromptSize = 20;
   explicit ChangeLocDialog(int popLevels);
   void Initialize() override;
   int Accept() override;
   void Refresh() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
   char const* Prompt() const { return prompt; }
 
  private:
@@ -77,12 +76,10 @@ class EditLocDialog : public SMPTELocDialog {
   TextField* name = nullptr;
 };
 
-class DeleteLocsDialog : public SelectionDialog {
+class DeleteLocsDialog : public TextChoiceDialog {
  public:
   DeleteLocsDialog(char* prompt, int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 
  private:
   char* prompt;
@@ -119,10 +116,8 @@ class SwapLocDialog : public FieldDialog {
   char* prompt;
 };
 
-class RenumberAllDialog : public SelectionDialog {
+class RenumberAllDialog : public TextChoiceDialog {
  public:
-  explicit RenumberAllDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit RenumberAllDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 1; }
 };

@@ -7,6 +7,7 @@
 #include "Controller.h"
 #include "RTXDebug.h"
 #include "RTXTask.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/edit/SlipDialog.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -33,11 +34,6 @@
 
 namespace {
 
-constexpr unsigned kLoopKey = 77;
-constexpr unsigned kMoveKey = 81;
-constexpr unsigned kInsertKey = 390;
-constexpr unsigned kGainKey = 517;
-constexpr unsigned kPitchKey = 518;
 // The slide unit's link parameter.
 constexpr unsigned kSlideUnitsParameter = 32;
 // The export the pitch change is handed to, on the host boot volume.
@@ -58,17 +54,7 @@ NumericField* HundredthsField(int column, int width, long value, long minimum, l
 
 ChainTracksDialog::ChainTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                                      char const* memoryLine, bool systemFade)
-    : SourceTracksDialog(getData, popLevels, key, 0),
-      memoryLine(memoryLine),
-      systemFade(systemFade) {
-  std::snprintf(text, sizeof text, "%s", format);
-}
-
-void ChainTracksDialog::Initialize() {
-  XfadeType(systemFade ? SystemNPE()->XfadeType() : 0);
-  SourceTracksDialog::Initialize();
-  CheckMemory(memoryLine);
-}
+    : MarkedTracksDialog(getData, popLevels, key, format, memoryLine, systemFade) {}
 
 int ChainTracksDialog::Accept() {
   if (!TakeSourceTracks()) return Continue();

@@ -11,25 +11,16 @@ class SampleField;
 
 // ---- move ------------------------------------------------------------------
 
-// The tracks step of a chain that goes on: the range from the marks (tested
-// with the system's crossfade type, or mid), the chain's memory refusal, and
-// on ENTER the armed tracks as the record's source and the next step.
-class ChainTracksDialog : public SourceTracksDialog {
+// The tracks step of a chain that goes on: on ENTER the armed tracks become
+// the record's source and the next step opens.
+class ChainTracksDialog : public MarkedTracksDialog {
  public:
-  // The texts are kept, not copied.
   ChainTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                     char const* memoryLine, bool systemFade);
-  void Initialize() override;
   int Accept() override;
-  char* FormatString() override { return text; }
 
  protected:
   virtual Dialog* Next() = 0;
-
- private:
-  char const* memoryLine;
-  bool systemFade;
-  char text[40] = {};
 };
 
 class MoveFromTracksDialog : public ChainTracksDialog {

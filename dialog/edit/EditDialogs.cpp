@@ -8,6 +8,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "RTXSystem.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -27,11 +28,6 @@
 
 namespace {
 
-constexpr unsigned kUndoKey = 73;
-constexpr unsigned kEraseKey = 75;
-constexpr unsigned kCutKey = 78;
-constexpr unsigned kCopyKey = 79;
-constexpr unsigned kRedoKey = 428;
 constexpr int kLogicalTracks = 96;
 
 using LogMask = ChannelMaskTemplate<LogicalChannelMaskType>;
@@ -78,6 +74,20 @@ void FormatLevel(char* text, size_t size, char const* verb, ::Song* song, int le
   std::snprintf(text, size, "%s %-8.8s%3.3s\n    &NO    &YES", verb, name, count);
 }
 
+// The paste steps show where the pasted audio came from as point -4 while
+// they are open.
+void ShowPasteSource() {
+  SampleNumber const from = SystemNPE()->FromStart();
+  if (from.IsInvalid()) return;
+  theController->MarkPoint(from, -4, "");
+  PointsChanged();
+}
+
+void HidePasteSource() {
+  if (theController != nullptr) theController->RemovePoint(-4);
+  PointsChanged();
+}
+
 }  // namespace
 
 int Edit_CountTracks(LogMask const& mask, int first, int count) {
@@ -114,19 +124,36 @@ int Edit_LowMemory() {
 
 // ---- undo and redo ---------------------------------------------------------
 
-UndoDialog::UndoDialog(int popLevels) : SelectionDialog(popLevels, kUndoKey, 0) {}
+UndoLevelDialog::UndoLevelDialog(int popLevels, unsigned cancel2, char const* verb, int step)
+    : SelectionDialog(popLevels, kUndoKey, cancel2), verb(verb), step(step) {}
 
-char* UndoDialog::FormatString() {
+int UndoLevelDialog::ActedLevel(::Song const* song) const {
+  if (step == 0) return song->UndoLevel();
+  int const d = song->UndoDimension();
+  return d > 0 ? (song->UndoLevel() + step) % d : 0;
+}
+
+char* UndoLevelDialog::FormatString() {
   ::Song* song = theController->Song();
   if (song->UndoDimension() == 0) return text;
-  FormatLevel(text, sizeof text, "UNDO", song, song->UndoLevel(), ActiveLevels(song));
+  FormatLevel(text, sizeof text, verb, song, ActedLevel(song), ActiveLevels(song) + step);
   return text;
 }
+
+int UndoLevelDialog::Accept() {
+  if (Value() == 1) {
+    BlinkOpBlock block(this);
+    Act();
+  }
+  return Dialog::Accept();
+}
+
+UndoDialog::UndoDialog(int popLevels) : UndoLevelDialog(popLevels, 0, "UNDO", 0) {}
 
 void UndoDialog::Initialize() {
   SelectionDialog::Initialize();
   ::Song* song = theController->Song();
-  int const level = song->UndoLevel();
+  int const level = ActedLevel(song);
   if (song->UndoDimension() == 0) {
     Message("  CANNOT UNDO", "0 LEVEL SELECTED", 1);
   } else if (song->UndoFlag(level) != 0) {
@@ -138,35 +165,15 @@ void UndoDialog::Initialize() {
   }
 }
 
-int UndoDialog::Accept() {
-  if (Value() == 1) {
-    BlinkOpBlock block(this);
-    theController->UndoEdit();
-  }
-  return Dialog::Accept();
-}
+void UndoDialog::Act() { theController->UndoEdit(); }
 
-RedoDialog::RedoDialog(int popLevels) : SelectionDialog(popLevels, kUndoKey, kRedoKey) {}
-
-namespace {
-int NextLevel(::Song const* song) {
-  int const d = song->UndoDimension();
-  return d > 0 ? (song->UndoLevel() + 1) % d : 0;
-}
-}  // namespace
-
-char* RedoDialog::FormatString() {
-  ::Song* song = theController->Song();
-  if (song->UndoDimension() == 0) return text;
-  FormatLevel(text, sizeof text, "REDO", song, NextLevel(song), ActiveLevels(song) + 1);
-  return text;
-}
+RedoDialog::RedoDialog(int popLevels) : UndoLevelDialog(popLevels, kRedoKey, "REDO", 1) {}
 
 void RedoDialog::Initialize() {
   ::Song* song = theController->Song();
   int const levels = song->UndoDimension();
   SelectionDialog::Initialize();
-  int const next = NextLevel(song);
+  int const next = ActedLevel(song);
   if (levels == 0)
     Message("NOTHING TO REDO", "ZERO UNDO LEVELS", 1);
   else if (song->UndoOperation(next) == 0 || song->UndoFlag(next) == 0)
@@ -175,13 +182,7 @@ void RedoDialog::Initialize() {
     ShowLevel(song, next);
 }
 
-int RedoDialog::Accept() {
-  if (Value() == 1) {
-    BlinkOpBlock block(this);
-    theController->RedoEdit();
-  }
-  return Dialog::Accept();
-}
+void RedoDialog::Act() { theController->RedoEdit(); }
 
 // ---- track and mode steps --------------------------------------------------
 
@@ -217,10 +218,20 @@ void SourceTracksDialog::Initialize() {
   Edit_Edit->FromRef(ref);
 }
 
-void SourceTracksDialog::CheckMemory(char const* line) {
+MarkedTracksDialog::MarkedTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                                       char const* memoryLine, bool systemFade)
+    : SourceTracksDialog(getData, popLevels, key, 0),
+      memoryLine(memoryLine),
+      systemFade(systemFade) {
+  std::snprintf(text, sizeof text, "%s", format);
+}
+
+void MarkedTracksDialog::Initialize() {
+  XfadeType(systemFade ? SystemNPE()->XfadeType() : 0);
+  SourceTracksDialog::Initialize();
   // A refused range has already put up its message.
   if (theDialogManager->CurDialog() == this && Edit_LowMemory() != 0)
-    Message("OUT OF MEMORY", line, 1);
+    Message("OUT OF MEMORY", memoryLine, 1);
 }
 
 bool SourceTracksDialog::TakeSourceTracks() {
@@ -313,18 +324,10 @@ int ToStartDialog::Accept() {
 
 RangeTracksDialog::RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
                                      char const* memoryLine, char const* failureLine,
-                                     Operation operation)
-    : SourceTracksDialog(getData, popLevels, key, 0),
-      memoryLine(memoryLine),
+                                     Operation operation, bool systemFade)
+    : MarkedTracksDialog(getData, popLevels, key, format, memoryLine, systemFade),
       failureLine(failureLine),
-      operation(operation) {
-  std::snprintf(text, sizeof text, "%s", format);
-}
-
-void RangeTracksDialog::Initialize() {
-  SourceTracksDialog::Initialize();
-  CheckMemory(memoryLine);
-}
+      operation(operation) {}
 
 int RangeTracksDialog::Accept() {
   if (!TakeSourceTracks()) return Continue();
@@ -335,28 +338,13 @@ CopyFromTracksDialog::CopyFromTracksDialog(int getData, int popLevels)
     : RangeTracksDialog(getData, popLevels, kCopyKey, "COPY:     TRACKS\n&ALL    &TRACK ARM",
                         "CAN'T DO COPY", "CAN'T COPY", &Controller::NPECopy) {}
 
-void CopyFromTracksDialog::Initialize() {
-  XfadeType(0);
-  RangeTracksDialog::Initialize();
-}
-
 CutFromTracksDialog::CutFromTracksDialog(int getData, int popLevels)
     : RangeTracksDialog(getData, popLevels, kCutKey, "CUT:      TRACKS\n&ALL    &TRACK ARM",
                         "CAN'T DO CUT", "CAN'T CUT", &Controller::NPECut) {}
 
-void CutFromTracksDialog::Initialize() {
-  XfadeType(0);
-  RangeTracksDialog::Initialize();
-}
-
 EraseFromTracksDialog::EraseFromTracksDialog(int getData, int popLevels)
     : RangeTracksDialog(getData, popLevels, kEraseKey, "ERASE:    TRACKS\n&ALL    &TRACK ARM",
-                        "CAN'T DO ERASE", "CAN'T ERASE", &Controller::NPEErase) {}
-
-void EraseFromTracksDialog::Initialize() {
-  XfadeType(SystemNPE()->XfadeType());
-  RangeTracksDialog::Initialize();
-}
+                        "CAN'T DO ERASE", "CAN'T ERASE", &Controller::NPEErase, true) {}
 
 // ---- paste -----------------------------------------------------------------
 
@@ -436,10 +424,7 @@ int PasteNow(Dialog* step) {
 PasteToStartDialog::PasteToStartDialog(int popLevels)
     : ToStartDialog("PASTE:", "PST", popLevels, kPasteKey) {}
 
-PasteToStartDialog::~PasteToStartDialog() {
-  if (theController != nullptr) theController->RemovePoint(-4);
-  PointsChanged();
-}
+PasteToStartDialog::~PasteToStartDialog() { HidePasteSource(); }
 
 void PasteToStartDialog::AddFields() {
   ToStartDialog::AddFields();
@@ -449,11 +434,7 @@ void PasteToStartDialog::AddFields() {
 
 void PasteToStartDialog::Initialize() {
   ToStartDialog::Initialize();
-  SampleNumber const from = SystemNPE()->FromStart();
-  if (!from.IsInvalid()) {
-    theController->MarkPoint(from, -4, "");
-    PointsChanged();
-  }
+  ShowPasteSource();
   ShowCount();
 }
 
@@ -524,43 +505,28 @@ int PasteToStartDialog::Accept() {
 
 // ---- the modify chains -----------------------------------------------------
 
-FromStartDialog::FromStartDialog(char const* title, char const* shortName, int popLevels,
-                                 unsigned cancel)
-    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1) {}
+RangePointDialog::RangePointDialog(End end, char const* title, char const* shortName, int popLevels,
+                                   unsigned cancel)
+    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1), end(end) {}
 
-SampleNumber FromStartDialog::InitialTime() {
-  SampleNumber const at = Edit_Edit->FromStart();
+SampleNumber RangePointDialog::InitialTime() {
+  SampleNumber const at = end == End::kIn ? Edit_Edit->FromStart() : Edit_Edit->FromEnd();
   return at.IsInvalid() ? theController->CurSample() : at;
 }
 
-int FromStartDialog::ButtonPress(unsigned code) {
+int RangePointDialog::ButtonPress(unsigned code) {
   if (Edit_ModifyCancel(code) != 0) return Cancel();
   return SMPTETransportDialog::ButtonPress(code);
 }
 
-int FromStartDialog::Accept() {
-  Edit_Edit->FromStart(GetSample());
-  theController->MarkIn(Edit_Edit->FromStart());
-  return Continue();
-}
-
-FromEndDialog::FromEndDialog(char const* title, char const* shortName, int popLevels,
-                             unsigned cancel)
-    : SMPTETransportDialog(title, shortName, popLevels, cancel, 0, 1) {}
-
-SampleNumber FromEndDialog::InitialTime() {
-  SampleNumber const at = Edit_Edit->FromEnd();
-  return at.IsInvalid() ? theController->CurSample() : at;
-}
-
-int FromEndDialog::ButtonPress(unsigned code) {
-  if (Edit_ModifyCancel(code) != 0) return Cancel();
-  return SMPTETransportDialog::ButtonPress(code);
-}
-
-int FromEndDialog::Accept() {
-  Edit_Edit->FromEnd(GetSample());
-  theController->MarkOut(Edit_Edit->FromEnd());
+int RangePointDialog::Accept() {
+  if (end == End::kIn) {
+    Edit_Edit->FromStart(GetSample());
+    theController->MarkIn(Edit_Edit->FromStart());
+  } else {
+    Edit_Edit->FromEnd(GetSample());
+    theController->MarkOut(Edit_Edit->FromEnd());
+  }
   return Continue();
 }
 
@@ -583,10 +549,7 @@ int PasteXfadeDialog::Accept() {
 PastePointsDialog::PastePointsDialog(int popLevels)
     : SMPTETransportDialog("PASTE:", "PST", popLevels, kPasteKey, 0, 1) {}
 
-PastePointsDialog::~PastePointsDialog() {
-  if (theController != nullptr) theController->RemovePoint(-4);
-  PointsChanged();
-}
+PastePointsDialog::~PastePointsDialog() { HidePasteSource(); }
 
 void PastePointsDialog::AddFields() {
   SMPTETransportDialog::AddFields();
@@ -599,11 +562,7 @@ void PastePointsDialog::AddFields() {
 
 void PastePointsDialog::Initialize() {
   SMPTETransportDialog::Initialize();
-  SampleNumber const from = SystemNPE()->FromStart();
-  if (!from.IsInvalid()) {
-    theController->MarkPoint(from, -4, "");
-    PointsChanged();
-  }
+  ShowPasteSource();
   CursorOff();
   point->Value(1);
   SetPoint(1);

@@ -18,6 +18,7 @@ class LongOpBlock;
 class NPEData;
 class NumericField;
 class PastePointField;
+class Song;
 class StaticField;
 
 // 1 when free memory is below the run-time limit.
@@ -34,28 +35,44 @@ int Edit_CountTracks(ChannelMaskTemplate<LogicalChannelMaskType> const& mask, in
 // "%01d TRACK REQUIRED" or "%02d TRAX REQUIRED" for n tracks; the step stays.
 int Edit_TracksRequired(Dialog const* step, int n);
 
-class UndoDialog : public SelectionDialog {
+// Undo and redo: the level acted on is shown and YES acts on it under a
+// busy block.
+class UndoLevelDialog : public SelectionDialog {
  public:
-  explicit UndoDialog(int popLevels);
-  void Initialize() override;
   int Accept() override;
   char* FormatString() override;
   int InitialValue() override { return 1; }
 
+ protected:
+  // step 0 acts on the song's undo level, 1 on the level after it.
+  UndoLevelDialog(int popLevels, unsigned cancel2, char const* verb, int step);
+  // The level acted on, for a song with at least one level.
+  int ActedLevel(::Song const* song) const;
+
  private:
+  virtual void Act() = 0;
+
+  char const* verb;
+  int32_t step;
   char text[48] = {};
 };
 
-class RedoDialog : public SelectionDialog {
+class UndoDialog : public UndoLevelDialog {
+ public:
+  explicit UndoDialog(int popLevels);
+  void Initialize() override;
+
+ private:
+  void Act() override;
+};
+
+class RedoDialog : public UndoLevelDialog {
  public:
   explicit RedoDialog(int popLevels);
   void Initialize() override;
-  int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 1; }
 
  private:
-  char text[48] = {};
+  void Act() override;
 };
 
 // The source tracks; the range comes from the IN, OUT and REF marks.
@@ -67,8 +84,6 @@ class SourceTracksDialog : public TrackSelectDialog {
   void InOnlyFlag(int flag) { inOnly = flag; }
 
  protected:
-  // The chain's memory refusal, unless the range refusal is already up.
-  void CheckMemory(char const* line);
   // The armed tracks become the record's source; false (the step stays)
   // while none is armed.
   bool TakeSourceTracks();
@@ -76,6 +91,22 @@ class SourceTracksDialog : public TrackSelectDialog {
  private:
   int32_t xfadeType = 0;
   int32_t inOnly = 0;
+};
+
+// The tracks step of an edit on the marked range: the range tested with the
+// system's crossfade type (or mid), then the edit's memory refusal. The
+// texts are kept, not copied.
+class MarkedTracksDialog : public SourceTracksDialog {
+ public:
+  MarkedTracksDialog(int getData, int popLevels, unsigned key, char const* format,
+                     char const* memoryLine, bool systemFade);
+  void Initialize() override;
+  char* FormatString() override { return text; }
+
+ private:
+  char text[40] = {};
+  char const* memoryLine;
+  bool systemFade;
 };
 
 // The destination tracks; ALL means the given mask.
@@ -119,40 +150,33 @@ class ToStartDialog : public SMPTETransportDialog {
 
 // The tracks step of an edit on a marked range alone: ENTER runs the
 // controller's edit on the armed tracks.
-class RangeTracksDialog : public SourceTracksDialog {
+class RangeTracksDialog : public MarkedTracksDialog {
  public:
   using Operation = int (Controller::*)(LongOpBlock*);
-  // The texts are kept, not copied.
   RangeTracksDialog(int getData, int popLevels, unsigned key, char const* format,
-                    char const* memoryLine, char const* failureLine, Operation operation);
-  void Initialize() override;
+                    char const* memoryLine, char const* failureLine, Operation operation,
+                    bool systemFade = false);
   int Accept() override;
-  char* FormatString() override { return text; }
 
  private:
-  char const* memoryLine;
   char const* failureLine;
   Operation operation;
-  char text[40] = {};
 };
 
 class CopyFromTracksDialog : public RangeTracksDialog {
  public:
   CopyFromTracksDialog(int getData, int popLevels);
-  void Initialize() override;
 };
 
 class CutFromTracksDialog : public RangeTracksDialog {
  public:
   CutFromTracksDialog(int getData, int popLevels);
-  void Initialize() override;
 };
 
 // Tested against the system's crossfade type, as the erase renders it.
 class EraseFromTracksDialog : public RangeTracksDialog {
  public:
   EraseFromTracksDialog(int getData, int popLevels);
-  void Initialize() override;
 };
 
 class PasteToTracksDialog : public DestTracksDialog {
@@ -257,20 +281,31 @@ class XfadeTypeDialog : public SelectionDialog {
 };
 
 // The source in and out points of a modify chain; each also moves its mark.
-class FromStartDialog : public SMPTETransportDialog {
+class RangePointDialog : public SMPTETransportDialog {
  public:
-  FromStartDialog(char const* title, char const* shortName, int popLevels, unsigned cancel);
   int ButtonPress(unsigned code) override;
   int Accept() override;
   SampleNumber InitialTime() override;
+
+ protected:
+  enum class End { kIn, kOut };
+  RangePointDialog(End end, char const* title, char const* shortName, int popLevels,
+                   unsigned cancel);
+
+ private:
+  End end;
 };
 
-class FromEndDialog : public SMPTETransportDialog {
+class FromStartDialog : public RangePointDialog {
  public:
-  FromEndDialog(char const* title, char const* shortName, int popLevels, unsigned cancel);
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
-  SampleNumber InitialTime() override;
+  FromStartDialog(char const* title, char const* shortName, int popLevels, unsigned cancel)
+      : RangePointDialog(End::kIn, title, shortName, popLevels, cancel) {}
+};
+
+class FromEndDialog : public RangePointDialog {
+ public:
+  FromEndDialog(char const* title, char const* shortName, int popLevels, unsigned cancel)
+      : RangePointDialog(End::kOut, title, shortName, popLevels, cancel) {}
 };
 
 // A range edit's modify steps: crossfade, in point, out point (tested

@@ -15,119 +15,77 @@ namespace {
 // Only boards that jog faster than play speed have a rate to choose.
 bool JogsFasterThanPlay() { return theAudio != nullptr && theAudio->MaxJogFactor() > 1; }
 
+// Makers for the screens whose constructors take the call's members in one
+// of the usual orders.
+template <class Screen>
+Dialog* WithLevels(ScreenCall const& c) {
+  return new Screen(c.popLevels);
+}
+template <class Screen>
+Dialog* WithMode(ScreenCall const& c) {
+  return new Screen(c.mode, c.popLevels);
+}
+template <class Screen>
+Dialog* WithTime(ScreenCall const& c) {
+  return new Screen(c.at, c.mode, c.popLevels);
+}
+
+struct ScreenEntry {
+  MainScreen screen;
+  ScreenMaker make;
+};
+
 // The screens the main dialog opens by name.
 void RegisterEditScreens() {
-  MAINDIAL_RegisterScreen(MainScreen::kMarkLoc, [](ScreenCall const& c) -> Dialog* {
-    return new MarkLocDialog(c.key, c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kRecallLoc, [](ScreenCall const& c) -> Dialog* {
-    return new RecallLocDialog(c.mode, c.title, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kSoundMasterVariSpeed, [](ScreenCall const& c) -> Dialog* {
-    return new SoundMasterVariSpeedDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kVariSpeed, [](ScreenCall const& c) -> Dialog* {
-    return NewVariSpeedDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kChangeLoc, [](ScreenCall const& c) -> Dialog* {
-    return new ChangeLocDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kUndo, [](ScreenCall const& c) -> Dialog* {
-    return new UndoDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kRedo, [](ScreenCall const& c) -> Dialog* {
-    return new RedoDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kModifyEdit, [](ScreenCall const& c) -> Dialog* {
-    return ModifyEditDialog::NewDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kEraseFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new EraseFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kSlide, [](ScreenCall const& c) -> Dialog* {
-    return new SlideDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kSlideFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new SlideFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kLoopFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new LoopFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kCutFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new CutFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kCopyFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new CopyFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kPasteToTracks, [](ScreenCall const& c) -> Dialog* {
-    return new PasteToTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMoveFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new MoveFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kInsertFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new InsertFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kGainFromTracks, [](ScreenCall const& c) -> Dialog* {
-    return new GainFromTracksDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kReverseClipboard, [](ScreenCall const& c) -> Dialog* {
-    return new ReverseClipboardDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kPrePost, [](ScreenCall const& c) -> Dialog* {
-    return new PrePostDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kLFOAMarker, [](ScreenCall const& c) -> Dialog* {
-    return new LFOAMarkerDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kEnterTime, [](ScreenCall const& c) -> Dialog* {
-    return new EnterTimeDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kAddTime, [](ScreenCall const& c) -> Dialog* {
-    return new AddTimeDialog(c.at, c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kSubtractTime, [](ScreenCall const& c) -> Dialog* {
-    return new SubtractTimeDialog(c.at, c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kTimeCalc, [](ScreenCall const& c) -> Dialog* {
-    return new TimeCalcDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kGotoProject, [](ScreenCall const& c) -> Dialog* {
-    return new GotoProjectDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kCreateProject, [](ScreenCall const& c) -> Dialog* {
-    return new CreateProjectDialog(1, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kCopyLocalProject, [](ScreenCall const& c) -> Dialog* {
-    return new CopyLocalProjectDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kDeleteProject, [](ScreenCall const& c) -> Dialog* {
-    return new DeleteProjectDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kNameProject, [](ScreenCall const& c) -> Dialog* {
-    return new NameProjectDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kProjNotesMenu, [](ScreenCall const& c) -> Dialog* {
-    return new ProjNotesMenuDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kDisplayMode, [](ScreenCall const& c) -> Dialog* {
-    return new DisplayModeDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kTrackName, [](ScreenCall const& c) -> Dialog* {
-    return new TrackNameDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kTrackSolo, [](ScreenCall const& c) -> Dialog* {
-    return new TrackSoloDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMuteTracks, [](ScreenCall const& c) -> Dialog* {
-    return new MuteTracksDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kListen, [](ScreenCall const& c) -> Dialog* {
-    return new ListenDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kSlip, [](ScreenCall const& c) -> Dialog* {
-    return new SlipDialog(c.popLevels);
-  });
+  static ScreenEntry const screens[] = {
+      {MainScreen::kMarkLoc,
+       [](ScreenCall const& c) -> Dialog* {
+         return new MarkLocDialog(c.key, c.mode, c.popLevels);
+       }},
+      {MainScreen::kRecallLoc,
+       [](ScreenCall const& c) -> Dialog* {
+         return new RecallLocDialog(c.mode, c.title, c.popLevels);
+       }},
+      {MainScreen::kSoundMasterVariSpeed, WithLevels<SoundMasterVariSpeedDialog>},
+      {MainScreen::kVariSpeed,
+       [](ScreenCall const& c) -> Dialog* { return NewVariSpeedDialog(c.popLevels); }},
+      {MainScreen::kChangeLoc, WithLevels<ChangeLocDialog>},
+      {MainScreen::kUndo, WithLevels<UndoDialog>},
+      {MainScreen::kRedo, WithLevels<RedoDialog>},
+      {MainScreen::kModifyEdit,
+       [](ScreenCall const& c) -> Dialog* { return ModifyEditDialog::NewDialog(c.popLevels); }},
+      {MainScreen::kEraseFromTracks, WithMode<EraseFromTracksDialog>},
+      {MainScreen::kSlide, WithMode<SlideDialog>},
+      {MainScreen::kSlideFromTracks, WithMode<SlideFromTracksDialog>},
+      {MainScreen::kLoopFromTracks, WithMode<LoopFromTracksDialog>},
+      {MainScreen::kCutFromTracks, WithMode<CutFromTracksDialog>},
+      {MainScreen::kCopyFromTracks, WithMode<CopyFromTracksDialog>},
+      {MainScreen::kPasteToTracks, WithMode<PasteToTracksDialog>},
+      {MainScreen::kMoveFromTracks, WithMode<MoveFromTracksDialog>},
+      {MainScreen::kInsertFromTracks, WithMode<InsertFromTracksDialog>},
+      {MainScreen::kGainFromTracks, WithMode<GainFromTracksDialog>},
+      {MainScreen::kReverseClipboard, WithLevels<ReverseClipboardDialog>},
+      {MainScreen::kPrePost, WithLevels<PrePostDialog>},
+      {MainScreen::kLFOAMarker, WithLevels<LFOAMarkerDialog>},
+      {MainScreen::kEnterTime, WithMode<EnterTimeDialog>},
+      {MainScreen::kAddTime, WithTime<AddTimeDialog>},
+      {MainScreen::kSubtractTime, WithTime<SubtractTimeDialog>},
+      {MainScreen::kTimeCalc, WithLevels<TimeCalcDialog>},
+      {MainScreen::kGotoProject, WithMode<GotoProjectDialog>},
+      {MainScreen::kCreateProject,
+       [](ScreenCall const& c) -> Dialog* { return new CreateProjectDialog(1, c.popLevels); }},
+      {MainScreen::kCopyLocalProject, WithLevels<CopyLocalProjectDialog>},
+      {MainScreen::kDeleteProject, WithLevels<DeleteProjectDialog>},
+      {MainScreen::kNameProject, WithLevels<NameProjectDialog>},
+      {MainScreen::kProjNotesMenu, WithLevels<ProjNotesMenuDialog>},
+      {MainScreen::kDisplayMode, WithLevels<DisplayModeDialog>},
+      {MainScreen::kTrackName, WithLevels<TrackNameDialog>},
+      {MainScreen::kTrackSolo, WithLevels<TrackSoloDialog>},
+      {MainScreen::kMuteTracks, WithLevels<MuteTracksDialog>},
+      {MainScreen::kListen, WithLevels<ListenDialog>},
+      {MainScreen::kSlip, WithLevels<SlipDialog>},
+  };
+  for (ScreenEntry const& entry : screens) MAINDIAL_RegisterScreen(entry.screen, entry.make);
 }
 
 // The edit, locate and project entries of the menus.

@@ -34,20 +34,16 @@ long long OffsetSamples(int count) {
 
 // ---- FFOA ----------------------------------------------------------------------
 
-char* FFOAMarkerDialog::FormatString() {
-  static char text[] = "SET FFOA OFFSET:\nREL TO? &ST  &FFOA";
-  return text;
-}
+FFOAMarkerDialog::FFOAMarkerDialog(int popLevels)
+    : TextChoiceDialog("SET FFOA OFFSET:\nREL TO? &ST  &FFOA", 0, popLevels) {}
 
 int FFOAMarkerDialog::Accept() {
   theDialogManager->PushDialog(new AssignOffsetDialog(Value(), PopLevels() + 1));
   return Continue();
 }
 
-char* AssignOffsetDialog::FormatString() {
-  static char text[] = "FFOA OFFSET:\n&12:00.0  &15:00.0";
-  return text;
-}
+AssignOffsetDialog::AssignOffsetDialog(int relativeTo, int popLevels)
+    : TextChoiceDialog("FFOA OFFSET:\n&12:00.0  &15:00.0", 0, popLevels), relativeTo(relativeTo) {}
 
 int AssignOffsetDialog::InitialValue() {
   return CurrentSong()->StartMarkOffset() == kFifteenFeet ? 1 : 0;

@@ -7,30 +7,27 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class NumericField;
 class TextField;
 
 // Whether the new FFOA offset is applied relative to the start (ST) or to
 // the first frame of action.
-class FFOAMarkerDialog : public SelectionDialog {
+class FFOAMarkerDialog : public TextChoiceDialog {
  public:
-  explicit FFOAMarkerDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit FFOAMarkerDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
-class AssignOffsetDialog : public SelectionDialog {
+class AssignOffsetDialog : public TextChoiceDialog {
  public:
   static constexpr int kTwelveFeet = 0xC0000;
   static constexpr int kFifteenFeet = 0xF0000;
   // relativeTo 0: the start time stays and the audio may move; 1: the
   // first frame of action stays and the start time moves.
-  AssignOffsetDialog(int relativeTo, int popLevels)
-      : SelectionDialog(popLevels, 0, 0), relativeTo(relativeTo) {}
+  AssignOffsetDialog(int relativeTo, int popLevels);
   int Accept() override;
-  char* FormatString() override;
   int InitialValue() override;
 
  private:

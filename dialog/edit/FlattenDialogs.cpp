@@ -7,6 +7,7 @@
 #include "ErrorCodes.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr int kProjects = 999;
-constexpr unsigned kMarkLoc = 64;
 
 // A refusal that closes the chain; with the backup flag, the reason first
 // and then the advice.
@@ -43,10 +43,8 @@ int Refuse(Dialog const* d, char const* line0, char const* line1, int backup) {
 
 // ---- fill silence -----------------------------------------------------------
 
-char* FlattenFillSilenceDialog::FormatString() {
-  static char text[] = "FILL SILENCE?:\n &NO  &GAPS  &ALL";
-  return text;
-}
+FlattenFillSilenceDialog::FlattenFillSilenceDialog(int popLevels)
+    : TextChoiceDialog("FILL SILENCE?:\n &NO  &GAPS  &ALL", 0, popLevels) {}
 
 int FlattenFillSilenceDialog::Accept() {
   theController->FlattenFillFront(Value() == 2 ? 1 : 0);
@@ -129,7 +127,7 @@ int FlattenSelectedDialog::ButtonPress(unsigned code) {
   Project* p = ShownProject();
   switch (code) {
     case Buttons::PLAY_FP:
-    case kMarkLoc:
+    case kMarkLocKey:
     case Buttons::SPACE:
       if (p == nullptr) break;
       if (p->SelectedFlag() != 0)
@@ -230,34 +228,27 @@ void FlattenDialog::Initialize() {
 
 // ---- the fill ratio -------------------------------------------------------------
 
-char* DefaultFileFlattenRatioDialog::FormatString() {
-  static char text[] = "DEF FLATTEN\n& RECORD ONLY   \n&RECORD + EDITS";
-  return text;
+FlattenRatioDialog::FlattenRatioDialog(char const* title, int popLevels)
+    : MultiSelectionDialog(popLevels, 0, 0) {
+  std::snprintf(text, sizeof text, "%s\n& RECORD ONLY   \n&RECORD + EDITS", title);
 }
 
-int DefaultFileFlattenRatioDialog::InitialValue() {
-  return theController->Prefs()->DefaultClusterFillRatio() == 100 ? 1 : 0;
+int FlattenRatioDialog::Accept() { return Store(Value() == 1 ? 100 : 85); }
+
+int DefaultFileFlattenRatioDialog::Ratio() const {
+  return theController->Prefs()->DefaultClusterFillRatio();
 }
 
-int DefaultFileFlattenRatioDialog::Accept() {
-  int const ratio = Value() == 1 ? 100 : 85;
+int DefaultFileFlattenRatioDialog::Store(int ratio) {
   theController->Prefs()->DefaultClusterFillRatio(ratio);
   Song::DefaultClusterFillRatio(ratio);
   theController->DirtyState(4);
   return Complete();
 }
 
-char* FileFlattenRatioDialog::FormatString() {
-  static char text[] = "FILE FLATTEN\n& RECORD ONLY   \n&RECORD + EDITS";
-  return text;
-}
+int FileFlattenRatioDialog::Ratio() const { return theController->Song()->FileFlattenMungeRatio(); }
 
-int FileFlattenRatioDialog::InitialValue() {
-  return theController->Song()->FileFlattenMungeRatio() == 100 ? 1 : 0;
-}
-
-int FileFlattenRatioDialog::Accept() {
-  int const ratio = Value() == 1 ? 100 : 85;
+int FileFlattenRatioDialog::Store(int ratio) {
   if (theController->Song()->ContainsEdits() != 0)
     return Message("CAN'T CHANGE", "EDITED PROJECT", 1);
   theController->Song()->FileFlattenMungeRatio(static_cast<unsigned char>(ratio));

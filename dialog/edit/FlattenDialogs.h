@@ -8,17 +8,16 @@
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/SelectedProjectsDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class DefinedProjectIDField;
 class ValueField;
 
 // "FILL SILENCE?:" NO, GAPS or ALL; then whether the machine can flatten.
-class FlattenFillSilenceDialog : public SelectionDialog {
+class FlattenFillSilenceDialog : public TextChoiceDialog {
  public:
-  explicit FlattenFillSilenceDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit FlattenFillSilenceDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
 // "FLATTEN PROJ:" SELECTED PROJS, CURRENT PROJECT or ALL PROJECTS.
@@ -53,18 +52,40 @@ class FlattenDialog : public MessageDialog {
   void Initialize() override;
 };
 
-class DefaultFileFlattenRatioDialog : public MultiSelectionDialog {
+// The cluster fill ratio: RECORD ONLY fills clusters to 85 %, RECORD +
+// EDITS to 100 %, which lets an edited project flatten.
+class FlattenRatioDialog : public MultiSelectionDialog {
  public:
-  explicit DefaultFileFlattenRatioDialog(int popLevels) : MultiSelectionDialog(popLevels, 0, 0) {}
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override;
+  char* FormatString() override { return text; }
+  int InitialValue() override { return Ratio() == 100 ? 1 : 0; }
+
+ protected:
+  FlattenRatioDialog(char const* title, int popLevels);
+
+ private:
+  virtual int Ratio() const = 0;
+  // Returns what Accept() returns.
+  virtual int Store(int ratio) = 0;
+
+  char text[48] = {};
 };
 
-class FileFlattenRatioDialog : public MultiSelectionDialog {
+class DefaultFileFlattenRatioDialog : public FlattenRatioDialog {
  public:
-  explicit FileFlattenRatioDialog(int popLevels) : MultiSelectionDialog(popLevels, 0, 0) {}
-  int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override;
+  explicit DefaultFileFlattenRatioDialog(int popLevels)
+      : FlattenRatioDialog("DEF FLATTEN", popLevels) {}
+
+ private:
+  int Ratio() const override;
+  int Store(int ratio) override;
+};
+
+class FileFlattenRatioDialog : public FlattenRatioDialog {
+ public:
+  explicit FileFlattenRatioDialog(int popLevels) : FlattenRatioDialog("FILE FLATTEN", popLevels) {}
+
+ private:
+  int Ratio() const override;
+  int Store(int ratio) override;
 };

@@ -41,8 +41,6 @@ long const SampleRateDialog::kRates[] = {32000, 44056, 44100,  47952,  48000,  6
                                          95904, 96000, 128000, 176224, 176400, 191808, 192000};
 int const SampleRateDialog::kRateCount = static_cast<int>(sizeof kRates / sizeof kRates[0]);
 
-SampleRateDialog::~SampleRateDialog() { delete[] selection; }
-
 void SampleRateDialog::AddFields() {
   long const rate = SampleRate();
   int entry = kRate48;
@@ -53,8 +51,6 @@ void SampleRateDialog::AddFields() {
   value = new ValueField(1, 2, 1, 7, kRateChoices, entry, 1);
   AddField(value);
 }
-
-char* SampleRateDialog::Selection() { return M_ValueSelection(value, &selection); }
 
 long SampleRateDialog::ChosenRate() const {
   int const entry = value != nullptr ? value->Value() : -1;
@@ -173,10 +169,8 @@ void DefaultTimecodeRateDialog::SmpteRate(int code) {
 
 // ---- timecode format -----------------------------------------------------------
 
-char* ProjectTimecodeFormatDialog::FormatString() {
-  static char text[] = "TC FORMAT:\n  &SMPTE   &MTC";
-  return text;
-}
+ProjectTimecodeFormatDialog::ProjectTimecodeFormatDialog(int popLevels)
+    : TextChoiceDialog("TC FORMAT:\n  &SMPTE   &MTC", 0, popLevels) {}
 
 int ProjectTimecodeFormatDialog::InitialValue() {
   return (theController->SyncTimecodeSource() & 0x7F) == 2 ? 1 : 0;
@@ -190,10 +184,8 @@ int ProjectTimecodeFormatDialog::Accept() {
   return Continue();
 }
 
-char* DefaultTimecodeFormatDialog::FormatString() {
-  static char text[] = "DEF TC FORMAT:\n  &SMPTE   &MTC";
-  return text;
-}
+DefaultTimecodeFormatDialog::DefaultTimecodeFormatDialog(int popLevels)
+    : TextChoiceDialog("DEF TC FORMAT:\n  &SMPTE   &MTC", 0, popLevels) {}
 
 int DefaultTimecodeFormatDialog::InitialValue() {
   return P()->DefaultTimecodeFormat() == 2 ? 1 : 0;
@@ -251,10 +243,8 @@ int ProjectStartTimeDialog::Accept() {
   return SMPTEDialog::Accept();
 }
 
-char* AssignStartDialog::FormatString() {
-  static char text[] = "MOVE AUDIO?\n    &NO    &YES";
-  return text;
-}
+AssignStartDialog::AssignStartDialog(SampleNumber start, int popLevels)
+    : TextChoiceDialog("MOVE AUDIO?\n    &NO    &YES", 0, popLevels), start(start) {}
 
 int AssignStartDialog::Accept() {
   SampleNumber t = start;

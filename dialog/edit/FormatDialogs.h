@@ -10,16 +10,17 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/edit/ValueChoiceDialog.h"
 
 class ValueField;
 
-class SampleRateDialog : public FieldDialog {
+class SampleRateDialog : public ValueChoiceDialog {
  public:
   static long const kRates[];
   static int const kRateCount;
-  SampleRateDialog(char const* title, int popLevels) : FieldDialog(popLevels, 0, 0), title(title) {}
-  ~SampleRateDialog() override;
-  char* Selection() override;
+  SampleRateDialog(char const* title, int popLevels)
+      : ValueChoiceDialog(popLevels, 0, 0), title(title) {}
   int Accept() override;
   void AddFields() override;
   virtual long SampleRate() const = 0;
@@ -30,8 +31,6 @@ class SampleRateDialog : public FieldDialog {
 
  private:
   char const* title;
-  ValueField* value = nullptr;
-  char* selection = nullptr;
 };
 
 class ProjectSampleRateDialog : public SampleRateDialog {
@@ -95,19 +94,17 @@ class DefaultTimecodeRateDialog : public SmpteRateDialog {
   void SmpteRate(int code) override;
 };
 
-class ProjectTimecodeFormatDialog : public SelectionDialog {
+class ProjectTimecodeFormatDialog : public TextChoiceDialog {
  public:
-  explicit ProjectTimecodeFormatDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit ProjectTimecodeFormatDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
   int InitialValue() override;
 };
 
-class DefaultTimecodeFormatDialog : public SelectionDialog {
+class DefaultTimecodeFormatDialog : public TextChoiceDialog {
  public:
-  explicit DefaultTimecodeFormatDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit DefaultTimecodeFormatDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
   int InitialValue() override;
 };
 
@@ -130,13 +127,10 @@ class ProjectStartTimeDialog : public SMPTEDialog {
   SampleNumber InitialTime() override;
 };
 
-class AssignStartDialog : public SelectionDialog {
+class AssignStartDialog : public TextChoiceDialog {
  public:
-  AssignStartDialog(SampleNumber start, int popLevels)
-      : SelectionDialog(popLevels, 0, 0), start(start) {}
+  AssignStartDialog(SampleNumber start, int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 
  private:
   SampleNumber start;

@@ -2,6 +2,7 @@
 #include "dialog/edit/ListenDialog.h"
 
 #include "Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "engine/QD6.h"
@@ -9,10 +10,6 @@
 #include "model/Song.h"
 #include "model/System.h"
 #include "dialog/frame/Shorthands.h"
-
-namespace {
-constexpr unsigned kListenKey = 95;
-}  // namespace
 
 ListenDialog::ListenDialog(int popLevels) : TwoLineDialog(popLevels, kPasteKey, kListenKey) {}
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/edit/EditLocateDialogs.h"
@@ -14,7 +15,6 @@
 #include "dialog/frame/Shorthands.h"
 
 namespace {
-constexpr unsigned kMarkLocKey = 64;
 constexpr int kMaxUserPoints = 98;
 
 void Lamp(int on) {

@@ -59,10 +59,8 @@ char const* Shown(char const* text) {
 
 // ---- the notes menu -----------------------------------------------------------
 
-char* ProjNotesMenuDialog::FormatString() {
-  static char text[] = "PROJECT NOTES:\n&VIEW  &EDIT  &SAVE";
-  return text;
-}
+ProjNotesMenuDialog::ProjNotesMenuDialog(int popLevels)
+    : TextChoiceDialog("PROJECT NOTES:\n&VIEW  &EDIT  &SAVE", 0, popLevels) {}
 
 void ProjNotesMenuDialog::Initialize() {
   SystemPaths const p = TempPaths();

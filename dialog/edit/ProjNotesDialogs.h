@@ -11,19 +11,18 @@
 #include "dialog/frame/NotesSave.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/UnimplementedDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class ScrollingTextField;
 class StaticField;
 
 // "PROJECT NOTES:" VIEW, EDIT or SAVE. Opening it writes the current
 // project's notes document into the system files' Temp folder.
-class ProjNotesMenuDialog : public SelectionDialog {
+class ProjNotesMenuDialog : public TextChoiceDialog {
  public:
-  explicit ProjNotesMenuDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit ProjNotesMenuDialog(int popLevels);
   void Initialize() override;
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 
  private:
   int View();

@@ -10,6 +10,7 @@
 #include "RTXTime.h"
 #include "control/inc/Controller.h"
 #include "control/inc/ProjectErrors.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -29,12 +30,6 @@
 #include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr unsigned kProjectKey = 91;
-constexpr unsigned kNewProjKey = 413;
-constexpr unsigned kCopyProjKey = 414;
-constexpr unsigned kDelProjKey = 415;
-constexpr unsigned kNameProjKey = 417;
 
 bool Defined(int number) {
   Project const* p = ProjectEntry(number);
@@ -399,10 +394,8 @@ int RenumberProjectDialog::Accept() {
 
 // ---- the copy menu -------------------------------------------------------------
 
-char* CopyProjectDialog::FormatString() {
-  static char text[] = "COPY PROJ MENU:\n&LOCAL          ";
-  return text;
-}
+CopyProjectDialog::CopyProjectDialog(int popLevels)
+    : TextChoiceDialog("COPY PROJ MENU:\n&LOCAL          ", 0, popLevels) {}
 
 int CopyProjectDialog::Accept() {
   theDialogManager->PushDialog(new CopyLocalProjectDialog(PopLevels() + 1));

@@ -5,6 +5,7 @@
 
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
 
 class NumericField;
 class TextField;
@@ -107,12 +108,10 @@ class RenumberProjectDialog : public ProjectNumberDialog {
 
 // A copy menu of one entry; nothing opens it (COPY PROJECT opens the local
 // copy itself).
-class CopyProjectDialog : public SelectionDialog {
+class CopyProjectDialog : public TextChoiceDialog {
  public:
-  explicit CopyProjectDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit CopyProjectDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
 // A place for copying to another machine: it shows nothing and stays open

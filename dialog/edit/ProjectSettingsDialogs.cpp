@@ -8,6 +8,7 @@
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/edit/FormatDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -27,10 +28,6 @@
 
 namespace {
 
-constexpr unsigned kNameTrackKey = 416;
-constexpr unsigned kDisplayKey = 419;
-constexpr unsigned kTracks49Key = 431;
-constexpr unsigned kFirstEditKey = 332;
 constexpr int kBank = 48;
 // The controller answers a rebuild with this when waveforms are not kept.
 constexpr int kWavesNotActive = 77;
@@ -39,6 +36,18 @@ constexpr int kWavesNotActive = 77;
 MorvuLinkTask* BroadcastMaster() {
   MorvuLinkTask* link = theMorvuLinkTask;
   return link != nullptr && link->IsMaster() && link->IsBroadcastMode() ? link : nullptr;
+}
+
+// The track a naming screen opens on, 1-based among the first count: the
+// first armed one, else the first without a name, else the first.
+int FirstTrackToName(int count) {
+  for (int t = 0; t < count; t++)
+    if (theController->Arm(t) != 0) return t + 1;
+  for (int t = 0; t < count; t++) {
+    char const* text = CurrentSong()->TrackName(t);
+    if (text == nullptr || text[0] == 0) return t + 1;
+  }
+  return 1;
 }
 
 char const kNoteChoices[] = "&1&2&4&8&16&32&64";
@@ -86,14 +95,7 @@ void TrackNameDialog::Initialize() {
   UpdateMask(Controller::kUpdateTrackLamps, 0);
   LampsOff();
   Light(kTracks49Key, 0);
-  int first = 0;
-  for (int t = 0; first == 0 && t < trackCount; t++)
-    if (theController->Arm(t) != 0) first = t + 1;
-  for (int t = 0; first == 0 && t < trackCount; t++) {
-    char const* text = CurrentSong()->TrackName(t);
-    if (text == nullptr || text[0] == 0) first = t + 1;
-  }
-  number->SetValue(first != 0 ? first : 1);
+  number->SetValue(FirstTrackToName(trackCount));
   ShowCursor();
 }
 
@@ -196,17 +198,11 @@ void TrackOrderDialog::AddFields() {
 
 void TrackOrderDialog::Initialize() {
   FieldDialog::Initialize();
-  int first = 0;
-  for (int t = 0; first == 0 && t < kBank; t++)
-    if (theController->Arm(t) != 0) first = t + 1;
-  for (int t = 0; first == 0 && t < kBank; t++) {
-    char const* text = CurrentSong()->TrackName(t);
-    if (text == nullptr || text[0] == 0) first = t + 1;
-  }
+  int const first = FirstTrackToName(kBank);
   SetField(1);
   // The two fields share one place: they show the same track.
-  to->Value(first != 0 ? first : 1);
-  from->SetValue(first != 0 ? first : 1);
+  to->Value(first);
+  from->SetValue(first);
   ShowCursor();
 }
 
@@ -246,9 +242,8 @@ int TrackOrderDialog::Accept() {
 
 // ---- DISPLAY MODE --------------------------------------------------------------
 
-DisplayModeDialog::DisplayModeDialog(int popLevels) : FieldDialog(popLevels, kDisplayKey, 0) {}
-
-DisplayModeDialog::~DisplayModeDialog() { delete[] selection; }
+DisplayModeDialog::DisplayModeDialog(int popLevels)
+    : ValueChoiceDialog(popLevels, kDisplayKey, 0) {}
 
 void DisplayModeDialog::AddFields() {
   int option = 0;
@@ -258,13 +253,11 @@ void DisplayModeDialog::AddFields() {
     case 2: option = 3; break;
     default: option = 0; break;
   }
-  choice = AddChoice("DISPLAY MODE:   ", "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option);
+  value = AddChoice("DISPLAY MODE:   ", "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option);
 }
 
-char* DisplayModeDialog::Selection() { return M_ValueSelection(choice, &selection); }
-
 int DisplayModeDialog::Accept() {
-  int const option = choice->Value();
+  int const option = value->Value();
   int const mode = option == 2 ? 1 : option == 3 ? 2 : 0;
   int const sync = option == 0 ? 128 : 0;
   CurrentSong()->DisplayMode(mode);
@@ -324,10 +317,8 @@ int MidiTempoMapDialog::Accept() {
 
 // ---- ERASE ALL AUDIO -----------------------------------------------------------
 
-char* EraseAllDialog::FormatString() {
-  static char text[] = "ERASE ALL AUDIO?\n    &NO    &YES";
-  return text;
-}
+EraseAllDialog::EraseAllDialog(int popLevels)
+    : TextChoiceDialog("ERASE ALL AUDIO?\n    &NO    &YES", 0, popLevels) {}
 
 int EraseAllDialog::Accept() {
   if (Value() == 1 && Confirm("LOSE ALL AUDIO?", 0, "NO", "YES") == 1 &&
@@ -394,8 +385,6 @@ int UndoLevelsDialog::Accept() {
 
 // ---- noise floor ---------------------------------------------------------------
 
-WaveNoiseFloorDialog::~WaveNoiseFloorDialog() { delete[] selection; }
-
 void WaveNoiseFloorDialog::AddFields() {
   unsigned short const code = WaveNoiseFloor();
   AddField(new StaticField(0, 0, 0, title));
@@ -404,8 +393,6 @@ void WaveNoiseFloorDialog::AddFields() {
                          code <= 6 ? code : 2, 1);
   AddField(value);
 }
-
-char* WaveNoiseFloorDialog::Selection() { return M_ValueSelection(value, &selection); }
 
 int WaveNoiseFloorDialog::Accept() {
   int const entry = value->Value();
@@ -444,10 +431,8 @@ void DefaultWaveNoiseFloorDialog::WaveNoiseFloor(unsigned short code) {
 
 // ---- REBUILD WAVES -------------------------------------------------------------
 
-char* RebuildWavesDialog::FormatString() {
-  static char text[] = "REBUILD WAVES?\n    &NO    &YES";
-  return text;
-}
+RebuildWavesDialog::RebuildWavesDialog(int popLevels)
+    : TextChoiceDialog("REBUILD WAVES?\n    &NO    &YES", 0, popLevels) {}
 
 int RebuildWavesDialog::Accept() {
   if (Value() != 1) return Message("REBUILD CANCEL'D", "PRESS ANY BUTTON", 1);
@@ -486,10 +471,8 @@ int ForceStartupProjectDialog::Accept() {
 
 // ---- DISABLE WAVES -------------------------------------------------------------
 
-char* DisableWaveformsDialog::FormatString() {
-  static char text[] = "DISABLE WAVES?\n    &NO    &YES";
-  return text;
-}
+DisableWaveformsDialog::DisableWaveformsDialog(int popLevels)
+    : TextChoiceDialog("DISABLE WAVES?\n    &NO    &YES", 0, popLevels) {}
 
 int DisableWaveformsDialog::Accept() {
   int const disable = Value() == 1 ? 1 : 0;

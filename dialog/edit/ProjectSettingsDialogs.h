@@ -8,6 +8,8 @@
 #include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/edit/ValueChoiceDialog.h"
 
 class NumericField;
 class TextField;
@@ -53,17 +55,11 @@ class TrackOrderDialog : public FieldDialog {
   NumericField* to = nullptr;
 };
 
-class DisplayModeDialog : public FieldDialog {
+class DisplayModeDialog : public ValueChoiceDialog {
  public:
   explicit DisplayModeDialog(int popLevels);
-  ~DisplayModeDialog() override;
-  char* Selection() override;
   int Accept() override;
   void AddFields() override;
-
- private:
-  ValueField* choice = nullptr;
-  char* selection = nullptr;
 };
 
 class MidiTempoMapDialog : public FieldDialog {
@@ -80,12 +76,10 @@ class MidiTempoMapDialog : public FieldDialog {
   char selection[32] = {};
 };
 
-class EraseAllDialog : public SelectionDialog {
+class EraseAllDialog : public TextChoiceDialog {
  public:
-  explicit EraseAllDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit EraseAllDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
 // The last frame of action as a feet-and-frames count.
@@ -110,12 +104,10 @@ class UndoLevelsDialog : public FieldDialog {
   NumericField* levels = nullptr;
 };
 
-class WaveNoiseFloorDialog : public FieldDialog {
+class WaveNoiseFloorDialog : public ValueChoiceDialog {
  public:
   WaveNoiseFloorDialog(char const* title, int popLevels)
-      : FieldDialog(popLevels, 0, 0), title(title) {}
-  ~WaveNoiseFloorDialog() override;
-  char* Selection() override;
+      : ValueChoiceDialog(popLevels, 0, 0), title(title) {}
   int Accept() override;
   void AddFields() override;
   virtual unsigned short WaveNoiseFloor() const = 0;
@@ -123,8 +115,6 @@ class WaveNoiseFloorDialog : public FieldDialog {
 
  private:
   char const* title;
-  ValueField* value = nullptr;
-  char* selection = nullptr;
 };
 
 class ProjectWaveNoiseFloorDialog : public WaveNoiseFloorDialog {
@@ -144,12 +134,10 @@ class DefaultWaveNoiseFloorDialog : public WaveNoiseFloorDialog {
   void WaveNoiseFloor(unsigned short code) override;
 };
 
-class RebuildWavesDialog : public SelectionDialog {
+class RebuildWavesDialog : public TextChoiceDialog {
  public:
-  explicit RebuildWavesDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit RebuildWavesDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };
 
 class ForceStartupProjectDialog : public FieldDialog {
@@ -163,10 +151,8 @@ class ForceStartupProjectDialog : public FieldDialog {
   NumericField* number = nullptr;
 };
 
-class DisableWaveformsDialog : public SelectionDialog {
+class DisableWaveformsDialog : public TextChoiceDialog {
  public:
-  explicit DisableWaveformsDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  explicit DisableWaveformsDialog(int popLevels);
   int Accept() override;
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
 };

@@ -5,6 +5,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -23,9 +24,6 @@
 #include "dialog/frame/Shorthands.h"
 
 namespace {
-
-constexpr unsigned kRecallLocKey = 66;
-constexpr unsigned kAutoPlayKey = 72;
 
 SampleNumber FirstValid() {
   return theQD6 != nullptr ? theQD6->FirstValidSample() : SampleNumber::ZeroBias();

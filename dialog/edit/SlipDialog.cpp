@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -17,9 +18,6 @@
 
 namespace {
 
-constexpr unsigned kSlipKey = 383;
-constexpr unsigned kSetSlipKey = 384;
-constexpr unsigned kResetSlipKey = 385;
 // The short counter text, without subframes.
 constexpr int kShortFormat = 6;
 

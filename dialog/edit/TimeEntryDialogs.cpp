@@ -3,6 +3,7 @@
 
 #include "Drivers/sync/Synchronize.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/DialogManager.h"
@@ -14,9 +15,6 @@
 #include "rembus/Display.h"
 
 namespace {
-constexpr unsigned kEnterTimeKey = 90;
-constexpr unsigned kCaptureKey = 429;
-constexpr unsigned kCalcKey = 430;
 // The timecode counter, whatever the song shows.
 constexpr int kTimecode = 0;
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/edit/FormatDialogs.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
@@ -20,10 +21,18 @@
 
 namespace {
 
-constexpr unsigned kMuteKey = 131;
-
 void TrackLampsOff() {
   for (int t = 1; t <= kTracks; t++) Light(static_cast<unsigned>(t), 0);
+}
+
+// A track key held on the solo screen solos its track, in the zoom solo
+// when that is on.
+void SoloWhileHeld(unsigned code, int on) {
+  int const track = static_cast<int>(code) - 1;
+  if (theController->ZoomTrackSoloFlag() != 0)
+    theController->SetZoomTrackSolo(track, on);
+  else if (theController->TrackSoloFlag() != 0)
+    theController->SetTrackSolo(track, on);
 }
 
 using Row = PrefsChoiceDialog::Row;
@@ -100,20 +109,18 @@ int WindRateDialog::Accept() {
 
 // ---- TRACK SOLO MODE -----------------------------------------------------------
 
-SoloModeDialog::~SoloModeDialog() { delete[] selection; }
+SoloModeDialog::SoloModeDialog(int popLevels) : ValueChoiceDialog(popLevels, 0, 0) {}
 
 void SoloModeDialog::AddFields() {
   int const stored = P()->SoloMode();
   int const option = stored == 2 ? 0 : stored == 0 ? 1 : 2;
   AddField(new StaticField(0, 0, 0, "SOLO MODE:"));
-  mode = new ValueField(1, 0, 1, 10, "&MOMENTARY&INTERLOCK&ADDITIVE", option, 1);
-  AddField(mode);
+  value = new ValueField(1, 0, 1, 10, "&MOMENTARY&INTERLOCK&ADDITIVE", option, 1);
+  AddField(value);
 }
 
-char* SoloModeDialog::Selection() { return M_ValueSelection(mode, &selection); }
-
 int SoloModeDialog::Accept() {
-  int const option = mode->Value();
+  int const option = value->Value();
   theController->SoloMode(option == 0 ? 2 : option == 1 ? 0 : 1);
   theController->DirtyState(4);
   return FieldDialog::Accept();
@@ -266,39 +273,27 @@ char* MuteTracksDialog::Selection() {
 
 int TrackSoloDialog::ButtonPress(unsigned code) {
   bool const repeat = theDialogManager != nullptr && theDialogManager->RepeatFlag() != 0;
+  // The transport keys run under the busy indicator; a held wind key is
+  // not run again.
+  auto busy = [this](auto command) {
+    BlinkOpBlock block(this);
+    command();
+    return Continue();
+  };
   switch (code) {
     case Buttons::PLAY:
-    case Buttons::PLAY_FP: {
-      BlinkOpBlock busy(this);
-      theController->Play(1, static_cast<unsigned long>(-1));
-      return Continue();
-    }
+    case Buttons::PLAY_FP:
+      return busy([] { theController->Play(1, static_cast<unsigned long>(-1)); });
     case Buttons::REVPLAY:
-    case Buttons::REVPLAY_FP: {
-      BlinkOpBlock busy(this);
-      theController->Play(0, static_cast<unsigned long>(-1));
-      return Continue();
-    }
+    case Buttons::REVPLAY_FP:
+      return busy([] { theController->Play(0, static_cast<unsigned long>(-1)); });
     case Buttons::STOP:
-    case Buttons::STOP_FP: {
-      BlinkOpBlock busy(this);
-      theController->Stop();
-      return Continue();
-    }
+    case Buttons::STOP_FP: return busy([] { theController->Stop(); });
     case Buttons::REWIND:
-    case Buttons::REWIND_FP:
-      if (!repeat) {
-        BlinkOpBlock busy(this);
-        theController->Rewind();
-      }
-      return Continue();
+    case Buttons::REWIND_FP: return repeat ? Continue() : busy([] { theController->Rewind(); });
     case Buttons::FASTFWD:
     case Buttons::FASTFWD_FP:
-      if (!repeat) {
-        BlinkOpBlock busy(this);
-        theController->FastForward();
-      }
-      return Continue();
+      return repeat ? Continue() : busy([] { theController->FastForward(); });
     case Buttons::MENUESC_FP:
     case kTrackSoloKey:
     case Buttons::MENUPREV:
@@ -311,22 +306,12 @@ int TrackSoloDialog::ButtonPress(unsigned code) {
       return Complete();
     default: break;
   }
-  if (Buttons::IsTrack(code)) {
-    int const track = static_cast<int>(code) - 1;
-    if (theController->ZoomTrackSoloFlag() != 0)
-      theController->SetZoomTrackSolo(track, 1);
-    else if (theController->TrackSoloFlag() != 0)
-      theController->SetTrackSolo(track, 1);
-  }
+  if (Buttons::IsTrack(code)) SoloWhileHeld(code, 1);
   return Continue();
 }
 
 int TrackSoloDialog::ButtonRelease(unsigned code) {
   if (!Buttons::IsTrack(code)) return MessageDialog::ButtonRelease(code);
-  int const track = static_cast<int>(code) - 1;
-  if (theController->ZoomTrackSoloFlag() != 0)
-    theController->SetZoomTrackSolo(track, 0);
-  else if (theController->TrackSoloFlag() != 0)
-    theController->SetTrackSolo(track, 0);
+  SoloWhileHeld(code, 0);
   return Complete();
 }

@@ -8,6 +8,7 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/PrefsChoiceDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/edit/ValueChoiceDialog.h"
 
 class NumericField;
 class ValueField;
@@ -30,17 +31,11 @@ class WindRateDialog : public FieldDialog {
   NumericField* rate = nullptr;
 };
 
-class SoloModeDialog : public FieldDialog {
+class SoloModeDialog : public ValueChoiceDialog {
  public:
-  explicit SoloModeDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
-  ~SoloModeDialog() override;
-  char* Selection() override;
+  explicit SoloModeDialog(int popLevels);
   int Accept() override;
   void AddFields() override;
-
- private:
-  ValueField* mode = nullptr;
-  char* selection = nullptr;
 };
 
 // Both record preferences on one screen; nothing opens it.

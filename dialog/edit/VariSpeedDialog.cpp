@@ -5,6 +5,7 @@
 
 #include "Drivers/audio/Audio.h"
 #include "control/inc/Controller.h"
+#include "dialog/edit/EditKeys.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/Buttons.h"
 #include "dialog/frame/NumericField.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr unsigned kVariSpeedKey = 68;
 // How long the PLL-lock indicator stays off after a change of speed.
 constexpr int kLockIndicatorSeconds = 7;
 constexpr int kSyncBits = 0x3;

@@ -56,6 +56,12 @@ class EditKeysTest : public DialogTest {
     Song()->UndoNPE(slot)->FromStart(At(in));
     Song()->UndoNPE(slot)->FromEnd(At(out));
   }
+  // A song of `levels` undo levels, at the first, which holds the one edit.
+  void OnlyLevel(int levels, int operation, int undone, double in, double out) {
+    Song()->UndoDimension(levels);
+    Song()->UndoLevel(0);
+    Level(0, operation, undone, in, out);
+  }
   // One second of tracks 1 (and 2) on the clipboard, recorded like the song.
   void Clipboard(int tracks) {
     ::Clipboard* clip = controller->System()->Clip();
@@ -150,9 +156,7 @@ TEST_F(EditKeysTest, UndoConfirmsTheLevelAndRedoBringsItBack) {
 // With a single level the count is left out. A paste's range is the
 // clipboard's, not the song's: its undo leaves the marks alone.
 TEST_F(EditKeysTest, ASingleLevelShowsNoCount) {
-  Song()->UndoDimension(1);
-  Song()->UndoLevel(0);
-  Level(0, 6, 0, 1, 2);
+  OnlyLevel(1, 6, 0, 1, 2);
   Key(kUndo);
   Screen("UNDO ERASE?     ", "    NO    YES   ");
   EXPECT_EQ(controller->MarkIn(), At(1));
@@ -383,9 +387,7 @@ TEST_F(EditKeysTest, ModifyRefusesWithoutAnEditToRedo) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.what);
-    Song()->UndoDimension(c.levels);
-    Song()->UndoLevel(0);
-    Level(0, c.operation, c.undone, 1, 2);
+    OnlyLevel(c.levels, c.operation, c.undone, 1, 2);
     Key(74);
     Screen(c.row0, c.row1);
     Key(Buttons::ENTER);
@@ -398,9 +400,7 @@ TEST_F(EditKeysTest, ModifyRefusesWithoutAnEditToRedo) {
 // erase's parameters, takes the old erase back and runs the new one with
 // the new crossfade; the crossfade setting is given back afterwards.
 TEST_F(EditKeysTest, ModifyRedoesTheLastEditWithItsNewCrossfade) {
-  Song()->UndoDimension(10);
-  Song()->UndoLevel(0);
-  Level(0, 6, 0, 1, 2);
+  OnlyLevel(10, 6, 0, 1, 2);
   Song()->UndoNPE(0)->FromTracksLogical(Tracks({4}));
   Song()->UndoNPE(0)->EditXfadeTime(7);
   SystemNPE()->EditXfadeTime(5);
@@ -430,9 +430,7 @@ TEST_F(EditKeysTest, ModifyRedoesTheLastEditWithItsNewCrossfade) {
 
 // CANCEL in a modify chain swaps the last edit's parameters back.
 TEST_F(EditKeysTest, ModifyCancelledGivesTheParametersBack) {
-  Song()->UndoDimension(10);
-  Song()->UndoLevel(0);
-  Level(0, 2, 0, 3, 4);
+  OnlyLevel(10, 2, 0, 3, 4);
   SystemNPE()->FromStart(At(8));
   Key(74);
   EXPECT_EQ(Row0(), "CUT:       XFADE");
@@ -450,9 +448,7 @@ TEST_F(EditKeysTest, ModifyCancelledGivesTheParametersBack) {
 // points: ENTER steps through them, ERASE deletes one, "DONE?" pastes again.
 TEST_F(EditKeysTest, ModifyOfAPasteEditsItsPoints) {
   Clipboard(1);
-  Song()->UndoDimension(10);
-  Song()->UndoLevel(0);
-  Level(0, 4, 0, 1, 2);
+  OnlyLevel(10, 4, 0, 1, 2);
   NPEData* npe = Song()->UndoNPE(0);
   npe->ToTracksLogical(Tracks({2}));
   npe->PointCount(0);

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "dialog/tests/DialogFixture.h"
+#include "dialog/edit/tests/ProjectEntries.h"
 #include "SongDefaults.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/FilmReelDialogs.h"
@@ -28,7 +29,7 @@ namespace {
 // Three feet of film at 16 frames a foot and 24 frames a second, at 48 kHz.
 constexpr long long kThreeFeet = 2 * 48000;
 
-class FilmReelDialogsTest : public DialogTest {
+class FilmReelDialogsTest : public edittest::ProjectEntries<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
@@ -37,13 +38,6 @@ class FilmReelDialogsTest : public DialogTest {
     Song()->StartMarkOffset(AssignOffsetDialog::kTwelveFeet);
   }
   ::Song* Song() const { return controller->Song(); }
-  Project* Entry(int n) const { return controller->System()->Projects()->GetProject(n); }
-  void Define(int n, char const* name) {
-    std::string s = name;
-    s.resize(16, ' ');
-    Entry(n)->Name(s.c_str());
-    Entry(n)->Timestamp();
-  }
   void Screen(std::string const& row0, std::string const& row1) {
     ExpectRows(row0, row1, Row0(), Row1());
   }
@@ -137,9 +131,7 @@ TEST_F(FilmReelDialogsTest, TheFfoaOffsetRelativeToTheStartMovesTheAudio) {
 // The reel screens: the current project's reel shown, edited, and refused
 // on a number another project holds; a new reel named with its version.
 TEST_F(FilmReelDialogsTest, ReelsAreShownEditedAndRefusedOnATakenNumber) {
-  Define(1, "FILM");
-  Define(5, "OTHER");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "FILM"}, {5, "OTHER"}}, 1);
   Show(new ShowReelDialog(0));
   Screen("REEL:01 R    V", "FILM");
   Key(Buttons::ENTER);
@@ -192,8 +184,7 @@ TEST_F(FilmReelDialogsTest, ReelsAreShownEditedAndRefusedOnATakenNumber) {
 // A reel copy needs a free number and a project without errors; either
 // refusal copies nothing.
 TEST_F(FilmReelDialogsTest, AReelCopyIsRefusedWithoutAFreeNumberOrWithErrors) {
-  Define(1, "FILM");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "FILM"}}, 1);
   Show(new CopyReelDialog(0));
   Screen("COPY:002R    V", "FILM");
   Enter();

@@ -13,6 +13,7 @@
 
 #include "dialog/edit/FlattenDialogs.h"
 #include "dialog/edit/tests/AudioDiskFixture.h"
+#include "dialog/tests/ScriptFixture.h"
 #include "model/Project.h"
 #include "model/System.h"
 
@@ -73,6 +74,21 @@ class FlattenTest : public AudioDiskTest {
     Menu({"FILE MENU", "FLATTEN PROJECTS"});
     Screen("FILL SILENCE?:", " NO  GAPS  ALL");
   }
+  // No flatten ran and no folder of flattened files was made.
+  void NothingFlattened() {
+    EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
+    EXPECT_EQ(Names("").count("USER"), 0u);
+  }
+  // FLATTEN PROJECTS, the silence filled as the hot key says (the offered
+  // NO without one), then the project choice.
+  void FlattenWith(char fill, std::string const& which) {
+    ToFlatten();
+    if (fill != 0)
+      Pick(fill);
+    else
+      Key(Buttons::ENTER);
+    Choose(which);
+  }
   // The project choice: SELECTED, CURRENT or ALL.
   void Choose(std::string const& which) {
     Screen("FLATTEN PROJ:", "SELECTED PROJS");
@@ -89,10 +105,7 @@ TEST_F(FlattenTest, AnEditedProjectBecomesOneContinuousFilePerTrack) {
   Song()->FileFlattenMungeRatio(100);
   Save();
   std::vector<int16_t> const played[2] = {Played(0), Played(1)};
-  ToFlatten();
-  Key(Letter('A'));
-  Key(Buttons::ENTER);
-  Choose("CURRENT");
+  FlattenWith('A', "CURRENT");
   // The silence to fill: a cluster in the gap, a cluster before track 2.
   EXPECT_NE(Row0().find("REQUIRED"), std::string::npos) << Row0();
   EXPECT_EQ(Row1().substr(0, 12), "PROCEED? NO ");
@@ -128,18 +141,14 @@ TEST_F(FlattenTest, AnEditedProjectBecomesOneContinuousFilePerTrack) {
 TEST_F(FlattenTest, RefusalsTellWhyAndLeaveTheProjectAlone) {
   Save();
   // The default fill ratio keeps an edited project from flattening.
-  ToFlatten();
-  Key(Buttons::ENTER);
-  Choose("CURRENT");
+  FlattenWith(0, "CURRENT");
   Screen(" CAN'T FLATTEN  ", " CONTAINS EDITS ");
   Key(Buttons::ENTER);
   Screen(" BACKUP INSTEAD ", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   // So does ALL: the choice goes back to SELECTED.
-  ToFlatten();
-  Key(Buttons::ENTER);
-  Choose("ALL");
+  FlattenWith(0, "ALL");
   Screen("CANT FLATTEN ALL", "  USE SELECTED  ");
   Key(Buttons::ENTER);
   Screen("FLATTEN PROJ:", "SELECTED PROJS");
@@ -154,8 +163,7 @@ TEST_F(FlattenTest, RefusalsTellWhyAndLeaveTheProjectAlone) {
   Screen(" CAN'T FLATTEN  ", "DISK NOT MOUNTED");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
-  EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
-  EXPECT_EQ(Names("").count("USER"), 0u);
+  NothingFlattened();
 }
 
 TEST_F(FlattenTest, AFullDiskIsRefusedBeforeAnythingIsWritten) {
@@ -165,16 +173,12 @@ TEST_F(FlattenTest, AFullDiskIsRefusedBeforeAnythingIsWritten) {
   // No room left for the cluster of silence the gap takes.
   ASSERT_EQ(Volume()->ReserveFile("\\FILLER.BIN", Volume()->FreeBytes()), 0);
   ASSERT_LT(Volume()->FreeBytes(), static_cast<long long>(bytes));
-  ToFlatten();
-  Key(Letter('G'));
-  Key(Buttons::ENTER);
-  Choose("CURRENT");
+  FlattenWith('G', "CURRENT");
   Key(Buttons::ENTER);
   Screen("NOT ENOUGH SPACE", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
-  EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
-  EXPECT_EQ(Names("").count("USER"), 0u);
+  NothingFlattened();
   ASSERT_EQ(controller->LoadProject(7, 1, nullptr, 1, 0), 0);
   EXPECT_EQ(Song()->RegionList(0)->GetCount(), 2);
   EXPECT_EQ(Played(0), played);
@@ -185,39 +189,81 @@ TEST_F(FlattenTest, ProjectsArePickedOneByOneAndANoFlattensNothing) {
   Save();
   controller->System()->Projects()->GetProject(2)->Name("EMPTY           ");
   controller->System()->Projects()->GetProject(2)->Timestamp();
-  ToFlatten();
-  Key(Buttons::ENTER);
-  Choose("SELECTED");
+  FlattenWith(0, "SELECTED");
   Screen("PROJ:007 #SEL:00", "WAVES");
-  Key(Buttons::SPACE);
-  Screen("PROJ:007+#SEL:01", "WAVES");
-  Key(Buttons::SPACE);
-  Screen("PROJ:007 #SEL:00", "WAVES");
-  Key(Buttons::PLUS);
-  Screen("PROJ:007+#SEL:01", "WAVES");
-  Key(Buttons::MINUS);
-  Screen("PROJ:007 #SEL:00", "WAVES");
-  // A project listed but not on the disk cannot be picked.
-  Key(Buttons::DOWN);
-  Screen("PROJ:002 #SEL:00", "EMPTY");
-  Key(Buttons::SPACE);
-  Screen(" CAN'T FLATTEN  ", "CAN'T LOAD PROJ ");
-  Key(Buttons::ENTER);
-  Screen("PROJ:002 #SEL:00", "EMPTY");
+  Keys({{Buttons::SPACE, "PROJ:007+#SEL:01", "WAVES"},
+        {Buttons::SPACE, "PROJ:007 #SEL:00", "WAVES"},
+        {Buttons::PLUS, "PROJ:007+#SEL:01", "WAVES"},
+        {Buttons::MINUS, "PROJ:007 #SEL:00", "WAVES"},
+        // A project listed but not on the disk cannot be picked.
+        {Buttons::DOWN, "PROJ:002 #SEL:00", "EMPTY"},
+        {Buttons::SPACE, " CAN'T FLATTEN  ", "CAN'T LOAD PROJ "},
+        {Buttons::ENTER, "PROJ:002 #SEL:00", "EMPTY"}});
   // ENTER with nothing picked takes the project shown; without filling
   // only the last question is asked.
   Key(Buttons::UP);
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), "CANT CANCEL/UNDO");
   EXPECT_EQ(Row1().substr(0, 12), "PROCEED? NO ");
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   Screen("FLATTEN CANCEL'D", "PRESS ANY BUTTON");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->System()->Projects()->GetProject(7)->SelectedFlag(), 1);
-  EXPECT_EQ(Commands("FlattenProjectFiles"), 0);
-  EXPECT_EQ(Names("").count("USER"), 0u);
+  NothingFlattened();
+}
+
+// The fill ratio screens (no menu opens them): each starts on the stored
+// ratio and stores 85 % for RECORD ONLY, 100 % for RECORD + EDITS; the
+// project's own ratio is refused on an edited project and left as it was.
+class FlattenRatioTest : public dialogtest::ScriptTest {};
+
+TEST_F(FlattenRatioTest, TheRatioScreensStartOnTheStoredRatioAndStoreTheChoice) {
+  ::Song* song = controller->Song();
+  Prefs* prefs = controller->Prefs();
+  struct Case {
+    char const* title;
+    int stored;
+    unsigned key;
+    int chosen;
+  };
+  // The default screen stores both copies of the default; the project's
+  // screen the song's own ratio.
+  for (bool project : {false, true}) {
+    Case const c = project ? Case{"FILE FLATTEN", 85, Buttons::DOWN, 100}
+                           : Case{"DEF FLATTEN ", 100, Buttons::UP, 85};
+    SCOPED_TRACE(c.title);
+    Dialog* d = nullptr;
+    if (project) {
+      song->FileFlattenMungeRatio(static_cast<unsigned char>(c.stored));
+      d = Show(new FileFlattenRatioDialog(0));
+    } else {
+      prefs->DefaultClusterFillRatio(c.stored);
+      d = Show(new DefaultFileFlattenRatioDialog(0));
+    }
+    auto* choice = static_cast<MultiSelectionDialog*>(d);
+    EXPECT_EQ(Row0().substr(0, 12), c.title);
+    EXPECT_EQ(choice->Value(), c.stored == 100 ? 1 : 0);
+    Key(c.key);
+    ASSERT_EQ(choice->Value(), c.chosen == 100 ? 1 : 0);
+    Key(Buttons::ENTER);
+    EXPECT_NE(manager->CurDialog(), d);
+    if (project) {
+      EXPECT_EQ(song->FileFlattenMungeRatio(), c.chosen);
+    } else {
+      EXPECT_EQ(prefs->DefaultClusterFillRatio(), c.chosen);
+      EXPECT_EQ(::Song::DefaultClusterFillRatio(), c.chosen);
+    }
+  }
+
+  song->RegionList(0)->ContainsEdits(1);
+  ASSERT_NE(song->ContainsEdits(), 0);
+  Show(new FileFlattenRatioDialog(0));
+  Key(Buttons::UP);
+  Key(Buttons::ENTER);
+  EXPECT_EQ(Row0(), "CAN'T CHANGE    ");
+  EXPECT_EQ(Row1(), "EDITED PROJECT  ");
+  EXPECT_EQ(song->FileFlattenMungeRatio(), 100);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog/tests/DialogFixture.h"
+#include "dialog/edit/tests/KeyScript.h"
 #include "RTXCommPort.h"
 #include "RTXQueue.h"
 #include "dialog/edit/ChangeLocDialogs.h"
@@ -32,7 +33,7 @@ constexpr unsigned kNameTrack = 416;
 
 using linktest::FramePort;
 
-class LinkedDialogsTest : public DialogTest {
+class LinkedDialogsTest : public edittest::KeyScript<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
@@ -123,8 +124,7 @@ TEST_F(LinkedDialogsTest, MarkedAndNewPointsReachTheSlave) {
   Release(64);
   ASSERT_NE(Song()->Point(1), nullptr);
   Key(kEditLoc);
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   Key(Buttons::ENTER);  // at the start time
   ASSERT_NE(Song()->Point(2), nullptr);
   Key(Buttons::CANCEL);
@@ -149,12 +149,9 @@ TEST_F(LinkedDialogsTest, DeletedLocatePointsReachTheSlaveAsTheNewList) {
   controller->MarkOut(At(20));
   Sent();
   Key(kEditLoc);
-  Key(Letter('D'));
-  Key(Buttons::ENTER);
-  Key(Letter('R'));
-  Key(Buttons::ENTER);
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Pick('D');
+  Pick('R');
+  Pick('Y');
   std::vector<std::string> const kept = Points();
   ASSERT_EQ(kept, (std::vector<std::string>{"1@5 INTRO", "-1@10 ", "-2@20 ", "3@25 CHORUS"}));
   auto const frames = Sent();

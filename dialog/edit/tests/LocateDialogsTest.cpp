@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog/tests/DialogFixture.h"
+#include "dialog/edit/tests/KeyScript.h"
 #include "dialog/edit/ChangeLocDialogs.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/RecallLocDialog.h"
@@ -40,7 +41,7 @@ MorvuLink::Sender const kSender = [] {
   return s;
 }();
 
-class LocateDialogsTest : public DialogTest {
+class LocateDialogsTest : public edittest::KeyScript<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
@@ -141,8 +142,7 @@ TEST_F(LocateDialogsTest, MarkLocWhilePlayingKeepsThePositionOfThePress) {
 TEST_F(LocateDialogsTest, NewIsRefusedAtNinetyNineUserPoints) {
   for (int id = 1; id <= 99; id++) Point(id, id);
   Key(kEditLoc);
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   Screen(" NO POINTS LEFT ", "LOC:100 OVERFLOW");
   WaitForTimeout();
   EXPECT_TRUE(OnMain());
@@ -284,8 +284,7 @@ TEST_F(LocateDialogsTest, RewindAndFastForwardInAnEmptySongGoToTheEnds) {
 TEST_F(LocateDialogsTest, NewCreatesAPointAndRefusesADuplicate) {
   Key(kEditLoc);
   Screen("EDIT DEL NEW SWP", "LOC:            ");
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(NewLocDialog));
   Screen("00:00:00:00.00  ", "LOC:01          ");
   Key(Buttons::ENTER);
@@ -294,16 +293,14 @@ TEST_F(LocateDialogsTest, NewCreatesAPointAndRefusesADuplicate) {
   ASSERT_NE(Song()->Point(1), nullptr);
   EXPECT_EQ(Song()->Point(1)->SongOffset(), Song()->StartTime());
 
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   Key(Buttons::ENTER);
   EXPECT_EQ(Row1(), "LOC:01 DUPLICATE");
   WaitForTimeout();
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ChangeLocDialog));
   EXPECT_EQ(Song()->NumUserPoints(), 1);
   // Cancelling a step closes the hub too.
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   Key(Buttons::CANCEL);
   EXPECT_TRUE(OnMain());
 }
@@ -345,8 +342,7 @@ TEST_F(LocateDialogsTest, DeleteOneMovesTheLastLocateToANeighbour) {
     Song()->RemoveAllPoints();
     for (size_t i = 0; i < c.ids.size(); i++) Point(10.0 * (i + 1), c.ids[i]);
     Key(kEditLoc);
-    Key(Letter('D'));
-    Key(Buttons::ENTER);
+    Pick('D');
     Screen(" SELECT LOCATES ", "ONE  RANGE  ALL ");
     Key(Buttons::ENTER);
     Key(Digit(0));
@@ -368,10 +364,8 @@ TEST_F(LocateDialogsTest, RangeAndAllDeleteUserPointsAndResendTheList) {
   link.InstallSender(&kSender);
   theMorvuLink = &link;
   Key(kEditLoc);
-  Key(Letter('D'));
-  Key(Buttons::ENTER);
-  Key(Letter('R'));
-  Key(Buttons::ENTER);
+  Pick('D');
+  Pick('R');
   EXPECT_EQ(Row0(), "IN NOT DEFINED  ");
   Key(Buttons::ENTER);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(ChangeLocDialog));
@@ -382,13 +376,10 @@ TEST_F(LocateDialogsTest, RangeAndAllDeleteUserPointsAndResendTheList) {
   Point(25, 4, "AFTER");
   controller->MarkIn(At(10));
   controller->MarkOut(At(20));
-  Key(Letter('D'));
-  Key(Buttons::ENTER);
-  Key(Letter('R'));
-  Key(Buttons::ENTER);
+  Pick('D');
+  Pick('R');
   EXPECT_EQ(Row0(), "DEL BETWEEN MARK");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Pick('Y');
   std::vector<std::string> const kept = Points();
   EXPECT_EQ(kept, (std::vector<std::string>{"-1@10", "1@10", "-2@20", "3@20", "4@25"}));
   ASSERT_EQ(sent.size(), kept.size() + 1);
@@ -398,22 +389,17 @@ TEST_F(LocateDialogsTest, RangeAndAllDeleteUserPointsAndResendTheList) {
   EXPECT_EQ(sent.back(), "22 4@25 AFTER");
 
   // NO keeps every point.
-  Key(Letter('D'));
-  Key(Buttons::ENTER);
-  Key(Letter('A'));
-  Key(Buttons::ENTER);
+  Pick('D');
+  Pick('A');
   Key(Buttons::ENTER);  // NO is preselected
   EXPECT_EQ(Row0(), "DELETE CANCELLED");
   Key(Buttons::ENTER);
   EXPECT_EQ(Song()->NumUserPoints(), 3);
 
-  Key(Letter('D'));
-  Key(Buttons::ENTER);
-  Key(Letter('A'));
-  Key(Buttons::ENTER);
+  Pick('D');
+  Pick('A');
   EXPECT_EQ(Row0(), "DEL ALL LOCATE  ");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Pick('Y');
   EXPECT_EQ(Points(), (std::vector<std::string>{"-1@10", "-2@20"}));
 }
 
@@ -423,8 +409,7 @@ TEST_F(LocateDialogsTest, SwapExchangesTheIdsOfTwoPoints) {
   Point(20, 3, "B");
   controller->LastLocateID(1);
   Key(kEditLoc);
-  Key(Letter('S'));
-  Key(Buttons::ENTER);
+  Pick('S');
   EXPECT_EQ(Row0().substr(0, 10), "SWAP: 01 A");
   Key(Buttons::RIGHT);
   Key(Digit(0));

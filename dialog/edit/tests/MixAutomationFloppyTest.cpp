@@ -74,8 +74,7 @@ TEST_F(MixAutomationFloppyTest, FilesOfTheFloppyBecomeTheProjectsAndGoBack) {
   ASSERT_EQ(Volume()->FileClose(buffer), 0);
   ASSERT_NO_FATAL_FAILURE(CopyTo('F'));
   Shown("ERASE OLD FILES?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Pick('Y');
   Shown("AUTOMATION FILES", "COPIED TO FLOPPY");
   BackToMain();
   EXPECT_FALSE(theFileSystem->Volume(10)->IsMounted());
@@ -111,8 +110,7 @@ TEST_F(MixAutomationFloppyTest, NoToTheEraseOrAFullFloppyAbortsTheCopy) {
   // The new cues do not fit beside DYLIB.DAT: the floppy keeps what it had.
   ASSERT_NO_FATAL_FAILURE(CopyTo('F'));
   Shown("ERASE OLD FILES?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Pick('Y');
   Shown("ERROR:AUTOMATION", "COPY ABORTED");
   BackToMain();
   floppy->Eject();

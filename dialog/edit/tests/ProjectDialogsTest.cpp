@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "dialog/tests/DialogFixture.h"
+#include "dialog/edit/tests/ProjectEntries.h"
 #include "SongDefaults.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/ProjectDialogs.h"
@@ -28,18 +29,11 @@ namespace {
 
 constexpr unsigned kProject = 91;
 
-class ProjectDialogsTest : public DialogTest {
+class ProjectDialogsTest : public edittest::ProjectEntries<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
     controller->TraceFlag(1);
-  }
-  ProjectArray* List() const { return controller->System()->Projects(); }
-  Project* Entry(int n) const { return List()->GetProject(n); }
-  // Named as the 16-column name field leaves a name.
-  void Define(int n, char const* name) {
-    Entry(n)->Name(Named(name).c_str());
-    Entry(n)->Timestamp();
   }
   int Current() const { return controller->Prefs()->CurProject(); }
   // Commands run on the controller task while dialog ticks pass.
@@ -50,11 +44,6 @@ class ProjectDialogsTest : public DialogTest {
                     typeid(*manager->CurDialog()) != typeid(ConfirmDialog) && !OnMain();
          i++)
       DialogTicks(1);
-  }
-  static std::string Named(char const* name) {
-    std::string s = name;
-    s.resize(16, ' ');
-    return s;
   }
 };
 
@@ -88,9 +77,7 @@ TEST_F(ProjectDialogsTest, CreateNamesTheNextFreeNumberOrSaysThereIsNone) {
 // PROJECT shows the number, its date and name; UP steps over free numbers,
 // ENTER loads the one chosen. Opened not cancellable, only a choice ends it.
 TEST_F(ProjectDialogsTest, GotoStepsOverFreeNumbersAndLoadsTheChoice) {
-  Define(1, "ONE");
-  Define(4, "FOUR");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "ONE"}, {4, "FOUR"}}, 1);
   Key(kProject);
   EXPECT_EQ(Plain(Row0(), "PROJ:001").substr(0, 9), "PROJ:001 ");
   EXPECT_NE(Row0().substr(9, 7), "       ") << "the date";
@@ -119,9 +106,7 @@ TEST_F(ProjectDialogsTest, GotoStepsOverFreeNumbersAndLoadsTheChoice) {
 // A letter on the number starts the new name; naming another project makes
 // it current. While the transport runs nothing is named.
 TEST_F(ProjectDialogsTest, NameRenamesAndGoesToTheProject) {
-  Define(1, "ONE");
-  Define(3, "THREE");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "ONE"}, {3, "THREE"}}, 1);
   Show(new NameProjectDialog(0));
   Screen("NAME PROJ: 001", "ONE");
   Key(Buttons::UP);
@@ -155,9 +140,7 @@ TEST_F(ProjectDialogsTest, CopyProposesTheNextVersionOfTheName) {
         Case{"SONG         V10", "SONG         V11"}}) {
     SCOPED_TRACE(c.highest);
     for (int n = 1; n <= 999; n++) Entry(n)->Reset();
-    Define(1, "SONG");
-    Define(2, c.highest);
-    controller->Prefs()->CurProject(1);
+    Listed({{1, "SONG"}, {2, c.highest}}, 1);
     Show(new CopyLocalProjectDialog(0));
     Screen("COPY 001 TO 003", c.proposed);
     Key(Buttons::CANCEL);
@@ -175,9 +158,7 @@ TEST_F(ProjectDialogsTest, CopyProposesTheNextVersionOfTheName) {
 // A free number is refused; NO at either question keeps the project;
 // deleting another project closes silently, the current one says so.
 TEST_F(ProjectDialogsTest, DeleteAsksTwiceAndTellsWhenTheCurrentProjectGoes) {
-  Define(1, "ONE");
-  Define(2, "TWO");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "ONE"}, {2, "TWO"}}, 1);
   Show(new DeleteProjectDialog(0));
   Screen("DELETE PROJ: 001", "ONE");
   Type("009");
@@ -220,8 +201,7 @@ TEST_F(ProjectDialogsTest, DeleteAsksTwiceAndTellsWhenTheCurrentProjectGoes) {
 // The current project to its own number asks nothing; to a free number it
 // moves there after two YES answers and stays current.
 TEST_F(ProjectDialogsTest, RenumberMovesTheCurrentProject) {
-  Define(1, "ONE");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "ONE"}}, 1);
   Show(new RenumberProjectDialog(0));
   Screen("RENUM 001 TO 001", "ONE");
   Enter();
@@ -269,8 +249,7 @@ MenuList* FindList(MenuList* list, char const* title, int depth = 0) {
 // The project menu's entries, and those of the other menus that open the
 // project screens, at their places: the first screen each opens.
 TEST_F(ProjectDialogsTest, ProjectMenuEntriesOpenTheirFirstScreens) {
-  Define(1, "ONE");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "ONE"}}, 1);
   controller->Prefs()->SettingsAsk(0);
   controller->Prefs()->NewProjectTemplate(Prefs::kDefaultSettings);
   controller->Song()->UndoDimension(12);
@@ -329,9 +308,7 @@ TEST_F(ProjectDialogsTest, ProjectMenuEntriesOpenTheirFirstScreens) {
 // the current number asks nothing and moves nothing, and a blank name
 // leaves the project unnamed.
 TEST_F(ProjectDialogsTest, NumbersAndNamesStayWithinTheirFields) {
-  Define(1, "ONE");
-  Define(2, "TWO");
-  controller->Prefs()->CurProject(1);
+  Listed({{1, "ONE"}, {2, "TWO"}}, 1);
   Show(new RenumberProjectDialog(0));
   Type("000");
   Screen("RENUM 001 TO 001", "ONE");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dialog/tests/DialogFixture.h"
+#include "dialog/edit/tests/KeyScript.h"
 #include "SongDefaults.h"
 #include "MorvuSwitches.h"
 #include "dialog/edit/FormatDialogs.h"
@@ -41,7 +42,7 @@ testsupport::AtEachTestEnd restoreSettings([] {
   Song::InstalledMemoryProbe(nullptr);
 });
 
-class ProjectSettingsTest : public DialogTest {
+class ProjectSettingsTest : public edittest::KeyScript<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
@@ -148,8 +149,7 @@ TEST_F(ProjectSettingsTest, DefaultTimecodeFormatLeadsToTheRate) {
   Prefs()->DefaultSmpteRate(1);
   Show(new DefaultTimecodeFormatDialog(0));
   Screen("DEF TC FORMAT:", "  SMPTE   MTC");
-  Key(Letter('M'));
-  Key(Buttons::ENTER);
+  Pick('M');
   EXPECT_EQ(Prefs()->DefaultTimecodeFormat(), 2);
   EXPECT_EQ(Song::DefaultTimecodeFormat(), 2);
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(DefaultTimecodeRateDialog));
@@ -364,8 +364,7 @@ TEST_F(ProjectSettingsTest, TrackNamesAreEnteredOneAfterAnother) {
   Key(kNameTrack);
   Screen("TRACK: 23", "");
   Key(Letter('B'));
-  Key(Letter('A'));
-  Key(Buttons::ENTER);
+  Pick('A');
   EXPECT_STREQ(Song()->TrackName(22), "ba");
   Screen("TRACK: 24", "LAST");
   Key(Buttons::RIGHT);  // to the name
@@ -396,6 +395,11 @@ TEST_F(ProjectSettingsTest, TrackOrderChoosesATrackButStoresNoOrder) {
   EXPECT_STREQ(Song()->TrackName(0), "KICK");
   EXPECT_STREQ(Song()->TrackName(1), "SNARE");
   EXPECT_EQ(Lit(5), 0);
+  // An armed track comes before the first without a name.
+  controller->ArmOneTrack(1);
+  ASSERT_NE(controller->Arm(1), 0);
+  Show(new TrackOrderDialog(0));
+  Screen("TRACK: 02", "");
 }
 
 TEST_F(ProjectSettingsTest, DisplayModeAndTempoMap) {

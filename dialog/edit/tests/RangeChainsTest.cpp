@@ -50,6 +50,14 @@ class RangeChainsTest : public TakeTest {
     recorder = take;
     return take;
   }
+  // The chain's key and its tracks step, which offers all tracks, with
+  // track 1 armed and taken.
+  void FromTrack1(unsigned key, std::string const& tracks) {
+    Key(key);
+    Screen(tracks, "ALL    TRACK ARM");
+    Key(1);
+    Key(Buttons::ENTER);
+  }
   // Digits typed into a time field: frames first, like a calculator.
   void Time(std::string const& digits) { Type(digits); }
   // MODIFY on the pitch edit of `level` over 2 s to 5 s of track 1 (a
@@ -70,10 +78,7 @@ class RangeChainsTest : public TakeTest {
 // range leaves track 1 and lands on track 2 at 7 s.
 TEST_F(RangeChainsTest, MoveTakesTheRangeToOtherTracksAtTheTypedTime) {
   Marks(2, 5);
-  Key(kMove);
-  Screen("MOVE:FROM TRACKS", "ALL    TRACK ARM");
-  Key(1);
-  Key(Buttons::ENTER);
+  FromTrack1(kMove, "MOVE:FROM TRACKS");
   Screen("MOVE:  TO TRACKS", "SAME       OTHER");
   Key(2);
   Key(Buttons::ENTER);
@@ -151,10 +156,7 @@ TEST_F(RangeChainsTest, MoveRefusesOtherTrackCountsAndAnOutPointTooEarly) {
 // at IN, pushing the rest of the track back.
 TEST_F(RangeChainsTest, InsertOpensTheOfferedSilenceAtTheInPoint) {
   Marks(1, 3);
-  Key(kInsert);
-  Screen("INSERT:   TRACKS", "ALL    TRACK ARM");
-  Key(1);
-  Key(Buttons::ENTER);
+  FromTrack1(kInsert, "INSERT:   TRACKS");
   Screen("INSERT SILENCE: ", "00:00:02:00.00  ");
   Key(Buttons::ENTER);
   ASSERT_TRUE(OnMain()) << Row0() << "|" << Row1();
@@ -194,11 +196,15 @@ TEST_F(RangeChainsTest, PasteLaysTheCopiedRangeOnTheOtherTrack) {
   Key(Buttons::ENTER);
   Screen("PASTE:      MODE", "INSERT OVERWRITE");
   Key(Buttons::ENTER);
+  // The copied range's start is shown as point -4 while the step is open.
+  ASSERT_NE(Song()->Point(-4), nullptr);
+  EXPECT_EQ(Song()->Point(-4)->SongOffset(), At(2));
   Time("600");
   Key(kMarkIn);
   Screen("PASTE: 01 POINT ", "00:00:06:00.00  ");
   Key(Buttons::ENTER);
   ASSERT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  EXPECT_EQ(Song()->Point(-4), nullptr);
   EXPECT_EQ(Commands("NPEPaste"), 1);
   EXPECT_EQ(Take(0), Pieces({{0, 10, 1, 0}}));
   EXPECT_EQ(Take(1), Pieces({{0, 6, 2, 0}, {6, 3, 1, 2}, {9, 4, 2, 6}}));
@@ -209,10 +215,7 @@ TEST_F(RangeChainsTest, PasteLaysTheCopiedRangeOnTheOtherTrack) {
 TEST_F(RangeChainsTest, SlideMovesTheRangeByTheTypedTime) {
   controller->Prefs()->SlideUnits(0);
   Marks(2, 5);
-  Key(kSlide);
-  Screen("SLIDE:    TRACKS", "ALL    TRACK ARM");
-  Key(1);
-  Key(Buttons::ENTER);
+  FromTrack1(kSlide, "SLIDE:    TRACKS");
   Screen("SLIDE:      TIME", "   +0000 MSEC   ");
   Type("500");
   Screen("SLIDE:      TIME", "   +0500 MSEC   ");
@@ -270,10 +273,7 @@ TEST_F(RangeChainsTest, SlideMillisecondsBecomeSamplesTowardZero) {
 // LOOP in insert mode: two repeats after the range push the rest back.
 TEST_F(RangeChainsTest, LoopRepeatsTheRangeAfterItself) {
   Marks(2, 4);
-  Key(kLoop);
-  Screen("LOOP:     TRACKS", "ALL    TRACK ARM");
-  Key(1);
-  Key(Buttons::ENTER);
+  FromTrack1(kLoop, "LOOP:     TRACKS");
   Screen("LOOP:       MODE", "INSERT OVERWRITE");
   Key(Buttons::ENTER);
   Screen("LOOP:      COUNT", "  +000 REPEATS  ");
@@ -300,10 +300,7 @@ TEST_F(RangeChainsTest, LoopRepeatsTheRangeAfterItself) {
 TEST_F(RangeChainsTest, GainAsksTheBoardForTheTypedRamp) {
   SystemNPE()->GainStart(-300);
   Marks(2, 5);
-  Key(kGain);
-  Screen("GAIN/FADE:TRACKS", "ALL    TRACK ARM");
-  Key(1);
-  Key(Buttons::ENTER);
+  FromTrack1(kGain, "GAIN/FADE:TRACKS");
   // A fresh change starts at 0.00 dB.
   Screen("GAIN CHANGE/FADE", "START:+000.00 dB");
   Key(Buttons::MINUS);

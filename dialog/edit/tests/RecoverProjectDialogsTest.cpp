@@ -71,8 +71,7 @@ TEST_F(RecoverTest, AProjectWhoseTrackListsAreLostComesBackFromItsStrayFiles) {
   ASSERT_NE(waveFormCache.AllocateTrackBuffers(64, 2048, 1), 0);
   Show(new RecoverProjectFromDialog(0));
   Screen("AUDIO FILES FROM", "DISK UTIL  STRAY");
-  Key(Letter('S'));
-  Key(Buttons::ENTER);
+  Pick('S');
   Screen("RECOVER AUDIO", "FROM PROJECT:009");
   Type("005");
   Screen("RECOVER AUDIO", "FROM PROJECT:005");
@@ -80,11 +79,9 @@ TEST_F(RecoverTest, AProjectWhoseTrackListsAreLostComesBackFromItsStrayFiles) {
   Until("MERGE AUDIO WITH");
   Screen("MERGE AUDIO WITH", "PROJ 005? NO YES");
   EXPECT_EQ(Listed(), 2) << log->Text();
-  Key(Letter('N'));
-  Key(Buttons::ENTER);
+  Pick('N');
   Screen("ARE YOU SURE?", "     NO  YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Pick('Y');
   for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
   ASSERT_TRUE(OnMain()) << Row0() << "|" << Row1();
   EXPECT_EQ(Commands("RecoverProject"), 1);
@@ -136,8 +133,7 @@ TEST_F(RecoverTest, NewProjectNumbersStartWhereThePreferenceSays) {
   Show(new NewProjectNumberDialog(0));
   Screen("NEW PROJ NUMBER:", "FROM 1  FROM CUR");
   EXPECT_EQ(static_cast<NewProjectNumberDialog*>(manager->CurDialog())->Value(), 1);
-  Key(Letter('F'));
-  Key(Buttons::ENTER);
+  Pick('F');
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->Prefs()->NewProjectNumber(), 0);
 }

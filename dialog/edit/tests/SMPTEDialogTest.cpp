@@ -9,6 +9,7 @@
 #include "control/inc/Controller.h"
 #include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/SMPTETransportDialog.h"
+#include "dialog/edit/TransportDialogs.h"
 #include "model/LocatePoint.h"
 #include "model/Song.h"
 #include "dialog/tests/LcdRow.h"
@@ -154,6 +155,40 @@ TEST_F(SMPTEDialogTest, TrackSoloWhileHeld) {
   EXPECT_EQ(Commands("SetTrackSolo"), 2) << "the release unsolos it";
   Key(84);
   EXPECT_EQ(controller->TrackSoloFlag(), 0);
+}
+
+// The solo screen runs the transport keys (each under the busy indicator);
+// a held wind key runs its wind once, not again on each repeat.
+TEST_F(SMPTEDialogTest, TrackSoloScreenRunsTheTransportKeys) {
+  auto* d = Show(new TrackSoloDialog(0));
+  controller->TraceFlag(1);
+  struct Case {
+    unsigned key;
+    char const* command;
+  };
+  for (Case c :
+       {Case{Buttons::PLAY, "Play"}, Case{Buttons::REVPLAY_FP, "Play"}, Case{Buttons::STOP, "Stop"},
+        Case{Buttons::REWIND_FP, "Rewind"}, Case{Buttons::FASTFWD, "FastForward"}}) {
+    int const before = Commands(c.command);
+    Press(c.key);
+    DialogTicks(40);
+    Release(c.key);
+    EXPECT_EQ(Commands(c.command), before + 1) << c.key;
+    EXPECT_EQ(manager->CurDialog(), d) << c.key;
+  }
+  Key(Buttons::CANCEL);
+  EXPECT_NE(manager->CurDialog(), d);
+  // A track key solos its track while held; its release closes the screen.
+  d = Show(new TrackSoloDialog(0));
+  controller->TrackSolo(1, -1);
+  ASSERT_NE(controller->TrackSoloFlag(), 0);
+  int const soloed = Commands("SetTrackSolo");
+  Press(5);
+  EXPECT_NE(controller->Solo(4), 0);
+  EXPECT_EQ(manager->CurDialog(), d);
+  Release(5);
+  EXPECT_EQ(Commands("SetTrackSolo"), soloed + 2) << "the release unsolos it";
+  EXPECT_NE(manager->CurDialog(), d);
 }
 
 // PLUS, MINUS and RECALL LOC open screens that locate the transport (the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialog/tests/DialogFixture.h"
+#include "dialog/edit/tests/KeyScript.h"
 #include "MorvuSwitches.h"
 #include "XfadeTimes.h"
 #include "dialog/frame/HiddenMenuItems.h"
@@ -59,7 +60,7 @@ inline std::string Pieces(std::initializer_list<Sec> pieces) {
   return text;
 }
 
-class TakeTest : public DialogTest {
+class TakeTest : public KeyScript<DialogTest> {
  protected:
   controltest::CountingEngine* MakeEngine() override {
     take = new TakeEngine;
