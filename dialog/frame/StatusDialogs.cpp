@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
@@ -78,25 +79,37 @@ void Abort(Dialog* screen, ArchiverTask* archiver) {
   if (archiver != nullptr) archiver->Abort();
 }
 
-}  // namespace
-
-bool ProjectMarkKey(unsigned code, Project* project) {
+// The marking keys on a project or a data set (both keep their mark as a
+// selected flag); a mark is set only where allowed, when given, agrees.
+template <class Entry>
+bool MarkKey(unsigned code, Entry* entry, std::function<bool()> const& allowed) {
+  auto const mayMark = [&] { return !allowed || allowed(); };
   switch (code) {
     case Buttons::PLAY_FP:
     case kMarkLoc:
     case Buttons::SPACE:
-      if (project != nullptr) project->SelectedFlag(project->SelectedFlag() != 0 ? 0 : 1);
+      if (entry == nullptr) return true;
+      if (entry->SelectedFlag() != 0)
+        entry->SelectedFlag(0);
+      else if (mayMark())
+        entry->SelectedFlag(1);
       return true;
     case kMarkInKey:
     case Buttons::PLUS:
-      if (project != nullptr) project->SelectedFlag(1);
+      if (entry != nullptr && mayMark()) entry->SelectedFlag(1);
       return true;
     case kMarkOutKey:
     case Buttons::MINUS:
-      if (project != nullptr) project->SelectedFlag(0);
+      if (entry != nullptr) entry->SelectedFlag(0);
       return true;
     default: return false;
   }
+}
+
+}  // namespace
+
+bool ProjectMarkKey(unsigned code, Project* project, std::function<bool()> const& allowed) {
+  return MarkKey(code, project, allowed);
 }
 
 char const* M_ClusterRefusal(::DataSet const* set, ArchiverTask const* archiver) {
@@ -295,28 +308,11 @@ bool DataSetStatusDialog::ClusterCheck(::DataSet const* set) const {
 
 int DataSetStatusDialog::ButtonPress(unsigned code) {
   ::DataSet* set = Shown();
+  if (MarkKey(code, set, [&] { return ClusterCheck(set); })) {
+    Refresh();
+    return Continue();
+  }
   switch (code) {
-    case Buttons::PLAY_FP:
-    case kMarkLoc:
-    case Buttons::SPACE:
-      if (set != nullptr) {
-        if (set->SelectedFlag() != 0)
-          set->SelectedFlag(0);
-        else if (ClusterCheck(set))
-          set->SelectedFlag(1);
-      }
-      Refresh();
-      return Continue();
-    case kMarkInKey:
-    case Buttons::PLUS:
-      if (set != nullptr && ClusterCheck(set)) set->SelectedFlag(1);
-      Refresh();
-      return Continue();
-    case kMarkOutKey:
-    case Buttons::MINUS:
-      if (set != nullptr) set->SelectedFlag(0);
-      Refresh();
-      return Continue();
     case Buttons::MENUPREV:
     case Buttons::CANCEL: return Cancel();
     default: return FieldDialog::ButtonPress(code);

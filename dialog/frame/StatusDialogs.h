@@ -4,6 +4,8 @@
 // catalogue's selected flags, which the archiver reads after the answer.
 #pragma once
 
+#include <functional>
+
 #include "dialog/frame/FieldDialog.h"
 
 class ArchiverTask;
@@ -14,9 +16,10 @@ class StaticField;
 class ValueField;
 
 // The marking keys of the project screens: PLAY, MARK LOC or SPACE toggle
-// the project's mark, MARK IN or PLUS set it, MARK OUT or MINUS clear it.
-// False for any other key (nothing changed).
-bool ProjectMarkKey(unsigned code, Project* project);
+// the project's mark, MARK IN or PLUS set it, MARK OUT or MINUS clear it;
+// where allowed is given, a mark is set only when it agrees (it may say
+// why not). False for any other key (nothing changed).
+bool ProjectMarkKey(unsigned code, Project* project, std::function<bool()> const& allowed = {});
 
 class DataSetStatusDialog : public FieldDialog {
  public:
