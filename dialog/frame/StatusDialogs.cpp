@@ -150,10 +150,20 @@ int M_ArchiveSpaceAnswer(Dialog const* dialog, ArchiverTask* archiver) {
   return dialog->Confirm(line, "TRACKS? ", 1, "NO", "YES");
 }
 
-// ---- DataSetStatusDialog ------------------------------------------------------------
+// ---- CatalogStatusDialog ------------------------------------------------------------
 
-DataSetStatusDialog::DataSetStatusDialog(ArchiverTask* archiver, int popLevels)
-    : FieldDialog(popLevels, 0, 0), archiver(archiver) {}
+int CatalogStatusDialog::Cancel() {
+  Abort(this, archiver);
+  return FieldDialog::Cancel();
+}
+
+::DataSet* CatalogStatusDialog::Shown() const {
+  TapeCatalog* c = Catalog(archiver);
+  return c != nullptr && setField != nullptr ? c->DataSet(static_cast<int>(setField->Value()) - 1)
+                                             : nullptr;
+}
+
+// ---- DataSetStatusDialog ------------------------------------------------------------
 
 void DataSetStatusDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, " SET nn/mm"));
@@ -181,12 +191,6 @@ void DataSetStatusDialog::Refresh() {
 
 int DataSetStatusDialog::LastMode() const {
   return theController != nullptr && theController->DiskConfig() == 4 ? kType : kFirstGroup + 6;
-}
-
-::DataSet* DataSetStatusDialog::Shown() const {
-  TapeCatalog* c = Catalog(archiver);
-  return c != nullptr && setField != nullptr ? c->DataSet(static_cast<int>(setField->Value()) - 1)
-                                             : nullptr;
 }
 
 void DataSetStatusDialog::ShowSize(char* text, unsigned long blocks) {
@@ -358,11 +362,6 @@ int DataSetStatusDialog::Accept() {
   return FieldDialog::Accept();
 }
 
-int DataSetStatusDialog::Cancel() {
-  Abort(this, archiver);
-  return FieldDialog::Cancel();
-}
-
 // ---- DataSetProjectDialog ---------------------------------------------------------------
 
 DataSetProjectDialog::DataSetProjectDialog(::DataSet* dataSet, int popLevels)
@@ -392,9 +391,6 @@ void DataSetProjectDialog::SetProjectID(int n) {
 
 // ---- ProjectStatusDialog ---------------------------------------------------------------
 
-ProjectStatusDialog::ProjectStatusDialog(ArchiverTask* archiver, int popLevels)
-    : FieldDialog(popLevels, 0, 0), archiver(archiver) {}
-
 void ProjectStatusDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "PROJ:xxx SET:yy "));
   projectField = new NumericField(2, 5, 0, 3, 1, 1, 1000, 2, 0);
@@ -404,12 +400,6 @@ void ProjectStatusDialog::AddFields() {
   setField = new NumericField(1, 13, 0, 2, 1, 1, count > 0 ? count : 1, 2, 0);
   setField->FuncPtr(static_cast<FieldCallback>(&ProjectStatusDialog::SetDataSetID));
   AddField(setField);
-}
-
-::DataSet* ProjectStatusDialog::Shown() const {
-  TapeCatalog* c = Catalog(archiver);
-  return c != nullptr && setField != nullptr ? c->DataSet(static_cast<int>(setField->Value()) - 1)
-                                             : nullptr;
 }
 
 void ProjectStatusDialog::Initialize() {
@@ -552,9 +542,4 @@ int ProjectStatusDialog::Accept() {
   }
   Answer(this, archiver, answer);
   return FieldDialog::Accept();
-}
-
-int ProjectStatusDialog::Cancel() {
-  Abort(this, archiver);
-  return FieldDialog::Cancel();
 }
