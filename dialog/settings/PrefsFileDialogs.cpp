@@ -106,10 +106,7 @@ int SelectProjectTemplatePreferenceDialog::Accept() {
 }
 
 void FactorySettingsDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "RESET ALL PREFS"));
-  AddField(new StaticField(0, 0, 1, "PROCEED?"));
-  choice = new ValueField(1, 9, 1, 3, "&NO&YES", 0, 1);
-  AddField(choice);
+  choice = AddNoYesQuestion("RESET ALL PREFS", "PROCEED?");
 }
 
 int FactorySettingsDialog::Accept() {
