@@ -81,12 +81,7 @@ void MakeDiskPortableDialog::Initialize() {
     Message("CAN'T CONVERT", "NO DISKS MOUNTED", 1);
 }
 
-void MakeDiskPortableDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "MAKE PORTABLE"));
-  AddField(new StaticField(0, 0, 1, "DISK?"));
-  answer = new ValueField(1, 9, 1, 3, "&NO&YES", 0, 1);
-  AddField(answer);
-}
+void MakeDiskPortableDialog::AddFields() { answer = AddNoYesQuestion("MAKE PORTABLE", "DISK?"); }
 
 int MakeDiskPortableDialog::Accept() {
   if (answer == nullptr || answer->Value() == 0) return Complete();

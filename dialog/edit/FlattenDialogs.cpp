@@ -13,6 +13,7 @@
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/SpecialFields.h"
 #include "dialog/frame/StaticField.h"
+#include "dialog/frame/StatusDialogs.h"
 #include "dialog/frame/ValueField.h"
 #include "engine/QD6.h"
 #include "iface/MIDIControl.h"
@@ -125,28 +126,11 @@ bool FlattenSelectedDialog::Check(int n) {
 int FlattenSelectedDialog::ButtonPress(unsigned code) {
   int const n = ShownNumber();
   Project* p = ShownProject();
-  switch (code) {
-    case Buttons::PLAY_FP:
-    case kMarkLocKey:
-    case Buttons::SPACE:
-      if (p == nullptr) break;
-      if (p->SelectedFlag() != 0)
-        p->SelectedFlag(0);
-      else if (Check(n))
-        p->SelectedFlag(1);
-      Refresh();
-      return Continue();
-    case kMarkInKey:
-    case Buttons::PLUS:
-      if (p != nullptr && Check(n)) p->SelectedFlag(1);
-      Refresh();
-      return Continue();
-    case kMarkOutKey:
-    case Buttons::MINUS:
-      if (p != nullptr) p->SelectedFlag(0);
-      Refresh();
-      return Continue();
-    default: break;
+  // With no project shown, the toggle keys go on to the fields.
+  bool const toggle = code == Buttons::PLAY_FP || code == kMarkLocKey || code == Buttons::SPACE;
+  if ((p != nullptr || !toggle) && ProjectMarkKey(code, p, [&] { return Check(n); })) {
+    Refresh();
+    return Continue();
   }
   return FieldDialog::ButtonPress(code);
 }

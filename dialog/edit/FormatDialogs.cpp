@@ -48,12 +48,12 @@ void SampleRateDialog::AddFields() {
     if (kRates[i] == rate) entry = i;
   AddField(new StaticField(0, 0, 0, title));
   AddField(new StaticField(0, 0, 1, "  xxx.xxx KHz"));
-  value = new ValueField(1, 2, 1, 7, kRateChoices, entry, 1);
-  AddField(value);
+  choice = new ValueField(1, 2, 1, 7, kRateChoices, entry, 1);
+  AddField(choice);
 }
 
 long SampleRateDialog::ChosenRate() const {
-  int const entry = value != nullptr ? value->Value() : -1;
+  int const entry = choice != nullptr ? choice->Value() : -1;
   return entry >= 0 && entry < kRateCount ? kRates[entry] : 48000;
 }
 

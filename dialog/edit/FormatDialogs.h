@@ -11,7 +11,7 @@
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/edit/TextChoiceDialog.h"
-#include "dialog/edit/ValueChoiceDialog.h"
+#include "dialog/frame/AudioFormatDialog.h"
 
 class ValueField;
 

@@ -253,11 +253,11 @@ void DisplayModeDialog::AddFields() {
     case 2: option = 3; break;
     default: option = 0; break;
   }
-  value = AddChoice("DISPLAY MODE:   ", "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option);
+  choice = AddChoice("DISPLAY MODE:   ", "&INT/EXT SMPTE&SMPTE&BARS / BEATS&FEET / FRAMES", option);
 }
 
 int DisplayModeDialog::Accept() {
-  int const option = value->Value();
+  int const option = choice->Value();
   int const mode = option == 2 ? 1 : option == 3 ? 2 : 0;
   int const sync = option == 0 ? 128 : 0;
   CurrentSong()->DisplayMode(mode);
@@ -389,13 +389,13 @@ void WaveNoiseFloorDialog::AddFields() {
   unsigned short const code = WaveNoiseFloor();
   AddField(new StaticField(0, 0, 0, title));
   AddField(new StaticField(0, 0, 1, "   xxx.xx db"));
-  value = new ValueField(1, 3, 1, 7, "&-90.0&-85.0&-80.0&-75.0&-70.0&-65.0&-60.0",
+  choice = new ValueField(1, 3, 1, 7, "&-90.0&-85.0&-80.0&-75.0&-70.0&-65.0&-60.0",
                          code <= 6 ? code : 2, 1);
-  AddField(value);
+  AddField(choice);
 }
 
 int WaveNoiseFloorDialog::Accept() {
-  int const entry = value->Value();
+  int const entry = choice->Value();
   WaveNoiseFloor(static_cast<unsigned short>(entry >= 0 && entry <= 6 ? entry : 2));
   return FieldDialog::Accept();
 }

@@ -9,7 +9,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/edit/TextChoiceDialog.h"
-#include "dialog/edit/ValueChoiceDialog.h"
+#include "dialog/frame/AudioFormatDialog.h"
 
 class NumericField;
 class TextField;

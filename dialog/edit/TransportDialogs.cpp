@@ -115,12 +115,12 @@ void SoloModeDialog::AddFields() {
   int const stored = P()->SoloMode();
   int const option = stored == 2 ? 0 : stored == 0 ? 1 : 2;
   AddField(new StaticField(0, 0, 0, "SOLO MODE:"));
-  value = new ValueField(1, 0, 1, 10, "&MOMENTARY&INTERLOCK&ADDITIVE", option, 1);
-  AddField(value);
+  choice = new ValueField(1, 0, 1, 10, "&MOMENTARY&INTERLOCK&ADDITIVE", option, 1);
+  AddField(choice);
 }
 
 int SoloModeDialog::Accept() {
-  int const option = value->Value();
+  int const option = choice->Value();
   theController->SoloMode(option == 0 ? 2 : option == 1 ? 0 : 1);
   theController->DirtyState(4);
   return FieldDialog::Accept();

@@ -8,7 +8,7 @@
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/PrefsChoiceDialog.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/edit/ValueChoiceDialog.h"
+#include "dialog/frame/AudioFormatDialog.h"
 
 class NumericField;
 class ValueField;

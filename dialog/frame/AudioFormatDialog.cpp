@@ -11,17 +11,17 @@ char* M_ValueSelection(ValueField const* field, char** kept) {
   return *kept;
 }
 
-AudioFormatDialog::~AudioFormatDialog() { delete[] selection; }
+ValueChoiceDialog::~ValueChoiceDialog() { delete[] selection; }
+
+char* ValueChoiceDialog::Selection() { return M_ValueSelection(choice, &selection); }
 
 void AudioFormatDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, title));
-  value = new ValueField(1, 3, 1, 10, "&16-BIT PCM&24-BIT PCM", AudioFormat() == 2 ? 1 : 0, 1);
-  AddField(value);
+  choice = new ValueField(1, 3, 1, 10, "&16-BIT PCM&24-BIT PCM", AudioFormat() == 2 ? 1 : 0, 1);
+  AddField(choice);
 }
 
-char* AudioFormatDialog::Selection() { return M_ValueSelection(value, &selection); }
-
 int AudioFormatDialog::Accept() {
-  AudioFormat(value->Value() == 1 ? 2 : 0);
+  AudioFormat(choice->Value() == 1 ? 2 : 0);
   return FieldDialog::Accept();
 }

@@ -11,12 +11,25 @@ class ValueField;
 // one before it freed), which the dialog frees at its end.
 char* M_ValueSelection(ValueField const* field, char** kept);
 
-class AudioFormatDialog : public FieldDialog {
+// A field screen that answers Selection with the name its choice field
+// shows (the field its AddFields makes).
+class ValueChoiceDialog : public FieldDialog {
+ public:
+  using FieldDialog::FieldDialog;
+  ~ValueChoiceDialog() override;
+  char* Selection() override;
+
+ protected:
+  ValueField* choice = nullptr;
+
+ private:
+  char* selection = nullptr;
+};
+
+class AudioFormatDialog : public ValueChoiceDialog {
  public:
   AudioFormatDialog(char const* title, int popLevels)
-      : FieldDialog(popLevels, 0, 0), title(title) {}
-  ~AudioFormatDialog() override;
-  char* Selection() override;
+      : ValueChoiceDialog(popLevels, 0, 0), title(title) {}
   int Accept() override;
   void AddFields() override;
   virtual int AudioFormat() const = 0;
@@ -24,6 +37,4 @@ class AudioFormatDialog : public FieldDialog {
 
  private:
   char const* title;
-  ValueField* value = nullptr;
-  char* selection = nullptr;
 };

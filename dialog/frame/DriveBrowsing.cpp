@@ -174,3 +174,13 @@ int DriveBrowsingDialog::PlaceLine(char* line, int size, char const* relative,
   }
   return prefix;
 }
+
+void DriveBrowsingDialog::ShowPlace(char const* relative, char const* longName, int shift) {
+  explorer->InitSave();
+  if (mode == kOnEntry && filemanager::IsTopName(selName)) mode = kOnRoot;
+  char line[1024];
+  int const prefix = PlaceLine(line, static_cast<int>(sizeof line), relative,
+                               longName != nullptr ? longName : selName);
+  nameField->Label(line, shift == -1 ? prefix : shift);
+  nameField->ShowUTF8();
+}

@@ -51,6 +51,10 @@ class DriveBrowsingDialog : public FileManagementDialog {
   // "<folder>/" and the place: the entry's name, "<new folder>" or
   // "<root directory>". The length of the folder part.
   int PlaceLine(char* line, int size, char const* relative, char const* name) const;
+  // The place on the name row, the entry's long name where it has one,
+  // scrolled to the entry unless shift keeps the row's scroll (-1 does
+  // not); an entry that is the drive's top becomes the root entry.
+  void ShowPlace(char const* relative, char const* longName, int shift);
 
   ScrollingStaticField* nameField = nullptr;
   char* selName = nullptr;

@@ -132,6 +132,9 @@ class Macro {
 
  private:
   void Append(MacroEvent* event);
+  // A key's event of that type, timed from the recording's start; 1 when
+  // there is no memory for it (logged under the caller's name).
+  int AddKey(unsigned button, int type, char const* caller);
   void Unlink(MacroEvent* event);
 
   MacroEvent* first = nullptr;

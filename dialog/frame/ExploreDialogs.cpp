@@ -72,14 +72,7 @@ void ExploreDirDialog::UpdateSelectionName(int shift) {
   // The explorer reuses the buffer: keep a copy.
   char relCopy[MoDirExplorer::kTextSize] = {};
   std::snprintf(relCopy, sizeof relCopy, "%s", relative);
-  relative = relCopy;
-  explorer->InitSave();
-  if (mode == kFolder && filemanager::IsTopName(selName)) mode = kRoot;
-  char line[1024];
-  int const prefix = PlaceLine(line, static_cast<int>(sizeof line), relative,
-                               longName != nullptr ? longName : selName);
-  nameField->Label(line, shift == -1 ? prefix : shift);
-  nameField->ShowUTF8();
+  ShowPlace(relCopy, longName, shift);
 }
 
 void ExploreDirDialog::EnterRoot() {
@@ -223,13 +216,7 @@ void ExploreFileDialog::UpdateSelectionName(int shift) {
   char const* const longName = read.longName;
   char const* const relative = read.folder.c_str();
   if (selName == nullptr || !read.hasFolder) return;
-  explorer->InitSave();
-  if (mode == kEntry && filemanager::IsTopName(selName)) mode = kRoot;
-  char line[1024];
-  int const prefix = PlaceLine(line, static_cast<int>(sizeof line), relative,
-                               longName != nullptr ? longName : selName);
-  nameField->Label(line, shift == -1 ? prefix : shift);
-  nameField->ShowUTF8();
+  ShowPlace(relative, longName, shift);
 }
 
 int ExploreFileDialog::CommonEnd(unsigned code, int shift) {

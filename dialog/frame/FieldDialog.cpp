@@ -31,6 +31,14 @@ ValueField* FieldDialog::AddChoice(char const* title, char const* options, int f
   return choice;
 }
 
+ValueField* FieldDialog::AddNoYesQuestion(char const* line0, char const* line1) {
+  AddField(new StaticField(0, 0, 0, line0));
+  AddField(new StaticField(0, 0, 1, line1));
+  auto* answer = new ValueField(1, 9, 1, 3, "&NO&YES", 0, 1);
+  AddField(answer);
+  return answer;
+}
+
 ScrollingStaticField* FieldDialog::AddNameRow(char const* title, int id) {
   AddField(new StaticField(0, 0, 0, title));
   auto* name = new ScrollingStaticField(id, 0, 1, 16, ".               ", 0);

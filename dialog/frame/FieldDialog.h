@@ -32,6 +32,9 @@ class FieldDialog : public CursorDialog {
   // The screen that picks one of a few: `title` on row 0 (none when null)
   // and the options, one at a time, across row 1, opening on `first`.
   ValueField* AddChoice(char const* title, char const* options, int first);
+  // A question on both rows answered after the second row's text: NO, shown
+  // first, or YES.
+  ValueField* AddNoYesQuestion(char const* line0, char const* line1);
   // A picker's screen: `title` on row 0 and the selected name, scrolling,
   // across row 1 (field `id`).
   ScrollingStaticField* AddNameRow(char const* title, int id = 1);

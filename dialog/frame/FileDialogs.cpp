@@ -51,17 +51,23 @@ bool AllDots(char const* name) {
 
 }  // namespace
 
+// ---- the volume ----------------------------------------------------------------
+
+VolumeFileDialog::~VolumeFileDialog() { UnmountFloppy(volume); }
+
+void VolumeFileDialog::Initialize() {
+  volume = VolumeOf(volumeId);
+  FieldDialog::Initialize();
+}
+
 // ---- the file list -------------------------------------------------------------
 
 FileSelectDialog::FileSelectDialog(int volumeId, char const* title, char const* pattern,
                                    int popLevels)
-    : FieldDialog(popLevels, 0, 0), volumeId(volumeId), title(title), pattern(pattern) {}
-
-FileSelectDialog::~FileSelectDialog() { UnmountFloppy(volume); }
+    : VolumeFileDialog(volumeId, popLevels), title(title), pattern(pattern) {}
 
 void FileSelectDialog::Initialize() {
-  volume = VolumeOf(volumeId);
-  FieldDialog::Initialize();
+  VolumeFileDialog::Initialize();
   if (fileCount == 0) Message("NO FILES FOUND", nullptr, 1);
 }
 
@@ -153,14 +159,7 @@ FileSaveAsDialog::FileSaveAsDialog(char const* title, char const* defaultName, i
 
 FileSaveAsDialog::FileSaveAsDialog(char const* title, char const* defaultName, int popLevels,
                                    int volumeId)
-    : FieldDialog(popLevels, 0, 0), title(title), defaultName(defaultName), volumeId(volumeId) {}
-
-FileSaveAsDialog::~FileSaveAsDialog() { UnmountFloppy(volume); }
-
-void FileSaveAsDialog::Initialize() {
-  volume = VolumeOf(volumeId);
-  FieldDialog::Initialize();
-}
+    : VolumeFileDialog(volumeId, popLevels), title(title), defaultName(defaultName) {}
 
 void FileSaveAsDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, title));

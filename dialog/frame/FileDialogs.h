@@ -13,7 +13,25 @@ class ScrollingTextField;
 class TextField;
 class ValueField;
 
-class FileSelectDialog : public FieldDialog {
+// A screen on the files of one volume: the volume looked up as the screen
+// starts, a floppy unmounted again as it closes.
+class VolumeFileDialog : public FieldDialog {
+ public:
+  ~VolumeFileDialog() override;
+  void Initialize() override;
+
+ protected:
+  VolumeFileDialog(int volumeId, int popLevels)
+      : FieldDialog(popLevels, 0, 0), volumeId(volumeId) {}
+  FileVolume* Volume() const { return volume; }
+
+  FileVolume* volume = nullptr;
+
+ private:
+  int32_t volumeId;
+};
+
+class FileSelectDialog : public VolumeFileDialog {
  public:
   static constexpr int kMaxFiles = 50;
   static constexpr int kNameSize = 16;
@@ -21,7 +39,6 @@ class FileSelectDialog : public FieldDialog {
   // Neither text is copied. The pattern may name a folder below the
   // volume's root ("MACROS/*.MAC"); the names match it in either case.
   FileSelectDialog(int volumeId, char const* title, char const* pattern, int popLevels);
-  ~FileSelectDialog() override;
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Wheel(int movement, unsigned counter) override;
@@ -32,43 +49,31 @@ class FileSelectDialog : public FieldDialog {
   // The name shown, or null when none was found.
   char const* SelectedName() const;
 
- protected:
-  FileVolume* Volume() const { return volume; }
-
  private:
   int ListFiles();
 
-  int32_t volumeId;
   char const* title;
   char const* pattern;
   ValueField* list = nullptr;
   int32_t fileCount = 0;
   char names[kMaxFiles][kNameSize] = {};
-  FileVolume* volume = nullptr;
 };
 
-class FileSaveAsDialog : public FieldDialog {
+class FileSaveAsDialog : public VolumeFileDialog {
  public:
   // The name is saved on the floppy (volume id 10) unless another volume is
   // named.
   FileSaveAsDialog(char const* title, char const* defaultName, int popLevels);
   FileSaveAsDialog(char const* title, char const* defaultName, int popLevels, int volumeId);
-  ~FileSaveAsDialog() override;
-  void Initialize() override;
   int Accept() override;
   void AddFields() override;
   // Writes the file under the name on the volume: 0 for success.
   virtual int SaveAs(char const* name) = 0;
 
- protected:
-  FileVolume* Volume() const { return volume; }
-
  private:
   char const* title;
   char const* defaultName;
-  int32_t volumeId;
   TextField* nameField = nullptr;
-  FileVolume* volume = nullptr;
 };
 
 class LongNameDialog : public FieldDialog {

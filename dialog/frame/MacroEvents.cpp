@@ -515,25 +515,19 @@ int Macro::StartRecordingMacro() {
   return 0;
 }
 
-int Macro::AddPress(unsigned b) {
-  auto* e = new (std::nothrow) MacroEvent(b, MacroEvent::kPress, RTXSystem::Time() - start);
+int Macro::AddKey(unsigned b, int type, char const* caller) {
+  auto* e = new (std::nothrow) MacroEvent(b, type, RTXSystem::Time() - start);
   if (e == nullptr) {
-    Printf("Macro::AddPress:MacroEvent not created!!\n");
+    Printf("Macro::%s:MacroEvent not created!!\n", caller);
     return 1;
   }
   Append(e);
   return 0;
 }
 
-int Macro::AddRelease(unsigned b) {
-  auto* e = new (std::nothrow) MacroEvent(b, MacroEvent::kRelease, RTXSystem::Time() - start);
-  if (e == nullptr) {
-    Printf("Macro::AddRelease:MacroEvent not created!!\n");
-    return 1;
-  }
-  Append(e);
-  return 0;
-}
+int Macro::AddPress(unsigned b) { return AddKey(b, MacroEvent::kPress, "AddPress"); }
+
+int Macro::AddRelease(unsigned b) { return AddKey(b, MacroEvent::kRelease, "AddRelease"); }
 
 int Macro::AddStringCommand(char const* s) {
   if (last == nullptr) {

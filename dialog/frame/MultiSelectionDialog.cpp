@@ -4,18 +4,11 @@
 #include <cstring>
 
 #include "dialog/frame/Buttons.h"
-#include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/WheelCounter.h"
 #include "rembus/Display.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {}  // namespace
-
-MultiSelectionDialog::MultiSelectionDialog(int popLevels, unsigned cancelCode1,
-                                           unsigned cancelCode2)
-    : CursorDialog(popLevels, cancelCode1, cancelCode2), wheel(new WheelCounter(0, 1, 4)) {}
-
-MultiSelectionDialog::~MultiSelectionDialog() { delete wheel; }
 
 void MultiSelectionDialog::Initialize() {
   CursorDialog::Initialize();
@@ -107,23 +100,13 @@ void MultiSelectionDialog::Refresh() {
   ShowCursor();
 }
 
-char* MultiSelectionDialog::Selection() {
-  if (count == 0) return nullptr;
-  return ChoiceOptionText(FormatString(), current, selection, kSelectionSize);
-}
-
 void MultiSelectionDialog::Choose(int option) {
   SetValue(option);
   ShowCursor();
 }
 
 int MultiSelectionDialog::ButtonPress(unsigned code) {
-  int const ascii = Buttons::ToAscii(code);
-  if (ascii != 0) {
-    int const option = ChoiceHotKeyOption(hotKey, count, current, ascii);
-    if (option >= 0) Choose(option);
-    return Continue();
-  }
+  if (HotKeyPress(code)) return Continue();
   switch (code) {
     case Buttons::STOP_FP:
     case Buttons::ENTER: return Accept();
@@ -154,14 +137,6 @@ int MultiSelectionDialog::Wheel(int movement, unsigned) {
   if (line != currentLine) {
     int const direction = line > currentLine ? 1 : -1;
     Choose(current + direction * perLine[line]);
-  }
-  return Continue();
-}
-
-int MultiSelectionDialog::Strip(unsigned, unsigned position) {
-  if (count > 0) {
-    int const v = Map::Strip(static_cast<int>(position), 0, count - 1);
-    if (v != current) Choose(v);
   }
   return Continue();
 }

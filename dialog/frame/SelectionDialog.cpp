@@ -36,10 +36,38 @@ int ChoiceHotKeyOption(char const* hotKeys, int count, int current, int ascii) {
   return -1;
 }
 
-SelectionDialog::SelectionDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2)
+MarkedOptionsDialog::MarkedOptionsDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2)
     : CursorDialog(popLevels, cancelCode1, cancelCode2), wheel(new WheelCounter(0, 1, 4)) {}
 
-SelectionDialog::~SelectionDialog() { delete wheel; }
+MarkedOptionsDialog::~MarkedOptionsDialog() { delete wheel; }
+
+char* MarkedOptionsDialog::Selection() {
+  if (count == 0) return nullptr;
+  return ChoiceOptionText(FormatString(), current, selection, kSelectionSize);
+}
+
+int MarkedOptionsDialog::Strip(unsigned, unsigned position) {
+  if (count > 0) {
+    int const option = Map::Strip(static_cast<int>(position), 0, count - 1);
+    if (option != current) {
+      SetValue(option);
+      ShowCursor();
+    }
+  }
+  return Continue();
+}
+
+bool MarkedOptionsDialog::HotKeyPress(unsigned code) {
+  int const ascii = Buttons::ToAscii(code);
+  if (ascii == 0) return false;
+  // No options, nothing to search.
+  int const option = ChoiceHotKeyOption(hotKey, count, current, ascii);
+  if (option >= 0) {
+    SetValue(option);
+    ShowCursor();
+  }
+  return true;
+}
 
 void SelectionDialog::Draw(bool record) {
   char const* text = FormatString();
@@ -101,11 +129,6 @@ int SelectionDialog::Wheel(int movement, unsigned) {
   return Continue();
 }
 
-int SelectionDialog::Strip(unsigned, unsigned position) {
-  if (count > 0) Choose(Map::Strip(static_cast<int>(position), 0, count - 1));
-  return Continue();
-}
-
 void SelectionDialog::ShowCursor() {
   if (count == 0) return;
   CursorOn();
@@ -119,22 +142,8 @@ void SelectionDialog::Refresh() {
   ShowCursor();
 }
 
-char* SelectionDialog::Selection() {
-  if (count == 0) return nullptr;
-  return ChoiceOptionText(FormatString(), current, selection, kSelectionSize);
-}
-
 int SelectionDialog::ButtonPress(unsigned code) {
-  int const ascii = Buttons::ToAscii(code);
-  if (ascii != 0) {
-    // No options, nothing to search.
-    int const option = ChoiceHotKeyOption(hotKey, count, current, ascii);
-    if (option >= 0) {
-      SetValue(option);
-      ShowCursor();
-    }
-    return Continue();
-  }
+  if (HotKeyPress(code)) return Continue();
   switch (code) {
     case Buttons::STOP_FP:
     case Buttons::ENTER: return Accept();

@@ -18,26 +18,49 @@ char* ChoiceOptionText(char const* format, int index, char* out, size_t size);
 // end, whose hot key it is; -1 when no other option has it.
 int ChoiceHotKeyOption(char const* hotKeys, int count, int current, int ascii);
 
-class SelectionDialog : public CursorDialog {
+// What the choice screens share: the options of a text marked with "&",
+// their cells and hot keys, the option chosen and the wheel that turns it.
+class MarkedOptionsDialog : public CursorDialog {
  public:
   static constexpr int kOptions = 10;
   static constexpr int kSelectionSize = 20;
 
-  SelectionDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2);
-  ~SelectionDialog() override;
+  MarkedOptionsDialog(int popLevels, unsigned cancelCode1, unsigned cancelCode2);
+  ~MarkedOptionsDialog() override;
   char* Selection() override;
+  int Strip(unsigned event, unsigned position) override;
+  virtual char* FormatString() = 0;
+  virtual int InitialValue() = 0;
+  virtual void SetValue(int value) = 0;
+  int Value() const { return current; }
+  int OptionCount() const { return count; }
+
+ protected:
+  // A letter or digit key: the next option with that hot key, if any, is
+  // chosen and shown. False for any other key.
+  bool HotKeyPress(unsigned code);
+
+  WheelCounter* wheel;
+  int32_t current = 0;
+  int32_t count = 0;
+  int32_t column[kOptions] = {};
+  int32_t row[kOptions] = {};
+  char hotKey[kOptions] = {};
+
+ private:
+  char selection[kSelectionSize] = {};
+};
+
+class SelectionDialog : public MarkedOptionsDialog {
+ public:
+  using MarkedOptionsDialog::MarkedOptionsDialog;
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Wheel(int movement, unsigned counter) override;
-  int Strip(unsigned event, unsigned position) override;
   void ShowCursor() override;
   void Refresh() override;
-  virtual char* FormatString() = 0;
-  virtual int InitialValue() = 0;
   // Clamped to the options; does not redraw.
-  virtual void SetValue(int value);
-  int Value() const { return current; }
-  int OptionCount() const { return count; }
+  void SetValue(int value) override;
 
  private:
   // Writes the text's lines without the marks; with record set, also notes
@@ -45,15 +68,6 @@ class SelectionDialog : public CursorDialog {
   // is not an option: the cursor could never show it.
   void Draw(bool record);
   void Choose(int option);
-
-  WheelCounter* wheel;
-
-  int32_t current = 0;
-  int32_t count = 0;
-  int32_t column[kOptions] = {};
-  int32_t row[kOptions] = {};
-  char hotKey[kOptions] = {};
-  char selection[kSelectionSize] = {};
 };
 
 // The question behind Dialog::Confirm: writes its answer slot when accepted

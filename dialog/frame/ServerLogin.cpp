@@ -52,20 +52,6 @@ char* Writable(std::string const& s) {
   return held.data();
 }
 
-// The end of a chain: the save question when something changed, else the
-
-// The working-copy key rule of the four bases: MENU keys copy the edits
-// first; in the dialog that loaded the copy they leave the chain as CANCEL.
-template <class D>
-unsigned CopyRule(unsigned code, int loaded, D* dialog) {
-  if (code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) {
-    dialog->CopyChanges();
-    if (loaded == 1) code = Buttons::CANCEL;
-  }
-  if (code == Buttons::CANCEL) M_ResetNetInterface();
-  return code;
-}
-
 }  // namespace
 
 // ---- the working copies ---------------------------------------------------------------
@@ -101,6 +87,15 @@ void M_GetNetServer(int* loaded) {
   copy.MountChainSetupServerID(0);
   copy.ChangedFlag(0);
   if (loaded != nullptr) *loaded = 1;
+}
+
+unsigned M_NetCopyRule(unsigned code, int loaded, std::function<void()> const& copyChanges) {
+  if (code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) {
+    copyChanges();
+    if (loaded == 1) code = Buttons::CANCEL;
+  }
+  if (code == Buttons::CANCEL) M_ResetNetInterface();
+  return code;
 }
 
 void M_ResetNetInterface() {
@@ -163,14 +158,12 @@ int IPAddrDialog::ButtonPress(unsigned code) {
   if ((code == Buttons::MENUESC_FP || code == Buttons::MENUPREV) && loadedWorkingCopy == 0)
     Printf("IPAddrDialog::ButtonPress() MenuPrev. Keep data.");
   if (code == Buttons::CANCEL) Printf("IPAddrDialog::ButtonPress() Cancel. Discard data.\n");
-  code = CopyRule(code, loadedWorkingCopy, this);
-  return FieldDialog::ButtonPress(code);
+  return NetworkSettingDialog::ButtonPress(code);
 }
 
 int IPAddrDialog::Accept() {
   Printf("IPAddrDialog::Accept() Discard data.\n");
-  M_ResetNetInterface();
-  return Dialog::Accept();
+  return NetworkSettingDialog::Accept();
 }
 
 int IPAddrDialog::CheckIPAddr() const {
@@ -203,16 +196,6 @@ char const* NetworkNameDialog::Text() const {
   return nameField != nullptr ? nameField->Text() : "";
 }
 
-int NetworkNameDialog::ButtonPress(unsigned code) {
-  code = CopyRule(code, loadedWorkingCopy, this);
-  return FieldDialog::ButtonPress(code);
-}
-
-int NetworkNameDialog::Accept() {
-  M_ResetNetInterface();
-  return Dialog::Accept();
-}
-
 void NetworkNameDialog::TrimName() {
   if (nameField != nullptr) nameField->Text(Trimmed(nameField->Text()).c_str());
 }
@@ -234,32 +217,12 @@ char const* NetworkPasswordDialog::Text() const {
   return nameField != nullptr ? nameField->Text() : "";
 }
 
-int NetworkPasswordDialog::ButtonPress(unsigned code) {
-  code = CopyRule(code, loadedWorkingCopy, this);
-  return FieldDialog::ButtonPress(code);
-}
-
-int NetworkPasswordDialog::Accept() {
-  M_ResetNetInterface();
-  return Dialog::Accept();
-}
-
 // An empty password always counts as a change.
 int NetworkPasswordDialog::Changed() {
   std::string const now = Text();
   int const changed = now != lastText || now.empty() ? 1 : 0;
   std::snprintf(lastText, sizeof lastText, "%s", now.c_str());
   return changed;
-}
-
-int NetworkSelectionDialog::ButtonPress(unsigned code) {
-  code = CopyRule(code, loadedWorkingCopy, this);
-  return SelectionDialog::ButtonPress(code);
-}
-
-int NetworkSelectionDialog::Accept() {
-  M_ResetNetInterface();
-  return Dialog::Accept();
 }
 
 // ---- the server login -------------------------------------------------------------------------

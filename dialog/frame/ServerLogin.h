@@ -6,6 +6,8 @@
 // (MORVU_SERVER_LOGIN_PAIR_STEPS).
 #pragma once
 
+#include <functional>
+
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
@@ -27,14 +29,37 @@ int M_SetNetServer();
 int M_SetNetServerLogin();
 // The text, trailing blanks off, into a field of a working copy.
 void M_StoreNetText(char* field, char const* text);
+// The working-copy key rule of the settings' screens: MENU keys copy the
+// edits first; in the dialog that loaded the copy they leave the chain as
+// CANCEL. The key to handle.
+unsigned M_NetCopyRule(unsigned code, int loaded, std::function<void()> const& copyChanges);
 
 // ---- the bases ----------------------------------------------------------------------
 
-class IPAddrDialog : public FieldDialog {
+// What the bases share: leaving with MENU copies the edits into the working
+// copy first (CopyChanges); in the dialog that loaded the copy it leaves the
+// chain as CANCEL, and CANCEL or ENTER drop the copy.
+template <class Base>
+class NetworkSettingDialog : public Base {
  public:
-  explicit IPAddrDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
-  void AddFields() override;
+  explicit NetworkSettingDialog(int popLevels) : Base(popLevels, 0, 0) {}
   virtual void CopyChanges() {}
+  int ButtonPress(unsigned code) override {
+    return Base::ButtonPress(M_NetCopyRule(code, loadedWorkingCopy, [this] { CopyChanges(); }));
+  }
+  int Accept() override {
+    M_ResetNetInterface();
+    return this->Dialog::Accept();
+  }
+
+ protected:
+  int loadedWorkingCopy = 0;
+};
+
+class IPAddrDialog : public NetworkSettingDialog<FieldDialog> {
+ public:
+  using NetworkSettingDialog::NetworkSettingDialog;
+  void AddFields() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
   int CheckIPAddr() const;
@@ -45,16 +70,12 @@ class IPAddrDialog : public FieldDialog {
   void Load(int const* from);
   int octets[4] = {};
   NumericField* octetFields[4] = {};
-  int loadedWorkingCopy = 0;
 };
 
-class NetworkNameDialog : public FieldDialog {
+class NetworkNameDialog : public NetworkSettingDialog<FieldDialog> {
  public:
-  explicit NetworkNameDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  using NetworkSettingDialog::NetworkSettingDialog;
   void AddFields() override = 0;
-  virtual void CopyChanges() {}
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
   void TrimName();
   int Changed();
   char const* Text() const;
@@ -64,16 +85,12 @@ class NetworkNameDialog : public FieldDialog {
   void Load(char const* from);
   TextField* nameField = nullptr;
   char lastText[40] = {};
-  int loadedWorkingCopy = 0;
 };
 
-class NetworkPasswordDialog : public FieldDialog {
+class NetworkPasswordDialog : public NetworkSettingDialog<FieldDialog> {
  public:
-  explicit NetworkPasswordDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  using NetworkSettingDialog::NetworkSettingDialog;
   void AddFields() override = 0;
-  virtual void CopyChanges() {}
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
   int Changed();
   char const* Text() const;
 
@@ -81,19 +98,9 @@ class NetworkPasswordDialog : public FieldDialog {
   void AddPasswordFields(char const* title);
   PasswordTextField* nameField = nullptr;
   char lastText[40] = {};
-  int loadedWorkingCopy = 0;
 };
 
-class NetworkSelectionDialog : public SelectionDialog {
- public:
-  explicit NetworkSelectionDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  virtual void CopyChanges() {}
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
-
- protected:
-  int loadedWorkingCopy = 0;
-};
+using NetworkSelectionDialog = NetworkSettingDialog<SelectionDialog>;
 
 // ---- the server login ------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 #include "MorvuSwitches.h"
 #include "RTXDebug.h"
@@ -78,25 +79,37 @@ void Abort(Dialog* screen, ArchiverTask* archiver) {
   if (archiver != nullptr) archiver->Abort();
 }
 
-}  // namespace
-
-bool ProjectMarkKey(unsigned code, Project* project) {
+// The marking keys on a project or a data set (both keep their mark as a
+// selected flag); a mark is set only where allowed, when given, agrees.
+template <class Entry>
+bool MarkKey(unsigned code, Entry* entry, std::function<bool()> const& allowed) {
+  auto const mayMark = [&] { return !allowed || allowed(); };
   switch (code) {
     case Buttons::PLAY_FP:
     case kMarkLoc:
     case Buttons::SPACE:
-      if (project != nullptr) project->SelectedFlag(project->SelectedFlag() != 0 ? 0 : 1);
+      if (entry == nullptr) return true;
+      if (entry->SelectedFlag() != 0)
+        entry->SelectedFlag(0);
+      else if (mayMark())
+        entry->SelectedFlag(1);
       return true;
     case kMarkInKey:
     case Buttons::PLUS:
-      if (project != nullptr) project->SelectedFlag(1);
+      if (entry != nullptr && mayMark()) entry->SelectedFlag(1);
       return true;
     case kMarkOutKey:
     case Buttons::MINUS:
-      if (project != nullptr) project->SelectedFlag(0);
+      if (entry != nullptr) entry->SelectedFlag(0);
       return true;
     default: return false;
   }
+}
+
+}  // namespace
+
+bool ProjectMarkKey(unsigned code, Project* project, std::function<bool()> const& allowed) {
+  return MarkKey(code, project, allowed);
 }
 
 char const* M_ClusterRefusal(::DataSet const* set, ArchiverTask const* archiver) {
@@ -137,10 +150,20 @@ int M_ArchiveSpaceAnswer(Dialog const* dialog, ArchiverTask* archiver) {
   return dialog->Confirm(line, "TRACKS? ", 1, "NO", "YES");
 }
 
-// ---- DataSetStatusDialog ------------------------------------------------------------
+// ---- CatalogStatusDialog ------------------------------------------------------------
 
-DataSetStatusDialog::DataSetStatusDialog(ArchiverTask* archiver, int popLevels)
-    : FieldDialog(popLevels, 0, 0), archiver(archiver) {}
+int CatalogStatusDialog::Cancel() {
+  Abort(this, archiver);
+  return FieldDialog::Cancel();
+}
+
+::DataSet* CatalogStatusDialog::Shown() const {
+  TapeCatalog* c = Catalog(archiver);
+  return c != nullptr && setField != nullptr ? c->DataSet(static_cast<int>(setField->Value()) - 1)
+                                             : nullptr;
+}
+
+// ---- DataSetStatusDialog ------------------------------------------------------------
 
 void DataSetStatusDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, " SET nn/mm"));
@@ -168,12 +191,6 @@ void DataSetStatusDialog::Refresh() {
 
 int DataSetStatusDialog::LastMode() const {
   return theController != nullptr && theController->DiskConfig() == 4 ? kType : kFirstGroup + 6;
-}
-
-::DataSet* DataSetStatusDialog::Shown() const {
-  TapeCatalog* c = Catalog(archiver);
-  return c != nullptr && setField != nullptr ? c->DataSet(static_cast<int>(setField->Value()) - 1)
-                                             : nullptr;
 }
 
 void DataSetStatusDialog::ShowSize(char* text, unsigned long blocks) {
@@ -295,28 +312,11 @@ bool DataSetStatusDialog::ClusterCheck(::DataSet const* set) const {
 
 int DataSetStatusDialog::ButtonPress(unsigned code) {
   ::DataSet* set = Shown();
+  if (MarkKey(code, set, [&] { return ClusterCheck(set); })) {
+    Refresh();
+    return Continue();
+  }
   switch (code) {
-    case Buttons::PLAY_FP:
-    case kMarkLoc:
-    case Buttons::SPACE:
-      if (set != nullptr) {
-        if (set->SelectedFlag() != 0)
-          set->SelectedFlag(0);
-        else if (ClusterCheck(set))
-          set->SelectedFlag(1);
-      }
-      Refresh();
-      return Continue();
-    case kMarkInKey:
-    case Buttons::PLUS:
-      if (set != nullptr && ClusterCheck(set)) set->SelectedFlag(1);
-      Refresh();
-      return Continue();
-    case kMarkOutKey:
-    case Buttons::MINUS:
-      if (set != nullptr) set->SelectedFlag(0);
-      Refresh();
-      return Continue();
     case Buttons::MENUPREV:
     case Buttons::CANCEL: return Cancel();
     default: return FieldDialog::ButtonPress(code);
@@ -362,11 +362,6 @@ int DataSetStatusDialog::Accept() {
   return FieldDialog::Accept();
 }
 
-int DataSetStatusDialog::Cancel() {
-  Abort(this, archiver);
-  return FieldDialog::Cancel();
-}
-
 // ---- DataSetProjectDialog ---------------------------------------------------------------
 
 DataSetProjectDialog::DataSetProjectDialog(::DataSet* dataSet, int popLevels)
@@ -396,9 +391,6 @@ void DataSetProjectDialog::SetProjectID(int n) {
 
 // ---- ProjectStatusDialog ---------------------------------------------------------------
 
-ProjectStatusDialog::ProjectStatusDialog(ArchiverTask* archiver, int popLevels)
-    : FieldDialog(popLevels, 0, 0), archiver(archiver) {}
-
 void ProjectStatusDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, "PROJ:xxx SET:yy "));
   projectField = new NumericField(2, 5, 0, 3, 1, 1, 1000, 2, 0);
@@ -408,12 +400,6 @@ void ProjectStatusDialog::AddFields() {
   setField = new NumericField(1, 13, 0, 2, 1, 1, count > 0 ? count : 1, 2, 0);
   setField->FuncPtr(static_cast<FieldCallback>(&ProjectStatusDialog::SetDataSetID));
   AddField(setField);
-}
-
-::DataSet* ProjectStatusDialog::Shown() const {
-  TapeCatalog* c = Catalog(archiver);
-  return c != nullptr && setField != nullptr ? c->DataSet(static_cast<int>(setField->Value()) - 1)
-                                             : nullptr;
 }
 
 void ProjectStatusDialog::Initialize() {
@@ -556,9 +542,4 @@ int ProjectStatusDialog::Accept() {
   }
   Answer(this, archiver, answer);
   return FieldDialog::Accept();
-}
-
-int ProjectStatusDialog::Cancel() {
-  Abort(this, archiver);
-  return FieldDialog::Cancel();
 }

@@ -4,6 +4,8 @@
 // catalogue's selected flags, which the archiver reads after the answer.
 #pragma once
 
+#include <functional>
+
 #include "dialog/frame/FieldDialog.h"
 
 class ArchiverTask;
@@ -14,20 +16,37 @@ class StaticField;
 class ValueField;
 
 // The marking keys of the project screens: PLAY, MARK LOC or SPACE toggle
-// the project's mark, MARK IN or PLUS set it, MARK OUT or MINUS clear it.
-// False for any other key (nothing changed).
-bool ProjectMarkKey(unsigned code, Project* project);
+// the project's mark, MARK IN or PLUS set it, MARK OUT or MINUS clear it;
+// where allowed is given, a mark is set only when it agrees (it may say
+// why not). False for any other key (nothing changed).
+bool ProjectMarkKey(unsigned code, Project* project, std::function<bool()> const& allowed = {});
 
-class DataSetStatusDialog : public FieldDialog {
+// What the two status screens share: the archiver waiting for the answer
+// (CANCEL aborts its run) and the field of the set shown.
+class CatalogStatusDialog : public FieldDialog {
+ public:
+  int Cancel() override;
+
+ protected:
+  CatalogStatusDialog(ArchiverTask* archiver, int popLevels)
+      : FieldDialog(popLevels, 0, 0), archiver(archiver) {}
+  // The set the set field names; null when the catalogue has no such set.
+  ::DataSet* Shown() const;
+
+  ArchiverTask* archiver;
+  NumericField* setField = nullptr;
+};
+
+class DataSetStatusDialog : public CatalogStatusDialog {
  public:
   // The modes of the second row.
   enum : int { kName, kDate, kProj, kTrks, kSize, kDisk, kStat, kType, kFirstGroup };
 
-  DataSetStatusDialog(ArchiverTask* archiver, int popLevels);
+  DataSetStatusDialog(ArchiverTask* archiver, int popLevels)
+      : CatalogStatusDialog(archiver, popLevels) {}
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-  int Cancel() override;
   void Refresh() override;
   void AddFields() override;
 
@@ -38,12 +57,9 @@ class DataSetStatusDialog : public FieldDialog {
 
  private:
   int LastMode() const;
-  ::DataSet* Shown() const;
   // The cluster rule; false (message shown) when the set cannot be restored.
   bool ClusterCheck(::DataSet const* set) const;
 
-  ArchiverTask* archiver;
-  NumericField* setField = nullptr;
   ValueField* modeField = nullptr;
 };
 
@@ -59,14 +75,14 @@ class DataSetProjectDialog : public FieldDialog {
   NumericField* projectField = nullptr;
 };
 
-class ProjectStatusDialog : public FieldDialog {
+class ProjectStatusDialog : public CatalogStatusDialog {
  public:
-  ProjectStatusDialog(ArchiverTask* archiver, int popLevels);
+  ProjectStatusDialog(ArchiverTask* archiver, int popLevels)
+      : CatalogStatusDialog(archiver, popLevels) {}
   void Initialize() override;
   int Wheel(int movement, unsigned counter) override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-  int Cancel() override;
   void Refresh() override;
   void AddFields() override;
 
@@ -74,11 +90,8 @@ class ProjectStatusDialog : public FieldDialog {
   void SetProjectID(int n);
 
  private:
-  ::DataSet* Shown() const;
   void ShowFocused();
 
-  ArchiverTask* archiver;
-  NumericField* setField = nullptr;
   NumericField* projectField = nullptr;
 };
 

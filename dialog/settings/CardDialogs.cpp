@@ -135,17 +135,39 @@ int OutputEmphasisDialog::Accept() {
   return Complete();
 }
 
-void AESMultiCardTypeDialog::Initialize() {
+// The card's count of channels and the line of each size it comes in.
+struct CardTypeDialog::Kind {
+  int (Audio::*installed)();
+  struct {
+    int channels;
+    char const* line;
+  } sizes[4];
+  char const* none;
+};
+
+void CardTypeDialog::Initialize() {
   MessageDialog::Initialize();
-  switch (Installed(&Audio::InstalledAESChannels)) {
-    case 8: Line1("   8 CHANNELS   "); break;
-    case 16: Line1("  16 CHANNELS   "); break;
-    case 24: Line1("  24 CHANNELS   "); break;
-    case 48: Line1("  48 CHANNELS   "); break;
-    default: Line1(" NOT INSTALLED  ");
-  }
+  int const channels = Installed(kind.installed);
+  char const* line = kind.none;
+  for (auto const& size : kind.sizes)
+    if (size.line != nullptr && size.channels == channels) line = size.line;
+  Line1(line);
   Refresh();
 }
+
+namespace {
+
+CardTypeDialog::Kind const kAesCard = {&Audio::InstalledAESChannels,
+                                       {{8, "   8 CHANNELS   "},
+                                        {16, "  16 CHANNELS   "},
+                                        {24, "  24 CHANNELS   "},
+                                        {48, "  48 CHANNELS   "}},
+                                       " NOT INSTALLED  "};
+
+}  // namespace
+
+AESMultiCardTypeDialog::AESMultiCardTypeDialog(int popLevels)
+    : CardTypeDialog("AES CARD TYPE:", kAesCard, popLevels) {}
 
 // ---- ADAT ---------------------------------------------------------------------
 
@@ -394,16 +416,16 @@ Row const kTdifOutputEmphasis{"TDIF EMPHASIS\nOUT:  &OFF  &ON",
 
 MORVU_PREFS_CHOICE_BODY(TdifOutputEmphasisDialog, kTdifOutputEmphasis)
 
-void TdifCardTypeDialog::Initialize() {
-  MessageDialog::Initialize();
-  switch (Installed(&Audio::InstalledTDIFChannels)) {
-    case 8: Line1("   8 TRACK"); break;
-    case 24: Line1("  24 TRACK"); break;
-    case 48: Line1("  48 TRACK"); break;
-    default: Line1("  NONE    ");
-  }
-  Refresh();
-}
+namespace {
+
+CardTypeDialog::Kind const kTdifCard = {&Audio::InstalledTDIFChannels,
+                                        {{8, "   8 TRACK"}, {24, "  24 TRACK"}, {48, "  48 TRACK"}},
+                                        "  NONE    "};
+
+}  // namespace
+
+TdifCardTypeDialog::TdifCardTypeDialog(int popLevels)
+    : CardTypeDialog("TDIF CARD TYPE:", kTdifCard, popLevels) {}
 
 // ---- MADI ---------------------------------------------------------------------
 

@@ -63,10 +63,24 @@ class AESOutputEmphasisDialog : public OutputEmphasisDialog {
       : OutputEmphasisDialog("AES EMPH OUT:", popLevels) {}
 };
 
-class AESMultiCardTypeDialog : public MessageDialog {
+// A card's type under its title: the line of the channels installed, or
+// the card's line for none.
+class CardTypeDialog : public MessageDialog {
  public:
-  explicit AESMultiCardTypeDialog(int popLevels) : MessageDialog("AES CARD TYPE:", "", popLevels) {}
+  struct Kind;
   void Initialize() override;
+
+ protected:
+  CardTypeDialog(char const* title, Kind const& kind, int popLevels)
+      : MessageDialog(title, "", popLevels), kind(kind) {}
+
+ private:
+  Kind const& kind;
+};
+
+class AESMultiCardTypeDialog : public CardTypeDialog {
+ public:
+  explicit AESMultiCardTypeDialog(int popLevels);
 };
 
 // ---- ADAT ---------------------------------------------------------------------
@@ -190,10 +204,9 @@ class TdifInputEmphasisDialog : public MessageDialog {
   void Initialize() override;
 };
 MORVU_PREFS_CHOICE_CLASS(TdifOutputEmphasisDialog)
-class TdifCardTypeDialog : public MessageDialog {
+class TdifCardTypeDialog : public CardTypeDialog {
  public:
-  explicit TdifCardTypeDialog(int popLevels) : MessageDialog("TDIF CARD TYPE:", "", popLevels) {}
-  void Initialize() override;
+  explicit TdifCardTypeDialog(int popLevels);
 };
 
 // ---- MADI ---------------------------------------------------------------------

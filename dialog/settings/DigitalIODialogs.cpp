@@ -49,24 +49,20 @@ int* DigIOScratch() {
 
 // ---- input format ------------------------------------------------------------------
 
-DigitalInputDialog::~DigitalInputDialog() { delete[] selection; }
-
 void DigitalInputDialog::AddFields() {
   int const stored = P()->DigitalFormat();
   int first = (stored & ~1) == 0x02 ? ((stored & 1) != 0 ? kSpdif : kAesEbu) : kNone;
   for (CardInput const& card : kCardInputs)
     if ((stored & ~1) == card.bits) first = card.option;
-  format = AddChoice(
+  choice = AddChoice(
       "DIG IN FORMAT:", "&MADI&TDIF&ADAT&AES MULTI-CH&S/PDIF  2-CH&AES/EBU 2-CH&NONE", first);
 }
-
-char* DigitalInputDialog::Selection() { return M_ValueSelection(format, &selection); }
 
 int DigitalInputDialog::Accept() {
   int const stored = P()->DigitalFormat();
   int const spdif = stored & 1;
   int next = spdif;
-  int const option = format != nullptr ? format->Value() : kNone;
+  int const option = choice != nullptr ? choice->Value() : kNone;
   if (option == kSpdif) next = 0x03;
   if (option == kAesEbu) next = 0x02;
   for (CardInput const& card : kCardInputs) {

@@ -3,6 +3,7 @@
 // wire mode at high rates and the two-channel output standard.
 #pragma once
 
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
@@ -13,17 +14,11 @@ class ValueField;
 // TDIF track groups of channels 1-24 and 25-48. Kept for the run only.
 int* DigIOScratch();
 
-class DigitalInputDialog : public FieldDialog {
+class DigitalInputDialog : public ValueChoiceDialog {
  public:
-  explicit DigitalInputDialog(int popLevels) : FieldDialog(popLevels, 92, 0) {}
-  ~DigitalInputDialog() override;
-  char* Selection() override;
+  explicit DigitalInputDialog(int popLevels) : ValueChoiceDialog(popLevels, 92, 0) {}
   int Accept() override;
   void AddFields() override;
-
- private:
-  ValueField* format = nullptr;
-  char* selection = nullptr;
 };
 
 // "FRAME TO TDIF" (frame flag) or "SYNC TO TDIF": the group of eight input

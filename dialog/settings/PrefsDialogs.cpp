@@ -472,21 +472,17 @@ List const kFillSilence{
 }  // namespace
 
 PrefsListDialog::PrefsListDialog(Row const& row, int popLevels)
-    : FieldDialog(popLevels, 0, 0), row(row) {}
-
-PrefsListDialog::~PrefsListDialog() { delete[] selection; }
+    : ValueChoiceDialog(popLevels, 0, 0), row(row) {}
 
 void PrefsListDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, row.line0));
   if (row.line1 != nullptr) AddField(new StaticField(0, 0, 1, row.line1));
-  list = new ValueField(1, row.column, 1, row.width, row.options, row.initial(), 1);
-  AddField(list);
+  choice = new ValueField(1, row.column, 1, row.width, row.options, row.initial(), 1);
+  AddField(choice);
 }
 
-char* PrefsListDialog::Selection() { return M_ValueSelection(list, &selection); }
-
 int PrefsListDialog::Accept() {
-  row.accept(list->Value());
+  row.accept(choice->Value());
   return Complete();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/FileManagement.h"
 #include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
@@ -116,7 +117,7 @@ class MidiIDDialog : public PrefsNumberDialog {
 };
 
 // A first line, a second, and one list of texts from a column of row 1.
-class PrefsListDialog : public FieldDialog {
+class PrefsListDialog : public ValueChoiceDialog {
  public:
   struct Row {
     char const* line0;
@@ -127,15 +128,11 @@ class PrefsListDialog : public FieldDialog {
     void (*accept)(int option);
   };
   PrefsListDialog(Row const& row, int popLevels);
-  ~PrefsListDialog() override;
-  char* Selection() override;
   int Accept() override;
   void AddFields() override;
 
  private:
   Row const& row;
-  ValueField* list = nullptr;
-  char* selection = nullptr;
 };
 
 class SonyIDDialog : public PrefsListDialog {
@@ -333,17 +330,11 @@ class SelectProjectTemplatePreferenceDialog : public SelectFileDialog {
   CDList<CFileManagementData>* List() { return &fileList; }
 };
 
-class FactorySettingsDialog : public FieldDialog {
+class FactorySettingsDialog : public ValueChoiceDialog {
  public:
-  explicit FactorySettingsDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
-  ~FactorySettingsDialog() override;
-  char* Selection() override;
+  explicit FactorySettingsDialog(int popLevels) : ValueChoiceDialog(popLevels, 0, 0) {}
   int Accept() override;
   void AddFields() override;
-
- private:
-  ValueField* answer = nullptr;
-  char* selection = nullptr;
 };
 
 // ---- the clock ------------------------------------------------------------------

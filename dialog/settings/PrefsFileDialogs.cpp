@@ -105,19 +105,12 @@ int SelectProjectTemplatePreferenceDialog::Accept() {
   return Continue();
 }
 
-FactorySettingsDialog::~FactorySettingsDialog() { delete[] selection; }
-
 void FactorySettingsDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "RESET ALL PREFS"));
-  AddField(new StaticField(0, 0, 1, "PROCEED?"));
-  answer = new ValueField(1, 9, 1, 3, "&NO&YES", 0, 1);
-  AddField(answer);
+  choice = AddNoYesQuestion("RESET ALL PREFS", "PROCEED?");
 }
 
-char* FactorySettingsDialog::Selection() { return M_ValueSelection(answer, &selection); }
-
 int FactorySettingsDialog::Accept() {
-  if (answer->Value() != 1) return Complete();
+  if (choice->Value() != 1) return Complete();
   FileVolume* save = theQD6 != nullptr ? theQD6->SaveVolume() : nullptr;
   if (save != nullptr && theQD6->IsMountedAudioVolume(save->VolumeID()) != 0)
     return Message("  CAN'T RESET  ", " WHILE MOUNTED ", 1);

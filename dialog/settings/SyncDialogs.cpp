@@ -88,11 +88,9 @@ char const* RateLabel(int rate, bool mtc) {
 // ---- sync source ----------------------------------------------------------------
 
 SyncSourceDialog::SyncSourceDialog(int prefer, int popLevels)
-    : FieldDialog(popLevels, kExtSync, kExtSyncFP), preferDigital(prefer) {
+    : ValueChoiceDialog(popLevels, kExtSync, kExtSyncFP), preferDigital(prefer) {
   for (int32_t& s : slot) s = -1;
 }
-
-SyncSourceDialog::~SyncSourceDialog() { delete[] selection; }
 
 void SyncSourceDialog::AddFields() {
   // Biphase is never offered.
@@ -158,8 +156,6 @@ void SyncSourceDialog::Initialize() {
   if (theMorvuLink != nullptr && theMorvuLink->IsSlave())
     Message("CANT CHANGE SYNC", "IN MORVULINK", 1);
 }
-
-char* SyncSourceDialog::Selection() { return M_ValueSelection(choice, &selection); }
 
 int SyncSourceDialog::ButtonPress(unsigned code) {
   if ((code == kExtSync || code == kExtSyncFP) && firstKey != 0) return Toggle();

@@ -5,6 +5,7 @@
 
 #include "SampleNumber.h"
 #include "dialog/frame/SMPTEDialog.h"
+#include "dialog/frame/AudioFormatDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
@@ -16,7 +17,7 @@ class ValueField;
 
 // "SYNC REFERENCE:" over the sources; EXT SYNC as the first key switches
 // external sync on or off with the source already set.
-class SyncSourceDialog : public FieldDialog {
+class SyncSourceDialog : public ValueChoiceDialog {
  public:
   enum Option {
     kInternal,
@@ -41,20 +42,14 @@ class SyncSourceDialog : public FieldDialog {
   void Initialize() override;
   int ButtonPress(unsigned code) override;
   int Accept() override;
-  char* Selection() override;
 
  private:
   int Toggle();
 
-  ValueField* choice = nullptr;
   int32_t firstKey = 1;
   int32_t preferDigital;
   int32_t slot[kOptions];
   char optionText[256] = {};
-  char* selection = nullptr;
-
- public:
-  ~SyncSourceDialog() override;
 };
 
 // "TC FORMAT:" SMPTE or MTC; always goes on to the rate.

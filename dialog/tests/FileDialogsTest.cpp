@@ -208,9 +208,13 @@ TEST_F(FileDialogTest, LongNamesAreCheckedOnEnterAndOnStop) {
   char title[] = "PROJECT NAME:";
   char buffer[40];
   int result = -1;
+  // The name screen over the text typed so far.
+  auto const open = [&](char const* text) {
+    std::snprintf(buffer, sizeof buffer, "%s", text);
+    return Show(new LongNameDialog(title, buffer, sizeof buffer, &result, 0, 0, 0));
+  };
   // Blanks only: refused, and the screen stays for another try.
-  std::snprintf(buffer, sizeof buffer, "%s", "     ");
-  auto* name = Show(new LongNameDialog(title, buffer, sizeof buffer, &result, 0, 0, 0));
+  auto* name = open("     ");
   EXPECT_EQ(Row0(), Pad("PROJECT NAME:"));
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("PROJECT NAME:"));
@@ -222,8 +226,7 @@ TEST_F(FileDialogTest, LongNamesAreCheckedOnEnterAndOnStop) {
 
   // Two bad characters: ENTER reports the first and stays; STOP reports
   // both and closes with the name refused.
-  std::snprintf(buffer, sizeof buffer, "%s", "MIX/2*B");
-  name = Show(new LongNameDialog(title, buffer, sizeof buffer, &result, 0, 0, 0));
+  name = open("MIX/2*B");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row1(), Pad("CANT CONTAIN '/'"));
   Key(Buttons::ENTER);
@@ -240,8 +243,7 @@ TEST_F(FileDialogTest, LongNamesAreCheckedOnEnterAndOnStop) {
   EXPECT_STREQ(buffer, "MIX/2*B");
 
   // A name of dots is no name of a file.
-  std::snprintf(buffer, sizeof buffer, "%s", "..");
-  name = Show(new LongNameDialog(title, buffer, sizeof buffer, &result, 0, 0, 0));
+  name = open("..");
   Key(Buttons::ENTER);
   EXPECT_EQ(Row1(), Pad("CANT CONTAIN '.'"));
   Key(Buttons::ENTER);
@@ -249,8 +251,7 @@ TEST_F(FileDialogTest, LongNamesAreCheckedOnEnterAndOnStop) {
   Key(Buttons::CANCEL);
 
   // A good name loses its trailing blanks.
-  std::snprintf(buffer, sizeof buffer, "%s", "SESSION 2   ");
-  Show(new LongNameDialog(title, buffer, sizeof buffer, &result, 0, 0, 0));
+  open("SESSION 2   ");
   Key(Buttons::ENTER);
   EXPECT_EQ(manager->CurDialog(), below);
   EXPECT_EQ(result, 1);

@@ -35,7 +35,7 @@ class CardAudio : public Audio {
   int InstalledADATChannels() override { return adat; }
   int InstalledTDIFChannels() override { return tdif; }
   int InstalledMADIChannels() override { return 48; }
-  int InstalledAESChannels() override { return 16; }
+  int InstalledAESChannels() override { return aes; }
   int InterleaveFactor(unsigned long rate) const override { return rate <= 48000 ? 1 : 2; }
   int ReadHardwareVersion(int device) override {
     unsigned long v = 0;
@@ -50,6 +50,7 @@ class CardAudio : public Audio {
   }
   int adat = 24;
   int tdif = 24;
+  int aes = 16;
 };
 
 class CardDialogsTest : public synctest::SyncCardTest {
@@ -228,6 +229,31 @@ TEST_F(CardDialogsTest, TdifAndAesScreens) {
   Screen("AES CARD TYPE:", "  16 CHANNELS");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
+}
+
+TEST_F(CardDialogsTest, CardTypesNameEachSizeAndAnyOtherCountAsNone) {
+  struct Case {
+    bool tdif;
+    int channels;
+    char const* line;
+  };
+  Case const cases[] = {
+      {true, 8, "   8 TRACK"},      {true, 24, "  24 TRACK"},      {true, 48, "  48 TRACK"},
+      {true, 0, "  NONE"},          {true, 16, "  NONE"},          {false, 8, "   8 CHANNELS"},
+      {false, 16, "  16 CHANNELS"}, {false, 24, "  24 CHANNELS"},  {false, 48, "  48 CHANNELS"},
+      {false, 0, " NOT INSTALLED"}, {false, 32, " NOT INSTALLED"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.tdif ? "TDIF " : "AES ") + std::to_string(c.channels));
+    (c.tdif ? audio.tdif : audio.aes) = c.channels;
+    if (c.tdif)
+      Show(new TdifCardTypeDialog(0));
+    else
+      Show(new AESMultiCardTypeDialog(0));
+    Screen(c.tdif ? "TDIF CARD TYPE:" : "AES CARD TYPE:", c.line);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+  }
 }
 
 }  // namespace card_dialogs_test

@@ -31,9 +31,10 @@ TEST_F(SyncSettingsTest, DigitalInputFormatBitsAndMissingCards) {
   EXPECT_EQ(Commands("SetDigitalIO"), digital) << "unchanged: not reconfigured";
 
   // No MADI card: refused, nothing stored, the screen stays.
-  Show(new DigitalInputDialog(0));
+  auto* format = Show(new DigitalInputDialog(0));
   Key(Letter('M'));
   Screen("DIG IN FORMAT:", "MADI");
+  EXPECT_STREQ(format->Selection(), "MADI");
   Key(Buttons::ENTER);
   Screen("NO MADI CARD", "INSTALLED");
   Key(Buttons::ENTER);

@@ -441,14 +441,17 @@ TEST_F(PrefsDialogsTest, FactoryResetRestoresTheDefaultsAndKeepsTheTemplateName)
     Prefs()->FileNameTemplate("MY TEMPLATE");
   };
   changed();
-  Show(new FactorySettingsDialog(0));
+  auto* reset = Show(new FactorySettingsDialog(0));
   Screen("RESET ALL PREFS", "PROCEED? NO");
+  // The answer shown is the screen's selection, for the logs of the keys.
+  EXPECT_STREQ(reset->Selection(), "NO");
   Key(Buttons::ENTER);  // NO
   EXPECT_EQ(Prefs()->PeakHoldTime(), 77);
 
-  Show(new FactorySettingsDialog(0));
+  reset = Show(new FactorySettingsDialog(0));
   Key(Buttons::UP);
   Screen("RESET ALL PREFS", "PROCEED? YES");
+  EXPECT_STREQ(reset->Selection(), "YES");
   Key(Buttons::ENTER);
   for (int i = 0; i < 40 && Row0() != "  PREFS RESET   "; i++) DialogTicks(1);
   Screen("  PREFS RESET   ", "PRESS ANY BUTTON");
