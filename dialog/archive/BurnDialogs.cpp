@@ -36,6 +36,7 @@
 #include "model/Prefs.h"
 #include "rembus/Display.h"
 #include "dialog/archive/ArchiveServerLogins.h"
+#include "dialog/archive/MediumChoice.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {
@@ -379,41 +380,40 @@ BurnFromDialog::BurnFromDialog(int popLevels)
 BurnFromDialog::~BurnFromDialog() = default;
 
 int BurnFromDialog::Accept() {
-  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  ::Prefs* prefs = theController->Prefs();
-  int const device = prefs->ArchiveDevice();
-  int const index = prefs->BeOSDevice();
-  int const pop = PopLevels() + 1;
-  if (FileSystem::IsNetworkDrive(device)) {
-    int result = 0;
-    if (!NetworkDriveMounted<ServerBurnUserNameDialog>(this, &result)) return result;
-    BlinkOpBlock busy(this, "    READING     ");
-    Push(new BurnExploreDirDialog(Fs()->NetExplr(0), pop));
-    return Continue();
-  }
-  if (FileSystem::IsSCSI(device)) {
+  return ChooseMedium<BurnExploreDirDialog, ServerBurnUserNameDialog>(this, [this](int device) {
     BlinkOpBlock busy(this, "    READING     ");
     unsigned long blocks = 0;
     unsigned short sector = 0;
     SCSI::CheckDrive(static_cast<unsigned>(device), &blocks, &sector);
-    Push(new BurnExploreDirDialog(Fs()->SCSIExplr(device), pop));
+    Push(new BurnExploreDirDialog(Fs()->SCSIExplr(device), PopLevels() + 1));
     return Continue();
+  });
+}
+
+BurnSourceDirDialog::BurnSourceDirDialog(MoDirExplorer* explorer, int popLevels)
+    : ExploreDirDialog(explorer, popLevels, false, true) {}
+
+bool BurnSourceDirDialog::FolderChosen(char const* who, bool relative, int* result) {
+  if (ExploreDirDialog::Accept() < 0) {
+    *result = Continue();
+    return false;
   }
-  if (index < 1) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new BurnExploreDirDialog(Fs()->BootExplr(index), pop));
-  return Continue();
+  if (explorer == nullptr || dirErr != 0) {
+    *result = Message(" NO DISK FOUND  ", nullptr, 1);
+    return false;
+  }
+  LogAccept(explorer, who, relative);
+  return true;
 }
 
 BurnExploreDirDialog::BurnExploreDirDialog(MoDirExplorer* explorer, int popLevels)
-    : ExploreDirDialog(explorer, popLevels, false, true) {}
+    : BurnSourceDirDialog(explorer, popLevels) {}
 
 BurnExploreDirDialog::~BurnExploreDirDialog() = default;
 
 int BurnExploreDirDialog::Accept() {
-  if (ExploreDirDialog::Accept() < 0) return Continue();
-  if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
-  LogAccept(explorer, "BurnExploreDirDialog");
+  int result = 0;
+  if (!FolderChosen("BurnExploreDirDialog", true, &result)) return result;
   if (!HoldsFiles()) return Continue();
   Push(new BurnChoiceDialog(PopLevels() + 1));
   return Continue();
@@ -668,32 +668,24 @@ int MakeImageDialog::Accept() {
   int const id = LookupDeviceID(n);
   int const beos = LookupBeOSdeviceID(n);
   ArchiveDeviceDialog::Accept();
-  int const pop = PopLevels() + 1;
   if (FileSystem::IsNetworkDrive(id)) {
     int result = 0;
     if (!NetworkDriveMounted<ServerMakeImageUserNameDialog>(this, &result)) return result;
-    BlinkOpBlock busy(this, "    READING     ");
-    Push(new MakeImageExploreDirDialog(Fs()->NetExplr(0), pop));
-    return Continue();
+    return PushPicker<MakeImageExploreDirDialog>(this, Fs()->NetExplr(0));
   }
-  if (beos >= 1) {
-    BlinkOpBlock busy(this, "    READING     ");
-    Push(new MakeImageExploreDirDialog(Fs()->BootExplr(beos), pop));
-    return Continue();
-  }
+  if (beos >= 1) return PushPicker<MakeImageExploreDirDialog>(this, Fs()->BootExplr(beos));
   Push(new MessageDialog("  CAN'T SELECT", "FROM THIS DRIVE", 0));
   return Continue();
 }
 
 MakeImageExploreDirDialog::MakeImageExploreDirDialog(MoDirExplorer* explorer, int popLevels)
-    : ExploreDirDialog(explorer, popLevels, false, true) {}
+    : BurnSourceDirDialog(explorer, popLevels) {}
 
 MakeImageExploreDirDialog::~MakeImageExploreDirDialog() = default;
 
 int MakeImageExploreDirDialog::Accept() {
-  if (ExploreDirDialog::Accept() < 0) return Continue();
-  if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
-  LogAccept(explorer, "MakeImageExploreDirDialog", false);
+  int result = 0;
+  if (!FolderChosen("MakeImageExploreDirDialog", false, &result)) return result;
   char* folder = nullptr;
   if (explorer->GetCurrentDirPath(folder) != 0) folder = nullptr;
   char* name = SelectionOf(explorer);

@@ -101,7 +101,16 @@ class BurnFromDialog : public ArchiveDeviceDialog {
   int Accept() override;
 };
 
-class BurnExploreDirDialog : public ExploreDirDialog {
+// The folder picker of the audio-CD and image chains.
+class BurnSourceDirDialog : public ExploreDirDialog {
+ protected:
+  BurnSourceDirDialog(MoDirExplorer* explorer, int popLevels);
+  // ENTER on a folder of a drive that holds a disk, logged under who; where
+  // not, false with the picker's result in *result.
+  bool FolderChosen(char const* who, bool relative, int* result);
+};
+
+class BurnExploreDirDialog : public BurnSourceDirDialog {
  public:
   BurnExploreDirDialog(MoDirExplorer* explorer, int popLevels);
   ~BurnExploreDirDialog() override;
@@ -162,7 +171,7 @@ class MakeImageDialog : public ArchiveDeviceDialog {
   int Accept() override;
 };
 
-class MakeImageExploreDirDialog : public ExploreDirDialog {
+class MakeImageExploreDirDialog : public BurnSourceDirDialog {
  public:
   MakeImageExploreDirDialog(MoDirExplorer* explorer, int popLevels);
   ~MakeImageExploreDirDialog() override;

@@ -9,6 +9,7 @@
 #include "control/inc/Controller.h"
 #include "dialog/archive/BackupDialogs.h"
 #include "dialog/archive/BackupPickers.h"
+#include "dialog/archive/MediumChoice.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/DialogSwitches.h"
@@ -35,31 +36,6 @@ void SetArchiveFormat() {
 
 bool MountedAudio(int device) {
   return theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0;
-}
-
-// The picker on the folder of a drive, under the reading text.
-template <class Picker>
-int PushPicker(Dialog* step, MoDirExplorer* explorer) {
-  BlinkOpBlock busy(step, "    READING     ");
-  return PushNextStep(step, new Picker(explorer, step->PopLevels() + 1));
-}
-
-// The chooser's part of the restore, delete and recover chains: a network
-// drive is logged in to first, a disk of the bus is for the chain to read,
-// a host drive needs its disk.
-template <class Picker, class Login, class OnBus>
-int ChooseMedium(ArchiveDeviceDialog* step, OnBus onBus) {
-  if (step->ArchiveDeviceDialog::Accept() < 0) return step->Continue();
-  int const device = P()->ArchiveDevice();
-  int const index = P()->BeOSDevice();
-  if (FileSystem::IsNetworkDrive(device)) {
-    int result = 0;
-    if (!NetworkDriveMounted<Login>(step, &result)) return result;
-    return PushPicker<Picker>(step, theFileSystem->NetExplr(0));
-  }
-  if (FileSystem::IsSCSI(device)) return onBus(device);
-  if (index < 1) return step->Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
-  return PushPicker<Picker>(step, theFileSystem->BootExplr(index));
 }
 
 // A delete or recover lists the backups of a bus disk like any other
