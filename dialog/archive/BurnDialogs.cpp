@@ -406,11 +406,6 @@ bool BurnSourceDirDialog::FolderChosen(char const* who, bool relative, int* resu
   return true;
 }
 
-BurnExploreDirDialog::BurnExploreDirDialog(MoDirExplorer* explorer, int popLevels)
-    : BurnSourceDirDialog(explorer, popLevels) {}
-
-BurnExploreDirDialog::~BurnExploreDirDialog() = default;
-
 int BurnExploreDirDialog::Accept() {
   int result = 0;
   if (!FolderChosen("BurnExploreDirDialog", true, &result)) return result;
@@ -642,6 +637,33 @@ int BurnFileStatusDialog::Accept() {
 
 namespace {
 
+// What a failed image task says: line0 may name the task's operation.
+struct TaskEnd {
+  int error;
+  char const* line0;
+  char const* line1;
+};
+constexpr TaskEnd kTaskEnds[] = {
+    {16, " DISK NOT FOUND", "PRESS ANY BUTTON"},
+    {24, "CANT %s FILE", "FOLDER NOT FOUND"},
+    {33, "  DISK IS FULL  ", "PRESS ANY BUTTON"},
+    {34, "CANT %s FILE", " DUPLICATE NAME "},
+};
+
+void ImageTaskErrorLines(int error, char const* op, char* line0, char* line1, size_t size) {
+  if (error == 14) {
+    std::snprintf(line0, size, "SCSI ERROR ID=%02x", SCSI::LastSenseID());
+    std::snprintf(line1, size, "K=%01xH C=%02xH Q=%02xH", SCSI::LastSenseKey(),
+                  SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
+    return;
+  }
+  TaskEnd end{error, "CANT %s FILE", "PRESS ANY BUTTON"};
+  for (TaskEnd const& e : kTaskEnds)
+    if (e.error == error) end = e;
+  std::snprintf(line0, size, end.line0, op);
+  std::snprintf(line1, size, "%s", end.line1);
+}
+
 // Another background task still shows: true when the chain must stop (the
 // closing message is up); a failed one is cleared.
 bool TaskStillRunning(Dialog const* dialog) {
@@ -677,11 +699,6 @@ int MakeImageDialog::Accept() {
   Push(new MessageDialog("  CAN'T SELECT", "FROM THIS DRIVE", 0));
   return Continue();
 }
-
-MakeImageExploreDirDialog::MakeImageExploreDirDialog(MoDirExplorer* explorer, int popLevels)
-    : BurnSourceDirDialog(explorer, popLevels) {}
-
-MakeImageExploreDirDialog::~MakeImageExploreDirDialog() = default;
 
 int MakeImageExploreDirDialog::Accept() {
   int result = 0;
@@ -729,33 +746,7 @@ int MakeImageExploreDirDialog::Tick() {
     theBackgroundTaskManager->Error(0);
     theBackgroundTaskManager->Operation(0);
     char line0[40], line1[40];
-    switch (error) {
-      case 14:
-        std::snprintf(line0, sizeof line0, "SCSI ERROR ID=%02x", SCSI::LastSenseID());
-        std::snprintf(line1, sizeof line1, "K=%01xH C=%02xH Q=%02xH", SCSI::LastSenseKey(),
-                      SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
-        break;
-      case 16:
-        std::snprintf(line0, sizeof line0, " DISK NOT FOUND");
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-        break;
-      case 24:
-        std::snprintf(line0, sizeof line0, "CANT %s FILE", op);
-        std::snprintf(line1, sizeof line1, "FOLDER NOT FOUND");
-        break;
-      case 33:
-        std::snprintf(line0, sizeof line0, "  DISK IS FULL  ");
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-        break;
-      case 34:
-        std::snprintf(line0, sizeof line0, "CANT %s FILE", op);
-        std::snprintf(line1, sizeof line1, " DUPLICATE NAME ");
-        break;
-      default:
-        std::snprintf(line0, sizeof line0, "CANT %s FILE", op);
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-        break;
-    }
+    ImageTaskErrorLines(error, op, line0, line1, sizeof line0);
     Printf("%s failed: %s %s", op, line0, line1);
     Modal(new MessageDialog(line0, line1, 0));
     return Complete();

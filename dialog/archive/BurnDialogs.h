@@ -103,8 +103,10 @@ class BurnFromDialog : public ArchiveDeviceDialog {
 
 // The folder picker of the audio-CD and image chains.
 class BurnSourceDirDialog : public ExploreDirDialog {
- protected:
+ public:
   BurnSourceDirDialog(MoDirExplorer* explorer, int popLevels);
+
+ protected:
   // ENTER on a folder of a drive that holds a disk, logged under who; where
   // not, false with the picker's result in *result.
   bool FolderChosen(char const* who, bool relative, int* result);
@@ -112,8 +114,7 @@ class BurnSourceDirDialog : public ExploreDirDialog {
 
 class BurnExploreDirDialog : public BurnSourceDirDialog {
  public:
-  BurnExploreDirDialog(MoDirExplorer* explorer, int popLevels);
-  ~BurnExploreDirDialog() override;
+  using BurnSourceDirDialog::BurnSourceDirDialog;
   int Accept() override;
 };
 
@@ -173,8 +174,7 @@ class MakeImageDialog : public ArchiveDeviceDialog {
 
 class MakeImageExploreDirDialog : public BurnSourceDirDialog {
  public:
-  MakeImageExploreDirDialog(MoDirExplorer* explorer, int popLevels);
-  ~MakeImageExploreDirDialog() override;
+  using BurnSourceDirDialog::BurnSourceDirDialog;
   int Tick() override;
   int Accept() override;
   char const* SourcePath() const { return sourcePath; }
