@@ -43,11 +43,14 @@ Mode const M_Morvu2Modes[] = {
 Mode const M_Morvu48Modes[] = {{"SPAN ALL", kMorvu48}, {"CUSTOM", kCustom}};
 
 // The bus scanned for the disk choices under the SCANNING blink, the
-// transport stopped first.
+// transport stopped first; the screen then shows them.
 void ScanForChoice(Dialog* dialog, DiskEntryList& list, bool listDisabled, bool reset) {
-  BlinkOpBlock block(dialog, "    SCANNING    ");
-  theController->Stop();
-  list.Scan(listDisabled, reset);
+  {
+    BlinkOpBlock block(dialog, "    SCANNING    ");
+    theController->Stop();
+    list.Scan(listDisabled, reset);
+  }
+  dialog->Refresh();
 }
 
 // The entry of a stored id, the first when it is not listed.
@@ -282,7 +285,6 @@ void SelectDiskDialog::AddFields() {
 void SelectDiskDialog::Initialize() {
   FieldDialog::Initialize();
   ScanForChoice(this, list, false, false);
-  Refresh();
   if (field != nullptr) field->SetValue(EntryOf(list, StoredSingleDisk()));
 }
 
@@ -376,7 +378,6 @@ void DiskMirrorDialog::AddFields() {
 void DiskMirrorDialog::Initialize() {
   FieldDialog::Initialize();
   ScanForChoice(this, list, true, true);
-  Refresh();
   if (master != nullptr) master->SetValue(EntryOf(list, StoredSingleDisk()));
   if (slave != nullptr) slave->SetValue(EntryOf(list, StoredSlaveDisk()));
 }
