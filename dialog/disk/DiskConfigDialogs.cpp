@@ -148,17 +148,9 @@ int ConfigureDisksDialog::Accept() {
 // ---- custom groups ------------------------------------------------------------------------
 
 void CustomTracksDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "CUSTOM TRACKS"));
-  AddField(new StaticField(1, 0, 1, "PER DISK:"));
   Prefs* const prefs = ThePrefs();
   long const stored = prefs != nullptr ? prefs->CustomTracksPerDisk() : 24;
-  field = new NumericField(2, 10, 1, 2, stored, 1, 24, 2, 0);
-  AddField(field);
-}
-
-char* CustomTracksDialog::Selection() {
-  std::snprintf(text, sizeof text, "%02ld", field != nullptr ? field->Value() : 0L);
-  return text;
+  AddNumber("CUSTOM TRACKS", "PER DISK:", 10, stored, 1, 24);
 }
 
 int CustomTracksDialog::Accept() {

@@ -5,6 +5,7 @@
 // question is answered YES.
 #pragma once
 
+#include "dialog/disk/TwoDigitDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
@@ -27,16 +28,11 @@ class ConfigureDisksDialog : public FieldDialog {
   char text[20] = {};
 };
 
-class CustomTracksDialog : public FieldDialog {
+class CustomTracksDialog : public TwoDigitDialog {
  public:
-  explicit CustomTracksDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit CustomTracksDialog(int popLevels) : TwoDigitDialog(popLevels) {}
   void AddFields() override;
   int Accept() override;
-  char* Selection() override;
-
- private:
-  NumericField* field = nullptr;
-  char text[24] = {};
 };
 
 class CustomGroupingDialog : public FieldDialog {

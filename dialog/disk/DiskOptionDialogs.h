@@ -6,6 +6,7 @@
 // controller's mode has its screens, though no menu offers them.
 #pragma once
 
+#include "dialog/disk/TwoDigitDialog.h"
 #include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/disk/InitDiskDialogs.h"
 
@@ -59,16 +60,11 @@ class LiveRecordOffTracksDialog : public MultiTrackSelectDialog {
   char text[40] = "SELECT TRACKS:\n&1-12 &13-24 &SELCT";
 };
 
-class LowDiskDialog : public FieldDialog {
+class LowDiskDialog : public TwoDigitDialog {
  public:
-  explicit LowDiskDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit LowDiskDialog(int popLevels) : TwoDigitDialog(popLevels) {}
   void AddFields() override;
   int Accept() override;
-  char* Selection() override;
-
- private:
-  NumericField* field = nullptr;
-  char text[24] = {};
 };
 
 // The remaining recording time, shown by the controller's LCD update.

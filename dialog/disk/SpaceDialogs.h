@@ -3,6 +3,7 @@
 // RECOVER AUDIO gathers such audio into a new project instead.
 #pragma once
 
+#include "dialog/disk/TwoDigitDialog.h"
 #include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/frame/FieldDialog.h"
 
@@ -17,15 +18,10 @@ class ReclaimSpaceDialog : public TextChoiceDialog {
 };
 
 // "RECOVER AUDIO" / "MORE THAN xx SEC": recordings longer than the seconds.
-class RecoverAudioDialog : public FieldDialog {
+class RecoverAudioDialog : public TwoDigitDialog {
  public:
-  explicit RecoverAudioDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit RecoverAudioDialog(int popLevels) : TwoDigitDialog(popLevels) {}
   void Initialize() override;
   void AddFields() override;
   int Accept() override;
-  char* Selection() override;
-
- private:
-  NumericField* seconds = nullptr;
-  char text[24] = {};
 };
