@@ -318,19 +318,29 @@ int SelectDiskDialog::Accept() {
 
 // ---- the confirmation ---------------------------------------------------------------------
 
-char* ConfigureDisksConfirmDialog::FormatString() {
+char* DiskConfigConfirmDialog::FormatString() {
+  if (configuring != 0)
+    std::snprintf(text, sizeof text, "CONFIGURE DISKS:\n+ CONFIGURING  +");
+  else
+    Question(text, sizeof text);
+  return text;
+}
+
+void DiskConfigConfirmDialog::Configuring() {
+  configuring = 1;
+  Refresh();
+}
+
+void ConfigureDisksConfirmDialog::Question(char* text, size_t size) const {
   int const config = theController->DiskConfig();
   Prefs* const prefs = ThePrefs();
   int const single = prefs != nullptr ? prefs->SingleDiskConfigID() : -1;
-  if (configuring != 0)
-    std::snprintf(text, sizeof text, "CONFIGURE DISKS:\n+ CONFIGURING  +");
-  else if ((config == 0 && mode == 1) || (config == 1 && mode == 0))
-    std::snprintf(text, sizeof text, "SWITCH TO %s\nDISKS?  &NO  &YES", mode == 0 ? "INT" : "EXT");
+  if ((config == 0 && mode == 1) || (config == 1 && mode == 0))
+    std::snprintf(text, size, "SWITCH TO %s\nDISKS?  &NO  &YES", mode == 0 ? "INT" : "EXT");
   else if (config == kSpanAll && mode == kSpanAll && single >= 0 && singleDiskId >= 0)
-    std::snprintf(text, sizeof text, "SWITCH TO ID %d?\n    &NO    &YES", singleDiskId);
+    std::snprintf(text, size, "SWITCH TO ID %d?\n    &NO    &YES", singleDiskId);
   else
-    std::snprintf(text, sizeof text, "CHANGE MAY LOSE\nAUDIO,OK? &NO &YES");
-  return text;
+    std::snprintf(text, size, "CHANGE MAY LOSE\nAUDIO,OK? &NO &YES");
 }
 
 int ConfigureDisksConfirmDialog::Accept() {
@@ -344,8 +354,7 @@ int ConfigureDisksConfirmDialog::Accept() {
   }
   theController->DirtyState(kDirtyPrefs);
   theController->SaveState(0);
-  configuring = 1;
-  Refresh();
+  Configuring();
   if (theQD6 != nullptr && theQD6->MountedFlag() != 0) {
     int const r = CommonUnmount(0, 0, 1);
     if (r != 0) return CommonAfterUnmount(r, 1, 0);
@@ -402,12 +411,8 @@ int DiskMirrorDialog::Accept() {
   return Continue();
 }
 
-char* DiskMirrorConfirmDialog::FormatString() {
-  if (configuring != 0)
-    std::snprintf(text, sizeof text, "CONFIGURE DISKS:\n+ CONFIGURING  +");
-  else
-    std::snprintf(text, sizeof text, "ARE DISKS EXACT \nCOPIES?  &NO &YES ");
-  return text;
+void DiskMirrorConfirmDialog::Question(char* text, size_t size) const {
+  std::snprintf(text, size, "ARE DISKS EXACT \nCOPIES?  &NO &YES ");
 }
 
 int DiskMirrorConfirmDialog::Accept() {
@@ -461,8 +466,7 @@ int DiskMirrorConfirmDialog::Accept() {
     if (init == 0) return Message("CONFIG CANCELLED", nullptr, 1);
   }
 
-  configuring = 1;
-  Refresh();
+  Configuring();
   if (Prefs* const prefs = ThePrefs()) {
     prefs->SingleDiskConfigID(masterId);
     prefs->DualDiskMirrorID(kMirrorOn | slaveId);
