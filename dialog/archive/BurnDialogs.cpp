@@ -637,17 +637,17 @@ int BurnFileStatusDialog::Accept() {
 
 namespace {
 
-// What a failed image task says: line0 may name the task's operation.
+// What a failed image task says: its first line may name the task's
+// operation.
 struct TaskEnd {
   int error;
-  char const* line0;
-  char const* line1;
+  char const* lines[2];
 };
 constexpr TaskEnd kTaskEnds[] = {
-    {16, " DISK NOT FOUND", "PRESS ANY BUTTON"},
-    {24, "CANT %s FILE", "FOLDER NOT FOUND"},
-    {33, "  DISK IS FULL  ", "PRESS ANY BUTTON"},
-    {34, "CANT %s FILE", " DUPLICATE NAME "},
+    {16, {" DISK NOT FOUND", "PRESS ANY BUTTON"}},
+    {24, {"CANT %s FILE", "FOLDER NOT FOUND"}},
+    {33, {"  DISK IS FULL  ", "PRESS ANY BUTTON"}},
+    {34, {"CANT %s FILE", " DUPLICATE NAME "}},
 };
 
 void ImageTaskErrorLines(int error, char const* op, char* line0, char* line1, size_t size) {
@@ -657,11 +657,11 @@ void ImageTaskErrorLines(int error, char const* op, char* line0, char* line1, si
                   SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
     return;
   }
-  TaskEnd end{error, "CANT %s FILE", "PRESS ANY BUTTON"};
+  TaskEnd end{error, {"CANT %s FILE", "PRESS ANY BUTTON"}};
   for (TaskEnd const& e : kTaskEnds)
     if (e.error == error) end = e;
-  std::snprintf(line0, size, end.line0, op);
-  std::snprintf(line1, size, "%s", end.line1);
+  std::snprintf(line0, size, end.lines[0], op);
+  std::snprintf(line1, size, "%s", end.lines[1]);
 }
 
 // Another background task still shows: true when the chain must stop (the

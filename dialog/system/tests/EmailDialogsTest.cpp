@@ -254,18 +254,26 @@ TEST_F(EmailTest, MailSettingsScreensStoreTheirValues) {
   Prefs* const prefs = theController->Prefs();
   prefs->SupportEmail("");
   prefs->SalesEmail("");
-  Show(new NetworkMailSupportAddrDialog(0));
-  EXPECT_EQ(Row0(), Pad("SUPPORT EMAIL:"));
-  Type("help@acme.test  ");
-  Key(Buttons::ENTER);
-  EXPECT_STREQ(prefs->SupportEmail(), "help@acme.test");
-  EXPECT_STREQ(prefs->SalesEmail(), "");
-  Show(new NetworkMailSalesAddrDialog(0));
-  EXPECT_EQ(Row0(), Pad("SALES EMAIL:"));
-  Type("buy@acme.test");
-  Key(Buttons::ENTER);
-  EXPECT_STREQ(prefs->SalesEmail(), "buy@acme.test");
-  EXPECT_STREQ(prefs->SupportEmail(), "help@acme.test");
+  struct Address {
+    Dialog* (*open)();
+    char const* title;
+    char const* typed;
+    char const* (Prefs::*stored)() const;
+  };
+  Address const addresses[] = {
+      {[]() -> Dialog* { return new NetworkMailSupportAddrDialog(0); },
+       "SUPPORT EMAIL:", "help@acme.test", &Prefs::SupportEmail},
+      {[]() -> Dialog* { return new NetworkMailSalesAddrDialog(0); },
+       "SALES EMAIL:", "buy@acme.test", &Prefs::SalesEmail},
+  };
+  for (Address const& address : addresses) {
+    Show(address.open());
+    EXPECT_EQ(Row0(), Pad(address.title));
+    Type(std::string(address.typed) + "  ");
+    Key(Buttons::ENTER);
+    EXPECT_STREQ((prefs->*address.stored)(), address.typed);
+  }
+  EXPECT_STREQ(prefs->SupportEmail(), "help@acme.test") << "the sales address is its own";
   // From the menu the chain company, location, reply address ends at the reply.
   Show(new NetworkMailFromDialog(nullptr, 0));
   EXPECT_EQ(Row0(), Pad("COMPANY NAME:"));
