@@ -8,26 +8,31 @@
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 
-// "UNSAVED DATA:" with RECOVER (unmount and keep the recovery files for
-// support; only the unit that recorded may) and IGNORE (the confirmation).
-class DiskNotClosedDialog : public TextChoiceDialog {
+// The questions of a disk left open, on their first option: the keys that
+// leave a screen do nothing, an answer is needed.
+class UnclosedDiskQuestion : public TextChoiceDialog {
  public:
-  explicit DiskNotClosedDialog(int popLevels)
-      : TextChoiceDialog("UNSAVED DATA:\n&RECOVER &IGNORE", popLevels) {}
+  using TextChoiceDialog::TextChoiceDialog;
   int InitialValue() override { return 0; }
   int ButtonPress(unsigned code) override;
+};
+
+// "UNSAVED DATA:" with RECOVER (unmount and keep the recovery files for
+// support; only the unit that recorded may) and IGNORE (the confirmation).
+class DiskNotClosedDialog : public UnclosedDiskQuestion {
+ public:
+  explicit DiskNotClosedDialog(int popLevels)
+      : UnclosedDiskQuestion("UNSAVED DATA:\n&RECOVER &IGNORE", popLevels) {}
   int Accept() override;
 };
 
 // "MOUNT DISK LOSE" / "AUDIO?": NO leaves the disk unmounted, YES (after
 // "ARE YOU SURE?") mounts it. What the recovery copies hold of the
 // interrupted take is rebuilt rather than lost.
-class ConfirmDiskNotClosedDialog : public TextChoiceDialog {
+class ConfirmDiskNotClosedDialog : public UnclosedDiskQuestion {
  public:
   explicit ConfirmDiskNotClosedDialog(int popLevels)
-      : TextChoiceDialog("MOUNT DISK LOSE\nAUDIO? &NO &YES", popLevels) {}
-  int InitialValue() override { return 0; }
-  int ButtonPress(unsigned code) override;
+      : UnclosedDiskQuestion("MOUNT DISK LOSE\nAUDIO? &NO &YES", popLevels) {}
   int Accept() override;
 };
 
