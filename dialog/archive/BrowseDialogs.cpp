@@ -602,29 +602,30 @@ int BrowseFileDialog::Accept() {
 
 // ---- copy, move -----------------------------------------------------------------------------
 
-CopyFilesDialog::CopyFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
-                                 int selectMode, int popLevels)
-    : DoFilesDialog(list, 25, explorer, selectMode, 0, popLevels) {}
+PasteFilesDialog::PasteFilesDialog(Kind const& kind, CDList<CFileManagementData>& list,
+                                   MoDirExplorer* explorer, int selectMode, int popLevels)
+    : DoFilesDialog(list, kind.operation, explorer, selectMode, 0, popLevels), kind(kind) {}
 
-void CopyFilesDialog::AddFields() { AddFamilyFields("COPY %.1s:"); }
+void PasteFilesDialog::AddFields() { AddFamilyFields(kind.title); }
 
-int CopyFilesDialog::ButtonPress(unsigned code) {
-  return FamilyKeys(code, kCopy, kCut, "CAN'T COPY FILE");
+int PasteFilesDialog::ButtonPress(unsigned code) {
+  return FamilyKeys(code, kind.markOne, kind.markAll, kind.cantLine);
 }
 
-int CopyFilesDialog::Accept() { return AcceptPaste(false); }
+int PasteFilesDialog::Accept() { return AcceptPaste(kind.move); }
+
+namespace {
+PasteFilesDialog::Kind const kCopyKind{25, "COPY %.1s:", kCopy, kCut, "CAN'T COPY FILE", false};
+PasteFilesDialog::Kind const kMoveKind{26, "MOVE %.1s:", kMove, kSlide, "CAN'T MOVE FILE", true};
+}  // namespace
+
+CopyFilesDialog::CopyFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
+                                 int selectMode, int popLevels)
+    : PasteFilesDialog(kCopyKind, list, explorer, selectMode, popLevels) {}
 
 MoveFilesDialog::MoveFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer,
                                  int selectMode, int popLevels)
-    : DoFilesDialog(list, 26, explorer, selectMode, 0, popLevels) {}
-
-void MoveFilesDialog::AddFields() { AddFamilyFields("MOVE %.1s:"); }
-
-int MoveFilesDialog::ButtonPress(unsigned code) {
-  return FamilyKeys(code, kMove, kSlide, "CAN'T MOVE FILE");
-}
-
-int MoveFilesDialog::Accept() { return AcceptPaste(true); }
+    : PasteFilesDialog(kMoveKind, list, explorer, selectMode, popLevels) {}
 
 // ---- picking several files ------------------------------------------------------------------
 

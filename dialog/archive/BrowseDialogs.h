@@ -72,22 +72,38 @@ class BrowseFileDialog : public DriveBrowsingDialog {
   char shownName[256] = {};
 };
 
-class CopyFilesDialog : public DoFilesDialog {
+// Copies or moves the marked files: its operation, title, the keys that
+// mark one file or all of them, and the line that refuses a file.
+class PasteFilesDialog : public DoFilesDialog {
+ public:
+  struct Kind {
+    int operation;
+    char const* title;
+    unsigned markOne;
+    unsigned markAll;
+    char const* cantLine;
+    bool move;
+  };
+  PasteFilesDialog(Kind const& kind, CDList<CFileManagementData>& list, MoDirExplorer* explorer,
+                   int selectMode, int popLevels);
+  void AddFields() override;
+  int ButtonPress(unsigned code) override;
+  int Accept() override;
+
+ private:
+  Kind const& kind;
+};
+
+class CopyFilesDialog : public PasteFilesDialog {
  public:
   CopyFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int selectMode,
                   int popLevels);
-  void AddFields() override;
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
 };
 
-class MoveFilesDialog : public DoFilesDialog {
+class MoveFilesDialog : public PasteFilesDialog {
  public:
   MoveFilesDialog(CDList<CFileManagementData>& list, MoDirExplorer* explorer, int selectMode,
                   int popLevels);
-  void AddFields() override;
-  int ButtonPress(unsigned code) override;
-  int Accept() override;
 };
 
 // Marks sound files of one folder with operation 29 for a screen that picks

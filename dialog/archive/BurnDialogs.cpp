@@ -36,6 +36,7 @@
 #include "model/Prefs.h"
 #include "rembus/Display.h"
 #include "dialog/archive/ArchiveServerLogins.h"
+#include "dialog/archive/MediumChoice.h"
 #include "dialog/frame/Shorthands.h"
 
 namespace {
@@ -379,41 +380,35 @@ BurnFromDialog::BurnFromDialog(int popLevels)
 BurnFromDialog::~BurnFromDialog() = default;
 
 int BurnFromDialog::Accept() {
-  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  ::Prefs* prefs = theController->Prefs();
-  int const device = prefs->ArchiveDevice();
-  int const index = prefs->BeOSDevice();
-  int const pop = PopLevels() + 1;
-  if (FileSystem::IsNetworkDrive(device)) {
-    int result = 0;
-    if (!NetworkDriveMounted<ServerBurnUserNameDialog>(this, &result)) return result;
-    BlinkOpBlock busy(this, "    READING     ");
-    Push(new BurnExploreDirDialog(Fs()->NetExplr(0), pop));
-    return Continue();
-  }
-  if (FileSystem::IsSCSI(device)) {
+  return ChooseMedium<BurnExploreDirDialog, ServerBurnUserNameDialog>(this, [this](int device) {
     BlinkOpBlock busy(this, "    READING     ");
     unsigned long blocks = 0;
     unsigned short sector = 0;
     SCSI::CheckDrive(static_cast<unsigned>(device), &blocks, &sector);
-    Push(new BurnExploreDirDialog(Fs()->SCSIExplr(device), pop));
+    Push(new BurnExploreDirDialog(Fs()->SCSIExplr(device), PopLevels() + 1));
     return Continue();
-  }
-  if (index < 1) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
-  BlinkOpBlock busy(this, "    READING     ");
-  Push(new BurnExploreDirDialog(Fs()->BootExplr(index), pop));
-  return Continue();
+  });
 }
 
-BurnExploreDirDialog::BurnExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+BurnSourceDirDialog::BurnSourceDirDialog(MoDirExplorer* explorer, int popLevels)
     : ExploreDirDialog(explorer, popLevels, false, true) {}
 
-BurnExploreDirDialog::~BurnExploreDirDialog() = default;
+bool BurnSourceDirDialog::FolderChosen(char const* who, bool relative, int* result) {
+  if (ExploreDirDialog::Accept() < 0) {
+    *result = Continue();
+    return false;
+  }
+  if (explorer == nullptr || dirErr != 0) {
+    *result = Message(" NO DISK FOUND  ", nullptr, 1);
+    return false;
+  }
+  LogAccept(explorer, who, relative);
+  return true;
+}
 
 int BurnExploreDirDialog::Accept() {
-  if (ExploreDirDialog::Accept() < 0) return Continue();
-  if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
-  LogAccept(explorer, "BurnExploreDirDialog");
+  int result = 0;
+  if (!FolderChosen("BurnExploreDirDialog", true, &result)) return result;
   if (!HoldsFiles()) return Continue();
   Push(new BurnChoiceDialog(PopLevels() + 1));
   return Continue();
@@ -642,6 +637,33 @@ int BurnFileStatusDialog::Accept() {
 
 namespace {
 
+// What a failed image task says: its first line may name the task's
+// operation.
+struct TaskEnd {
+  int error;
+  char const* lines[2];
+};
+constexpr TaskEnd kTaskEnds[] = {
+    {16, {" DISK NOT FOUND", "PRESS ANY BUTTON"}},
+    {24, {"CANT %s FILE", "FOLDER NOT FOUND"}},
+    {33, {"  DISK IS FULL  ", "PRESS ANY BUTTON"}},
+    {34, {"CANT %s FILE", " DUPLICATE NAME "}},
+};
+
+void ImageTaskErrorLines(int error, char const* op, char* line0, char* line1, size_t size) {
+  if (error == 14) {
+    std::snprintf(line0, size, "SCSI ERROR ID=%02x", SCSI::LastSenseID());
+    std::snprintf(line1, size, "K=%01xH C=%02xH Q=%02xH", SCSI::LastSenseKey(),
+                  SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
+    return;
+  }
+  TaskEnd end{error, {"CANT %s FILE", "PRESS ANY BUTTON"}};
+  for (TaskEnd const& e : kTaskEnds)
+    if (e.error == error) end = e;
+  std::snprintf(line0, size, end.lines[0], op);
+  std::snprintf(line1, size, "%s", end.lines[1]);
+}
+
 // Another background task still shows: true when the chain must stop (the
 // closing message is up); a failed one is cleared.
 bool TaskStillRunning(Dialog const* dialog) {
@@ -668,32 +690,19 @@ int MakeImageDialog::Accept() {
   int const id = LookupDeviceID(n);
   int const beos = LookupBeOSdeviceID(n);
   ArchiveDeviceDialog::Accept();
-  int const pop = PopLevels() + 1;
   if (FileSystem::IsNetworkDrive(id)) {
     int result = 0;
     if (!NetworkDriveMounted<ServerMakeImageUserNameDialog>(this, &result)) return result;
-    BlinkOpBlock busy(this, "    READING     ");
-    Push(new MakeImageExploreDirDialog(Fs()->NetExplr(0), pop));
-    return Continue();
+    return PushPicker<MakeImageExploreDirDialog>(this, Fs()->NetExplr(0));
   }
-  if (beos >= 1) {
-    BlinkOpBlock busy(this, "    READING     ");
-    Push(new MakeImageExploreDirDialog(Fs()->BootExplr(beos), pop));
-    return Continue();
-  }
+  if (beos >= 1) return PushPicker<MakeImageExploreDirDialog>(this, Fs()->BootExplr(beos));
   Push(new MessageDialog("  CAN'T SELECT", "FROM THIS DRIVE", 0));
   return Continue();
 }
 
-MakeImageExploreDirDialog::MakeImageExploreDirDialog(MoDirExplorer* explorer, int popLevels)
-    : ExploreDirDialog(explorer, popLevels, false, true) {}
-
-MakeImageExploreDirDialog::~MakeImageExploreDirDialog() = default;
-
 int MakeImageExploreDirDialog::Accept() {
-  if (ExploreDirDialog::Accept() < 0) return Continue();
-  if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
-  LogAccept(explorer, "MakeImageExploreDirDialog", false);
+  int result = 0;
+  if (!FolderChosen("MakeImageExploreDirDialog", false, &result)) return result;
   char* folder = nullptr;
   if (explorer->GetCurrentDirPath(folder) != 0) folder = nullptr;
   char* name = SelectionOf(explorer);
@@ -737,33 +746,7 @@ int MakeImageExploreDirDialog::Tick() {
     theBackgroundTaskManager->Error(0);
     theBackgroundTaskManager->Operation(0);
     char line0[40], line1[40];
-    switch (error) {
-      case 14:
-        std::snprintf(line0, sizeof line0, "SCSI ERROR ID=%02x", SCSI::LastSenseID());
-        std::snprintf(line1, sizeof line1, "K=%01xH C=%02xH Q=%02xH", SCSI::LastSenseKey(),
-                      SCSI::LastSenseCode(), SCSI::LastSenseQualifier());
-        break;
-      case 16:
-        std::snprintf(line0, sizeof line0, " DISK NOT FOUND");
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-        break;
-      case 24:
-        std::snprintf(line0, sizeof line0, "CANT %s FILE", op);
-        std::snprintf(line1, sizeof line1, "FOLDER NOT FOUND");
-        break;
-      case 33:
-        std::snprintf(line0, sizeof line0, "  DISK IS FULL  ");
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-        break;
-      case 34:
-        std::snprintf(line0, sizeof line0, "CANT %s FILE", op);
-        std::snprintf(line1, sizeof line1, " DUPLICATE NAME ");
-        break;
-      default:
-        std::snprintf(line0, sizeof line0, "CANT %s FILE", op);
-        std::snprintf(line1, sizeof line1, "PRESS ANY BUTTON");
-        break;
-    }
+    ImageTaskErrorLines(error, op, line0, line1, sizeof line0);
     Printf("%s failed: %s %s", op, line0, line1);
     Modal(new MessageDialog(line0, line1, 0));
     return Complete();

@@ -101,10 +101,20 @@ class BurnFromDialog : public ArchiveDeviceDialog {
   int Accept() override;
 };
 
-class BurnExploreDirDialog : public ExploreDirDialog {
+// The folder picker of the audio-CD and image chains.
+class BurnSourceDirDialog : public ExploreDirDialog {
  public:
-  BurnExploreDirDialog(MoDirExplorer* explorer, int popLevels);
-  ~BurnExploreDirDialog() override;
+  BurnSourceDirDialog(MoDirExplorer* explorer, int popLevels);
+
+ protected:
+  // ENTER on a folder of a drive that holds a disk, logged under who; where
+  // not, false with the picker's result in *result.
+  bool FolderChosen(char const* who, bool relative, int* result);
+};
+
+class BurnExploreDirDialog : public BurnSourceDirDialog {
+ public:
+  using BurnSourceDirDialog::BurnSourceDirDialog;
   int Accept() override;
 };
 
@@ -162,10 +172,9 @@ class MakeImageDialog : public ArchiveDeviceDialog {
   int Accept() override;
 };
 
-class MakeImageExploreDirDialog : public ExploreDirDialog {
+class MakeImageExploreDirDialog : public BurnSourceDirDialog {
  public:
-  MakeImageExploreDirDialog(MoDirExplorer* explorer, int popLevels);
-  ~MakeImageExploreDirDialog() override;
+  using BurnSourceDirDialog::BurnSourceDirDialog;
   int Tick() override;
   int Accept() override;
   char const* SourcePath() const { return sourcePath; }

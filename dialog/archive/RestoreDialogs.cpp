@@ -9,6 +9,7 @@
 #include "control/inc/Controller.h"
 #include "dialog/archive/BackupDialogs.h"
 #include "dialog/archive/BackupPickers.h"
+#include "dialog/archive/MediumChoice.h"
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/DialogManager.h"
 #include "dialog/frame/DialogSwitches.h"
@@ -37,31 +38,15 @@ bool MountedAudio(int device) {
   return theQD6 != nullptr && theQD6->IsMountedAudioVolume(device) != 0;
 }
 
-// The picker on the folder of a drive, under the reading text.
-template <class Picker>
-int PushPicker(Dialog* step, MoDirExplorer* explorer) {
-  BlinkOpBlock busy(step, "    READING     ");
-  return PushNextStep(step, new Picker(explorer, step->PopLevels() + 1));
-}
-
-// The chooser's part of the delete and recover chains.
+// A delete or recover lists the backups of a bus disk like any other
+// drive's; a delete refuses a mounted audio disk.
 template <class Picker, class Login>
-int ChooseMedium(ArchiveDeviceDialog* step, bool refuseMountedAudio) {
-  if (step->ArchiveDeviceDialog::Accept() < 0) return step->Continue();
-  int const device = P()->ArchiveDevice();
-  int const index = P()->BeOSDevice();
-  if (FileSystem::IsNetworkDrive(device)) {
-    int result = 0;
-    if (!NetworkDriveMounted<Login>(step, &result)) return result;
-    return PushPicker<Picker>(step, theFileSystem->NetExplr(0));
-  }
-  if (FileSystem::IsSCSI(device)) {
+int ChooseBackups(ArchiveDeviceDialog* step, bool refuseMountedAudio) {
+  return ChooseMedium<Picker, Login>(step, [=](int device) {
     if (refuseMountedAudio && MountedAudio(device))
       return step->Message("CANT DELETE FROM", " A MOUNTED DISK ", 1);
     return PushPicker<Picker>(step, theFileSystem->SCSIExplr(device));
-  }
-  if (index < 1) return step->Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
-  return PushPicker<Picker>(step, theFileSystem->BootExplr(index));
+  });
 }
 
 // The start of a delete or recover run.
@@ -91,38 +76,33 @@ void StartRun(TapeDialog* run, Start start) {
 
 // ---- restore source -------------------------------------------------------------------
 
-RestoreFromDialog::RestoreFromDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 1, true, true, true, false, true, true, true,
-                          "RESTORE FROM:") {}
-RestoreFromDialog::~RestoreFromDialog() = default;
+BackupSourceDialog::BackupSourceDialog(int popLevels, int accessMode, bool listTapes,
+                                       char const* title)
+    : ArchiveDeviceDialog(popLevels, accessMode, true, true, true, false, true, true, listTapes,
+                          title) {}
 
-void RestoreFromDialog::Initialize() {
+void BackupSourceDialog::Initialize() {
   SetArchiveFormat();
   ArchiveDeviceDialog::Initialize();
 }
 
+RestoreFromDialog::RestoreFromDialog(int popLevels)
+    : BackupSourceDialog(popLevels, 1, true, "RESTORE FROM:") {}
+RestoreFromDialog::~RestoreFromDialog() = default;
+
 int RestoreFromDialog::Accept() {
   if (theFileSystem->MirrorActive() != 0) return Message(" CAN'T RESTORE  ", "  IN DUAL DISK  ", 1);
-  if (ArchiveDeviceDialog::Accept() < 0) return Continue();
-  int const device = P()->ArchiveDevice();
-  int const index = P()->BeOSDevice();
-  if (FileSystem::IsNetworkDrive(device)) {
-    int result = 0;
-    if (!NetworkDriveMounted<ServerRestoreUserNameDialog>(this, &result)) return result;
-    return PushPicker<RestoreExploreDirDialog>(this, theFileSystem->NetExplr(0));
-  }
-  if (FileSystem::IsSCSI(device)) {
-    BlinkOpBlock busy(this, "    READING     ");
-    if (SCSI::IsTape(static_cast<unsigned>(device)) != 0)
-      return PushNextStep(this, new RestoreChoiceDialog(PopLevels() + 1));
-    if (MountedAudio(device)) return Message("CANT RESTORE FRM", " A MOUNTED DISK ", 1);
-    if (theFileSystem->ValidBackRestMedia(device))
-      return PushNextStep(
-          this, new RestoreExploreDirDialog(theFileSystem->SCSIExplr(device), PopLevels() + 1));
-    return Message(" CAN'T RESTORE ", "FROM THIS FORMAT", 1);
-  }
-  if (index < 1) return Message(" NO DISK FOUND  ", "PRESS ANY BUTTON", 1);
-  return PushPicker<RestoreExploreDirDialog>(this, theFileSystem->BootExplr(index));
+  return ChooseMedium<RestoreExploreDirDialog, ServerRestoreUserNameDialog>(
+      this, [this](int device) {
+        BlinkOpBlock busy(this, "    READING     ");
+        if (SCSI::IsTape(static_cast<unsigned>(device)) != 0)
+          return PushNextStep(this, new RestoreChoiceDialog(PopLevels() + 1));
+        if (MountedAudio(device)) return Message("CANT RESTORE FRM", " A MOUNTED DISK ", 1);
+        if (theFileSystem->ValidBackRestMedia(device))
+          return PushNextStep(
+              this, new RestoreExploreDirDialog(theFileSystem->SCSIExplr(device), PopLevels() + 1));
+        return Message(" CAN'T RESTORE ", "FROM THIS FORMAT", 1);
+      });
 }
 
 // ---- restore choice -------------------------------------------------------------------
@@ -162,50 +142,38 @@ int RestoreChoiceDialog::Accept() {
 // ---- delete and recover ---------------------------------------------------------------
 
 DiscardBackupDialog::DiscardBackupDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false,
-                          "DELETE FROM:") {}
+    : BackupSourceDialog(popLevels, 3, false, "DELETE FROM:") {}
 DiscardBackupDialog::~DiscardBackupDialog() = default;
 
-void DiscardBackupDialog::Initialize() {
-  SetArchiveFormat();
-  ArchiveDeviceDialog::Initialize();
-}
-
 int DiscardBackupDialog::Accept() {
-  return ChooseMedium<DiscardFileExploreDirDialog, ServerDiscardFileUserNameDialog>(this, true);
+  return ChooseBackups<DiscardFileExploreDirDialog, ServerDiscardFileUserNameDialog>(this, true);
 }
 
 SalvageBackupDialog::SalvageBackupDialog(int popLevels)
-    : ArchiveDeviceDialog(popLevels, 3, true, true, true, false, true, true, false,
-                          "RECOVER FROM:") {}
+    : BackupSourceDialog(popLevels, 3, false, "RECOVER FROM:") {}
 SalvageBackupDialog::~SalvageBackupDialog() = default;
 
-void SalvageBackupDialog::Initialize() {
-  SetArchiveFormat();
-  ArchiveDeviceDialog::Initialize();
+int SalvageBackupDialog::Accept() {
+  return ChooseBackups<SalvageFileExploreDirDialog, ServerSalvageFileUserNameDialog>(this, false);
 }
 
-int SalvageBackupDialog::Accept() {
-  return ChooseMedium<SalvageFileExploreDirDialog, ServerSalvageFileUserNameDialog>(this, false);
+BackupRunDialog::BackupRunDialog(char const* title, void (*run)(), int popLevels)
+    : TapeDialog(title, popLevels), run(run) {}
+
+void BackupRunDialog::Initialize() {
+  TapeDialog::Initialize();
+  StartRun(this, run);
 }
 
 DiscardDataSetsDialog::DiscardDataSetsDialog(int popLevels)
-    : TapeDialog("DELETE BACKUPS:", popLevels) {}
+    : BackupRunDialog(
+          "DELETE BACKUPS:", [] { theArchiver->Discard(); }, popLevels) {}
 DiscardDataSetsDialog::~DiscardDataSetsDialog() = default;
 
-void DiscardDataSetsDialog::Initialize() {
-  TapeDialog::Initialize();
-  StartRun(this, [] { theArchiver->Discard(); });
-}
-
 SalvageDataSetsDialog::SalvageDataSetsDialog(int popLevels)
-    : TapeDialog("RECOVER BACKUPS:", popLevels) {}
+    : BackupRunDialog(
+          "RECOVER BACKUPS:", [] { theArchiver->Salvage(); }, popLevels) {}
 SalvageDataSetsDialog::~SalvageDataSetsDialog() = default;
-
-void SalvageDataSetsDialog::Initialize() {
-  TapeDialog::Initialize();
-  StartRun(this, [] { theArchiver->Salvage(); });
-}
 
 // ---- tape compression -----------------------------------------------------------------
 

@@ -10,11 +10,18 @@
 
 class ValueField;
 
-class RestoreFromDialog : public ArchiveDeviceDialog {
+// The drive a backup is read from, for a restore (whose list holds the
+// tape drives) or a delete or recover (whose list does not).
+class BackupSourceDialog : public ArchiveDeviceDialog {
+ public:
+  BackupSourceDialog(int popLevels, int accessMode, bool listTapes, char const* title);
+  void Initialize() override;
+};
+
+class RestoreFromDialog : public BackupSourceDialog {
  public:
   explicit RestoreFromDialog(int popLevels);
   ~RestoreFromDialog() override;
-  void Initialize() override;
   int Accept() override;
 };
 
@@ -33,34 +40,40 @@ class RestoreChoiceDialog : public FieldDialog {
 };
 
 // Deleting backups from a medium, and recovering data sets from one.
-class DiscardBackupDialog : public ArchiveDeviceDialog {
+class DiscardBackupDialog : public BackupSourceDialog {
  public:
   explicit DiscardBackupDialog(int popLevels);
   ~DiscardBackupDialog() override;
-  void Initialize() override;
   int Accept() override;
 };
 
-class SalvageBackupDialog : public ArchiveDeviceDialog {
+class SalvageBackupDialog : public BackupSourceDialog {
  public:
   explicit SalvageBackupDialog(int popLevels);
   ~SalvageBackupDialog() override;
-  void Initialize() override;
   int Accept() override;
 };
 
-class DiscardDataSetsDialog : public TapeDialog {
+// The run that deletes or recovers the backups picked, once it opens.
+class BackupRunDialog : public TapeDialog {
+ public:
+  BackupRunDialog(char const* title, void (*run)(), int popLevels);
+  void Initialize() override;
+
+ private:
+  void (*run)();
+};
+
+class DiscardDataSetsDialog : public BackupRunDialog {
  public:
   explicit DiscardDataSetsDialog(int popLevels);
   ~DiscardDataSetsDialog() override;
-  void Initialize() override;
 };
 
-class SalvageDataSetsDialog : public TapeDialog {
+class SalvageDataSetsDialog : public BackupRunDialog {
  public:
   explicit SalvageDataSetsDialog(int popLevels);
   ~SalvageDataSetsDialog() override;
-  void Initialize() override;
 };
 
 class TapeOptimizationDialog : public SelectionDialog {

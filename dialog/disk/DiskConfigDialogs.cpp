@@ -43,11 +43,14 @@ Mode const M_Morvu2Modes[] = {
 Mode const M_Morvu48Modes[] = {{"SPAN ALL", kMorvu48}, {"CUSTOM", kCustom}};
 
 // The bus scanned for the disk choices under the SCANNING blink, the
-// transport stopped first.
+// transport stopped first; the screen then shows them.
 void ScanForChoice(Dialog* dialog, DiskEntryList& list, bool listDisabled, bool reset) {
-  BlinkOpBlock block(dialog, "    SCANNING    ");
-  theController->Stop();
-  list.Scan(listDisabled, reset);
+  {
+    BlinkOpBlock block(dialog, "    SCANNING    ");
+    theController->Stop();
+    list.Scan(listDisabled, reset);
+  }
+  dialog->Refresh();
 }
 
 // The entry of a stored id, the first when it is not listed.
@@ -145,17 +148,9 @@ int ConfigureDisksDialog::Accept() {
 // ---- custom groups ------------------------------------------------------------------------
 
 void CustomTracksDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "CUSTOM TRACKS"));
-  AddField(new StaticField(1, 0, 1, "PER DISK:"));
   Prefs* const prefs = ThePrefs();
   long const stored = prefs != nullptr ? prefs->CustomTracksPerDisk() : 24;
-  field = new NumericField(2, 10, 1, 2, stored, 1, 24, 2, 0);
-  AddField(field);
-}
-
-char* CustomTracksDialog::Selection() {
-  std::snprintf(text, sizeof text, "%02ld", field != nullptr ? field->Value() : 0L);
-  return text;
+  AddNumber("CUSTOM TRACKS", "PER DISK:", 10, stored, 1, 24);
 }
 
 int CustomTracksDialog::Accept() {
@@ -282,7 +277,6 @@ void SelectDiskDialog::AddFields() {
 void SelectDiskDialog::Initialize() {
   FieldDialog::Initialize();
   ScanForChoice(this, list, false, false);
-  Refresh();
   if (field != nullptr) field->SetValue(EntryOf(list, StoredSingleDisk()));
 }
 
@@ -324,19 +318,29 @@ int SelectDiskDialog::Accept() {
 
 // ---- the confirmation ---------------------------------------------------------------------
 
-char* ConfigureDisksConfirmDialog::FormatString() {
+char* DiskConfigConfirmDialog::FormatString() {
+  if (configuring != 0)
+    std::snprintf(text, sizeof text, "CONFIGURE DISKS:\n+ CONFIGURING  +");
+  else
+    Question(text, sizeof text);
+  return text;
+}
+
+void DiskConfigConfirmDialog::Configuring() {
+  configuring = 1;
+  Refresh();
+}
+
+void ConfigureDisksConfirmDialog::Question(char* text, size_t size) const {
   int const config = theController->DiskConfig();
   Prefs* const prefs = ThePrefs();
   int const single = prefs != nullptr ? prefs->SingleDiskConfigID() : -1;
-  if (configuring != 0)
-    std::snprintf(text, sizeof text, "CONFIGURE DISKS:\n+ CONFIGURING  +");
-  else if ((config == 0 && mode == 1) || (config == 1 && mode == 0))
-    std::snprintf(text, sizeof text, "SWITCH TO %s\nDISKS?  &NO  &YES", mode == 0 ? "INT" : "EXT");
+  if ((config == 0 && mode == 1) || (config == 1 && mode == 0))
+    std::snprintf(text, size, "SWITCH TO %s\nDISKS?  &NO  &YES", mode == 0 ? "INT" : "EXT");
   else if (config == kSpanAll && mode == kSpanAll && single >= 0 && singleDiskId >= 0)
-    std::snprintf(text, sizeof text, "SWITCH TO ID %d?\n    &NO    &YES", singleDiskId);
+    std::snprintf(text, size, "SWITCH TO ID %d?\n    &NO    &YES", singleDiskId);
   else
-    std::snprintf(text, sizeof text, "CHANGE MAY LOSE\nAUDIO,OK? &NO &YES");
-  return text;
+    std::snprintf(text, size, "CHANGE MAY LOSE\nAUDIO,OK? &NO &YES");
 }
 
 int ConfigureDisksConfirmDialog::Accept() {
@@ -350,8 +354,7 @@ int ConfigureDisksConfirmDialog::Accept() {
   }
   theController->DirtyState(kDirtyPrefs);
   theController->SaveState(0);
-  configuring = 1;
-  Refresh();
+  Configuring();
   if (theQD6 != nullptr && theQD6->MountedFlag() != 0) {
     int const r = CommonUnmount(0, 0, 1);
     if (r != 0) return CommonAfterUnmount(r, 1, 0);
@@ -376,7 +379,6 @@ void DiskMirrorDialog::AddFields() {
 void DiskMirrorDialog::Initialize() {
   FieldDialog::Initialize();
   ScanForChoice(this, list, true, true);
-  Refresh();
   if (master != nullptr) master->SetValue(EntryOf(list, StoredSingleDisk()));
   if (slave != nullptr) slave->SetValue(EntryOf(list, StoredSlaveDisk()));
 }
@@ -409,12 +411,8 @@ int DiskMirrorDialog::Accept() {
   return Continue();
 }
 
-char* DiskMirrorConfirmDialog::FormatString() {
-  if (configuring != 0)
-    std::snprintf(text, sizeof text, "CONFIGURE DISKS:\n+ CONFIGURING  +");
-  else
-    std::snprintf(text, sizeof text, "ARE DISKS EXACT \nCOPIES?  &NO &YES ");
-  return text;
+void DiskMirrorConfirmDialog::Question(char* text, size_t size) const {
+  std::snprintf(text, size, "ARE DISKS EXACT \nCOPIES?  &NO &YES ");
 }
 
 int DiskMirrorConfirmDialog::Accept() {
@@ -468,8 +466,7 @@ int DiskMirrorConfirmDialog::Accept() {
     if (init == 0) return Message("CONFIG CANCELLED", nullptr, 1);
   }
 
-  configuring = 1;
-  Refresh();
+  Configuring();
   if (Prefs* const prefs = ThePrefs()) {
     prefs->SingleDiskConfigID(masterId);
     prefs->DualDiskMirrorID(kMirrorOn | slaveId);

@@ -5,6 +5,9 @@
 // question is answered YES.
 #pragma once
 
+#include <cstddef>
+
+#include "dialog/disk/TwoDigitDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 
@@ -27,16 +30,11 @@ class ConfigureDisksDialog : public FieldDialog {
   char text[20] = {};
 };
 
-class CustomTracksDialog : public FieldDialog {
+class CustomTracksDialog : public TwoDigitDialog {
  public:
-  explicit CustomTracksDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit CustomTracksDialog(int popLevels) : TwoDigitDialog(popLevels) {}
   void AddFields() override;
   int Accept() override;
-  char* Selection() override;
-
- private:
-  NumericField* field = nullptr;
-  char text[24] = {};
 };
 
 class CustomGroupingDialog : public FieldDialog {
@@ -83,19 +81,34 @@ class SelectDiskDialog : public FieldDialog {
   char text[24] = {};
 };
 
-class ConfigureDisksConfirmDialog : public SelectionDialog {
+// A disk configuration's last question, NO first; it reads CONFIGURING
+// while the configuration is put in force.
+class DiskConfigConfirmDialog : public SelectionDialog {
  public:
-  ConfigureDisksConfirmDialog(int mode, int singleDiskId, int popLevels)
-      : SelectionDialog(popLevels, 0, 0), mode(mode), singleDiskId(singleDiskId) {}
+  explicit DiskConfigConfirmDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
   char* FormatString() override;
   int InitialValue() override { return 0; }
+
+ protected:
+  virtual void Question(char* text, size_t size) const = 0;
+  void Configuring();
+
+ private:
+  int configuring = 0;
+  char text[48] = {};
+};
+
+class ConfigureDisksConfirmDialog : public DiskConfigConfirmDialog {
+ public:
+  ConfigureDisksConfirmDialog(int mode, int singleDiskId, int popLevels)
+      : DiskConfigConfirmDialog(popLevels), mode(mode), singleDiskId(singleDiskId) {}
   int Accept() override;
 
  private:
+  void Question(char* text, size_t size) const override;
+
   int mode;
   int singleDiskId;
-  int configuring = 0;
-  char text[48] = {};
 };
 
 // DUAL DISK: the master and the slave disk.
@@ -116,19 +129,17 @@ class DiskMirrorDialog : public FieldDialog {
   char text[24] = {};
 };
 
-class DiskMirrorConfirmDialog : public SelectionDialog {
+class DiskMirrorConfirmDialog : public DiskConfigConfirmDialog {
  public:
   DiskMirrorConfirmDialog(int masterId, int slaveId, int popLevels)
-      : SelectionDialog(popLevels, 0, 0), masterId(masterId), slaveId(slaveId) {}
-  char* FormatString() override;
-  int InitialValue() override { return 0; }
+      : DiskConfigConfirmDialog(popLevels), masterId(masterId), slaveId(slaveId) {}
   int Accept() override;
 
  private:
+  void Question(char* text, size_t size) const override;
+
   int masterId;
   int slaveId;
-  int configuring = 0;
-  char text[48] = {};
 };
 
 // The custom choices last accepted in this run (24 tracks, no groups at

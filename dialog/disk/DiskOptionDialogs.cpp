@@ -76,15 +76,8 @@ int LiveRecordOffTracksDialog::Accept() {
 }
 
 void LowDiskDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "LOW DISK LEVEL"));
-  AddField(new StaticField(1, 0, 1, "WARNING: xx MIN"));
-  field = new NumericField(2, 9, 1, 2, theController->Prefs()->DiskLowMinutes(), 0, 99, 2, 0);
-  AddField(field);
-}
-
-char* LowDiskDialog::Selection() {
-  std::snprintf(text, sizeof text, "%02ld", field != nullptr ? field->Value() : 0L);
-  return text;
+  AddNumber("LOW DISK LEVEL", "WARNING: xx MIN", 9, theController->Prefs()->DiskLowMinutes(), 0,
+            99);
 }
 
 int LowDiskDialog::Accept() {

@@ -6,57 +6,46 @@
 // controller's mode has its screens, though no menu offers them.
 #pragma once
 
+#include "dialog/disk/TwoDigitDialog.h"
+#include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/disk/InitDiskDialogs.h"
 
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiTrackSelectDialog.h"
-#include "dialog/frame/SelectionDialog.h"
 
 class NumericField;
 class ValueField;
 
-class Seamless64kDialog : public SelectionDialog {
+class Seamless64kDialog : public TextChoiceDialog {
  public:
-  explicit Seamless64kDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
+  explicit Seamless64kDialog(int popLevels)
+      : TextChoiceDialog("SEAMLESS 64K:\n&DISABLED &ENABLED", popLevels) {}
   int InitialValue() override;
   int Accept() override;
-
- private:
-  char text[40] = "SEAMLESS 64K:\n&DISABLED &ENABLED";
 };
 
-class SynchronousSCSIDialog : public SelectionDialog {
+class SynchronousSCSIDialog : public TextChoiceDialog {
  public:
-  explicit SynchronousSCSIDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
+  explicit SynchronousSCSIDialog(int popLevels)
+      : TextChoiceDialog("SYNCHRONOUS SCSI\n&DISABLED &ENABLED", popLevels) {}
   int InitialValue() override;
   int Accept() override;
-
- private:
-  char text[40] = "SYNCHRONOUS SCSI\n&DISABLED &ENABLED";
 };
 
-class RecordFileSizeDialog : public SelectionDialog {
+class RecordFileSizeDialog : public TextChoiceDialog {
  public:
-  explicit RecordFileSizeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
+  explicit RecordFileSizeDialog(int popLevels)
+      : TextChoiceDialog("RECORD FILE SIZE\n  &2 GB   &8 MB   ", popLevels) {}
   int InitialValue() override;
   int Accept() override;
-
- private:
-  char text[40] = "RECORD FILE SIZE\n  &2 GB   &8 MB   ";
 };
 
-class LiveRecord192ModeDialog : public SelectionDialog {
+class LiveRecord192ModeDialog : public TextChoiceDialog {
  public:
-  explicit LiveRecord192ModeDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
+  explicit LiveRecord192ModeDialog(int popLevels)
+      : TextChoiceDialog("24 TRKS AT 192K:\n&DISABLED &ENABLED", popLevels) {}
   int InitialValue() override;
   int Accept() override;
-
- private:
-  char text[40] = "24 TRKS AT 192K:\n&DISABLED &ENABLED";
 };
 
 // The twelve tracks that play while 24 tracks at 192 kHz is off: 1-12,
@@ -71,16 +60,11 @@ class LiveRecordOffTracksDialog : public MultiTrackSelectDialog {
   char text[40] = "SELECT TRACKS:\n&1-12 &13-24 &SELCT";
 };
 
-class LowDiskDialog : public FieldDialog {
+class LowDiskDialog : public TwoDigitDialog {
  public:
-  explicit LowDiskDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit LowDiskDialog(int popLevels) : TwoDigitDialog(popLevels) {}
   void AddFields() override;
   int Accept() override;
-  char* Selection() override;
-
- private:
-  NumericField* field = nullptr;
-  char text[24] = {};
 };
 
 // The remaining recording time, shown by the controller's LCD update.

@@ -2,21 +2,18 @@
 // level of one track, and the biphase loop screen that nothing reaches.
 #pragma once
 
+#include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/frame/FieldDialog.h"
-#include "dialog/frame/SelectionDialog.h"
 
 class NumericField;
 class ValueField;
 
-class StressTestDialog : public SelectionDialog {
+class StressTestDialog : public TextChoiceDialog {
  public:
-  explicit StressTestDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
+  explicit StressTestDialog(int popLevels)
+      : TextChoiceDialog("STRESS TEST MODE\n&DISABLED &ENABLED", popLevels) {}
   int InitialValue() override;
   int Accept() override;
-
- private:
-  char text[40] = "STRESS TEST MODE\n&DISABLED &ENABLED";
 };
 
 class SeamlessTracksDialog : public FieldDialog {

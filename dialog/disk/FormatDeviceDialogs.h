@@ -3,8 +3,8 @@
 // audio volume is refused before any question.
 #pragma once
 
+#include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
-#include "dialog/frame/SelectionDialog.h"
 
 class FormatDeviceDialog : public ArchiveDeviceDialog {
  public:
@@ -15,16 +15,16 @@ class FormatDeviceDialog : public ArchiveDeviceDialog {
   [[maybe_unused]] int itemValue;
 };
 
-class FormatTypeDialog : public SelectionDialog {
+class FormatTypeDialog : public TextChoiceDialog {
  public:
   FormatTypeDialog(int volumeId, int hadVolume, int popLevels)
-      : SelectionDialog(popLevels, 0, 0), volumeId(volumeId), hadVolume(hadVolume) {}
-  char* FormatString() override { return text; }
+      : TextChoiceDialog("FORMAT TYPE:\n  &QUICK   &FULL  ", popLevels),
+        volumeId(volumeId),
+        hadVolume(hadVolume) {}
   int InitialValue() override { return 0; }
   int Accept() override;
 
  private:
   int volumeId;
   int hadVolume;
-  char text[40] = "FORMAT TYPE:\n  &QUICK   &FULL  ";
 };

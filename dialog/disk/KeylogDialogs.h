@@ -3,19 +3,16 @@
 // whose save or load does nothing.
 #pragma once
 
+#include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/frame/SelectionDialog.h"
 
-class KeylogEnableDialog : public SelectionDialog {
+class KeylogEnableDialog : public TextChoiceDialog {
  public:
-  explicit KeylogEnableDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
+  explicit KeylogEnableDialog(int popLevels)
+      : TextChoiceDialog("KEYLOG MODE:\n&DISABLED &ENABLED", popLevels) {}
   int InitialValue() override;
   int Accept() override;
-
- private:
-  char text[36] = "KEYLOG MODE:\n&DISABLED &ENABLED";
 };
 
 class NewKeylogDialog : public MessageDialog {

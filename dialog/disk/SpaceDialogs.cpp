@@ -46,23 +46,15 @@ void RecoverAudioDialog::Initialize() {
 }
 
 void RecoverAudioDialog::AddFields() {
-  AddField(new StaticField(0, 0, 0, "RECOVER AUDIO"));
-  AddField(new StaticField(1, 0, 1, "MORE THAN xx SEC"));
-  seconds = new NumericField(2, 10, 1, 2, 2, 0, 99, 2, 0);
-  AddField(seconds);
+  AddNumber("RECOVER AUDIO", "MORE THAN xx SEC", 10, 2, 0, 99);
 }
 
 int RecoverAudioDialog::Accept() {
-  int value = seconds != nullptr ? static_cast<int>(seconds->Value()) : 2;
+  int value = static_cast<int>(Number(2));
   int status = 0;
   if (Confirm("ARE YOU SURE?", 0, "NO", "YES") == 1) {
     BlinkOpBlock block(this, " RECOVER AUDIO  ");
     status = theController->ReclaimSpace(1, &value, &block, 0);
   }
   return AfterSweep(this, status, value, "RECOVER");
-}
-
-char* RecoverAudioDialog::Selection() {
-  std::snprintf(text, sizeof text, "%02ld", seconds != nullptr ? seconds->Value() : 0L);
-  return text;
 }

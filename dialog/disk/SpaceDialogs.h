@@ -3,32 +3,25 @@
 // RECOVER AUDIO gathers such audio into a new project instead.
 #pragma once
 
+#include "dialog/disk/TwoDigitDialog.h"
+#include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/frame/FieldDialog.h"
-#include "dialog/frame/SelectionDialog.h"
 
 class NumericField;
 
-class ReclaimSpaceDialog : public SelectionDialog {
+class ReclaimSpaceDialog : public TextChoiceDialog {
  public:
-  explicit ReclaimSpaceDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
+  explicit ReclaimSpaceDialog(int popLevels)
+      : TextChoiceDialog("RECLAIM SPACE?\n    &NO    &YES", popLevels) {}
   int InitialValue() override { return 0; }
   int Accept() override;
-
- private:
-  char text[32] = "RECLAIM SPACE?\n    &NO    &YES";
 };
 
 // "RECOVER AUDIO" / "MORE THAN xx SEC": recordings longer than the seconds.
-class RecoverAudioDialog : public FieldDialog {
+class RecoverAudioDialog : public TwoDigitDialog {
  public:
-  explicit RecoverAudioDialog(int popLevels) : FieldDialog(popLevels, 0, 0) {}
+  explicit RecoverAudioDialog(int popLevels) : TwoDigitDialog(popLevels) {}
   void Initialize() override;
   void AddFields() override;
   int Accept() override;
-  char* Selection() override;
-
- private:
-  NumericField* seconds = nullptr;
-  char text[24] = {};
 };

@@ -30,7 +30,7 @@ bool IsLeavingKey(unsigned code) {
 
 }  // namespace
 
-int DiskNotClosedDialog::ButtonPress(unsigned code) {
+int UnclosedDiskQuestion::ButtonPress(unsigned code) {
   if (IsLeavingKey(code)) return Continue();
   return SelectionDialog::ButtonPress(code);
 }
@@ -51,11 +51,6 @@ int DiskNotClosedDialog::Accept() {
   if (status != 0) return CommonAfterUnmount(status, 0, 0);
   theDialogManager->PushDialog(new SaveCFTRecoveryFilesDialog(PopLevels() + 1));
   return Continue();
-}
-
-int ConfirmDiskNotClosedDialog::ButtonPress(unsigned code) {
-  if (IsLeavingKey(code)) return Continue();
-  return SelectionDialog::ButtonPress(code);
 }
 
 int ConfirmDiskNotClosedDialog::Accept() {

@@ -4,37 +4,36 @@
 // either leaves the disk unmounted or finishes the mount.
 #pragma once
 
+#include "dialog/disk/TextChoiceDialog.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/MessageDialogs.h"
-#include "dialog/frame/SelectionDialog.h"
+
+// The questions of a disk left open, on their first option: the keys that
+// leave a screen do nothing, an answer is needed.
+class UnclosedDiskQuestion : public TextChoiceDialog {
+ public:
+  using TextChoiceDialog::TextChoiceDialog;
+  int InitialValue() override { return 0; }
+  int ButtonPress(unsigned code) override;
+};
 
 // "UNSAVED DATA:" with RECOVER (unmount and keep the recovery files for
 // support; only the unit that recorded may) and IGNORE (the confirmation).
-class DiskNotClosedDialog : public SelectionDialog {
+class DiskNotClosedDialog : public UnclosedDiskQuestion {
  public:
-  explicit DiskNotClosedDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
-  int InitialValue() override { return 0; }
-  int ButtonPress(unsigned code) override;
+  explicit DiskNotClosedDialog(int popLevels)
+      : UnclosedDiskQuestion("UNSAVED DATA:\n&RECOVER &IGNORE", popLevels) {}
   int Accept() override;
-
- private:
-  char text[32] = "UNSAVED DATA:\n&RECOVER &IGNORE";
 };
 
 // "MOUNT DISK LOSE" / "AUDIO?": NO leaves the disk unmounted, YES (after
 // "ARE YOU SURE?") mounts it. What the recovery copies hold of the
 // interrupted take is rebuilt rather than lost.
-class ConfirmDiskNotClosedDialog : public SelectionDialog {
+class ConfirmDiskNotClosedDialog : public UnclosedDiskQuestion {
  public:
-  explicit ConfirmDiskNotClosedDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override { return text; }
-  int InitialValue() override { return 0; }
-  int ButtonPress(unsigned code) override;
+  explicit ConfirmDiskNotClosedDialog(int popLevels)
+      : UnclosedDiskQuestion("MOUNT DISK LOSE\nAUDIO? &NO &YES", popLevels) {}
   int Accept() override;
-
- private:
-  char text[32] = "MOUNT DISK LOSE\nAUDIO? &NO &YES";
 };
 
 // "SAVE TO:": the drive the recovery files are zipped onto for support.

@@ -254,20 +254,24 @@ int ExportFormatDialog::Accept() {
   return Export_DestinationStep(this);
 }
 
-// ---- ExportReformatQualityDialog --------------------------------------------------------
+// ---- ReformatQualityDialog --------------------------------------------------------------
 
-char* ExportReformatQualityDialog::FormatString() {
+char* ReformatQualityDialog::FormatString() {
   static char text[] = "REFORMAT QUALITY\n  &Q1   &Q2   &Q3";
   return text;
 }
 
-int ExportReformatQualityDialog::InitialValue() { return P()->ResampleAudioQualityFormat(); }
+int ReformatQualityDialog::InitialValue() { return P()->ResampleAudioQualityFormat(); }
 
-int ExportReformatQualityDialog::Accept() {
+int ReformatQualityDialog::Accept() {
   P()->RateConvertMode(Value());
   theController->DirtyState(4);
-  Push(new ExportToDialog(PopLevels() + 1));
+  Push(next(PopLevels() + 1));
   return Continue();
+}
+
+ExportReformatQualityDialog::ExportReformatQualityDialog(int popLevels)
+    : ReformatQualityDialog([](int pop) -> Dialog* { return new ExportToDialog(pop); }, popLevels) {
 }
 
 // ---- ExportToDialog ---------------------------------------------------------------------

@@ -54,12 +54,23 @@ class ExportFormatDialog : public SelectionDialog {
   int Accept() override;
 };
 
-class ExportReformatQualityDialog : public SelectionDialog {
+// "REFORMAT QUALITY": the rate converter's quality is stored, then the
+// chain goes on with its next step.
+class ReformatQualityDialog : public SelectionDialog {
  public:
-  explicit ExportReformatQualityDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
+  ReformatQualityDialog(Dialog* (*next)(int popLevels), int popLevels)
+      : SelectionDialog(popLevels, 0, 0), next(next) {}
   char* FormatString() override;
   int InitialValue() override;
   int Accept() override;
+
+ private:
+  Dialog* (*next)(int popLevels);
+};
+
+class ExportReformatQualityDialog : public ReformatQualityDialog {
+ public:
+  explicit ExportReformatQualityDialog(int popLevels);
 };
 
 class ExportToDialog : public ArchiveDeviceDialog {
@@ -332,12 +343,9 @@ class ImportAudioFormatDialog : public AudioFormatDialog {
   int32_t chosen = 0;
 };
 
-class ImportReformatQualityDialog : public SelectionDialog {
+class ImportReformatQualityDialog : public ReformatQualityDialog {
  public:
-  explicit ImportReformatQualityDialog(int popLevels) : SelectionDialog(popLevels, 0, 0) {}
-  char* FormatString() override;
-  int InitialValue() override;
-  int Accept() override;
+  explicit ImportReformatQualityDialog(int popLevels);
 };
 
 // ---- RA2424 projects -----------------------------------------------------------------

@@ -101,13 +101,18 @@ int ExportTemplatesExploreDirDialog::Accept() {
   return Continue();
 }
 
-int ImportProjectTemplatesExploreDirDialog::Accept() {
-  if (ExploreDirDialog::Accept() < 0) return Continue();
-  LogAccept(explorer, "ImportProjectTemplatesExploreDirDialog");
+bool TemplatesImportDirDialog::OpenPicked(char const* who) {
+  if (ExploreDirDialog::Accept() < 0) return false;
+  LogAccept(explorer, who);
   if (mode == kRoot)
     explorer->OpenRootDirectory();
   else
     explorer->OpenCurrentDirectory();
+  return true;
+}
+
+int ImportProjectTemplatesExploreDirDialog::Accept() {
+  if (!OpenPicked("ImportProjectTemplatesExploreDirDialog")) return Continue();
   bool const found = explorer->SelectFirstFile(kFolders) == 0;
   if (found && explorer->SelectNextFile(kFolders, false) != 0) {
     char nameText[MoDirExplorer::kTextSize] = {};
@@ -131,12 +136,7 @@ int ImportProjectTemplatesExploreDirDialog::Accept() {
 }
 
 int ImportFileNameTemplatesExploreDirDialog::Accept() {
-  if (ExploreDirDialog::Accept() < 0) return Continue();
-  LogAccept(explorer, "ImportFileNameTemplatesExploreDirDialog");
-  if (mode == kRoot)
-    explorer->OpenRootDirectory();
-  else
-    explorer->OpenCurrentDirectory();
+  if (!OpenPicked("ImportFileNameTemplatesExploreDirDialog")) return Continue();
   bool const folder = explorer->SelectFirstFile(kFolders) == 0;
   bool const file = explorer->SelectFirstFile(MoDirExplorer::kFileKind) == 0;
   // The cursor stays inside the chosen folder, on its first file.

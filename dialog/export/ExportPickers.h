@@ -33,21 +33,30 @@ class ExportTemplatesExploreDirDialog : public ExploreDirDialog {
   MoDirExplorer* Cursor() const { return explorer; }
 };
 
-// The folder that holds the project templates to import (each a folder
-// with one backup); a chosen template itself stands for its folder.
-class ImportProjectTemplatesExploreDirDialog : public ExploreDirDialog {
+// The folders that hold the templates to import: ENTER opens the folder
+// picked (or the root).
+class TemplatesImportDirDialog : public ExploreDirDialog {
  public:
-  ImportProjectTemplatesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+  TemplatesImportDirDialog(MoDirExplorer* explorer, int popLevels)
       : ExploreDirDialog(explorer, popLevels, false, true) {}
-  int Accept() override;
   MoDirExplorer* Cursor() const { return explorer; }
+
+ protected:
+  // False where the selection cannot be taken; logged under who.
+  bool OpenPicked(char const* who);
 };
 
-// The folder that holds the file-name templates to import.
-class ImportFileNameTemplatesExploreDirDialog : public ExploreDirDialog {
+// The project templates (each a folder with one backup); a chosen template
+// itself stands for its folder.
+class ImportProjectTemplatesExploreDirDialog : public TemplatesImportDirDialog {
  public:
-  ImportFileNameTemplatesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
-      : ExploreDirDialog(explorer, popLevels, false, true) {}
+  using TemplatesImportDirDialog::TemplatesImportDirDialog;
   int Accept() override;
-  MoDirExplorer* Cursor() const { return explorer; }
+};
+
+// The file-name templates.
+class ImportFileNameTemplatesExploreDirDialog : public TemplatesImportDirDialog {
+ public:
+  using TemplatesImportDirDialog::TemplatesImportDirDialog;
+  int Accept() override;
 };

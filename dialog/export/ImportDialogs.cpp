@@ -746,16 +746,6 @@ int ImportAudioFormatDialog::Accept() {
   return Continue();
 }
 
-char* ImportReformatQualityDialog::FormatString() {
-  static char text[] = "REFORMAT QUALITY\n  &Q1   &Q2   &Q3";
-  return text;
-}
-
-int ImportReformatQualityDialog::InitialValue() { return P()->ResampleAudioQualityFormat(); }
-
-int ImportReformatQualityDialog::Accept() {
-  P()->RateConvertMode(Value());
-  theController->DirtyState(4);
-  Push(new ImportDialog("IMPORT:", PopLevels() + 1));
-  return Continue();
-}
+ImportReformatQualityDialog::ImportReformatQualityDialog(int popLevels)
+    : ReformatQualityDialog([](int pop) -> Dialog* { return new ImportDialog("IMPORT:", pop); },
+                            popLevels) {}

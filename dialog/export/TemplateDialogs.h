@@ -131,6 +131,9 @@ class TemplateMarkingScreen : public Base {
   virtual int MarkAll() { return this->SelectAll(this->operation); }
   // Tells why the current entry was not marked.
   virtual void RefuseMark(int status);
+  // ENTER's start: the marked entries, or the current one where none is;
+  // false, with the screen's result in *result, where neither can be had.
+  bool TakeMarked(char const* who, int* result);
 
  private:
   char const* label;

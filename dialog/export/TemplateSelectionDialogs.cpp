@@ -158,6 +158,24 @@ int TemplateMarkingScreen<Base>::ButtonPress(unsigned code) {
   return Base::ButtonPress(code);
 }
 
+template <class Base>
+bool TemplateMarkingScreen<Base>::TakeMarked(char const* who, int* result) {
+  if (this->dirErr != 0) {
+    *result = this->Cancel();
+    return false;
+  }
+  LogAccept(this->explorer, who, false);
+  if (theFileSystem->GetEntryCount(&this->fileList, this->operation) == 0) {
+    this->UpdateSelectionName(this->Shift());
+    if (this->SelectEntry(this->operation) != 0) {
+      *result = this->Message("CANT SELECT FILE", "PRESS ANY BUTTON", 0);
+      return false;
+    }
+  }
+  this->explorer->InitClear();
+  return true;
+}
+
 template class TemplateMarkingScreen<DoFilesDialog>;
 template class TemplateMarkingScreen<DeleteFilesDialog>;
 
@@ -173,13 +191,8 @@ DeleteSelectedTemplatesDialog::~DeleteSelectedTemplatesDialog() {
 }
 
 int DeleteSelectedTemplatesDialog::Accept() {
-  if (dirErr != 0) return Cancel();
-  LogAccept(explorer, "DeleteSelectedTemplatesDialog", false);
-  if (theFileSystem->GetEntryCount(&fileList, 28) == 0) {
-    UpdateSelectionName(Shift());
-    if (SelectEntry(28) != 0) return Message("CANT SELECT FILE", "PRESS ANY BUTTON", 0);
-  }
-  explorer->InitClear();
+  int result = 0;
+  if (!TakeMarked("DeleteSelectedTemplatesDialog", &result)) return result;
   return DeleteFilesDialog::Accept();
 }
 
@@ -195,13 +208,8 @@ ExportSelectedTemplatesDialog::~ExportSelectedTemplatesDialog() {
 }
 
 int ExportSelectedTemplatesDialog::Accept() {
-  if (dirErr != 0) return Cancel();
-  LogAccept(explorer, "ExportSelectedTemplatesDialog", false);
-  if (theFileSystem->GetEntryCount(&fileList, 29) == 0) {
-    UpdateSelectionName(Shift());
-    if (SelectEntry(29) != 0) return Message("CANT SELECT FILE", "PRESS ANY BUTTON", 0);
-  }
-  explorer->InitClear();
+  int result = 0;
+  if (!TakeMarked("ExportSelectedTemplatesDialog", &result)) return result;
   return PushStep(new ExportTemplatesToDialog(fileList, PopLevels() + 1, 1));
 }
 

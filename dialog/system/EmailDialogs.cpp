@@ -179,31 +179,28 @@ int NetworkMailServerDialog::Accept() {
   return Continue();
 }
 
-void NetworkMailFromDialog::Initialize() {
-  SplitSender(mailText, otherPart);
+void NetworkMailSenderPartDialog::Initialize() {
+  if (location)
+    SplitSender(otherPart, mailText);
+  else
+    SplitSender(mailText, otherPart);
   FieldDialog::Initialize();
 }
 
-int NetworkMailFromDialog::Accept() {
+int NetworkMailSenderPartDialog::Accept() {
   TrimName();
-  if (emailInfo != nullptr)
-    CopyField(emailInfo->company, sizeof emailInfo->company, mailField->Text());
-  StoreSender(mailField->Text(), otherPart);
-  Push(new NetworkMailFromLocDialog(emailInfo, PopLevels() + 1));
-  return Continue();
-}
-
-void NetworkMailFromLocDialog::Initialize() {
-  SplitSender(otherPart, mailText);
-  FieldDialog::Initialize();
-}
-
-int NetworkMailFromLocDialog::Accept() {
-  TrimName();
-  if (emailInfo != nullptr)
-    CopyField(emailInfo->location, sizeof emailInfo->location, mailField->Text());
-  StoreSender(otherPart, mailField->Text());
-  Push(new NetworkMailReplyToDialog(emailInfo, PopLevels() + 1));
+  if (emailInfo != nullptr) {
+    char* const part = location ? emailInfo->location : emailInfo->company;
+    CopyField(part, location ? sizeof emailInfo->location : sizeof emailInfo->company,
+              mailField->Text());
+  }
+  if (location) {
+    StoreSender(otherPart, mailField->Text());
+    Push(new NetworkMailReplyToDialog(emailInfo, PopLevels() + 1));
+  } else {
+    StoreSender(mailField->Text(), otherPart);
+    Push(new NetworkMailFromLocDialog(emailInfo, PopLevels() + 1));
+  }
   return Continue();
 }
 
@@ -233,26 +230,23 @@ int NetworkMailReplyToDialog::Accept() {
   return Continue();
 }
 
-void NetworkMailSupportAddrDialog::Initialize() {
-  CopyField(mailText, sizeof mailText, P()->SupportEmail());
+void NetworkMailAddressDialog::Initialize() {
+  CopyField(mailText, sizeof mailText, stored());
   FieldDialog::Initialize();
 }
 
-int NetworkMailSupportAddrDialog::Accept() {
+int NetworkMailAddressDialog::Accept() {
   TrimName();
-  P()->SupportEmail(mailField->Text());
+  store(mailField->Text());
   theController->DirtyState(4);
   return NetworkMailNameDialog::Accept();
 }
 
-void NetworkMailSalesAddrDialog::Initialize() {
-  CopyField(mailText, sizeof mailText, P()->SalesEmail());
-  FieldDialog::Initialize();
+NetworkMailSupportAddrDialog::NetworkMailSupportAddrDialog(int popLevels)
+    : NetworkMailAddressDialog([] { return P()->SupportEmail(); },
+                               [](char const* address) { P()->SupportEmail(address); }, popLevels) {
 }
 
-int NetworkMailSalesAddrDialog::Accept() {
-  TrimName();
-  P()->SalesEmail(mailField->Text());
-  theController->DirtyState(4);
-  return NetworkMailNameDialog::Accept();
-}
+NetworkMailSalesAddrDialog::NetworkMailSalesAddrDialog(int popLevels)
+    : NetworkMailAddressDialog([] { return P()->SalesEmail(); },
+                               [](char const* address) { P()->SalesEmail(address); }, popLevels) {}

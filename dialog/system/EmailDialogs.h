@@ -101,30 +101,35 @@ class NetworkMailServerDialog : public NetworkMailNameDialog {
   int Accept() override;
 };
 
-class NetworkMailFromDialog : public NetworkMailNameDialog {
+// The sender is kept as its company and its location, each typed on a
+// screen of its own: the company first, then the location.
+class NetworkMailSenderPartDialog : public NetworkMailNameDialog {
  public:
-  NetworkMailFromDialog(EmailInfoType* info, int popLevels)
-      : NetworkMailNameDialog(popLevels), emailInfo(info) {}
   void Initialize() override;
-  void AddFields() override { AddMailFields("COMPANY NAME:", 127); }
   int Accept() override;
 
+ protected:
+  NetworkMailSenderPartDialog(bool location, EmailInfoType* info, int popLevels)
+      : NetworkMailNameDialog(popLevels), location(location), emailInfo(info) {}
+
  private:
+  bool location;
   char otherPart[128] = {};
   EmailInfoType* emailInfo;
 };
 
-class NetworkMailFromLocDialog : public NetworkMailNameDialog {
+class NetworkMailFromDialog : public NetworkMailSenderPartDialog {
+ public:
+  NetworkMailFromDialog(EmailInfoType* info, int popLevels)
+      : NetworkMailSenderPartDialog(false, info, popLevels) {}
+  void AddFields() override { AddMailFields("COMPANY NAME:", 127); }
+};
+
+class NetworkMailFromLocDialog : public NetworkMailSenderPartDialog {
  public:
   NetworkMailFromLocDialog(EmailInfoType* info, int popLevels)
-      : NetworkMailNameDialog(popLevels), emailInfo(info) {}
-  void Initialize() override;
+      : NetworkMailSenderPartDialog(true, info, popLevels) {}
   void AddFields() override { AddMailFields("LOCATION:", 127); }
-  int Accept() override;
-
- private:
-  char otherPart[128] = {};
-  EmailInfoType* emailInfo;
 };
 
 class NetworkMailReplyToDialog : public NetworkMailNameDialog {
@@ -139,20 +144,32 @@ class NetworkMailReplyToDialog : public NetworkMailNameDialog {
   EmailInfoType* emailInfo;
 };
 
-class NetworkMailSupportAddrDialog : public NetworkMailNameDialog {
+// An address of the preferences (support or sales), stored as typed.
+class NetworkMailAddressDialog : public NetworkMailNameDialog {
  public:
-  using NetworkMailNameDialog::NetworkMailNameDialog;
   void Initialize() override;
-  void AddFields() override { AddMailFields("SUPPORT EMAIL:", 127); }
   int Accept() override;
+
+ protected:
+  NetworkMailAddressDialog(char const* (*stored)(), void (*store)(char const* address),
+                           int popLevels)
+      : NetworkMailNameDialog(popLevels), stored(stored), store(store) {}
+
+ private:
+  char const* (*stored)();
+  void (*store)(char const* address);
 };
 
-class NetworkMailSalesAddrDialog : public NetworkMailNameDialog {
+class NetworkMailSupportAddrDialog : public NetworkMailAddressDialog {
  public:
-  using NetworkMailNameDialog::NetworkMailNameDialog;
-  void Initialize() override;
+  explicit NetworkMailSupportAddrDialog(int popLevels);
+  void AddFields() override { AddMailFields("SUPPORT EMAIL:", 127); }
+};
+
+class NetworkMailSalesAddrDialog : public NetworkMailAddressDialog {
+ public:
+  explicit NetworkMailSalesAddrDialog(int popLevels);
   void AddFields() override { AddMailFields("SALES EMAIL:", 127); }
-  int Accept() override;
 };
 
 // The menu entries; the menus pass no request.

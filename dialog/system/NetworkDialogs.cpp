@@ -54,6 +54,45 @@ void StoreSwitch(char* stored, int value) {
   std::snprintf(stored, NetInterface::kTextSize, "%s", value == 1 ? "1" : "0");
 }
 
+// A network link's switch: its report's second line (with the slave id
+// when on), its name in the log and its place in the preferences.
+struct LinkSwitch {
+  char const* onFormat;
+  char const* offText;
+  char const* flagName;
+  void (*store)(int on);
+  int (*stored)();
+};
+
+LinkSwitch const kNetworkControl{"SLAVE ID = %d", "SLAVE DISABLED", "NetworkControlFlag",
+                                 [](int on) { P()->NetworkControlFlag(on); },
+                                 [] { return static_cast<int>(P()->NetworkControlFlag()); }};
+LinkSwitch const kTCPServer{"ENABLED (ID=%2d)", "DISABLED", "NetworkTCPClientServerFlag",
+                            [](int on) { P()->NetworkTCPClientServerFlag(on); },
+                            [] { return static_cast<int>(P()->NetworkTCPClientServerFlag()); }};
+
+// The switch as the controller took it (result 0) kept in the preferences,
+// a refused one as off; an accepted one is reported for a moment under the
+// title. Returns the controller's result.
+int StoreLinkSwitch(Dialog* step, LinkSwitch const& link, char const* title, int choice,
+                    int result) {
+  link.store(result != 0 ? 0 : choice);
+  {
+    BlinkOpBlock busy(step, nullptr);
+    theController->DirtyState(4);
+    if (result == 0) {
+      char line1[24];
+      if (choice == 1)
+        std::snprintf(line1, sizeof line1, link.onFormat, P()->MorvuLinkID());
+      else
+        std::snprintf(line1, sizeof line1, "%s", link.offText);
+      Push(new MessageTimeoutDialog(title, line1, step->PopLevels() + 1, 40));
+    }
+  }
+  if (result == 0) Printf("%s = %d", link.flagName, link.stored());
+  return result;
+}
+
 }  // namespace
 
 Dialog* NewNetworkFtpEnabledDialog(int popLevels) { return new NetworkFtpEnabledDialog(popLevels); }
@@ -406,29 +445,12 @@ int NetworkControlEnabledDialog::InitialValue() { return P()->NetworkControlFlag
 
 int NetworkControlEnabledDialog::Accept() {
   int const choice = Value();
-  int const result = theController->NetworkLinkFlag(choice, 0);
-  if (result != 0) {
-    P()->NetworkControlFlag(0);
-    {
-      BlinkOpBlock busy(this, nullptr);
-      theController->DirtyState(4);
-    }
-    if (result == 43) return Message("ALREADY A", "MORVULINK SLAVE!", 1);
-    return Message("NETLINK ERROR", 0, 1);
-  }
-  P()->NetworkControlFlag(choice);
-  {
-    BlinkOpBlock busy(this, nullptr);
-    theController->DirtyState(4);
-    char line0[24], line1[24];
-    std::snprintf(line0, sizeof line0, "%s", DIALOG_NetCtrlName);
-    if (choice == 1)
-      std::snprintf(line1, sizeof line1, "SLAVE ID = %d", P()->MorvuLinkID());
-    else
-      std::snprintf(line1, sizeof line1, "SLAVE DISABLED");
-    Push(new MessageTimeoutDialog(line0, line1, PopLevels() + 1, 40));
-  }
-  Printf("NetworkControlFlag = %d", P()->NetworkControlFlag());
+  char title[24];
+  std::snprintf(title, sizeof title, "%s", DIALOG_NetCtrlName);
+  int const result = StoreLinkSwitch(this, kNetworkControl, title, choice,
+                                     theController->NetworkLinkFlag(choice, 0));
+  if (result == 43) return Message("ALREADY A", "MORVULINK SLAVE!", 1);
+  if (result != 0) return Message("NETLINK ERROR", 0, 1);
   return Continue();
 }
 
@@ -438,28 +460,11 @@ int NetworkTCPServerEnableDialog::InitialValue() {
 
 int NetworkTCPServerEnableDialog::Accept() {
   int const choice = Value();
-  int const result = theController->TCPNetworkLinkFlag(choice);
-  if (result != 0) {
-    P()->NetworkTCPClientServerFlag(0);
-    {
-      BlinkOpBlock busy(this, nullptr);
-      theController->DirtyState(4);
-    }
-    return Message("NETLINK ERROR", 0, 1);
-  }
-  P()->NetworkTCPClientServerFlag(choice);
-  {
-    BlinkOpBlock busy(this, nullptr);
-    theController->DirtyState(4);
-    char line0[24], line1[24];
-    std::snprintf(line0, sizeof line0, "MORVU %s", DIALOG_TCPServerName);
-    if (choice == 1)
-      std::snprintf(line1, sizeof line1, "ENABLED (ID=%2d)", P()->MorvuLinkID());
-    else
-      std::snprintf(line1, sizeof line1, "DISABLED");
-    Push(new MessageTimeoutDialog(line0, line1, PopLevels() + 1, 40));
-  }
-  Printf("NetworkTCPClientServerFlag = %d", P()->NetworkTCPClientServerFlag());
+  char title[24];
+  std::snprintf(title, sizeof title, "MORVU %s", DIALOG_TCPServerName);
+  int const result =
+      StoreLinkSwitch(this, kTCPServer, title, choice, theController->TCPNetworkLinkFlag(choice));
+  if (result != 0) return Message("NETLINK ERROR", 0, 1);
   return Continue();
 }
 

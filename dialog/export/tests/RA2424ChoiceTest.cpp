@@ -12,8 +12,7 @@
 #include "CDList.h"
 #include "ErrorCodes.h"
 #include "dialog/export/ExportDialogs.h"
-#include "dialog/tests/WizardFixture.h"
-#include "file/filelib/audio/Fat32Volume.h"
+#include "dialog/export/tests/RA2424Fixture.h"
 #include "file/filelib/records/CRA2424ProjectData.h"
 #include "file/ra2424/tracks/ProjectManager.h"
 #include "file/ra2424/volumes/StandardVolume.h"
@@ -27,14 +26,7 @@ namespace {
 
 using namespace wizardtest;
 
-// A save volume whose audio files are Broadcast-WAV files.
-class NativeVolume : public Fat32Volume {
- public:
-  using Fat32Volume::Fat32Volume;
-  bool IsNativeBWAV() const override { return true; }
-};
-
-class RA2424Choice : public WizardTest {
+class RA2424Choice : public RA2424Test {
  protected:
   void SetUp() override {
     WizardTest::SetUp();
@@ -42,12 +34,7 @@ class RA2424Choice : public WizardTest {
     BackgroundTasks(false);
   }
   void TearDown() override {
-    if (manager != nullptr) {
-      manager->PopDialogs(1 << 20);
-      Settle();
-    }
-    if (saved != nullptr) imports->volume = saved;
-    theFileSystem->ClearRA2424ProjectEntries();
+    CloseProjectChoice();
     WizardTest::TearDown();
   }
   void Projects(std::initializer_list<char const*> names) {
@@ -59,20 +46,12 @@ class RA2424Choice : public WizardTest {
     manager->PushDialog(new SelectRA2424ProjectDialog(0));
     Settle();
   }
-  // The save volume takes Broadcast-WAV audio.
-  void NativeSaveVolume() {
-    saved = imports->volume;
-    imports->volume = &native;
-  }
   CRA2424ProjectData* Entry(int index) {
     CDListIterator<CRA2424ProjectData> it;
     it = *theFileSystem->RA2424ProjectList();
     for (int i = 0; i < index && it.node() != nullptr; i++) ++it;
     return it.node();
   }
-
-  NativeVolume native{0, 0};
-  FileVolume* saved = nullptr;
 };
 
 TEST_F(RA2424Choice, TheProjectsFoundAreBrowsedByName) {

@@ -11,8 +11,7 @@
 
 #include "MorvuSwitches.h"
 #include "dialog/export/ExportDialogs.h"
-#include "dialog/tests/WizardFixture.h"
-#include "file/filelib/audio/Fat32Volume.h"
+#include "dialog/export/tests/RA2424Fixture.h"
 #include "file/filelib/records/CRA2424ProjectData.h"
 #include "file/ra2424/tracks/EventListHandler.h"
 #include "file/ra2424/volumes/MorvuVolume.h"
@@ -31,14 +30,7 @@ namespace {
 
 using namespace wizardtest;
 
-// Stands in for the save volume while the choice checks its kind.
-class NativeVolume : public Fat32Volume {
- public:
-  using Fat32Volume::Fat32Volume;
-  bool IsNativeBWAV() const override { return true; }
-};
-
-class RA2424Convert : public WizardTest {
+class RA2424Convert : public RA2424Test {
  protected:
   void SetUp() override {
     WizardTest::SetUp();
@@ -68,11 +60,7 @@ class RA2424Convert : public WizardTest {
               nullptr);
   }
   void TearDown() override {
-    if (manager != nullptr) {
-      manager->PopDialogs(1 << 20);
-      Settle();
-    }
-    theFileSystem->ClearRA2424ProjectEntries();
+    CloseProjectChoice();
     BackgroundTaskManager::Status(0);
     {
       platform::CountedScope counted;
@@ -115,7 +103,6 @@ class RA2424Convert : public WizardTest {
 
   std::unique_ptr<GrafixRecorder> view;
   std::unique_ptr<BackgroundTaskManager> tasks;
-  NativeVolume native{0, 0};
   VolumeManager* library = nullptr;
   StandardVolume* host = nullptr;
   std::string folder;
@@ -156,14 +143,13 @@ TEST_F(RA2424Convert, TheChosenProjectIsConvertedAndBuiltIntoARecorderProject) {
   ASSERT_NE(found, nullptr);
   theFileSystem->AddRA2424ProjectEntry(found->GetDisplayName(), id.c_str(), "OpenTL");
 
-  FileVolume* const save = imports->volume;
-  imports->volume = &native;
+  NativeSaveVolume();
   manager->PushDialog(new SelectRA2424ProjectDialog(0));
   Settle();
   EXPECT_EQ(Row0(), "SELECT PROJECT: ");
   Key(Buttons::ENTER);
   EXPECT_EQ(Screen(), "IMPORTING AUDIO |                ");
-  imports->volume = save;
+  OwnSaveVolume();
   ASSERT_EQ(tasks->Schedule(), B_OK);
   Settle();
 

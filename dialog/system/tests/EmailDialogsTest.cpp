@@ -11,6 +11,7 @@
 #include "dialog/system/MorvuMail.h"
 #include "dialog/system/tests/MailAttachment.h"
 #include "dialog/system/tests/PanelTyping.h"
+#include "model/Prefs.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/LoopbackServer.h"
 #include "dialog/tests/ScriptFixture.h"
@@ -248,13 +249,31 @@ TEST_F(EmailTest, MailSettingsScreensStoreTheirValues) {
   EXPECT_EQ(Row0(), Pad("FTP SERVER:")) << "the interface chain goes on";
   Key(Buttons::CANCEL);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
-  // Support and sales addresses are preferences; trailing blanks go.
-  theController->Prefs()->SupportEmail("");
-  Show(new NetworkMailSupportAddrDialog(0));
-  EXPECT_EQ(Row0(), Pad("SUPPORT EMAIL:"));
-  Type("help@acme.test  ");
-  Key(Buttons::ENTER);
-  EXPECT_STREQ(theController->Prefs()->SupportEmail(), "help@acme.test");
+  // Support and sales addresses are preferences, each its own; trailing
+  // blanks go.
+  Prefs* const prefs = theController->Prefs();
+  prefs->SupportEmail("");
+  prefs->SalesEmail("");
+  struct Address {
+    Dialog* (*open)();
+    char const* title;
+    char const* typed;
+    char const* (Prefs::*stored)() const;
+  };
+  Address const addresses[] = {
+      {[]() -> Dialog* { return new NetworkMailSupportAddrDialog(0); },
+       "SUPPORT EMAIL:", "help@acme.test", &Prefs::SupportEmail},
+      {[]() -> Dialog* { return new NetworkMailSalesAddrDialog(0); },
+       "SALES EMAIL:", "buy@acme.test", &Prefs::SalesEmail},
+  };
+  for (Address const& address : addresses) {
+    Show(address.open());
+    EXPECT_EQ(Row0(), Pad(address.title));
+    Type(std::string(address.typed) + "  ");
+    Key(Buttons::ENTER);
+    EXPECT_STREQ((prefs->*address.stored)(), address.typed);
+  }
+  EXPECT_STREQ(prefs->SupportEmail(), "help@acme.test") << "the sales address is its own";
   // From the menu the chain company, location, reply address ends at the reply.
   Show(new NetworkMailFromDialog(nullptr, 0));
   EXPECT_EQ(Row0(), Pad("COMPANY NAME:"));
