@@ -7,7 +7,7 @@
 #pragma once
 
 #include "dialog/disk/TwoDigitDialog.h"
-#include "dialog/disk/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/disk/InitDiskDialogs.h"
 
 #include "dialog/frame/FieldDialog.h"

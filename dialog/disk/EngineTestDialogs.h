@@ -2,7 +2,7 @@
 // level of one track, and the biphase loop screen that nothing reaches.
 #pragma once
 
-#include "dialog/disk/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/frame/FieldDialog.h"
 
 class NumericField;

@@ -3,7 +3,7 @@
 // audio volume is refused before any question.
 #pragma once
 
-#include "dialog/disk/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 
 class FormatDeviceDialog : public ArchiveDeviceDialog {

@@ -3,7 +3,7 @@
 // whose save or load does nothing.
 #pragma once
 
-#include "dialog/disk/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/MessageDialogs.h"
 

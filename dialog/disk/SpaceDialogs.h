@@ -4,7 +4,7 @@
 #pragma once
 
 #include "dialog/disk/TwoDigitDialog.h"
-#include "dialog/disk/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/frame/FieldDialog.h"
 
 class NumericField;

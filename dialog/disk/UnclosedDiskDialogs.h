@@ -4,7 +4,7 @@
 // either leaves the disk unmounted or finishes the mount.
 #pragma once
 
-#include "dialog/disk/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/frame/ArchiveDeviceDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 

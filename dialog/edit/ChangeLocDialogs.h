@@ -6,7 +6,7 @@
 #include "dialog/edit/RecallLocDialog.h"
 #include "dialog/frame/SMPTETransportDialog.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 
 class LocateIDField;
 class StaticField;

@@ -7,7 +7,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MessageDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 
 class NumericField;
 class TextField;

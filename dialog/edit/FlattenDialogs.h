@@ -8,7 +8,7 @@
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/SelectedProjectsDialog.h"
-#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 
 class DefinedProjectIDField;
 class ValueField;

@@ -10,7 +10,7 @@
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/MultiSelectionDialog.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/frame/AudioFormatDialog.h"
 
 class ValueField;

@@ -11,7 +11,7 @@
 #include "dialog/frame/NotesSave.h"
 #include "dialog/frame/SelectionDialog.h"
 #include "dialog/frame/UnimplementedDialog.h"
-#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 
 class ScrollingTextField;
 class StaticField;

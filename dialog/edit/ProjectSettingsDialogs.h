@@ -8,7 +8,7 @@
 #include "dialog/frame/SMPTEDialog.h"
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
-#include "dialog/edit/TextChoiceDialog.h"
+#include "dialog/frame/TextChoiceDialog.h"
 #include "dialog/frame/AudioFormatDialog.h"
 
 class NumericField;
