@@ -176,7 +176,6 @@ void ViVarovi::Initialize() {
   ResetSaver();
   accessSem = create_sem(0, "WindowScreen Access");
   connectionHolds = true;
-  saveArea.assign(static_cast<size_t>(width) * kPages * height / 4096 * 4096 + 4096, 255);
   if (accessSem >= 0) {
     visible = true;
     ScreenConnected(true);
@@ -256,15 +255,26 @@ void ViVarovi::Quit() {
   thread = -1;
 }
 
+// The save area holds colour 255 until a copy fills it. It is made when
+// first used, under the access lock: at start-up by the rendering thread's
+// first copy, so that its 6 MB are not filled on the start's own path.
+void ViVarovi::MakeSaveArea() {
+  if (saveArea.empty())
+    saveArea.assign(static_cast<size_t>(width) * kPages * height / 4096 * 4096 + 4096, 255);
+}
+
 void ViVarovi::CopyToSave(int pages) {
+  if (screen.Rows() == 0) return;
+  MakeSaveArea();
   size_t const n = std::min(saveArea.size(), static_cast<size_t>(width) * height * pages);
-  if (screen.Rows() > 0) std::memcpy(saveArea.data(), screen.FrameBuffer(), n);
+  std::memcpy(saveArea.data(), screen.FrameBuffer(), n);
 }
 
 void ViVarovi::CopyFromSave() {
+  if (screen.Rows() == 0) return;
+  MakeSaveArea();
   size_t const n =
       std::min(saveArea.size(), static_cast<size_t>(width) * height * static_cast<size_t>(kPages));
-  if (screen.Rows() == 0) return;
   std::unique_lock<std::mutex> const hold = screen.HoldRows(0, screen.Rows() - 1);
   std::memcpy(screen.FrameBuffer(), saveArea.data(), n);
 }

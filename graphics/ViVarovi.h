@@ -326,6 +326,7 @@ class ViVarovi : public GrafixView {
   void LoadSmallPictures();
   // The version and build-date lines at the skin page's bottom left.
   void DrawVersionText();
+  void MakeSaveArea();
   void CopyToSave(int pages);
   void CopyFromSave();
   void TrackPageBlits();

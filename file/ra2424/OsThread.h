@@ -83,6 +83,10 @@ class SimpleThread {
 
  private:
   friend class BeOSThread;
+  // The thread's start and end, told to a Start or Terminate waiting for them.
+  void Tell(std::atomic<bool>& flag, bool value);
+  bool WaitForWord(std::atomic<bool> const& flag, bool value);
+  CEvent mStateEvent;
   static TwFIFOList<SimpleThread>& ThreadList();
   static CMutex& ThreadResource();
 };
