@@ -114,7 +114,7 @@ thread_id SimpleThread::GetThreadId() { return mOsThread->GetThreadId(); }
 
 void SimpleThread::Tell(std::atomic<bool>& flag, bool value) {
   flag = value;
-  mStateEvent.set();
+  if (mWordWanted) mStateEvent.set();
 }
 
 // Until the flag holds the value, woken by the thread's word and looking
@@ -126,9 +126,14 @@ bool SimpleThread::WaitForWord(std::atomic<bool> const& flag, bool value) {
 }
 
 void SimpleThread::Start() {
-  if (mOsThread->Resume() != 0) return;
+  mWordWanted = true;
+  if (mOsThread->Resume() != 0) {
+    mWordWanted = false;
+    return;
+  }
   while (!WaitForWord(mStarted, true)) {
   }
+  mWordWanted = false;
 }
 
 int SimpleThread::Suspend() {
@@ -147,6 +152,8 @@ void SimpleThread::Terminate() {
   mDieRequest = true;
   if (!mStarted) return;
   // The platform thread is resumed each time round: it may be suspended.
+  // The settle below outlasts the thread's word.
+  mWordWanted = true;
   while (IsRunning()) {
     mOsThread->Resume();
     WaitForWord(mAlive, false);
