@@ -467,9 +467,9 @@ void MorvuApp::ReadyToRun() {
   if (MORVU_useCFTFlag != 0) recoveryManager->Schedule();
   started = true;
   // The full-screen display in graphics mode; its rendering thread waits for
-  // the draw lock released next.
+  // its pictures (the start does not) and for the draw lock released next.
   if (graphicsMode != 0 && theGrafix != nullptr) {
-    if (M_picturesWait) std::exchange(M_picturesWait, nullptr)();
+    ViVarovi::picturesWait = std::exchange(M_picturesWait, nullptr);
     ViVarovi::Install();
     // Keys of the full screen are the remote's; its LCD copy shows while a
     // dialog stands over the main one or a long operation runs.
@@ -692,6 +692,7 @@ bool MorvuApp::QuitRequested() {
   // The renderer's thread reads the controller, the song and the engine
   // (the screen saver's pass too): it ends before the tasks that own them.
   Grafix::StopRenderer();
+  ViVarovi::picturesWait = nullptr;  // the thread is gone: a wait it never ran is the caller's
   SaveRecords();
   EndTasks();
   Printf("Shutdown the system");

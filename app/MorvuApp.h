@@ -77,7 +77,8 @@ void MorvuApp_NetworkAddress(char const* address);
 
 // What the full-screen display must wait for before it loads its pictures
 // (main writes them on a thread of their own while the runtime starts),
-// before the application runs; called once, on the application thread.
+// given before the application runs; called once, by the display's
+// rendering thread (the start goes on meanwhile).
 void MorvuApp_DisplayPicturesWait(std::function<void()> wait);
 
 class MorvuLinkReceiver;

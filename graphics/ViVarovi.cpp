@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <ctime>
 #include <string>
 #include <mutex>
@@ -66,6 +67,8 @@ __attribute__((weak)) int32_t MORVU_buildType = 0;
 __attribute__((weak)) int32_t MORVU_devNum = 0;
 // When the program file was made, seconds since 1970.
 __attribute__((weak)) int64_t MORVU_bootDateTime = 0;
+
+std::function<void()> ViVarovi::picturesWait;
 
 void ViVarovi::Install() {
   Grafix::rendererFactory = []() -> GrafixView* { return new ViVarovi(nullptr); };
@@ -172,11 +175,9 @@ void ViVarovi::Initialize() {
   direct->height = height;
   direct->ResetClipRect();
   CreateStatusItems();
-  LoadPictures();
   ResetSaver();
   accessSem = create_sem(0, "WindowScreen Access");
   connectionHolds = true;
-  saveArea.assign(static_cast<size_t>(width) * kPages * height / 4096 * 4096 + 4096, 255);
   if (accessSem >= 0) {
     visible = true;
     ScreenConnected(true);
@@ -202,21 +203,20 @@ void ViVarovi::LoadPictures() {
 
 void ViVarovi::ScreenConnected(bool connected) {
   if (connected) {
-    if (!screen.SetSpace(width, height, kPages)) {
-      Printf("MORVUView: no screen space %dx%d", width, height);
-      return;
-    }
+    // The first time, the rendering thread makes the frame buffer before it
+    // draws (its 6 MB filled page by page off the start's own path).
+    if (connectedOnce && !MakeSpace()) return;
     hookScreen = &screen;
     d_blit = &Blit;
     d_drawRect = &Fill;
     d_sync = &Sync;
     d_holdRows = &Hold;
-    screen.FillRect(0, 0, width - 1, kPages * height - 1, 255);
     if (!connectedOnce) {
       connectedOnce = true;
-      screen.SetColors(splashPalette, 0, 256);
       thread = spawn_thread(&ViVarovi::Entry, "rendering thread", 100, this);
       if (thread < 0 || resume_thread(thread) != B_OK) {
+        MakeSpace();
+        screen.SetColors(splashPalette, 0, 256);
         Printf("MORVUView: the rendering thread did not start");
         return;
       }
@@ -238,6 +238,16 @@ void ViVarovi::ScreenConnected(bool connected) {
   }
 }
 
+// The frame buffer, all pages in colour 255.
+bool ViVarovi::MakeSpace() {
+  if (!screen.SetSpace(width, height, kPages)) {
+    Printf("MORVUView: no screen space %dx%d", width, height);
+    return false;
+  }
+  screen.FillRect(0, 0, width - 1, kPages * height - 1, 255);
+  return true;
+}
+
 void ViVarovi::Shutdown() {
   quit = true;
   release_sem(quitSem);
@@ -256,15 +266,26 @@ void ViVarovi::Quit() {
   thread = -1;
 }
 
+// The save area holds colour 255 until a copy fills it. It is made when
+// first used, under the access lock: at start-up by the rendering thread
+// before it draws, so that its 6 MB are not filled on the start's own path.
+void ViVarovi::MakeSaveArea() {
+  if (saveArea.empty())
+    saveArea.assign(static_cast<size_t>(width) * kPages * height / 4096 * 4096 + 4096, 255);
+}
+
 void ViVarovi::CopyToSave(int pages) {
+  if (screen.Rows() == 0) return;
+  MakeSaveArea();
   size_t const n = std::min(saveArea.size(), static_cast<size_t>(width) * height * pages);
-  if (screen.Rows() > 0) std::memcpy(saveArea.data(), screen.FrameBuffer(), n);
+  std::memcpy(saveArea.data(), screen.FrameBuffer(), n);
 }
 
 void ViVarovi::CopyFromSave() {
+  if (screen.Rows() == 0) return;
+  MakeSaveArea();
   size_t const n =
       std::min(saveArea.size(), static_cast<size_t>(width) * height * static_cast<size_t>(kPages));
-  if (screen.Rows() == 0) return;
   std::unique_lock<std::mutex> const hold = screen.HoldRows(0, screen.Rows() - 1);
   std::memcpy(screen.FrameBuffer(), saveArea.data(), n);
 }
@@ -284,6 +305,18 @@ void ViVarovi::StartupComplete() {
 }
 
 void ViVarovi::Main() {
+  // The pictures, the first connection's frame buffer and the save area,
+  // while the start goes on; a screen given back meanwhile has its buffer.
+  if (picturesWait) std::exchange(picturesWait, nullptr)();
+  if (acquire_sem(accessSem) != B_OK) return;
+  LoadPictures();
+  bool const space = screen.Rows() > 0 || MakeSpace();
+  if (space) {
+    MakeSaveArea();
+    screen.SetColors(splashPalette, 0, 256);
+  }
+  release_sem(accessSem);
+  if (!space) return;
   if (theGrafix != nullptr) {
     theGrafix->DrawSem()->Wait(0);
     theGrafix->SongSem()->Wait(0);

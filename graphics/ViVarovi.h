@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -249,6 +250,9 @@ class ViVarovi : public GrafixView {
   // operation through the hook the application installs).
   static bool (*lcdWanted)();
   bool LcdWanted() const;
+  // Until the pictures are on disk (a first start draws them beside the
+  // start-up): waited for once, by the rendering thread before it loads them.
+  static std::function<void()> picturesWait;
   // The performance display's processor load: per processor the growth of
   // its active time since the last measurement over the time between, kept
   // within 0..1; their mean is the average. The source is replaceable.
@@ -326,6 +330,8 @@ class ViVarovi : public GrafixView {
   void LoadSmallPictures();
   // The version and build-date lines at the skin page's bottom left.
   void DrawVersionText();
+  bool MakeSpace();
+  void MakeSaveArea();
   void CopyToSave(int pages);
   void CopyFromSave();
   void TrackPageBlits();

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   // The full-screen display's pictures, as the shipped unit has them, when
   // missing; the display reads them with its own loader. A first start
   // draws them all: on a thread of their own while the settings are read
-  // and the runtime starts, and the display waits for them.
+  // and the runtime starts, and the display's rendering thread waits for them.
   std::future<bool> skin;
   if (!(argc > 1 && std::string(argv[1]) == "/GFXMODE0")) {
     auto write = [folder = platform::SystemPaths::BootFolder() + "/home/morvu/resources/tandril"] {

@@ -3,6 +3,7 @@
 // when the runtime begins to stop; the arguments and the quit request.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -222,16 +223,17 @@ TEST_F(MorvuStartupTest, WithTheBoardsUpTheControllerDrivesTheHardwareEngine) {
 }
 
 // The full screen's pictures may still be on their way when the start-up
-// runs (a first start draws them beside it): the display is made only once
-// they are there, and a run without it never waits.
-TEST_F(MorvuStartupTest, TheFullScreenIsMadeOnlyOnceItsPicturesAreThere) {
+// runs (a first start draws them beside it): the start does not wait for
+// them; the display's rendering thread does, before it loads them. A run
+// without the full screen never waits.
+TEST_F(MorvuStartupTest, OnlyTheFullScreensRenderingThreadWaitsForItsPictures) {
   for (std::string mode : {"/GFXMODE1", "/GFXMODE0"}) {
     SCOPED_TRACE(mode);
-    int waits = 0;
-    bool madeBefore = false;
+    std::atomic<int> waits = 0;
+    std::atomic<bool> onRenderer = false;
     MorvuApp_DisplayPicturesWait([&] {
+      onRenderer = find_thread(nullptr) == find_thread("rendering thread");
       ++waits;
-      madeBefore = aViVarovi != nullptr;
     });
     std::string program = "Morvu24";
     char* argv[] = {program.data(), mode.data()};
@@ -239,9 +241,9 @@ TEST_F(MorvuStartupTest, TheFullScreenIsMadeOnlyOnceItsPicturesAreThere) {
     app.ArgvReceived(2, argv);
     Run(&app);
     bool const fullScreen = mode != "/GFXMODE0";
-    EXPECT_EQ(waits, fullScreen ? 1 : 0);
-    EXPECT_FALSE(madeBefore);
     EXPECT_EQ(aViVarovi != nullptr, fullScreen);
+    EXPECT_EQ(waits, fullScreen ? 1 : 0);
+    EXPECT_EQ(onRenderer, fullScreen);
     MorvuApp_DisplayPicturesWait(nullptr);
     EXPECT_TRUE(Quit(&app));
     RTXSystem::ResetForTest();

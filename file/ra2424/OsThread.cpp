@@ -28,10 +28,10 @@ BeOSThread::~BeOSThread() {
 
 status_t BeOSThread::Entry(void* data) {
   SimpleThread* t = static_cast<BeOSThread*>(data)->mSimpleThread;
-  t->mStarted = true;
+  t->Tell(t->mStarted, true);
   t->Loop();
   AssertFailedLine("SimpleThread should never exit Loop: call ExitThread", __FILE__, __LINE__, 0);
-  t->mAlive = false;
+  t->Tell(t->mAlive, false);
   return 0;
 }
 
@@ -112,9 +112,28 @@ SimpleThread::~SimpleThread() {
 
 thread_id SimpleThread::GetThreadId() { return mOsThread->GetThreadId(); }
 
+void SimpleThread::Tell(std::atomic<bool>& flag, bool value) {
+  flag = value;
+  if (mWordWanted) mStateEvent.set();
+}
+
+// Until the flag holds the value, woken by the thread's word and looking
+// again every 5 ms (a flag changed without one is seen all the same).
+bool SimpleThread::WaitForWord(std::atomic<bool> const& flag, bool value) {
+  if (flag == value) return true;
+  if (mStateEvent.wait(5) == 2) OsInterface::Sleep(5);  // another waiter, or no event
+  return flag == value;
+}
+
 void SimpleThread::Start() {
-  if (mOsThread->Resume() != 0) return;
-  while (!mStarted) OsInterface::Sleep(5);
+  mWordWanted = true;
+  if (mOsThread->Resume() != 0) {
+    mWordWanted = false;
+    return;
+  }
+  while (!WaitForWord(mStarted, true)) {
+  }
+  mWordWanted = false;
 }
 
 int SimpleThread::Suspend() {
@@ -132,21 +151,24 @@ bool SimpleThread::IsRunning() { return mAlive; }
 void SimpleThread::Terminate() {
   mDieRequest = true;
   if (!mStarted) return;
+  // The platform thread is resumed each time round: it may be suspended.
+  // The settle below outlasts the thread's word.
+  mWordWanted = true;
   while (IsRunning()) {
     mOsThread->Resume();
-    OsInterface::Sleep(5);
+    WaitForWord(mAlive, false);
   }
   OsInterface::Sleep(200);
 }
 
 void SimpleThread::CheckRequestToDie() {
   if (!mDieRequest) return;
-  mAlive = false;
+  Tell(mAlive, false);
   ExitThread(0);
 }
 
 void SimpleThread::ExitThread(unsigned long code) {
-  mAlive = false;
+  Tell(mAlive, false);
   mOsThread->ExitThread(code);
 }
 

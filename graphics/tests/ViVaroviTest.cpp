@@ -6,6 +6,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,29 @@ TEST_F(RendererTest, MissingPicturesLeaveBackgroundAndTheLanesStillDraw) {
             2 * WaveFormCache::Height(z, waveFormCache.GetWaveAmp(30000)) - 1);
   EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 255) << "the bar's place stays in colour 255";
   EXPECT_EQ(Pixel(900, 700), 255) << "so does the skin's";
+}
+
+// The screen taken away keeps its pages in the save area (made on first
+// use) and shows colour 255; given back, it shows every page as it was.
+TEST_F(RendererTest, AScreenTakenAwayAndGivenBackShowsItsPagesAgain) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Show();
+  platform::gui::IndexedScreen const& screen = view->Screen();
+  auto frame = [&] {
+    std::vector<uint8_t> all;
+    for (int y = 0; y < screen.Rows(); ++y)
+      for (int x = 0; x < view->ScreenWidth(); ++x) all.push_back(screen.At(x, y));
+    return all;
+  };
+  std::vector<uint8_t> const before = frame();
+  ASSERT_NE(std::count(before.begin(), before.end(), 255), static_cast<long>(before.size()))
+      << "the pages hold pictures";
+  view->ScreenConnected(false);
+  std::vector<uint8_t> const away = frame();
+  EXPECT_EQ(std::count(away.begin(), away.end(), 255), static_cast<long>(away.size()));
+  view->ScreenConnected(true);
+  EXPECT_TRUE(frame() == before) << "a page differs from what it showed";
+  Pass();  // the rendering thread goes on
 }
 
 TEST_F(RendererTest, TheSmallLayoutHas24RowsAndItsOwnBars) {

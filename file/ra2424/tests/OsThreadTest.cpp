@@ -75,7 +75,7 @@ TEST_F(OsThread, SleepLoopRunsOnePeriodAfterStartAndThenEveryPeriod) {
   std::vector<bigtime_t> at = loop.Times();
   ASSERT_EQ(at.size(), 5u);
   EXPECT_GE(at[0] - t0, 1000000);
-  EXPECT_LT(at[0] - t0, 1000000 + 5000);  // Start polls every 5 ms
+  EXPECT_EQ(at[0] - t0, 1000000);  // Start returns as the thread runs, not a poll's step later
   for (size_t i = 1; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 1000000);
 }
 
@@ -89,8 +89,9 @@ TEST_F(OsThread, TerminateEndsTheSleepAtOnceThenWaitsTwoHundredMs) {
   bigtime_t took = Now() - t0;
   EXPECT_FALSE(loop.IsRunning());
   EXPECT_TRUE(loop.Times().empty());  // stopped before its first work
-  EXPECT_GE(took, 200000);
-  EXPECT_LE(took, 200000 + 5000);  // not the 4 s left of the period
+  // Not the 4 s left of the period, nor a poll's step: the thread's end
+  // wakes the stop at once, which then settles its 200 ms.
+  EXPECT_EQ(took, 200000);
   EXPECT_TRUE(ThreadEnded(id));
   EXPECT_EQ(SimpleThread::GetThreadById(id), &loop);  // still registered until destroyed
 }
