@@ -1,6 +1,7 @@
 // The HFS catalog and extents keys and records: making, packing, unpacking and comparing them.
 #include <cstring>
 
+#include "file/hfs/BigEndianFields.h"
 #include "file/hfs/HfsEngine.h"
 
 // ---- keys and records -------------------------------------------------------------
@@ -87,83 +88,41 @@ int r_compareextkeys(void const* a, void const* b) {
 
 namespace {
 
-// Packing and unpacking walk a record's fields in the one order the disk
-// holds them: Store writes each field out, Fetch reads it back.
-struct Store {
-  unsigned char* c;
-  void operator()(int8_t v) { d_storesb(&c, v); }
-  void operator()(int16_t v) { d_storesw(&c, v); }
-  void operator()(uint16_t v) { d_storeuw(&c, v); }
-  void operator()(uint32_t v) { d_storeul(&c, v); }
-  void Bytes(unsigned char const* v, size_t n) { std::memcpy(c, v, n), c += n; }
-  void Text(char const* v, unsigned width) { d_storestr(&c, v, width); }
+// Packing and unpacking walk one list of a record's fields; a thread's name
+// is a Pascal string.
+struct Store : bigendian::Writer {
+  void Text(char const* v, unsigned width) { d_storestr(&p, v, width); }
 };
 
-struct Fetch {
-  unsigned char const* c;
-  void operator()(int8_t& v) { d_fetchsb(&c, &v); }
-  void operator()(int16_t& v) { d_fetchsw(&c, &v); }
-  void operator()(uint16_t& v) { d_fetchuw(&c, &v); }
-  void operator()(uint32_t& v) { d_fetchul(&c, &v); }
-  void Bytes(unsigned char* v, size_t n) { std::memcpy(v, c, n), c += n; }
-  void Text(char* v, unsigned width) { d_fetchstr(&c, v, width); }
+struct Fetch : bigendian::Reader {
+  void Text(char* v, unsigned width) { d_fetchstr(&p, v, width); }
 };
+
+using bigendian::Walk;
 
 template <class Io, class Extent>
 void ExtentFields(Io& io, Extent* e) {
-  for (int i = 0; i < 3; ++i) {
-    io(e[i].xdrStABN);
-    io(e[i].xdrNumABlks);
-  }
-}
-
-template <class Io, class Info>
-void FinderFields(Io& io, Info& info) {
-  io(info.flags);
-  io(info.v);
-  io(info.h);
-  io(info.other);
+  for (int i = 0; i < 3; ++i) Walk(io, e[i].xdrStABN, e[i].xdrNumABlks);
 }
 
 // The type comes first: unpacking has it before it picks the fields.
 template <class Io, class Data>
 void CatDataFields(Io& io, Data& data) {
-  io(data.cdrType);
-  io(data.cdrResrv2);
+  Walk(io, data.cdrType, data.cdrResrv2);
   switch (data.cdrType) {
     case cdrDirRec: {
       auto& d = data.dir;
-      io(d.dirFlags);
-      io(d.dirVal);
-      io(d.dirDirID);
-      io(d.dirCrDat);
-      io(d.dirMdDat);
-      io(d.dirBkDat);
-      for (auto& r : d.dirUsrInfo.rect) io(r);
-      FinderFields(io, d.dirUsrInfo);
-      io.Bytes(d.dirFndrInfo, 16);
-      io.Bytes(d.dirResrv, 16);
+      auto& info = d.dirUsrInfo;
+      Walk(io, d.dirFlags, d.dirVal, d.dirDirID, d.dirCrDat, d.dirMdDat, d.dirBkDat, info.rect,
+           info.flags, info.v, info.h, info.other, d.dirFndrInfo, d.dirResrv);
       break;
     }
     case cdrFilRec: {
       auto& f = data.fil;
-      io(f.filFlags);
-      io(f.filTyp);
-      io(f.filUsrWds.type);
-      io(f.filUsrWds.creator);
-      FinderFields(io, f.filUsrWds);
-      io(f.filFlNum);
-      io(f.filStBlk);
-      io(f.filLgLen);
-      io(f.filPyLen);
-      io(f.filRStBlk);
-      io(f.filRLgLen);
-      io(f.filRPyLen);
-      io(f.filCrDat);
-      io(f.filMdDat);
-      io(f.filBkDat);
-      io.Bytes(f.filFndrInfo, 16);
-      io(f.filClpSize);
+      auto& info = f.filUsrWds;
+      Walk(io, f.filFlags, f.filTyp, info.type, info.creator, info.flags, info.v, info.h,
+           info.other, f.filFlNum, f.filStBlk, f.filLgLen, f.filPyLen, f.filRStBlk, f.filRLgLen,
+           f.filRPyLen, f.filCrDat, f.filMdDat, f.filBkDat, f.filFndrInfo, f.filClpSize);
       ExtentFields(io, f.filExtRec);
       ExtentFields(io, f.filRExtRec);
       io(f.filResrv);
@@ -172,9 +131,7 @@ void CatDataFields(Io& io, Data& data) {
     case cdrThdRec:
     case cdrFThdRec: {
       auto& t = data.thd;
-      io(t.thdResrv[0]);
-      io(t.thdResrv[1]);
-      io(t.thdParID);
+      Walk(io, t.thdResrv[0], t.thdResrv[1], t.thdParID);
       io.Text(t.thdCName, 32);
       break;
     }
@@ -185,26 +142,26 @@ void CatDataFields(Io& io, Data& data) {
 }  // namespace
 
 void r_packcatdata(CatDataRec const* data, unsigned char* out, int* length) {
-  Store io{out};
+  Store io{{out}};
   CatDataFields(io, *data);
-  if (length != nullptr) *length = static_cast<int>(io.c - out);
+  if (length != nullptr) *length = static_cast<int>(io.p - out);
 }
 
 // The input holds kMaxRecordBytes readable bytes (a record copy).
 void r_unpackcatdata(unsigned char const* in, CatDataRec* data) {
   std::memset(data, 0, sizeof *data);
-  Fetch io{in};
+  Fetch io{{in}};
   CatDataFields(io, *data);
 }
 
 void r_packextdata(ExtDescriptor const* data, unsigned char* out, int* length) {
-  Store io{out};
+  Store io{{out}};
   ExtentFields(io, data);
   if (length != nullptr) *length = 12;
 }
 
 void r_unpackextdata(unsigned char const* in, ExtDescriptor* data) {
-  Fetch io{in};
+  Fetch io{{in}};
   ExtentFields(io, data);
 }
 
