@@ -34,6 +34,7 @@
 #include "file/filelib/audio/RecoverySync.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
+#include "file/filelib/tests/RecordedCluster.h"
 #include "tests/support/FatFixture.h"
 #include "tests/support/FatTools.h"
 #include "tests/support/VolumeFixture.h"
@@ -67,12 +68,8 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     unsigned long const unit = v->BytesPerCluster();
     std::string all;
     for (int k = from; k < from + count; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
       std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
-      EXPECT_EQ(v->WriteCluster(data.data(), raw), 0);
-      int flags = RFATFile::kReserved;
-      EXPECT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      EXPECT_EQ(audiotest::RecordCluster(v, file, data, unit), 0) << log->Text();
       all += data;
     }
     return all;
@@ -404,12 +401,8 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
       EXPECT_EQ(hdr.substr(48, 32), std::string(description, 32));
     }
     for (int k = 0; k < 5; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
       data.push_back(ClusterData(unit, static_cast<unsigned long>(k)));
-      ASSERT_EQ(v->WriteCluster(data.back().data(), raw), 0);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      ASSERT_EQ(audiotest::RecordCluster(v, file, data.back(), unit), 0) << log->Text();
       if (k == 1) {
         // What the volume last wrote: two audio clusters.
         file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
@@ -455,12 +448,9 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     manager->ProcessPending();
     for (int k = 0; k < 4; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
-      all += ClusterData(unit, static_cast<unsigned long>(k));
-      ASSERT_EQ(v->WriteCluster(all.data() + k * unit, raw), 0);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+      all += data;
+      ASSERT_EQ(audiotest::RecordCluster(v, file, data, unit), 0) << log->Text();
       if (k == 1) {
         file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
         ASSERT_EQ(v->Update(1), 0);
