@@ -103,6 +103,20 @@ char* MakeText(char const* format, ...) {
   return Dup(buffer);
 }
 
+// The entry of a drive whose medium comes and goes: "<kind> no disk" as
+// both name and label without one, else "<kind> <label cut to width>"
+// beside the label.
+void MediumEntry(char const* kind, int width, bool noMedium, char const* volumeLabel, char** name,
+                 char** label) {
+  if (noMedium) {
+    *name = MakeText("%s no disk", kind);
+    *label = MakeText("%s no disk", kind);
+  } else {
+    *name = MakeText("%s %.*s", kind, width, volumeLabel);
+    *label = Dup(volumeLabel);
+  }
+}
+
 char* LetterOf(int id) {
   char const letter[2] = {FileSystem::VolumeToLetter(id), 0};
   return Dup(letter);
@@ -252,13 +266,7 @@ void ScanSCSIDisk(FileSystem& fs, CDList<CStorageDeviceData>& list, int id, SCSI
   char* entryName;
   char* entryLabel;
   if (device->IsHDMasqueradingAsDVD()) {
-    if (noMedium) {
-      entryName = Dup("REV no disk");
-      entryLabel = Dup("REV no disk");
-    } else {
-      entryName = MakeText("REV %.10s", volumeLabel);
-      entryLabel = Dup(volumeLabel);
-    }
+    MediumEntry("REV", 10, noMedium, volumeLabel, &entryName, &entryLabel);
     Printf(MORVU_ioDebugFlag, "Drive %X is a 'Rev' drive\n", id);
   } else if (device->IsDVD_RAM()) {
     entryName = Dup("DVD");
@@ -291,13 +299,7 @@ void ScanSCSIDisk(FileSystem& fs, CDList<CStorageDeviceData>& list, int id, SCSI
     }
     Printf(MORVU_ioDebugFlag, "Drive %X is a SCSI DVD-RAM drive\n", id);
   } else if (device->IsMO()) {
-    if (noMedium) {
-      entryName = Dup("MO no disk");
-      entryLabel = Dup("MO no disk");
-    } else {
-      entryName = MakeText("MO %.11s", volumeLabel);
-      entryLabel = Dup(volumeLabel);
-    }
+    MediumEntry("MO", 11, noMedium, volumeLabel, &entryName, &entryLabel);
     Printf(MORVU_ioDebugFlag, "Drive %X is a MO drive\n", id);
   } else {
     if (noMedium) {
