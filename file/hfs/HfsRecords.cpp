@@ -1,7 +1,6 @@
 // The HFS catalog and extents keys and records: making, packing, unpacking and comparing them.
 #include <cstring>
 
-#include "file/hfs/BigEndianFields.h"
 #include "file/hfs/HfsEngine.h"
 
 // ---- keys and records -------------------------------------------------------------
@@ -88,22 +87,7 @@ int r_compareextkeys(void const* a, void const* b) {
 
 namespace {
 
-// Packing and unpacking walk one list of a record's fields; a thread's name
-// is a Pascal string.
-struct Store : bigendian::Writer {
-  void Text(char const* v, unsigned width) { d_storestr(&p, v, width); }
-};
-
-struct Fetch : bigendian::Reader {
-  void Text(char* v, unsigned width) { d_fetchstr(&p, v, width); }
-};
-
 using bigendian::Walk;
-
-template <class Io, class Extent>
-void ExtentFields(Io& io, Extent* e) {
-  for (int i = 0; i < 3; ++i) Walk(io, e[i].xdrStABN, e[i].xdrNumABlks);
-}
 
 // The type comes first: unpacking has it before it picks the fields.
 template <class Io, class Data>
@@ -142,7 +126,7 @@ void CatDataFields(Io& io, Data& data) {
 }  // namespace
 
 void r_packcatdata(CatDataRec const* data, unsigned char* out, int* length) {
-  Store io{{out}};
+  HfsStore io{{out}};
   CatDataFields(io, *data);
   if (length != nullptr) *length = static_cast<int>(io.p - out);
 }
@@ -150,18 +134,18 @@ void r_packcatdata(CatDataRec const* data, unsigned char* out, int* length) {
 // The input holds kMaxRecordBytes readable bytes (a record copy).
 void r_unpackcatdata(unsigned char const* in, CatDataRec* data) {
   std::memset(data, 0, sizeof *data);
-  Fetch io{{in}};
+  HfsFetch io{{in}};
   CatDataFields(io, *data);
 }
 
 void r_packextdata(ExtDescriptor const* data, unsigned char* out, int* length) {
-  Store io{{out}};
+  HfsStore io{{out}};
   ExtentFields(io, data);
   if (length != nullptr) *length = 12;
 }
 
 void r_unpackextdata(unsigned char const* in, ExtDescriptor* data) {
-  Fetch io{{in}};
+  HfsFetch io{{in}};
   ExtentFields(io, data);
 }
 
