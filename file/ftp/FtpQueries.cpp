@@ -43,6 +43,40 @@ FtpReply* Ask(FtpConnectionRecord* c, int* rc, char const* format, char const* a
   return reply;
 }
 
+// The record checked and a name given: kNoErr, or the failure.
+int CheckRecordAndPath(FtpConnectionRecord* c, char const* path) {
+  int const rc = CheckRecord(c);
+  if (rc != kNoErr) return rc;
+  return path == nullptr ? Fail(c, kErrBadParameter) : kNoErr;
+}
+
+// Whether a query with a name tells a file that is there: `test` asked of
+// the first name listed in the login folder (with `probe`, of a probe file
+// stored there when the folder lists none, removed again); false with no
+// name to ask it of. The working folder is set back.
+template <class Test>
+bool TellsAListedName(FtpConnectionRecord* c, bool probe, Test test) {
+  char saved[512] = "";
+  FTPGetCWD(c, saved, sizeof saved);
+  FTPChdir(c, c->loginDirectory != nullptr ? c->loginDirectory : "");
+  TextLineList names;
+  int tryMLSD = 0;
+  bool stored = false;
+  char first[512] = "";
+  if (FTPListToMemory2(c, "", &names, "", 0, &tryMLSD) == kNoErr && names.first != nullptr) {
+    Strncpy(first, names.first->line, sizeof first);
+  } else if (probe && FTPPutFileFromMemory(c, kProbeFileName, kProbeFileText,
+                                           sizeof kProbeFileText - 1, kAppendNo) == kNoErr) {
+    stored = true;
+    Strncpy(first, kProbeFileName, sizeof first);
+  }
+  DisposeLineListContents(&names);
+  bool const tells = first[0] != '\0' && test(static_cast<char const*>(first));
+  if (stored) FTPDelete(c, kProbeFileName, kRecursiveNo, kGlobNo);
+  FTPChdir(c, saved);
+  return tells;
+}
+
 // Empties the working directory: files deleted, folders emptied and
 // removed.
 int EmptyCurrentDirectory(FtpConnectionRecord* c) {
@@ -327,9 +361,8 @@ int FTPRename(FtpConnectionRecord* c, char const* oldName, char const* newName) 
 }
 
 int FTPFileExistsStat(FtpConnectionRecord* c, char const* path) {
-  int rc = CheckRecord(c);
+  int rc = CheckRecordAndPath(c, path);
   if (rc != kNoErr) return rc;
-  if (path == nullptr) return Fail(c, kErrBadParameter);
   if (c->STATfileParamWorks == 0) return Fail(c, kErrSTATwithFileNotAvailable);
   if (c->STATfileParamWorks == -1) {
     // Learn once whether STAT with a name tells a file from no file.
@@ -345,21 +378,13 @@ int FTPFileExistsStat(FtpConnectionRecord* c, char const* path) {
       works = false;
     DoneWithResponse(c, reply);
     if (works) {
-      char saved[512] = "";
-      FTPGetCWD(c, saved, sizeof saved);
-      FTPChdir(c, c->loginDirectory != nullptr ? c->loginDirectory : "");
-      TextLineList names;
-      int tryMLSD = 0;
-      if (FTPListToMemory2(c, "", &names, "", 0, &tryMLSD) != kNoErr || names.first == nullptr) {
-        works = false;
-      } else {
-        reply = Ask(c, &rc, "STAT %s", names.first->line);
-        works = reply != nullptr && rc == 2 && reply->lines.lineCount != 2 &&
-                !NotFoundText(ftp::LineAt(reply, 1));
+      works = TellsAListedName(c, false, [&](char const* name) {
+        reply = Ask(c, &rc, "STAT %s", name);
+        bool const tells = reply != nullptr && rc == 2 && reply->lines.lineCount != 2 &&
+                           !NotFoundText(ftp::LineAt(reply, 1));
         DoneWithResponse(c, reply);
-      }
-      DisposeLineListContents(&names);
-      FTPChdir(c, saved);
+        return tells;
+      });
     }
     c->STATfileParamWorks = works ? 1 : 0;
     if (!works) return Fail(c, kErrSTATwithFileNotAvailable);
@@ -390,32 +415,13 @@ int ListsName(FtpConnectionRecord* c, char const* name) {
 }  // namespace
 
 int FTPFileExistsNlst(FtpConnectionRecord* c, char const* path) {
-  int rc = CheckRecord(c);
-  if (rc != kNoErr) return rc;
-  if (path == nullptr) return Fail(c, kErrBadParameter);
+  if (int const rc = CheckRecordAndPath(c, path); rc != kNoErr) return rc;
   if (c->NLSTfileParamWorks == 0) return Fail(c, kErrNLSTwithFileNotAvailable);
   if (c->NLSTfileParamWorks == -1) {
     bool works = ListsName(c, "NoSuchFile") != kNoErr;
-    if (works) {
-      char saved[512] = "";
-      FTPGetCWD(c, saved, sizeof saved);
-      FTPChdir(c, c->loginDirectory != nullptr ? c->loginDirectory : "");
-      TextLineList names;
-      int tryMLSD = 0;
-      bool probe = false;
-      char first[512] = "";
-      if (FTPListToMemory2(c, "", &names, "", 0, &tryMLSD) == kNoErr && names.first != nullptr) {
-        Strncpy(first, names.first->line, sizeof first);
-      } else if (FTPPutFileFromMemory(c, kProbeFileName, kProbeFileText, sizeof kProbeFileText - 1,
-                                      kAppendNo) == kNoErr) {
-        probe = true;
-        Strncpy(first, kProbeFileName, sizeof first);
-      }
-      DisposeLineListContents(&names);
-      works = first[0] != '\0' && ListsName(c, first) == kNoErr;
-      if (probe) FTPDelete(c, kProbeFileName, kRecursiveNo, kGlobNo);
-      FTPChdir(c, saved);
-    }
+    if (works)
+      works =
+          TellsAListedName(c, true, [&](char const* name) { return ListsName(c, name) == kNoErr; });
     c->NLSTfileParamWorks = works ? 1 : 0;
     if (!works) return Fail(c, kErrNLSTwithFileNotAvailable);
   }
@@ -424,9 +430,8 @@ int FTPFileExistsNlst(FtpConnectionRecord* c, char const* path) {
 
 int FTPFileExists2(FtpConnectionRecord* c, char const* path, int tryMDTM, int trySIZE, int tryMLST,
                    int trySTAT, int tryNLST) {
-  int rc = CheckRecord(c);
+  int rc = CheckRecordAndPath(c, path);
   if (rc != kNoErr) return rc;
-  if (path == nullptr) return Fail(c, kErrBadParameter);
   // Each way asked in turn: the first that finds the file ends the search,
   // and one whose failure means "no such file" ends it too.
   struct Way {

@@ -61,6 +61,38 @@ void Touch(hpfile* f) {
   f->file->contentModDate = f->file->attributeModDate = static_cast<uint32_t>(now());
 }
 
+// A transfer of count bytes from pos, block by block: `part(block, offset,
+// bytes, at)` for a block it covers only in part (the first or the last),
+// `whole(block, blocks, at)` for the run of blocks it covers whole; `at` is
+// how far into the transfer the piece starts. The first nonzero status
+// ends it.
+template <class Part, class Whole>
+int ByBlocks(unsigned long long pos, unsigned long count, unsigned long bs, Part part,
+             Whole whole) {
+  unsigned long first = static_cast<unsigned long>(pos / bs);
+  unsigned long const last = static_cast<unsigned long>((pos + count - 1) / bs);
+  unsigned long n = last - first + 1;
+  unsigned long const offset = static_cast<unsigned long>(pos % bs);
+  unsigned long at = 0;
+  if (offset != 0) {
+    unsigned long const k = std::min(bs - offset, count);
+    if (int const s = part(first, offset, k, at); s != 0) return s;
+    at = k;
+    ++first;
+    --n;
+  }
+  if (n > 0 && at < count) {
+    unsigned long const wholeBlocks = (count - at) % bs == 0 ? n : n - 1;
+    if (wholeBlocks > 0) {
+      if (int const s = whole(first, wholeBlocks, at); s != 0) return s;
+      at += wholeBlocks * bs;
+      first += wholeBlocks;
+    }
+  }
+  if (at < count) return part(first, 0ul, count - at, at);
+  return 0;
+}
+
 }  // namespace
 
 int macReadBlocks(hpfile* f, unsigned long fileBlock, unsigned long count, unsigned char* buf,
@@ -72,6 +104,25 @@ int macWriteBlocks(hpfile* f, unsigned long fileBlock, unsigned long count,
                    unsigned char const* buf, unsigned long* done) {
   return Blocks(f, fileBlock, count, const_cast<unsigned char*>(buf), done, true);
 }
+
+namespace {
+
+// macReadBlocks and macWriteBlocks with a short transfer counted as `shortCode`.
+int ReadBlocks(hpfile* f, unsigned long block, unsigned long blocks, unsigned char* to,
+               int shortCode) {
+  unsigned long got = 0;
+  int const s = macReadBlocks(f, block, blocks, to, &got);
+  return s != 0 ? s : got != blocks ? shortCode : 0;
+}
+
+int WriteBlocks(hpfile* f, unsigned long block, unsigned long blocks, unsigned char const* from,
+                int shortCode) {
+  unsigned long moved = 0;
+  int const s = macWriteBlocks(f, block, blocks, from, &moved);
+  return s != 0 ? s : moved != blocks ? shortCode : 0;
+}
+
+}  // namespace
 
 void DeleteReadBuffer() { std::vector<unsigned char>().swap(M_lbuf); }
 void mDeleteReadBuffer() { DeleteReadBuffer(); }
@@ -133,39 +184,20 @@ int ReadFile(hpfile* f, unsigned long count, unsigned char* buffer, unsigned lon
   if (pos + count > PhysicalSize(f)) return cBadExtent;
   unsigned char* lbuf = Lbuf(bs);
   if (lbuf == nullptr) return 0;
-  unsigned long first = static_cast<unsigned long>(pos / bs);
-  unsigned long const last = static_cast<unsigned long>((pos + count - 1) / bs);
-  unsigned long n = last - first + 1;
-  unsigned long const offset = static_cast<unsigned long>(pos % bs);
-  unsigned long copied = 0, got = 0;
-  if (offset != 0) {
-    if (int const s = macReadBlocks(f, first, 1, lbuf, &got); s != 0 || got != 1)
-      return s != 0 ? s : -90;
-    unsigned long const k = std::min(bs - offset, count);
-    std::memcpy(buffer, lbuf + offset, k);
-    copied = k;
-    ++first;
-    --n;
-  }
-  if (n > 0 && copied < count) {
-    unsigned long const left = count - copied;
-    unsigned long const whole = left % bs == 0 ? n : n - 1;
-    if (whole > 0) {
-      if (int const s = macReadBlocks(f, first, whole, buffer + copied, &got);
-          s != 0 || got != whole)
-        return s != 0 ? s : -550;
-      copied += whole * bs;
-      first += whole;
-    }
-  }
-  if (copied < count) {
-    if (int const s = macReadBlocks(f, first, 1, lbuf, &got); s != 0 || got != 1)
-      return s != 0 ? s : -550;
-    std::memcpy(buffer + copied, lbuf, count - copied);
-    copied = count;
-  }
-  f->position += copied;
-  *done = copied;
+  int const status = ByBlocks(
+      pos, count, bs,
+      [&](unsigned long block, unsigned long offset, unsigned long bytes, unsigned long at) {
+        // A short read of the first block is -90, of the last -550.
+        if (int const s = ReadBlocks(f, block, 1, lbuf, offset != 0 ? -90 : -550); s != 0) return s;
+        std::memcpy(buffer + at, lbuf + offset, bytes);
+        return 0;
+      },
+      [&](unsigned long block, unsigned long blocks, unsigned long at) {
+        return ReadBlocks(f, block, blocks, buffer + at, -550);
+      });
+  if (status != 0) return status;
+  f->position += count;
+  *done = count;
   return 0;
 }
 
@@ -188,46 +220,23 @@ int WriteFile(hpfile* f, unsigned long count, unsigned char const* buffer, unsig
   auto grow = [&](unsigned long written) {
     if (pos + written > fork.LogicalSize()) fork.LogicalSize(pos + written);
   };
-  unsigned long first = static_cast<unsigned long>(pos / bs);
-  unsigned long const last = static_cast<unsigned long>((pos + count - 1) / bs);
-  unsigned long n = last - first + 1;
-  unsigned long const offset = static_cast<unsigned long>(pos % bs);
-  unsigned long written = 0, moved = 0;
-  if (offset != 0) {
-    if (int const s = macReadBlocks(f, first, 1, lbuf, &moved); s != 0 || moved != 1)
-      return s != 0 ? s : -90;
-    unsigned long const k = std::min(bs - offset, static_cast<unsigned long>(count));
-    std::memcpy(lbuf + offset, buffer, k);
-    if (int const s = macWriteBlocks(f, first, 1, lbuf, &moved); s != 0 || moved != 1)
-      return s != 0 ? s : -91;
-    written = k;
-    grow(written);
-    ++first;
-    --n;
-  }
-  if (n > 0 && written < count) {
-    unsigned long const left = count - written;
-    unsigned long const whole = left % bs == 0 ? n : n - 1;
-    if (whole > 0) {
-      if (int const s = macWriteBlocks(f, first, whole, buffer + written, &moved);
-          s != 0 || moved != whole)
-        return s != 0 ? s : -91;
-      written += whole * bs;
-      grow(written);
-      first += whole;
-    }
-  }
-  if (written < count) {
-    if (int const s = macReadBlocks(f, first, 1, lbuf, &moved); s != 0 || moved != 1)
-      return s != 0 ? s : -90;
-    std::memcpy(lbuf, buffer + written, count - written);
-    if (int const s = macWriteBlocks(f, first, 1, lbuf, &moved); s != 0 || moved != 1)
-      return s != 0 ? s : -91;
-    written = count;
-    grow(written);
-  }
-  f->position += written;
-  *done = written;
+  int const status = ByBlocks(
+      pos, count, bs,
+      [&](unsigned long block, unsigned long offset, unsigned long bytes, unsigned long at) {
+        if (int const s = ReadBlocks(f, block, 1, lbuf, -90); s != 0) return s;
+        std::memcpy(lbuf + offset, buffer + at, bytes);
+        if (int const s = WriteBlocks(f, block, 1, lbuf, -91); s != 0) return s;
+        grow(at + bytes);
+        return 0;
+      },
+      [&](unsigned long block, unsigned long blocks, unsigned long at) {
+        if (int const s = WriteBlocks(f, block, blocks, buffer + at, -91); s != 0) return s;
+        grow(at + blocks * bs);
+        return 0;
+      });
+  if (status != 0) return status;
+  f->position += count;
+  *done = count;
   Touch(f);
   return 0;
 }

@@ -2,8 +2,10 @@
 // Apple partition map, mounting (volume header, allocation bitmap, B-trees),
 // unmounting and the transfer of the volume header.
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "file/hfs/BigEndianFields.h"
 #include "file/hfs/HPlus.h"
 #include "file/scsi/SCSI.h"
 
@@ -21,101 +23,46 @@ unsigned long DeviceSectors(unsigned char id, unsigned long sectorSize) {
   return n > 0xFFFFFFFFull ? 0xFFFFFFFFul : static_cast<unsigned long>(n);
 }
 
+template <class Io, class Mdb>
+void MdbFields(Io& io, Mdb& d) {
+  bigendian::Walk(io, d.signature, d.createDate, d.modifyDate, d.attributes, d.filesInRoot,
+                  d.bitmapStart, d.allocPtr, d.numAllocBlocks, d.allocBlockSize, d.clumpSize,
+                  d.firstAllocBlock, d.nextCatalogID, d.freeBlocks, d.volumeName, d.backupDate,
+                  d.sequence, d.writeCount, d.extentsClump, d.catalogClump, d.foldersInRoot,
+                  d.fileCount, d.folderCount, d.finderInfo, d.embedSignature, d.embedStart,
+                  d.embedCount, d.extentsSize, d.extentsExtents, d.catalogSize, d.catalogExtents);
+}
+
+// The volume header up to its forks, which start at byte 112.
+template <class Io, class Header>
+void VHFields(Io& io, Header& v) {
+  bigendian::Walk(io, v.signature, v.version, v.attributes, v.lastMountedVersion,
+                  v.journalInfoBlock, v.createDate, v.modifyDate, v.backupDate, v.checkedDate,
+                  v.fileCount, v.folderCount, v.blockSize, v.totalBlocks, v.freeBlocks,
+                  v.nextAllocation, v.rsrcClumpSize, v.dataClumpSize, v.nextCatalogID, v.writeCount,
+                  v.encodingsHigh, v.encodingsLow, v.finderInfo);
+}
+
 void ReadMdb(HFSMdbFields& d, unsigned char const* b) {
-  d.signature = Get16BitWord(b);
-  d.createDate = Get32BitWord(b + 2);
-  d.modifyDate = Get32BitWord(b + 6);
-  d.attributes = Get16BitWord(b + 10);
-  d.filesInRoot = Get16BitWord(b + 12);
-  d.bitmapStart = Get16BitWord(b + 14);
-  d.allocPtr = Get16BitWord(b + 16);
-  d.numAllocBlocks = Get16BitWord(b + 18);
-  d.allocBlockSize = Get32BitWord(b + 20);
-  d.clumpSize = Get32BitWord(b + 24);
-  d.firstAllocBlock = Get16BitWord(b + 28);
-  d.nextCatalogID = Get32BitWord(b + 30);
-  d.freeBlocks = Get16BitWord(b + 34);
-  std::memcpy(d.volumeName, b + 36, 28);
-  d.backupDate = Get32BitWord(b + 64);
-  d.sequence = Get16BitWord(b + 68);
-  d.writeCount = Get32BitWord(b + 70);
-  d.extentsClump = Get32BitWord(b + 74);
-  d.catalogClump = Get32BitWord(b + 78);
-  d.foldersInRoot = Get16BitWord(b + 82);
-  d.fileCount = Get32BitWord(b + 84);
-  d.folderCount = Get32BitWord(b + 88);
-  std::memcpy(d.finderInfo, b + 92, 32);
-  d.embedSignature = Get16BitWord(b + 124);
-  d.embedStart = Get16BitWord(b + 126);
-  d.embedCount = Get16BitWord(b + 128);
-  d.extentsSize = Get32BitWord(b + 130);
-  for (int i = 0; i < 6; ++i) d.extentsExtents[i] = Get16BitWord(b + 134 + 2 * i);
-  d.catalogSize = Get32BitWord(b + 146);
-  for (int i = 0; i < 6; ++i) d.catalogExtents[i] = Get16BitWord(b + 150 + 2 * i);
+  bigendian::Reader io{b};
+  MdbFields(io, d);
 }
 
 void WriteMdb(HFSMdbFields const& d, unsigned char* b) {
-  Put16BitWord(d.signature, b);
-  Put32BitWord(d.createDate, b + 2);
-  Put32BitWord(d.modifyDate, b + 6);
-  Put16BitWord(d.attributes, b + 10);
-  Put16BitWord(d.filesInRoot, b + 12);
-  Put16BitWord(d.bitmapStart, b + 14);
-  Put16BitWord(d.allocPtr, b + 16);
-  Put16BitWord(d.numAllocBlocks, b + 18);
-  Put32BitWord(d.allocBlockSize, b + 20);
-  Put32BitWord(d.clumpSize, b + 24);
-  Put16BitWord(d.firstAllocBlock, b + 28);
-  Put32BitWord(d.nextCatalogID, b + 30);
-  Put16BitWord(d.freeBlocks, b + 34);
-  std::memcpy(b + 36, d.volumeName, 28);
-  Put32BitWord(d.backupDate, b + 64);
-  Put16BitWord(d.sequence, b + 68);
-  Put32BitWord(d.writeCount, b + 70);
-  Put32BitWord(d.extentsClump, b + 74);
-  Put32BitWord(d.catalogClump, b + 78);
-  Put16BitWord(d.foldersInRoot, b + 82);
-  Put32BitWord(d.fileCount, b + 84);
-  Put32BitWord(d.folderCount, b + 88);
-  std::memcpy(b + 92, d.finderInfo, 32);
-  Put16BitWord(d.embedSignature, b + 124);
-  Put16BitWord(d.embedStart, b + 126);
-  Put16BitWord(d.embedCount, b + 128);
-  Put32BitWord(d.extentsSize, b + 130);
-  for (int i = 0; i < 6; ++i) Put16BitWord(d.extentsExtents[i], b + 134 + 2 * i);
-  Put32BitWord(d.catalogSize, b + 146);
-  for (int i = 0; i < 6; ++i) Put16BitWord(d.catalogExtents[i], b + 150 + 2 * i);
+  bigendian::Writer io{b};
+  MdbFields(io, d);
 }
 
 void ReadVH(HMNT_RECORD* m, unsigned char* b) {
-  HPlusVHFields& v = m->vh;
-  v.signature = Get16BitWord(b);
-  v.version = Get16BitWord(b + 2);
-  uint32_t* const fields[] = {
-      &v.attributes,     &v.lastMountedVersion, &v.journalInfoBlock, &v.createDate,
-      &v.modifyDate,     &v.backupDate,         &v.checkedDate,      &v.fileCount,
-      &v.folderCount,    &v.blockSize,          &v.totalBlocks,      &v.freeBlocks,
-      &v.nextAllocation, &v.rsrcClumpSize,      &v.dataClumpSize,    &v.nextCatalogID,
-      &v.writeCount,     &v.encodingsHigh,      &v.encodingsLow};
-  for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i)
-    *fields[i] = static_cast<uint32_t>(Get32BitWord(b + 4 + 4 * i));
-  std::memcpy(v.finderInfo, b + 80, 32);
+  bigendian::Reader io{b};
+  VHFields(io, m->vh);
   unsigned char* p = b + 112;
   for (auto& fork : m->forks) p = GetForkData(&fork, p, 8);
 }
 
 void WriteVH(HMNT_RECORD* m, unsigned char* b) {
-  HPlusVHFields const& v = m->vh;
-  Put16BitWord(v.signature, b);
-  Put16BitWord(v.version, b + 2);
-  uint32_t const fields[] = {
-      v.attributes,    v.lastMountedVersion, v.journalInfoBlock, v.createDate,    v.modifyDate,
-      v.backupDate,    v.checkedDate,        v.fileCount,        v.folderCount,   v.blockSize,
-      v.totalBlocks,   v.freeBlocks,         v.nextAllocation,   v.rsrcClumpSize, v.dataClumpSize,
-      v.nextCatalogID, v.writeCount,         v.encodingsHigh,    v.encodingsLow};
-  for (size_t i = 0; i < sizeof fields / sizeof fields[0]; ++i)
-    Put32BitWord(fields[i], b + 4 + 4 * i);
-  std::memcpy(b + 80, v.finderInfo, 32);
+  bigendian::Writer io{b};
+  VHFields(io, std::as_const(m->vh));
   // The startup file's fork keeps the bytes the disk holds.
   int at = 112;
   for (int i = 0; i < 4; ++i) at = PutForkData(b, at, &m->forks[i], m->extentsPerRecord);

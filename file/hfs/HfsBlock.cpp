@@ -78,67 +78,64 @@ void Place(bcache* cache, bucket* b) {
   HashFront(cache, b);
 }
 
-void SortByBlock(bucket** list, unsigned n) {
+// The buckets of the list sorted by block and moved in runs of consecutive
+// blocks (kRun at most) of the buckets `takes` accepts, the others passed
+// over: `move(run, len)` moves one run, `moved(b)` marks each bucket of a
+// run that moved. -1 when a run failed.
+template <class Takes, class Move, class Moved>
+int InRuns(bucket** list, unsigned n, Takes takes, Move move, Moved moved) {
   std::sort(list, list + n, [](bucket const* a, bucket const* b) { return a->bnum < b->bnum; });
-}
-
-// Writes the dirty buckets of the list in runs of consecutive blocks.
-int FlushList(hfsvol* vol, bucket** list, unsigned n) {
-  SortByBlock(list, n);
   int result = 0;
-  unsigned char run[kRun * kHfsBlockSize];
   for (unsigned i = 0; i < n;) {
     bucket* first = list[i];
-    if ((first->flags & (kBucketInUse | kBucketDirty)) != (kBucketInUse | kBucketDirty)) {
+    if (!takes(first)) {
       ++i;
       continue;
     }
     unsigned len = 1;
     while (i + len < n && len < kRun && list[i + len]->bnum == first->bnum + len &&
-           (list[i + len]->flags & (kBucketInUse | kBucketDirty)) == (kBucketInUse | kBucketDirty))
+           takes(list[i + len]))
       ++len;
-    int status;
-    if (len == 1) {
-      status = b_writepb(vol, vol->vstart + first->bnum, first->data, 1);
-    } else {
-      for (unsigned k = 0; k < len; ++k)
-        std::memcpy(run + k * kHfsBlockSize, list[i + k]->data, kHfsBlockSize);
-      status = b_writepb(vol, vol->vstart + first->bnum, run, len);
-    }
-    if (status == -1)
+    if (move(list + i, len) == -1)
       result = -1;
     else
-      for (unsigned k = 0; k < len; ++k) list[i + k]->flags &= ~kBucketDirty;
+      for (unsigned k = 0; k < len; ++k) moved(list[i + k]);
     i += len;
   }
   return result;
 }
 
+// Writes the dirty buckets of the list in runs of consecutive blocks.
+int FlushList(hfsvol* vol, bucket** list, unsigned n) {
+  unsigned char block[kRun * kHfsBlockSize];
+  return InRuns(
+      list, n,
+      [](bucket const* b) {
+        return (b->flags & (kBucketInUse | kBucketDirty)) == (kBucketInUse | kBucketDirty);
+      },
+      [&](bucket** run, unsigned len) {
+        if (len == 1) return b_writepb(vol, vol->vstart + run[0]->bnum, run[0]->data, 1);
+        for (unsigned k = 0; k < len; ++k)
+          std::memcpy(block + k * kHfsBlockSize, run[k]->data, kHfsBlockSize);
+        return b_writepb(vol, vol->vstart + run[0]->bnum, block, len);
+      },
+      [](bucket* b) { b->flags &= ~kBucketDirty; });
+}
+
 // Reads the listed buckets (not yet in use) in runs of consecutive blocks.
 int FillList(hfsvol* vol, bucket** list, unsigned n) {
-  SortByBlock(list, n);
-  int result = 0;
-  unsigned char run[kRun * kHfsBlockSize];
-  for (unsigned i = 0; i < n;) {
-    bucket* first = list[i];
-    unsigned len = 1;
-    while (i + len < n && len < kRun && list[i + len]->bnum == first->bnum + len) ++len;
-    int status;
-    if (len == 1) {
-      status = b_readpb(vol, vol->vstart + first->bnum, first->data, 1);
-    } else {
-      status = b_readpb(vol, vol->vstart + first->bnum, run, len);
-      if (status != -1)
-        for (unsigned k = 0; k < len; ++k)
-          std::memcpy(list[i + k]->data, run + k * kHfsBlockSize, kHfsBlockSize);
-    }
-    if (status == -1)
-      result = -1;
-    else
-      for (unsigned k = 0; k < len; ++k) list[i + k]->flags = kBucketInUse;
-    i += len;
-  }
-  return result;
+  unsigned char block[kRun * kHfsBlockSize];
+  return InRuns(
+      list, n, [](bucket const*) { return true; },
+      [&](bucket** run, unsigned len) {
+        if (len == 1) return b_readpb(vol, vol->vstart + run[0]->bnum, run[0]->data, 1);
+        int const status = b_readpb(vol, vol->vstart + run[0]->bnum, block, len);
+        if (status != -1)
+          for (unsigned k = 0; k < len; ++k)
+            std::memcpy(run[k]->data, block + k * kHfsBlockSize, kHfsBlockSize);
+        return status;
+      },
+      [](bucket* b) { b->flags = kBucketInUse; });
 }
 
 // The bucket of a block: a hit is moved up, a miss reuses the tail (with up

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "file/hfs/BigEndianFields.h"
 #include "file/hfs/hfs.h"
 
 constexpr unsigned kHfsBlockSize = 512;
@@ -297,6 +298,19 @@ inline void d_storeul(unsigned char** c, uint32_t v) { d_putul(*c, v), *c += 4; 
 
 void d_fetchstr(unsigned char const** c, char* text, unsigned width);
 void d_storestr(unsigned char** c, char const* text, unsigned width);
+
+// A record's fields walked in the disk's order (bigendian::Walk), names as
+// Pascal strings of a fixed width.
+struct HfsStore : bigendian::Writer {
+  void Text(char const* v, unsigned width) { d_storestr(&p, v, width); }
+};
+struct HfsFetch : bigendian::Reader {
+  void Text(char* v, unsigned width) { d_fetchstr(&p, v, width); }
+};
+template <class Io, class Extent>
+void ExtentFields(Io& io, Extent* e) {
+  for (int i = 0; i < 3; ++i) bigendian::Walk(io, e[i].xdrStABN, e[i].xdrNumABlks);
+}
 int d_relstring(char const* a, char const* b);
 uint32_t d_mtime(time_t t);
 time_t d_ltime(uint32_t t);

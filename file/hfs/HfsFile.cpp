@@ -80,13 +80,21 @@ int FindExtents(hfsfile* file, unsigned long start, ExtDescriptor* rec, node* np
   return 0;
 }
 
-// v_resolve for a path that must name an entry: 0, or -1 (ENOENT when
-// there is none).
+// The volume (the current one when null) and v_resolve for a path that must
+// name an entry: 0, or -1 (ENOENT when there is none).
 int ResolveEntry(hfsvol** vol, char const* path, CatDataRec* data, uint32_t* parid, char* name,
                  node* np) {
+  if (v_getvol(vol) == -1) return -1;
   int const found = v_resolve(vol, path, data, parid, name, np);
   if (found <= 0) return found == 0 ? hfs_fail(ENOENT, nullptr) : -1;
   return 0;
+}
+
+// ResolveEntry for an entry that must be of that type (`wrongType` when not).
+int ResolveOfType(hfsvol** vol, char const* path, int8_t type, int wrongType, CatDataRec* data,
+                  uint32_t* parid, char* name) {
+  if (ResolveEntry(vol, path, data, parid, name, nullptr) == -1) return -1;
+  return data->cdrType == type ? 0 : hfs_fail(wrongType, nullptr);
 }
 
 }  // namespace
@@ -403,6 +411,32 @@ int v_resolve(hfsvol** vol, char const* path, CatDataRec* data, uint32_t* parid,
 
 // ---- directory entries --------------------------------------------------------------
 
+namespace {
+
+// The dates and Finder fields a folder's record and a file's share, to and
+// from a directory entry.
+void UnpackShared(hfsdirent* ent, uint32_t created, uint32_t modified, uint32_t backedUp,
+                  FinderInfo const& info) {
+  ent->crdate = d_ltime(created);
+  ent->mddate = d_ltime(modified);
+  ent->bkdate = d_ltime(backedUp);
+  ent->fdflags = info.flags;
+  ent->fdlocation.v = info.v;
+  ent->fdlocation.h = info.h;
+}
+
+void PackShared(hfsdirent const* ent, uint32_t* created, uint32_t* modified, uint32_t* backedUp,
+                FinderInfo* info) {
+  *created = d_mtime(ent->crdate);
+  *modified = d_mtime(ent->mddate);
+  *backedUp = d_mtime(ent->bkdate);
+  info->flags = ent->fdflags;
+  info->v = ent->fdlocation.v;
+  info->h = ent->fdlocation.h;
+}
+
+}  // namespace
+
 void r_unpackdirent(uint32_t parid, char const* name, CatDataRec const* data, hfsdirent* ent) {
   std::memset(ent, 0, sizeof *ent);
   std::strncpy(ent->name, name, 31);
@@ -411,12 +445,7 @@ void r_unpackdirent(uint32_t parid, char const* name, CatDataRec const* data, hf
     auto const& d = data->dir;
     ent->flags = HFS_ISDIR;
     ent->cnid = d.dirDirID;
-    ent->crdate = d_ltime(d.dirCrDat);
-    ent->mddate = d_ltime(d.dirMdDat);
-    ent->bkdate = d_ltime(d.dirBkDat);
-    ent->fdflags = d.dirUsrInfo.flags;
-    ent->fdlocation.v = d.dirUsrInfo.v;
-    ent->fdlocation.h = d.dirUsrInfo.h;
+    UnpackShared(ent, d.dirCrDat, d.dirMdDat, d.dirBkDat, d.dirUsrInfo);
     ent->u.dir.valence = d.dirVal;
     ent->u.dir.rect.top = d.dirUsrInfo.rect[0];
     ent->u.dir.rect.left = d.dirUsrInfo.rect[1];
@@ -426,12 +455,7 @@ void r_unpackdirent(uint32_t parid, char const* name, CatDataRec const* data, hf
     auto const& f = data->fil;
     ent->flags = (f.filFlags & 0x01) ? HFS_ISLOCKED : 0;
     ent->cnid = f.filFlNum;
-    ent->crdate = d_ltime(f.filCrDat);
-    ent->mddate = d_ltime(f.filMdDat);
-    ent->bkdate = d_ltime(f.filBkDat);
-    ent->fdflags = f.filUsrWds.flags;
-    ent->fdlocation.v = f.filUsrWds.v;
-    ent->fdlocation.h = f.filUsrWds.h;
+    UnpackShared(ent, f.filCrDat, f.filMdDat, f.filBkDat, f.filUsrWds);
     ent->u.file.dsize = f.filLgLen;
     ent->u.file.rsize = f.filRLgLen;
     FourText(f.filUsrWds.type, ent->u.file.type);
@@ -442,12 +466,7 @@ void r_unpackdirent(uint32_t parid, char const* name, CatDataRec const* data, hf
 void r_packdirent(CatDataRec* data, hfsdirent const* ent) {
   if (data->cdrType == cdrDirRec) {
     auto& d = data->dir;
-    d.dirCrDat = d_mtime(ent->crdate);
-    d.dirMdDat = d_mtime(ent->mddate);
-    d.dirBkDat = d_mtime(ent->bkdate);
-    d.dirUsrInfo.flags = ent->fdflags;
-    d.dirUsrInfo.v = ent->fdlocation.v;
-    d.dirUsrInfo.h = ent->fdlocation.h;
+    PackShared(ent, &d.dirCrDat, &d.dirMdDat, &d.dirBkDat, &d.dirUsrInfo);
     d.dirUsrInfo.rect[0] = ent->u.dir.rect.top;
     d.dirUsrInfo.rect[1] = ent->u.dir.rect.left;
     d.dirUsrInfo.rect[2] = ent->u.dir.rect.bottom;
@@ -458,12 +477,7 @@ void r_packdirent(CatDataRec* data, hfsdirent const* ent) {
       f.filFlags = static_cast<int8_t>(f.filFlags | 0x01);
     else
       f.filFlags = static_cast<int8_t>(f.filFlags & ~0x01);
-    f.filCrDat = d_mtime(ent->crdate);
-    f.filMdDat = d_mtime(ent->mddate);
-    f.filBkDat = d_mtime(ent->bkdate);
-    f.filUsrWds.flags = ent->fdflags;
-    f.filUsrWds.v = ent->fdlocation.v;
-    f.filUsrWds.h = ent->fdlocation.h;
+    PackShared(ent, &f.filCrDat, &f.filMdDat, &f.filBkDat, &f.filUsrWds);
     f.filUsrWds.type = FourChars(ent->u.file.type);
     f.filUsrWds.creator = FourChars(ent->u.file.creator);
   }
@@ -654,7 +668,6 @@ int hfs_close(hfsfile* file) {
 }
 
 int hfs_stat(hfsvol* vol, char const* path, hfsdirent* ent) {
-  if (v_getvol(&vol) == -1) return -1;
   CatDataRec data;
   uint32_t parid = 0;
   char name[32];
@@ -669,7 +682,6 @@ int hfs_fstat(hfsfile* file, hfsdirent* ent) {
 }
 
 int hfs_setattr(hfsvol* vol, char const* path, hfsdirent const* ent) {
-  if (v_getvol(&vol) == -1) return -1;
   CatDataRec data;
   node n;
   if (ResolveEntry(&vol, path, &data, nullptr, nullptr, &n) == -1) return -1;
@@ -686,12 +698,10 @@ int hfs_fsetattr(hfsfile* file, hfsdirent const* ent) {
 }
 
 int hfs_delete(hfsvol* vol, char const* path) {
-  if (v_getvol(&vol) == -1) return -1;
   CatDataRec data;
   uint32_t parid = 0;
   char name[32];
-  if (ResolveEntry(&vol, path, &data, &parid, name, nullptr) == -1) return -1;
-  if (data.cdrType != cdrFilRec) return hfs_fail(EISDIR, nullptr);
+  if (ResolveOfType(&vol, path, cdrFilRec, EISDIR, &data, &parid, name) == -1) return -1;
   if (parid == 1) return hfs_fail(EINVAL, nullptr);
   if (ReadOnly(vol)) return hfs_fail(EROFS, nullptr);
   hfsfile file;
@@ -829,12 +839,10 @@ int hfs_mkdir(hfsvol* vol, char const* path) {
 }
 
 int hfs_rmdir(hfsvol* vol, char const* path) {
-  if (v_getvol(&vol) == -1) return -1;
   CatDataRec data;
   uint32_t parid = 0;
   char name[32];
-  if (ResolveEntry(&vol, path, &data, &parid, name, nullptr) == -1) return -1;
-  if (data.cdrType != cdrDirRec) return hfs_fail(ENOTDIR, nullptr);
+  if (ResolveOfType(&vol, path, cdrDirRec, ENOTDIR, &data, &parid, name) == -1) return -1;
   if (data.dir.dirVal != 0) return hfs_fail(ENOTEMPTY, nullptr);
   if (parid == 1) return hfs_fail(EINVAL, nullptr);
   if (ReadOnly(vol)) return hfs_fail(EROFS, nullptr);
@@ -846,10 +854,8 @@ int hfs_rmdir(hfsvol* vol, char const* path) {
 }
 
 int hfs_chdir(hfsvol* vol, char const* path) {
-  if (v_getvol(&vol) == -1) return -1;
   CatDataRec data;
-  if (ResolveEntry(&vol, path, &data, nullptr, nullptr, nullptr) == -1) return -1;
-  if (data.cdrType != cdrDirRec) return hfs_fail(ENOTDIR, nullptr);
+  if (ResolveOfType(&vol, path, cdrDirRec, ENOTDIR, &data, nullptr, nullptr) == -1) return -1;
   vol->cwd = data.dir.dirDirID;
   return 0;
 }
@@ -896,7 +902,6 @@ int RewriteThread(hfsvol* vol, uint32_t id, int type, uint32_t parid, char const
 }  // namespace
 
 int hfs_rename(hfsvol* vol, char const* source, char const* destination) {
-  if (v_getvol(&vol) == -1) return -1;
   CatDataRec src;
   uint32_t srcparid = 0;
   char srcname[32];

@@ -87,158 +87,66 @@ int r_compareextkeys(void const* a, void const* b) {
 
 namespace {
 
-void PackExtents(unsigned char** c, ExtDescriptor const* e) {
-  for (int i = 0; i < 3; ++i) {
-    d_storeuw(c, e[i].xdrStABN);
-    d_storeuw(c, e[i].xdrNumABlks);
-  }
-}
+using bigendian::Walk;
 
-void UnpackExtents(unsigned char const** c, ExtDescriptor* e) {
-  for (int i = 0; i < 3; ++i) {
-    d_fetchuw(c, &e[i].xdrStABN);
-    d_fetchuw(c, &e[i].xdrNumABlks);
+// The type comes first: unpacking has it before it picks the fields.
+template <class Io, class Data>
+void CatDataFields(Io& io, Data& data) {
+  Walk(io, data.cdrType, data.cdrResrv2);
+  switch (data.cdrType) {
+    case cdrDirRec: {
+      auto& d = data.dir;
+      auto& info = d.dirUsrInfo;
+      Walk(io, d.dirFlags, d.dirVal, d.dirDirID, d.dirCrDat, d.dirMdDat, d.dirBkDat, info.rect,
+           info.flags, info.v, info.h, info.other, d.dirFndrInfo, d.dirResrv);
+      break;
+    }
+    case cdrFilRec: {
+      auto& f = data.fil;
+      auto& info = f.filUsrWds;
+      Walk(io, f.filFlags, f.filTyp, info.type, info.creator, info.flags, info.v, info.h,
+           info.other, f.filFlNum, f.filStBlk, f.filLgLen, f.filPyLen, f.filRStBlk, f.filRLgLen,
+           f.filRPyLen, f.filCrDat, f.filMdDat, f.filBkDat, f.filFndrInfo, f.filClpSize);
+      ExtentFields(io, f.filExtRec);
+      ExtentFields(io, f.filRExtRec);
+      io(f.filResrv);
+      break;
+    }
+    case cdrThdRec:
+    case cdrFThdRec: {
+      auto& t = data.thd;
+      Walk(io, t.thdResrv[0], t.thdResrv[1], t.thdParID);
+      io.Text(t.thdCName, 32);
+      break;
+    }
+    default: break;
   }
 }
 
 }  // namespace
 
 void r_packcatdata(CatDataRec const* data, unsigned char* out, int* length) {
-  unsigned char* c = out;
-  d_storesb(&c, data->cdrType);
-  d_storesb(&c, data->cdrResrv2);
-  switch (data->cdrType) {
-    case cdrDirRec: {
-      auto const& d = data->dir;
-      d_storesw(&c, d.dirFlags);
-      d_storeuw(&c, d.dirVal);
-      d_storeul(&c, d.dirDirID);
-      d_storeul(&c, d.dirCrDat);
-      d_storeul(&c, d.dirMdDat);
-      d_storeul(&c, d.dirBkDat);
-      for (short r : d.dirUsrInfo.rect) d_storesw(&c, r);
-      d_storesw(&c, d.dirUsrInfo.flags);
-      d_storesw(&c, d.dirUsrInfo.v);
-      d_storesw(&c, d.dirUsrInfo.h);
-      d_storesw(&c, d.dirUsrInfo.other);
-      std::memcpy(c, d.dirFndrInfo, 16), c += 16;
-      std::memcpy(c, d.dirResrv, 16), c += 16;
-      break;
-    }
-    case cdrFilRec: {
-      auto const& f = data->fil;
-      d_storesb(&c, f.filFlags);
-      d_storesb(&c, f.filTyp);
-      d_storeul(&c, f.filUsrWds.type);
-      d_storeul(&c, f.filUsrWds.creator);
-      d_storesw(&c, f.filUsrWds.flags);
-      d_storesw(&c, f.filUsrWds.v);
-      d_storesw(&c, f.filUsrWds.h);
-      d_storesw(&c, f.filUsrWds.other);
-      d_storeul(&c, f.filFlNum);
-      d_storeuw(&c, f.filStBlk);
-      d_storeul(&c, f.filLgLen);
-      d_storeul(&c, f.filPyLen);
-      d_storeuw(&c, f.filRStBlk);
-      d_storeul(&c, f.filRLgLen);
-      d_storeul(&c, f.filRPyLen);
-      d_storeul(&c, f.filCrDat);
-      d_storeul(&c, f.filMdDat);
-      d_storeul(&c, f.filBkDat);
-      std::memcpy(c, f.filFndrInfo, 16), c += 16;
-      d_storeuw(&c, f.filClpSize);
-      PackExtents(&c, f.filExtRec);
-      PackExtents(&c, f.filRExtRec);
-      d_storeul(&c, f.filResrv);
-      break;
-    }
-    case cdrThdRec:
-    case cdrFThdRec: {
-      auto const& t = data->thd;
-      d_storeul(&c, t.thdResrv[0]);
-      d_storeul(&c, t.thdResrv[1]);
-      d_storeul(&c, t.thdParID);
-      d_storestr(&c, t.thdCName, 32);
-      break;
-    }
-    default: break;
-  }
-  if (length != nullptr) *length = static_cast<int>(c - out);
+  HfsStore io{{out}};
+  CatDataFields(io, *data);
+  if (length != nullptr) *length = static_cast<int>(io.p - out);
 }
 
 // The input holds kMaxRecordBytes readable bytes (a record copy).
 void r_unpackcatdata(unsigned char const* in, CatDataRec* data) {
   std::memset(data, 0, sizeof *data);
-  unsigned char const* c = in;
-  d_fetchsb(&c, &data->cdrType);
-  d_fetchsb(&c, &data->cdrResrv2);
-  switch (data->cdrType) {
-    case cdrDirRec: {
-      auto& d = data->dir;
-      d_fetchsw(&c, &d.dirFlags);
-      d_fetchuw(&c, &d.dirVal);
-      d_fetchul(&c, &d.dirDirID);
-      d_fetchul(&c, &d.dirCrDat);
-      d_fetchul(&c, &d.dirMdDat);
-      d_fetchul(&c, &d.dirBkDat);
-      for (short& r : d.dirUsrInfo.rect) d_fetchsw(&c, &r);
-      d_fetchsw(&c, &d.dirUsrInfo.flags);
-      d_fetchsw(&c, &d.dirUsrInfo.v);
-      d_fetchsw(&c, &d.dirUsrInfo.h);
-      d_fetchsw(&c, &d.dirUsrInfo.other);
-      std::memcpy(d.dirFndrInfo, c, 16), c += 16;
-      std::memcpy(d.dirResrv, c, 16), c += 16;
-      break;
-    }
-    case cdrFilRec: {
-      auto& f = data->fil;
-      d_fetchsb(&c, &f.filFlags);
-      d_fetchsb(&c, &f.filTyp);
-      d_fetchul(&c, &f.filUsrWds.type);
-      d_fetchul(&c, &f.filUsrWds.creator);
-      d_fetchsw(&c, &f.filUsrWds.flags);
-      d_fetchsw(&c, &f.filUsrWds.v);
-      d_fetchsw(&c, &f.filUsrWds.h);
-      d_fetchsw(&c, &f.filUsrWds.other);
-      d_fetchul(&c, &f.filFlNum);
-      d_fetchuw(&c, &f.filStBlk);
-      d_fetchul(&c, &f.filLgLen);
-      d_fetchul(&c, &f.filPyLen);
-      d_fetchuw(&c, &f.filRStBlk);
-      d_fetchul(&c, &f.filRLgLen);
-      d_fetchul(&c, &f.filRPyLen);
-      d_fetchul(&c, &f.filCrDat);
-      d_fetchul(&c, &f.filMdDat);
-      d_fetchul(&c, &f.filBkDat);
-      std::memcpy(f.filFndrInfo, c, 16), c += 16;
-      d_fetchuw(&c, &f.filClpSize);
-      UnpackExtents(&c, f.filExtRec);
-      UnpackExtents(&c, f.filRExtRec);
-      d_fetchul(&c, &f.filResrv);
-      break;
-    }
-    case cdrThdRec:
-    case cdrFThdRec: {
-      auto& t = data->thd;
-      d_fetchul(&c, &t.thdResrv[0]);
-      d_fetchul(&c, &t.thdResrv[1]);
-      d_fetchul(&c, &t.thdParID);
-      d_fetchstr(&c, t.thdCName, 32);
-      break;
-    }
-    default: break;
-  }
+  HfsFetch io{{in}};
+  CatDataFields(io, *data);
 }
 
 void r_packextdata(ExtDescriptor const* data, unsigned char* out, int* length) {
-  unsigned char* c = out;
-  PackExtents(&c, data);
+  HfsStore io{{out}};
+  ExtentFields(io, data);
   if (length != nullptr) *length = 12;
 }
 
 void r_unpackextdata(unsigned char const* in, ExtDescriptor* data) {
-  unsigned char const* c = in;
-  UnpackExtents(&c, data);
+  HfsFetch io{{in}};
+  ExtentFields(io, data);
 }
 
 void r_packcatrec(CatKeyRec const* key, CatDataRec const* data, unsigned char* out, int* length) {

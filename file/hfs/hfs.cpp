@@ -25,73 +25,29 @@ namespace {
 
 // ---- the master directory block -------------------------------------------------
 
+template <class Io, class Mdb>
+void MdbFields(Io& io, Mdb& m) {
+  bigendian::Walk(io, m.drSigWord, m.drCrDate, m.drLsMod, m.drAtrb, m.drNmFls, m.drVBMSt,
+                  m.drAllocPtr, m.drNmAlBlks, m.drAlBlkSiz, m.drClpSiz, m.drAlBlSt, m.drNxtCNID,
+                  m.drFreeBks);
+  io.Text(m.drVN, 28);
+  bigendian::Walk(io, m.drVolBkUp, m.drVSeqNum, m.drWrCnt, m.drXTClpSiz, m.drCTClpSiz, m.drNmRtDirs,
+                  m.drFilCnt, m.drDirCnt, m.drFndrInfo, m.drVCSize, m.drVBMCSize, m.drCtlCSize,
+                  m.drXTFlSize);
+  ExtentFields(io, m.drXTExtRec);
+  io(m.drCTFlSize);
+  ExtentFields(io, m.drCTExtRec);
+}
+
 void UnpackMdb(unsigned char const* b, MDB* m) {
-  unsigned char const* c = b;
-  d_fetchuw(&c, &m->drSigWord);
-  d_fetchul(&c, &m->drCrDate);
-  d_fetchul(&c, &m->drLsMod);
-  d_fetchuw(&c, &m->drAtrb);
-  d_fetchuw(&c, &m->drNmFls);
-  d_fetchuw(&c, &m->drVBMSt);
-  d_fetchuw(&c, &m->drAllocPtr);
-  d_fetchuw(&c, &m->drNmAlBlks);
-  d_fetchul(&c, &m->drAlBlkSiz);
-  d_fetchul(&c, &m->drClpSiz);
-  d_fetchuw(&c, &m->drAlBlSt);
-  d_fetchul(&c, &m->drNxtCNID);
-  d_fetchuw(&c, &m->drFreeBks);
-  d_fetchstr(&c, m->drVN, 28);
-  d_fetchul(&c, &m->drVolBkUp);
-  d_fetchuw(&c, &m->drVSeqNum);
-  d_fetchul(&c, &m->drWrCnt);
-  d_fetchul(&c, &m->drXTClpSiz);
-  d_fetchul(&c, &m->drCTClpSiz);
-  d_fetchuw(&c, &m->drNmRtDirs);
-  d_fetchul(&c, &m->drFilCnt);
-  d_fetchul(&c, &m->drDirCnt);
-  for (auto& f : m->drFndrInfo) d_fetchul(&c, &f);
-  d_fetchuw(&c, &m->drVCSize);
-  d_fetchuw(&c, &m->drVBMCSize);
-  d_fetchuw(&c, &m->drCtlCSize);
-  d_fetchul(&c, &m->drXTFlSize);
-  for (auto& e : m->drXTExtRec) d_fetchuw(&c, &e.xdrStABN), d_fetchuw(&c, &e.xdrNumABlks);
-  d_fetchul(&c, &m->drCTFlSize);
-  for (auto& e : m->drCTExtRec) d_fetchuw(&c, &e.xdrStABN), d_fetchuw(&c, &e.xdrNumABlks);
+  HfsFetch io{{b}};
+  MdbFields(io, *m);
 }
 
 void PackMdb(MDB const* m, unsigned char* b) {
   std::memset(b, 0, kHfsBlockSize);
-  unsigned char* c = b;
-  d_storeuw(&c, m->drSigWord);
-  d_storeul(&c, m->drCrDate);
-  d_storeul(&c, m->drLsMod);
-  d_storeuw(&c, m->drAtrb);
-  d_storeuw(&c, m->drNmFls);
-  d_storeuw(&c, m->drVBMSt);
-  d_storeuw(&c, m->drAllocPtr);
-  d_storeuw(&c, m->drNmAlBlks);
-  d_storeul(&c, m->drAlBlkSiz);
-  d_storeul(&c, m->drClpSiz);
-  d_storeuw(&c, m->drAlBlSt);
-  d_storeul(&c, m->drNxtCNID);
-  d_storeuw(&c, m->drFreeBks);
-  d_storestr(&c, m->drVN, 28);
-  d_storeul(&c, m->drVolBkUp);
-  d_storeuw(&c, m->drVSeqNum);
-  d_storeul(&c, m->drWrCnt);
-  d_storeul(&c, m->drXTClpSiz);
-  d_storeul(&c, m->drCTClpSiz);
-  d_storeuw(&c, m->drNmRtDirs);
-  d_storeul(&c, m->drFilCnt);
-  d_storeul(&c, m->drDirCnt);
-  for (auto f : m->drFndrInfo) d_storeul(&c, f);
-  d_storeuw(&c, m->drVCSize);
-  d_storeuw(&c, m->drVBMCSize);
-  d_storeuw(&c, m->drCtlCSize);
-  d_storeul(&c, m->drXTFlSize);
-  for (auto const& e : m->drXTExtRec) d_storeuw(&c, e.xdrStABN), d_storeuw(&c, e.xdrNumABlks);
-  d_storeul(&c, m->drCTFlSize);
-  for (auto const& e : m->drCTExtRec) d_storeuw(&c, e.xdrStABN), d_storeuw(&c, e.xdrNumABlks);
+  HfsStore io{{b}};
+  MdbFields(io, *m);
 }
 
 // Block 2 (and the copy at the end of the volume), with the trees' sizes

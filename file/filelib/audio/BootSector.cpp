@@ -218,16 +218,20 @@ void Partition::BootID(unsigned short id) {
 // ---- BootSector
 // ----------------------------------------------------------------------------------
 
-BootSector::BootSector(int id, unsigned short size, Partition* partition)
-    : part(partition), volumeID(id), sectorSize(size < kSize ? kSize : size), data(sectorSize, 0) {}
+BootSector::BootSector(int id, unsigned short size, Partition* partition, int extendedAt)
+    : part(partition),
+      volumeID(id),
+      sectorSize(size < kSize ? kSize : size),
+      data(sectorSize, 0),
+      extended(extendedAt) {}
 
 BootSector::~BootSector() { delete part; }
 
 BootSector16::BootSector16(int id, unsigned short size, Partition* partition)
-    : BootSector(id, size, partition) {}
+    : BootSector(id, size, partition, 36) {}
 
 BootSector32::BootSector32(int id, unsigned short size, Partition* partition)
-    : BootSector(id, size, partition) {}
+    : BootSector(id, size, partition, 64) {}
 
 int BootSector::DesiredFATVersion(unsigned long totalSectors) {
   if (totalSectors > 0x400000) return 3;
@@ -432,15 +436,9 @@ char const* BootSector::OEMName() const {
 
 void BootSector::OEMName(char const* name) { Text(3, 8, name); }
 
-char const* BootSector16::VolumeLabel() const {
+char const* BootSector::VolumeLabel() const {
   textBuffer[0] = 0;
-  // Only an extended boot record (signature 0x29) carries a label.
-  return ExtBootID() == 0x29 ? Text(43, 11, textBuffer) : textBuffer;
-}
-
-char const* BootSector32::VolumeLabel() const {
-  textBuffer[0] = 0;
-  return ExtBootID() == 0x29 ? Text(71, 11, textBuffer) : textBuffer;
+  return ExtBootID() == 0x29 ? Text(extended + 7, 11, textBuffer) : textBuffer;
 }
 
 unsigned long BootSector16::RootDirSectors() const {

@@ -168,17 +168,20 @@ class BootSector {
   virtual void RootDirSectors(unsigned long sectors) = 0;
   virtual unsigned long SectorsPerFAT() const = 0;
   virtual void SectorsPerFAT(unsigned long sectors) = 0;
-  virtual unsigned char DriveNumber() const = 0;
-  virtual void DriveNumber(unsigned char number) = 0;
-  virtual unsigned char ExtBootID() const = 0;
-  virtual void ExtBootID(unsigned char id) = 0;
-  virtual unsigned long VolumeNumber() const = 0;
-  virtual void VolumeNumber(unsigned long number) = 0;
-  // The volume label (11 characters at most, trailing blanks removed).
-  virtual char const* VolumeLabel() const = 0;
-  virtual void VolumeLabel(char const* label) = 0;
-  virtual char const* SystemName() const = 0;
-  virtual void SystemName(char const* name) = 0;
+  // The extended boot record, the same in both generations, where each
+  // keeps it.
+  unsigned char DriveNumber() const { return data[extended]; }
+  void DriveNumber(unsigned char number) { data[extended] = number; }
+  unsigned char ExtBootID() const { return data[extended + 2]; }
+  void ExtBootID(unsigned char id) { data[extended + 2] = id; }
+  unsigned long VolumeNumber() const { return Le32(extended + 3); }
+  void VolumeNumber(unsigned long number) { Le32(extended + 3, number); }
+  // The volume label (11 characters at most, trailing blanks removed); only
+  // an extended boot record (signature 0x29) carries one.
+  char const* VolumeLabel() const;
+  void VolumeLabel(char const* label) { Text(extended + 7, 11, label); }
+  char const* SystemName() const { return Text(extended + 18, 8, systemName); }
+  void SystemName(char const* name) { Text(extended + 18, 8, name); }
   virtual unsigned FileSysVersion() const = 0;
   virtual void FileSysVersion(unsigned version) = 0;
   // Bits 0-3 the active table, bit 7 set: only that one is kept.
@@ -325,7 +328,7 @@ class BootSector {
   unsigned short SectorSize() const { return sectorSize; }
 
  protected:
-  BootSector(int id, unsigned short sectorSize, Partition* part);
+  BootSector(int id, unsigned short sectorSize, Partition* part, int extendedAt);
 
   unsigned Le16(int at) const { return data[at] | (data[at + 1] << 8); }
   void Le16(int at, unsigned v);
@@ -343,6 +346,8 @@ class BootSector {
   unsigned long firstSector = 0;
   mutable char oemName[9] = {};
   mutable char textBuffer[12] = {};
+  mutable char systemName[9] = {};
+  int const extended;  // the byte the extended boot record starts at
   ::FreeSpace ownFreeSpace;
 };
 
@@ -360,16 +365,6 @@ class BootSector16 : public BootSector {
   void RootDirSectors(unsigned long sectors) override;
   unsigned long SectorsPerFAT() const override { return Le16(22); }
   void SectorsPerFAT(unsigned long sectors) override { Le16(22, static_cast<unsigned>(sectors)); }
-  unsigned char DriveNumber() const override { return data[36]; }
-  void DriveNumber(unsigned char number) override { data[36] = number; }
-  unsigned char ExtBootID() const override { return data[38]; }
-  void ExtBootID(unsigned char id) override { data[38] = id; }
-  unsigned long VolumeNumber() const override { return Le32(39); }
-  void VolumeNumber(unsigned long number) override { Le32(39, number); }
-  char const* VolumeLabel() const override;
-  void VolumeLabel(char const* label) override { Text(43, 11, label); }
-  char const* SystemName() const override { return Text(54, 8, systemName); }
-  void SystemName(char const* name) override { Text(54, 8, name); }
   unsigned FileSysVersion() const override { return 0; }
   void FileSysVersion(unsigned) override {}
   unsigned ExtendedFlags() const override { return 0; }
@@ -380,9 +375,6 @@ class BootSector16 : public BootSector {
   void BackupBootSector(unsigned) override {}
   char const* UnitSerialNumber() const override { return ""; }
   int UnitSerialNumber(char const*) override { return 0; }
-
- private:
-  mutable char systemName[9] = {};
 };
 
 // FAT32: the extended record at byte 64, the root folder in a cluster
@@ -401,16 +393,6 @@ class BootSector32 : public BootSector {
   void RootDirSectors(unsigned long) override {}
   unsigned long SectorsPerFAT() const override { return Le32(36); }
   void SectorsPerFAT(unsigned long sectors) override { Le32(36, sectors); }
-  unsigned char DriveNumber() const override { return data[64]; }
-  void DriveNumber(unsigned char number) override { data[64] = number; }
-  unsigned char ExtBootID() const override { return data[66]; }
-  void ExtBootID(unsigned char id) override { data[66] = id; }
-  unsigned long VolumeNumber() const override { return Le32(67); }
-  void VolumeNumber(unsigned long number) override { Le32(67, number); }
-  char const* VolumeLabel() const override;
-  void VolumeLabel(char const* label) override { Text(71, 11, label); }
-  char const* SystemName() const override { return Text(82, 8, systemName); }
-  void SystemName(char const* name) override { Text(82, 8, name); }
   unsigned FileSysVersion() const override { return Le16(42); }
   void FileSysVersion(unsigned version) override { Le16(42, version); }
   unsigned ExtendedFlags() const override { return Le16(40); }
@@ -425,6 +407,5 @@ class BootSector32 : public BootSector {
  private:
   static constexpr size_t kUnitSerialAt = 1472;
   mutable ::FreeSpace sectorView;
-  mutable char systemName[9] = {};
   mutable char unitSerial[33] = {};
 };

@@ -123,15 +123,18 @@ uint16_t const* OneByteTable(unsigned long encoding) {
   }
 }
 
-// The from-UTF-8 loop shared by every set: put writes one character (or
-// the substitute) and answers the bytes written, 0 when they do not fit.
-template <typename Put>
-int FromUTF8(char const* src, long* srcLen, char* dst, long* dstLen, Put put) {
+// The conversion loop of every set: get reads one character at in
+// (available bytes left) into *u and answers the bytes it took, 0 when the
+// character is cut off at the end; put writes it (or the substitute) and
+// answers the bytes written, 0 when they do not fit. It stops at the first
+// character that is cut off or does not fit.
+template <typename Get, typename Put>
+int Convert(char const* src, long* srcLen, char* dst, long* dstLen, Get get, Put put) {
   auto const* in = reinterpret_cast<unsigned char const*>(src);
   long i = 0, o = 0;
   while (i < *srcLen && o < *dstLen) {
     uint32_t u = 0;
-    int const n = GetUTF8(in + i, *srcLen - i, &u);
+    int const n = get(in + i, *srcLen - i, &u);
     if (n == 0) break;
     int const w = put(u, dst + o, *dstLen - o);
     if (w == 0) break;
@@ -143,25 +146,17 @@ int FromUTF8(char const* src, long* srcLen, char* dst, long* dstLen, Put put) {
   return Status(o);
 }
 
-// The to-UTF-8 loop of the sets read here: get reads one character at in
-// (available bytes left) into *u and answers the bytes it took, 0 when the
-// character is cut off at the end; it stops where the next one does not fit.
+// From UTF-8 into a set: put writes one character, with at least one byte
+// of room.
+template <typename Put>
+int FromUTF8(char const* src, long* srcLen, char* dst, long* dstLen, Put put) {
+  return Convert(src, srcLen, dst, dstLen, GetUTF8, put);
+}
+
+// From a set read here into UTF-8.
 template <typename Get>
 int ToUTF8(char const* src, long* srcLen, char* dst, long* dstLen, Get get) {
-  auto const* in = reinterpret_cast<unsigned char const*>(src);
-  long i = 0, o = 0;
-  while (i < *srcLen) {
-    uint32_t u = 0;
-    int const n = get(in + i, *srcLen - i, &u);
-    if (n == 0) break;
-    int const w = PutUTF8(u, dst + o, *dstLen - o);
-    if (w == 0) break;
-    i += n;
-    o += w;
-  }
-  *srcLen = i;
-  *dstLen = o;
-  return Status(o);
+  return Convert(src, srcLen, dst, dstLen, get, PutUTF8);
 }
 
 }  // namespace
@@ -224,79 +219,96 @@ int utf8_to_one(uint16_t const* table, char const* src, long* srcLen, char* dst,
 
 // ---- Shift-JIS and EUC-JP -------------------------------------------------------------------
 
-int sjis_to_utf8(char const* src, long* srcLen, char* dst, long* dstLen, char) {
-  return ToUTF8(src, srcLen, dst, dstLen, [](unsigned char const* in, long available, uint32_t* u) {
-    unsigned short code = in[0];
-    int n = 1;
-    if (is_initial_sjis_byte(in[0])) {
-      if (available < 2) return 0;
-      code = static_cast<unsigned short>((in[0] << 8) | in[1]);
-      n = 2;
+namespace {
+
+// Shift-JIS and EUC-JP share the Shift-JIS tables. Reading: `lead` says
+// whether a byte opens a two-byte code, `code` gives that code's Shift-JIS
+// value.
+template <typename Lead, typename Code>
+auto ReadThroughSJIS(Lead lead, Code code) {
+  return [=](unsigned char const* in, long available, uint32_t* u) {
+    if (!lead(in[0])) {
+      *u = sjis_to_u(in[0]);
+      return 1;
     }
-    *u = sjis_to_u(code);
-    return n;
-  });
+    if (available < 2) return 0;
+    *u = sjis_to_u(code(in[0], in[1]));
+    return 2;
+  };
+}
+
+// Writing: the substitute for a character with no Shift-JIS code; `one`
+// writes a single-byte code (and answers its length, 0 when it does not
+// fit), `two` the two bytes of a double-byte code.
+template <typename One, typename Two>
+auto WriteThroughSJIS(char substitute, One one, Two two) {
+  return [=](uint32_t u, char* out, long room) {
+    long const code = FindSJIS(u);
+    if (code < 0) {
+      out[0] = substitute;
+      return 1;
+    }
+    if (code < 0x100) return one(static_cast<unsigned char>(code), out, room);
+    if (room < 2) return 0;
+    two(code, out);
+    return 2;
+  };
+}
+
+}  // namespace
+
+int sjis_to_utf8(char const* src, long* srcLen, char* dst, long* dstLen, char) {
+  return ToUTF8(src, srcLen, dst, dstLen,
+                ReadThroughSJIS(is_initial_sjis_byte, [](unsigned char a, unsigned char b) {
+                  return static_cast<unsigned short>((a << 8) | b);
+                }));
 }
 
 int utf8_to_sjis(char const* src, long* srcLen, char* dst, long* dstLen, char substitute) {
-  return FromUTF8(src, srcLen, dst, dstLen, [&](uint32_t u, char* out, long room) {
-    long const code = FindSJIS(u);
-    if (code < 0) {
-      out[0] = substitute;
-      return 1;
-    }
-    if (code < 0x100) {
-      out[0] = static_cast<char>(code);
-      return 1;
-    }
-    if (room < 2) return 0;
-    out[0] = static_cast<char>(code >> 8);
-    out[1] = static_cast<char>(code);
-    return 2;
-  });
+  return FromUTF8(src, srcLen, dst, dstLen,
+                  WriteThroughSJIS(
+                      substitute,
+                      [](unsigned char code, char* out, long) {
+                        out[0] = static_cast<char>(code);
+                        return 1;
+                      },
+                      [](long code, char* out) {
+                        out[0] = static_cast<char>(code >> 8);
+                        out[1] = static_cast<char>(code);
+                      }));
 }
 
 int euc_to_utf8(char const* src, long* srcLen, char* dst, long* dstLen, char) {
-  return ToUTF8(src, srcLen, dst, dstLen, [](unsigned char const* in, long available, uint32_t* u) {
-    unsigned short code = in[0];
-    int n = 1;
-    if (is_initial_euc_set1_byte(in[0]) || is_initial_euc_set2_byte(in[0])) {
-      if (available < 2) return 0;
-      if (is_initial_euc_set2_byte(in[0]))
-        code = in[1];
-      else
-        code = JISToSJIS(in[0] - 0x80u, in[1] - 0x80u);
-      n = 2;
-    }
-    *u = sjis_to_u(code);
-    return n;
-  });
+  auto const lead = [](unsigned char c) {
+    return is_initial_euc_set1_byte(c) || is_initial_euc_set2_byte(c);
+  };
+  return ToUTF8(src, srcLen, dst, dstLen,
+                ReadThroughSJIS(lead, [](unsigned char a, unsigned char b) {
+                  if (is_initial_euc_set2_byte(a)) return static_cast<unsigned short>(b);
+                  return JISToSJIS(a - 0x80u, b - 0x80u);
+                }));
 }
 
 int utf8_to_euc(char const* src, long* srcLen, char* dst, long* dstLen, char substitute) {
-  return FromUTF8(src, srcLen, dst, dstLen, [&](uint32_t u, char* out, long room) {
-    long const code = FindSJIS(u);
-    if (code < 0) {
-      out[0] = substitute;
-      return 1;
-    }
-    if (code < 0x100) {
-      if (!is_hankata_sjis_byte(static_cast<unsigned char>(code))) {
-        out[0] = static_cast<char>(code);
-        return 1;
-      }
-      if (room < 2) return 0;
-      out[0] = static_cast<char>(0x8E);
-      out[1] = static_cast<char>(code);
-      return 2;
-    }
-    if (room < 2) return 0;
-    unsigned j1 = 0, j2 = 0;
-    SJISToJIS(code, &j1, &j2);
-    out[0] = static_cast<char>(j1 + 0x80);
-    out[1] = static_cast<char>(j2 + 0x80);
-    return 2;
-  });
+  return FromUTF8(src, srcLen, dst, dstLen,
+                  WriteThroughSJIS(
+                      substitute,
+                      [](unsigned char code, char* out, long room) {
+                        if (!is_hankata_sjis_byte(code)) {
+                          out[0] = static_cast<char>(code);
+                          return 1;
+                        }
+                        if (room < 2) return 0;
+                        out[0] = static_cast<char>(0x8E);
+                        out[1] = static_cast<char>(code);
+                        return 2;
+                      },
+                      [](long code, char* out) {
+                        unsigned j1 = 0, j2 = 0;
+                        SJISToJIS(code, &j1, &j2);
+                        out[0] = static_cast<char>(j1 + 0x80);
+                        out[1] = static_cast<char>(j2 + 0x80);
+                      }));
 }
 
 // ---- JIS (ISO-2022-JP) ------------------------------------------------------------------------

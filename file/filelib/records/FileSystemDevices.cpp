@@ -21,6 +21,64 @@
 
 namespace {
 
+// What an optical drive's media code or DVD book type says of its disc:
+// the name the listing gives it and the words of the log line ("Drive %X
+// has <logged> disk type ..."); a book type logged as null is an invalid
+// disc, logged as such.
+struct DiscKind {
+  int low, high;  // the codes or book types it covers
+  char const* name;
+  char const* logged;
+};
+
+template <size_t N>
+DiscKind const* KindOf(DiscKind const (&kinds)[N], int value) {
+  for (DiscKind const& k : kinds)
+    if (value >= k.low && value <= k.high) return &k;
+  return nullptr;
+}
+
+// The disc in the optical drive at `id`, by its media code, else by its
+// DVD book type, logged; null when neither tells.
+template <size_t M, size_t B>
+DiscKind const* DiscOf(SCSIDevice* device, int id, DiscKind const (&media)[M],
+                       DiscKind const (&books)[B]) {
+  int const code = device->GetMediaType();
+  Printf("Drive %X has media code %x\n", id, code);
+  if (DiscKind const* kind = KindOf(media, code)) {
+    Printf("Drive %X has %s disk type %x\n", id, kind->logged, code);
+    return kind;
+  }
+  int const book = device->GetDVDBookType();
+  DiscKind const* kind = KindOf(books, book);
+  if (kind == nullptr) return nullptr;
+  if (kind->logged != nullptr)
+    Printf("Drive %X has %s book type %d\n", id, kind->logged, book);
+  else
+    Printf(book == 9 ? "DVD+RW is invalid\n" : "DVD+R is invalid\n");
+  return kind;
+}
+
+// The host's drive.
+DiscKind const kHostMedia[] = {{1, 1, "CD-ROM ", "CD-ROM"},
+                               {3, 4, "CD-ROM ", "CD-ROM"},
+                               {2, 2, "CD-DA ", "CD-DA"},
+                               {16, 20, "CD-R ", "CD-R"},
+                               {32, 36, "CD-RW ", "CD-RW"}};
+DiscKind const kHostBooks[] = {{2, 2, "DVD-R ", "DVD-R"},
+                               {3, 3, "DVD-RW ", "DVD-RW"},
+                               {9, 9, "DVD+RW invalid", nullptr},
+                               {10, 10, "DVD+R invalid ", nullptr}};
+// The recorder's drive: the first kind that covers a code counts.
+DiscKind const kMultiMedia[] = {{18, 19, "CD-R open", "orange book CD-R"},
+                                {34, 35, "CD-RW open", "orange book CD-RW"},
+                                {16, 24, "CD-R blank", "blank CD-R"},
+                                {32, 40, "CD-RW blank", "blank CD-RW"}};
+DiscKind const kMultiBooks[] = {{2, 2, "DVD-R blank", "blank DVD-R"},
+                                {3, 3, "DVD-RW blank", "blank DVD-RW"},
+                                {9, 9, "DVD+RW invalid", nullptr},
+                                {10, 10, "DVD+R invalid", nullptr}};
+
 constexpr int kNameMax = 14;
 constexpr int kLabelMax = 256;
 constexpr int kWebNameMax = 12;
@@ -43,6 +101,20 @@ char* MakeText(char const* format, ...) {
   std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
   return Dup(buffer);
+}
+
+// The entry of a drive whose medium comes and goes: "<kind> no disk" as
+// both name and label without one, else "<kind> <label cut to width>"
+// beside the label.
+void MediumEntry(char const* kind, int width, bool noMedium, char const* volumeLabel, char** name,
+                 char** label) {
+  if (noMedium) {
+    *name = MakeText("%s no disk", kind);
+    *label = MakeText("%s no disk", kind);
+  } else {
+    *name = MakeText("%s %.*s", kind, width, volumeLabel);
+    *label = Dup(volumeLabel);
+  }
 }
 
 char* LetterOf(int id) {
@@ -111,36 +183,8 @@ void ScanHostOptical(FileSystem& fs, CDList<CStorageDeviceData>& list, int devic
   }
   if (SCSIDevice* device8 = SCSI::Device(8)) {
     device8->ReadOnlyFlag(1);
-    int const code = device8->GetMediaType();
-    Printf("Drive %X has media code %x\n", kHostDVDID, code);
-    if (code == 1 || code == 3 || code == 4) {
-      prefix = "CD-ROM ";
-      Printf("Drive %X has CD-ROM disk type %x\n", kHostDVDID, code);
-    } else if (code == 2) {
-      prefix = "CD-DA ";
-      Printf("Drive %X has CD-DA disk type %x\n", kHostDVDID, code);
-    } else if (code >= 16 && code <= 20) {
-      prefix = "CD-R ";
-      Printf("Drive %X has CD-R disk type %x\n", kHostDVDID, code);
-    } else if (code >= 32 && code <= 36) {
-      prefix = "CD-RW ";
-      Printf("Drive %X has CD-RW disk type %x\n", kHostDVDID, code);
-    } else {
-      int const book = device8->GetDVDBookType();
-      if (book == 2) {
-        prefix = "DVD-R ";
-        Printf("Drive %X has DVD-R book type %d\n", kHostDVDID, book);
-      } else if (book == 3) {
-        prefix = "DVD-RW ";
-        Printf("Drive %X has DVD-RW book type %d\n", kHostDVDID, book);
-      } else if (book == 9) {
-        prefix = "DVD+RW invalid";
-        Printf("DVD+RW is invalid\n");
-      } else if (book == 10) {
-        prefix = "DVD+R invalid ";
-        Printf("DVD+R is invalid\n");
-      }
-    }
+    if (DiscKind const* kind = DiscOf(device8, kHostDVDID, kHostMedia, kHostBooks))
+      prefix = kind->name;
   }
   delete[] entryName;
   entryName = Prefixed(prefix, name);
@@ -162,56 +206,27 @@ void ScanMultiDrive(FileSystem& fs, CDList<CStorageDeviceData>& list, int id, SC
     text = "burning...";
   } else if (device->IsEmpty()) {
     text = "no disk";
+  } else if (DiscKind const* kind = DiscOf(device, id, kMultiMedia, kMultiBooks)) {
+    text = kind->name;
   } else {
-    int const code = device->GetMediaType();
-    Printf("Drive %X has media code %x\n", id, code);
-    if (code == 18 || code == 19) {
-      text = "CD-R open";
-      Printf("Drive %X has orange book CD-R disk type %x\n", id, code);
-    } else if (code == 34 || code == 35) {
-      text = "CD-RW open";
-      Printf("Drive %X has orange book CD-RW disk type %x\n", id, code);
-    } else if (code >= 16 && code <= 24) {
-      text = "CD-R blank";
-      Printf("Drive %X has blank CD-R disk type %x\n", id, code);
-    } else if (code >= 32 && code <= 40) {
-      text = "CD-RW blank";
-      Printf("Drive %X has blank CD-RW disk type %x\n", id, code);
+    FileVolume* volume8 = fs.Volume(8);
+    bool const mountedForScan =
+        volume8 != nullptr && !volume8->IsMounted() && volume8->Mount(1) == 0;
+    if (volume8 != nullptr && volume8->IsMounted()) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "DVD %.10s", device->VolumeLabel());
+      text = buffer;
+      Printf(MORVU_ioDebugFlag, "Drive %X is a MORVU controlled DVD disk\n", id);
+    } else if (fs.GetFileSystemType(8, nullptr) == kUDF) {
+      text = "UDF disk";
+      label = "UDF Disk";
     } else {
-      int const book = device->GetDVDBookType();
-      if (book == 2) {
-        text = "DVD-R blank";
-        Printf("Drive %X has blank DVD-R book type %d\n", id, book);
-      } else if (book == 3) {
-        text = "DVD-RW blank";
-        Printf("Drive %X has blank DVD-RW book type %d\n", id, book);
-      } else if (book == 9) {
-        text = "DVD+RW invalid";
-        Printf("DVD+RW is invalid\n");
-      } else if (book == 10) {
-        text = "DVD+R invalid";
-        Printf("DVD+R is invalid\n");
-      } else {
-        FileVolume* volume8 = fs.Volume(8);
-        bool const mountedForScan =
-            volume8 != nullptr && !volume8->IsMounted() && volume8->Mount(1) == 0;
-        if (volume8 != nullptr && volume8->IsMounted()) {
-          char buffer[32];
-          std::snprintf(buffer, sizeof buffer, "DVD %.10s", device->VolumeLabel());
-          text = buffer;
-          Printf(MORVU_ioDebugFlag, "Drive %X is a MORVU controlled DVD disk\n", id);
-        } else if (fs.GetFileSystemType(8, nullptr) == kUDF) {
-          text = "UDF disk";
-          label = "UDF Disk";
-        } else {
-          char const* dvdPrefix = "";
-          if (device->IsDVD_RAM()) dvdPrefix = "DVD-RAM ";
-          if (device->IsBD_RE()) dvdPrefix = "BD-RE ";
-          text = std::string(dvdPrefix) + "blank";
-        }
-        if (mountedForScan) volume8->Unmount(1);
-      }
+      char const* dvdPrefix = "";
+      if (device->IsDVD_RAM()) dvdPrefix = "DVD-RAM ";
+      if (device->IsBD_RE()) dvdPrefix = "BD-RE ";
+      text = std::string(dvdPrefix) + "blank";
     }
+    if (mountedForScan) volume8->Unmount(1);
   }
   if (label.empty()) label = text;
   fs.AddDevice(list, 8, 0, LetterOf(8), Dup(text.c_str(), kNameMax), Dup(label.c_str()));
@@ -251,13 +266,7 @@ void ScanSCSIDisk(FileSystem& fs, CDList<CStorageDeviceData>& list, int id, SCSI
   char* entryName;
   char* entryLabel;
   if (device->IsHDMasqueradingAsDVD()) {
-    if (noMedium) {
-      entryName = Dup("REV no disk");
-      entryLabel = Dup("REV no disk");
-    } else {
-      entryName = MakeText("REV %.10s", volumeLabel);
-      entryLabel = Dup(volumeLabel);
-    }
+    MediumEntry("REV", 10, noMedium, volumeLabel, &entryName, &entryLabel);
     Printf(MORVU_ioDebugFlag, "Drive %X is a 'Rev' drive\n", id);
   } else if (device->IsDVD_RAM()) {
     entryName = Dup("DVD");
@@ -290,13 +299,7 @@ void ScanSCSIDisk(FileSystem& fs, CDList<CStorageDeviceData>& list, int id, SCSI
     }
     Printf(MORVU_ioDebugFlag, "Drive %X is a SCSI DVD-RAM drive\n", id);
   } else if (device->IsMO()) {
-    if (noMedium) {
-      entryName = Dup("MO no disk");
-      entryLabel = Dup("MO no disk");
-    } else {
-      entryName = MakeText("MO %.11s", volumeLabel);
-      entryLabel = Dup(volumeLabel);
-    }
+    MediumEntry("MO", 11, noMedium, volumeLabel, &entryName, &entryLabel);
     Printf(MORVU_ioDebugFlag, "Drive %X is a MO drive\n", id);
   } else {
     if (noMedium) {

@@ -19,6 +19,7 @@
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/ProgressReporter.h"
+#include "file/filelib/tests/RecordedCluster.h"
 #include "tests/support/FatTools.h"
 #include "tests/support/VolumeFixture.h"
 #include "tests/support/scsi/ImageTarget.h"
@@ -299,13 +300,9 @@ TEST_F(CopyVolumeFilesTest, RecordedWaveFilesOfARecorderDiskAreCopiedWithTheirHe
     file.CreateBWAVHeader(static_cast<unsigned long>(n), 48000, 3, 0, 0, 0, n, 0, description);
     std::string data;
     for (int k = 0; k < n + 1; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = src->FAT()->GetRawAudioCluster(&raw, true);
       std::string const bytes = Pattern("take" + std::to_string(n) + "/" + std::to_string(k), unit);
-      ASSERT_EQ(src->WriteCluster(bytes.data(), raw), 0);
+      ASSERT_EQ(audiotest::RecordCluster(src, file, bytes, unit), 0) << log->Text();
       data += bytes;
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
     }
     file.UpdateBWAVHeader(1000 * n, 0, static_cast<unsigned long>(data.size()), n, 0, description,
                           0);

@@ -34,6 +34,7 @@
 #include "file/filelib/audio/RecoverySync.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
+#include "file/filelib/tests/RecordedCluster.h"
 #include "tests/support/FatFixture.h"
 #include "tests/support/FatTools.h"
 #include "tests/support/VolumeFixture.h"
@@ -67,12 +68,8 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     unsigned long const unit = v->BytesPerCluster();
     std::string all;
     for (int k = from; k < from + count; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
       std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
-      EXPECT_EQ(v->WriteCluster(data.data(), raw), 0);
-      int flags = RFATFile::kReserved;
-      EXPECT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      EXPECT_EQ(audiotest::RecordCluster(v, file, data, unit), 0) << log->Text();
       all += data;
     }
     return all;
@@ -93,6 +90,17 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     MORVU_cftDebug = 0;
     CFTManager::InstallPlayOpenVol(nullptr);
     voltest::VolumeTest::TearDown();
+  }
+
+  // A small disk at kId, forced to FAT32 (whose boot region holds the open
+  // flag), with the system disk's home folder where the system files go.
+  void FormatFat32Disk(std::string const& image) {
+    std::filesystem::create_directories(Host("home/!MORVU!"));
+    ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 64 * kMB));
+    SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
+    fs->ResetVolume(kId);
+    ASSERT_EQ(fs->Initialize(kId, 3 | (4 << 8), 4096, "!MORVU!", nullptr, 0, 0, 1), 0)
+        << log->Text();
   }
 
   // A new recorder-format disk (units of three clusters, wave files) at kId.
@@ -125,11 +133,15 @@ class CrashRecoveryTest : public voltest::VolumeTest {
 
   // A fresh recorder disk mounted for recovery with an empty \AUDIO, opened
   // for recording as the recorder opens it: the open flag on the disk and
-  // the task's messages of it handled. Null when a step failed.
-  Fat32Volume* RecorderDiskOpenForRecording(std::string const& image) {
+  // the task's messages of it handled. Null when a step failed. With
+  // `target` the disk is reached through a recording target, given there.
+  Fat32Volume* RecorderDiskOpenForRecording(std::string const& image,
+                                            fattest::RecordingTarget** target = nullptr) {
     FormatRecorderDisk(image);
     if (HasFatalFailure()) return nullptr;
-    Fat32Volume* v = MountRecovering(image);
+    SCSIDevice* device = nullptr;
+    if (target != nullptr) device = *target = new fattest::RecordingTarget(kId, image);
+    Fat32Volume* v = MountRecovering(image, device);
     if (v == nullptr) return nullptr;
     EXPECT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
     EXPECT_EQ(v->Update(1), 0);
@@ -151,6 +163,25 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     EXPECT_EQ(v->InitFindFirst(m, "\\AUDIO\\00000001.SND", 0), 0);
     *e = m->FindFirst(0);
     return *e != nullptr ? v : nullptr;
+  }
+
+  // The next start after a crash: the image mounted, still open for
+  // recording, and restored from the copies. Null when a step failed.
+  Fat32Volume* MountRestored(std::string const& image) {
+    Fat32Volume* v = MountAt(image);
+    if (v == nullptr) return nullptr;
+    EXPECT_FALSE(v->ClosedForCFT(nullptr));
+    int const restored = v->RecoverFromCFT();
+    EXPECT_EQ(restored, 0) << log->Text();
+    return restored == 0 ? v : nullptr;
+  }
+
+  // The names in the audio folder of the recorder disk's image, as mtools
+  // reads them off the disk.
+  static std::string AudioFolderOnImage(std::string const& image) {
+    platform::RunResult const r = fattools::Tool(
+        "/usr/bin/mdir", {"-b", "-i", image + "@@" + std::to_string(32 * 512), "::/AUDIO"});
+    return r.output;
   }
 
   static std::string ReadFile(Fat32Volume* v, char const* path) {
@@ -230,14 +261,8 @@ TEST_F(CrashRecoveryTest, Writer) {
 
 TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
-  // The system disk's home folder, where the system files go.
-  std::filesystem::create_directories(Host("home/!MORVU!"));
   std::string const image = temp + "/audio.img";
-  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 64 * kMB));
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
-  fs->ResetVolume(kId);
-  // FAT32 (forced), whose boot region holds the open flag.
-  ASSERT_EQ(fs->Initialize(kId, 3 | (4 << 8), 4096, "!MORVU!", nullptr, 0, 0, 1), 0) << log->Text();
+  ASSERT_NO_FATAL_FAILURE(FormatFat32Disk(image));
   fs->ResetVolume(kId);
   Fat32Volume* v = dynamic_cast<Fat32Volume*>(fs->Volume(kId));
   ASSERT_EQ(v->Mount(0), 0);
@@ -376,12 +401,8 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
       EXPECT_EQ(hdr.substr(48, 32), std::string(description, 32));
     }
     for (int k = 0; k < 5; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
       data.push_back(ClusterData(unit, static_cast<unsigned long>(k)));
-      ASSERT_EQ(v->WriteCluster(data.back().data(), raw), 0);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      ASSERT_EQ(audiotest::RecordCluster(v, file, data.back(), unit), 0) << log->Text();
       if (k == 1) {
         // What the volume last wrote: two audio clusters.
         file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
@@ -396,10 +417,8 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   manager->ProcessPending();
   ASSERT_EQ(v->Unmount(1), 0);
 
-  v = MountAt(image);
+  v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  EXPECT_FALSE(v->ClosedForCFT(nullptr));
-  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
   std::string all;
   for (std::string const& d : data) all += d;
@@ -429,12 +448,9 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     manager->ProcessPending();
     for (int k = 0; k < 4; ++k) {
-      unsigned long raw = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&raw, true);
-      all += ClusterData(unit, static_cast<unsigned long>(k));
-      ASSERT_EQ(v->WriteCluster(all.data() + k * unit, raw), 0);
-      int flags = RFATFile::kReserved;
-      ASSERT_EQ(file.AddCluster(&cluster, unit, &flags), 0) << log->Text();
+      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+      all += data;
+      ASSERT_EQ(audiotest::RecordCluster(v, file, data, unit), 0) << log->Text();
       if (k == 1) {
         file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
         ASSERT_EQ(v->Update(1), 0);
@@ -450,9 +466,8 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
   manager->ProcessPending();
   ASSERT_EQ(v->Unmount(1), 0);
 
-  v = MountAt(image);
+  v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", all, unit, &wav));
   auto le32 = [&](size_t at) {
@@ -505,10 +520,8 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
     if (copySawTrim) v->UpdateRecoveryDirs();
     ASSERT_EQ(v->Unmount(1), 0);
 
-    v = MountAt(image);
+    v = MountRestored(image);
     ASSERT_NE(v, nullptr);
-    EXPECT_FALSE(v->ClosedForCFT(nullptr));
-    ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
     unsigned long const length = trimmed;
     std::string const kept = all.substr(0, trimmed);
     {
@@ -565,15 +578,12 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   fs->ResetVolume(kId);
   // Nothing of the take is in the folder on disk.
   {
-    platform::RunResult const r = fattools::Tool(
-        "/usr/bin/mdir", {"-b", "-i", image + "@@" + std::to_string(32 * 512), "::/AUDIO"});
-    EXPECT_EQ(r.output.find("00000002"), std::string::npos) << r.output;
+    std::string const onDisk = AudioFolderOnImage(image);
+    EXPECT_EQ(onDisk.find("00000002"), std::string::npos) << onDisk;
   }
 
-  v = MountAt(image);
+  v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  EXPECT_FALSE(v->ClosedForCFT(nullptr));
-  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
   EXPECT_TRUE(log->Has("CFT: Restored 00000002.SND")) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
   EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000002.SND") == all);
@@ -626,9 +636,8 @@ TEST_F(CrashRecoveryTest, TheSecondsCopiesHoldWhatWasQueuedBeforeThem) {
   v->DeInitFindFirst(&grownMatch);
   fs->ResetVolume(kId);  // the crash
 
-  v = MountAt(image);
+  v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
   EXPECT_FALSE(log->Has("header 00000000h")) << log->Text();
   EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(grown)).c_str()) == grownAudio);
   EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(begun)).c_str()) == begunAudio);
@@ -733,15 +742,9 @@ TEST_F(CrashRecoveryTest, TheTasksFilesAreSyncedWithTheFileLockFree) {
 TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopies) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/full.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  auto* target = new fattest::RecordingTarget(kId, image);
-  Fat32Volume* v = MountRecovering(image, target);
+  fattest::RecordingTarget* target = nullptr;
+  Fat32Volume* v = RecorderDiskOpenForRecording(image, &target);
   ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-  ASSERT_EQ(v->Update(1), 0);
-  v->OpenForCFT();
-  ASSERT_EQ(v->Update(1), 0);
   DirMatch m;
   DirEntry* e = nullptr;
   char name[16];
@@ -766,15 +769,12 @@ TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopi
   v->DeInitFindFirst(&m);
   fs->ResetVolume(kId);  // gone with the disk still full
   {
-    platform::RunResult const r = fattools::Tool(
-        "/usr/bin/mdir", {"-b", "-i", image + "@@" + std::to_string(32 * 512), "::/AUDIO"});
-    EXPECT_NE(r.output.find(std::string(name, 8)), std::string::npos) << r.output;
+    std::string const onDisk = AudioFolderOnImage(image);
+    EXPECT_NE(onDisk.find(std::string(name, 8)), std::string::npos) << onDisk;
   }
 
-  v = MountAt(image);
+  v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  EXPECT_FALSE(v->ClosedForCFT(nullptr));
-  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
   EXPECT_TRUE(log->Has("CFT: Restored " + std::string(name))) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
   EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(name)).c_str()) == all);
@@ -801,18 +801,11 @@ TEST_F(CrashRecoveryTest, AHeaderRecordOutlivesItsNoticeUntilTheHeaderIsOnTheDis
                         Case{"closed", false, true, true}}) {
     SCOPED_TRACE(c.name);
     std::string const image = temp + "/" + c.name + ".img";
-    FormatRecorderDisk(image);
-    if (HasFatalFailure()) return;
-    auto* target = new fattest::RecordingTarget(kId, image);
-    Fat32Volume* v = MountRecovering(image, target);
+    fattest::RecordingTarget* target = nullptr;
+    Fat32Volume* v = RecorderDiskOpenForRecording(image, &target);
     ASSERT_NE(v, nullptr);
     open = true;
     CFTManager::InstallPlayOpenVol([] { return open; });
-    ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
-    ASSERT_EQ(v->Update(1), 0);
-    v->OpenForCFT();
-    ASSERT_EQ(v->Update(1), 0);
-    manager->ProcessPending();
     DirMatch m;
     DirEntry* e = nullptr;
     char name[16];
@@ -842,9 +835,8 @@ TEST_F(CrashRecoveryTest, AHeaderRecordOutlivesItsNoticeUntilTheHeaderIsOnTheDis
     // The crash takes the headers still waiting in memory with it.
     while (BwavHeaderInfo* waiting = fs->BWAVHeaderList(kId)->removeFromHead()) delete waiting;
 
-    v = MountAt(image);
+    v = MountRestored(image);
     ASSERT_NE(v, nullptr);
-    ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
     EXPECT_TRUE(log->Has("CFT: Restored " + std::string(name))) << log->Text();
     EXPECT_FALSE(log->Has("header 00000000h")) << log->Text();
     std::string wav;
@@ -896,10 +888,8 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
   ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(v, "\\PROJECTS\\PROJ01.TMP", saved));
   fs->ResetVolume(kId);  // the crash
 
-  v = MountAt(image);
+  v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  EXPECT_FALSE(v->ClosedForCFT(nullptr));
-  ASSERT_EQ(v->RecoverFromCFT(), 0) << log->Text();
   EXPECT_TRUE(ReadFile(v, "\\PROJECTS\\PROJ01.TMP") == saved);
   unsigned long const start = v->BootSector()->FirstSector();
   std::string wav;
@@ -967,13 +957,11 @@ TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
   MORVU_cftDebug = 1;
   log->Clear();
   DirMatch m;
-  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
+  DirEntry* e = nullptr;
+  char name[16];
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+  ASSERT_STREQ(name, "00000002.SND");  // after "." and ".."
   Directory* dir = m.Dir();
-  ASSERT_NE(dir, nullptr);
-  DirEntry* e = dir->CreateEntry("00000000.SND", 0);
-  ASSERT_NE(e, nullptr);
-  ASSERT_EQ(dir->EntryIndex(e), 2);  // after "." and ".."
-  dir->Pattern(e, "00000002.SND");
   {
     AudioFile file(v, dir, e);
     char description[] = "PROJ001 Noticed take       TRK001";
@@ -1072,12 +1060,8 @@ TEST_F(CrashRecoveryTest, AGrownFoldersCopyGrowsThroughTheTask) {
 // changed each second, and compared with at the folder's next read.
 TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {
   if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
-  std::filesystem::create_directories(Host("home/!MORVU!"));
   std::string const image = temp + "/folder.img";
-  ASSERT_TRUE(sim::ImageTarget::CreateImage(image, 64 * kMB));
-  SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image, {}));
-  fs->ResetVolume(kId);
-  ASSERT_EQ(fs->Initialize(kId, 3 | (4 << 8), 4096, "!MORVU!", nullptr, 0, 0, 1), 0);
+  ASSERT_NO_FATAL_FAILURE(FormatFat32Disk(image));
   MORVU_useCFTFlag = 1;
   Fat32Volume* v = MountAt(image);
   ASSERT_NE(v, nullptr);
@@ -1239,13 +1223,10 @@ TEST_F(CrashRecoveryTest, AWaveWrittenThroughItsEntryEndsWithItsWholeSizeOnTheDi
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
   DirMatch m;
-  ASSERT_EQ(v->InitFindFirst(&m, "\\AUDIO\\*.*", 0), 0);
-  Directory* dir = m.Dir();
-  DirEntry* e = dir->CreateEntry("00000000.SND", 0);
-  ASSERT_NE(e, nullptr);
+  DirEntry* e = nullptr;
   char name[16];
-  std::snprintf(name, sizeof name, "%08x.SND", dir->EntryIndex(e));
-  dir->Pattern(e, name);
+  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+  Directory* dir = m.Dir();
   unsigned long const unit = v->BytesPerCluster();
   int const clusters = 4;
   {

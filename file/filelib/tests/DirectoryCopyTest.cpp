@@ -142,18 +142,30 @@ class DirectoryCopyTest : public voltest::VolumeTest {
     return e;
   }
 
+  // A copy's two volumes: the source (id 2, 32K clusters) holding `bytes`
+  // at `path`, found there, and an empty destination (id 3).
+  struct Copy {
+    FileVolume* src;
+    FileVolume* dest;
+    Directory* srcDir;
+    DirEntry* srcEntry;
+  };
+  Copy SourceAndDestination(int destClusterBytes, std::string const& path,
+                            std::string const& bytes) {
+    Copy copy{Volume(2, 24 * kMB, 32768), Volume(3, 24 * kMB, destClusterBytes), nullptr, nullptr};
+    Write(copy.src, path, bytes);
+    copy.srcEntry = Find(copy.src, path, &copy.srcDir);
+    return copy;
+  }
+
   unsigned long ChainLength(FileVolume* v, Directory* dir, DirEntry const* e) {
     return v->FAT()->ChainCount(dir->FirstCluster(e));
   }
 };
 
 TEST_F(DirectoryCopyTest, ClusterCopiesMoveWholeClustersOfTheRange) {
-  FileVolume* src = Volume(2, 24 * kMB, 32768);
-  FileVolume* dest = Volume(3, 24 * kMB, 32768);
   std::string const data = Pattern("data", 200000);
-  Write(src, "/TAKE.BIN", data);
-  Directory* srcDir = nullptr;
-  DirEntry* srcEntry = Find(src, "/TAKE.BIN", &srcDir);
+  auto const [src, dest, srcDir, srcEntry] = SourceAndDestination(32768, "/TAKE.BIN", data);
   ASSERT_NE(srcEntry, nullptr);
   Directory* root = dest->RootDir();
   unsigned long const freeBefore = dest->FAT()->FreeClusterCount(true);
@@ -192,14 +204,10 @@ TEST_F(DirectoryCopyTest, ClusterCopiesMoveWholeClustersOfTheRange) {
 }
 
 TEST_F(DirectoryCopyTest, HeaderOfAWaveFileIsPatchedToTheCopiedLength) {
-  FileVolume* src = Volume(2, 24 * kMB, 32768);
-  FileVolume* dest = Volume(3, 24 * kMB, 32768);
   unsigned long const c = 32768;
   std::string wave = Pattern("wave", 5 * c + 100);
   std::memcpy(wave.data(), "RIFF", 4);
-  Write(src, "/TAKE.WAV", wave);
-  Directory* srcDir = nullptr;
-  DirEntry* srcEntry = Find(src, "/TAKE.WAV", &srcDir);
+  auto const [src, dest, srcDir, srcEntry] = SourceAndDestination(32768, "/TAKE.WAV", wave);
   ASSERT_NE(srcEntry, nullptr);
   Directory* root = dest->RootDir();
   DirEntry* d = root->CreateEntry("COPY", "WAV", 0, 0);
@@ -217,12 +225,8 @@ TEST_F(DirectoryCopyTest, HeaderOfAWaveFileIsPatchedToTheCopiedLength) {
 }
 
 TEST_F(DirectoryCopyTest, OtherClusterSizesAndHostFilesGoThroughBuffers) {
-  FileVolume* src = Volume(2, 24 * kMB, 32768);
-  FileVolume* dest = Volume(3, 24 * kMB, 4096);
   std::string const data = Pattern("buffered", 150001);
-  Write(src, "/TAKE.BIN", data);
-  Directory* srcDir = nullptr;
-  DirEntry* srcEntry = Find(src, "/TAKE.BIN", &srcDir);
+  auto const [src, dest, srcDir, srcEntry] = SourceAndDestination(4096, "/TAKE.BIN", data);
   ASSERT_NE(srcEntry, nullptr);
   srcEntry->DateTime(0x4A215C20);
   srcEntry->Attrib(DirEntry::kArchive | DirEntry::kReadOnly);

@@ -23,6 +23,7 @@
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/audio/Fault.h"
+#include "file/filelib/tests/RecordedCluster.h"
 #include "tests/support/FatTools.h"
 #include "tests/support/VolumeFixture.h"
 #include "file/scsi/SCSI.h"
@@ -89,13 +90,9 @@ class MetaclusterFormatTest : public voltest::VolumeTest {
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     std::string pcm;
     for (int k = 0; k < 5; ++k) {
-      unsigned long unit = 0;
-      unsigned long cluster = v->FAT()->GetRawAudioCluster(&unit, true);
       std::string const data = Bytes(kUnit, k + 1);
-      EXPECT_EQ(v->WriteCluster(data.data(), unit), 0);
+      EXPECT_EQ(audiotest::RecordCluster(v, file, data, kUnit), 0) << log->Text();
       pcm += data;
-      int flags = RFATFile::kReserved;
-      EXPECT_EQ(file.AddCluster(&cluster, kUnit, &flags), 0) << log->Text();
     }
     file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(pcm.size()), 1, 0, description, 0);
     return pcm;

@@ -17,6 +17,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/audio/Fault.h"
+#include "file/filelib/tests/RecordedCluster.h"
 #include "tests/support/FatFixture.h"
 
 namespace {
@@ -211,14 +212,10 @@ TEST_F(MetaclusterVolumeTest, RecordedFileIsAWaveFileOnTheRawTable) {
   file.CreateBWAVHeader(1, 44100, 2, 0, 0, 0, 5, 0, description);
   std::string pcm;
   for (int k = 0; k < 6; ++k) {
-    unsigned long unit = 0;
-    unsigned long cluster = fat->GetRawAudioCluster(&unit, true);
     std::string const data = Bytes(b, k);
-    ASSERT_EQ(v->WriteCluster(data.data(), unit), 0);
     unsigned long const bytes = k == 5 ? 700 : b;
     pcm += data.substr(0, bytes);
-    int flags = RFATFile::kReserved;
-    ASSERT_EQ(file.AddCluster(&cluster, bytes, &flags), 0) << log->Text();
+    ASSERT_EQ(audiotest::RecordCluster(v, file, data, bytes), 0) << log->Text();
   }
   file.UpdateBWAVHeader(123456, 0, static_cast<unsigned long>(pcm.size()), 5, 0, description, 0);
   ASSERT_EQ(v->Update(1), 0);

@@ -316,31 +316,21 @@ void mxMorvuVolume::CloseWaveRawDataFile() {
 
 // ---- projects -----------------------------------------------------------------------------
 
-void mxMorvuVolume::CreateFolders(const char* name, std::string& projectKey,
-                                  std::string& dataSetName) {
-  std::string const n = name ? name : "";
-  TLConsole("mxMorvuVolume: CreateFolders for project '%s'\n", n.c_str());
-  if (!mVolume) return;
-  std::string folder = n;
-  if (EndsWithNoCase(folder, ".tl")) folder.resize(folder.size() - 3);
-  std::string const base = "TL Projects/" + folder;
-  for (const std::string& f :
-       {std::string("TL Projects"), base, base + "/Audio Files", base + "/Track Files"}) {
-    std::string const path = GenerateFSFileName(f.c_str());
+NativeVolume::ProjectPlace mxMorvuVolume::CreateFolders(const char* name) {
+  TLConsole("mxMorvuVolume: CreateFolders for project '%s'\n", name ? name : "");
+  if (!mVolume) return {};
+  ProjectPlace const place = MakeProjectFolders(name, [this](const std::string& folder) {
+    std::string const path = GenerateFSFileName(folder.c_str());
     if (!path.empty() && !mVolume->IsFile(path.c_str(), 32))
       mVolume->CreateDir(path.c_str(), 16, true);
-  }
-  dataSetName = base + "/" + n;
-  projectKey = std::string(GetVolumeName()) + ":" + dataSetName;
-  TLConsole("  dataSetName='%s'  projectID='%s'\n", dataSetName.c_str(), projectKey.c_str());
+  });
+  TLConsole("  dataSetName='%s'  projectID='%s'\n", place.dataSet.c_str(), place.key.c_str());
+  return place;
 }
 
 mxProject* mxMorvuVolume::CreateProject(EDLFormat, const char* name) {
   TLConsole("mxMorvuVolume: CreateProject '%s'\n", name ? name : "");
-  std::string key, dataSet;
-  CreateFolders(name, key, dataSet);
-  return new TLOnStdVolProject(
-      key.c_str(), name, new FileSpec(GetVolumeName(), dataSet.c_str(), new AttributeList, 0));
+  return NewProject(name, CreateFolders(name));
 }
 
 mxProject* mxMorvuVolume::CreateProject(EDLFormat format, char* name, char*, char*) {
@@ -350,9 +340,7 @@ mxProject* mxMorvuVolume::CreateProject(EDLFormat format, char* name, char*, cha
 void mxMorvuVolume::CreateProjectFolders(mxProject* project) {
   TLConsole("mxMorvuVolume: CreateProjectFolders for project '%s'\n",
             project && project->GetDisplayName() ? project->GetDisplayName() : "");
-  if (!project) return;
-  std::string key, dataSet;
-  CreateFolders(project->GetDisplayName(), key, dataSet);
+  if (project) CreateFolders(project->GetDisplayName());
 }
 
 std::vector<std::string> mxMorvuVolume::FolderNames(const std::string& folder, bool folders) {

@@ -75,7 +75,7 @@ class mxMorvuVolume : public NativeVolume {
   mxProject* CreateProject(EDLFormat format, const char* name);
   mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
   void CreateProjectFolders(mxProject* project) override;
-  void CreateFolders(const char* name, std::string& projectKey, std::string& dataSetName);
+  ProjectPlace CreateFolders(const char* name);
 
   FileVolume* GetRecorderVolume() const { return mVolume; }
   bool WaveFileOpen() const { return mWave != nullptr; }

@@ -356,26 +356,36 @@ FileList* StandardVolume::GetFileListInRootDir(char* folder) {
 
 // ---- projects -----------------------------------------------------------------------
 
-void StandardVolume::CreateFolders(const char* name, std::string& projectKey,
-                                   std::string& dataSetName) {
+NativeVolume::ProjectPlace NativeVolume::MakeProjectFolders(
+    const char* name, std::function<void(const std::string&)> const& make) {
   std::string const n = name ? name : "";
   std::string folder = n;
   if (EndsWithNoCase(folder, ".tl")) folder.resize(folder.size() - 3);
   std::string const base = "TL Projects/" + folder;
   for (const std::string& f :
-       {std::string("TL Projects"), base, base + "/Audio Files", base + "/Track Files"}) {
-    std::string const path = GenerateFSFileName(f.c_str());
+       {std::string("TL Projects"), base, base + "/Audio Files", base + "/Track Files"})
+    make(f);
+  ProjectPlace place;
+  place.dataSet = base + "/" + n;
+  place.key = std::string(GetVolumeName()) + ":" + place.dataSet;
+  return place;
+}
+
+mxProject* NativeVolume::NewProject(const char* name, ProjectPlace const& place) {
+  return new TLOnStdVolProject(
+      place.key.c_str(), name,
+      new FileSpec(GetVolumeName(), place.dataSet.c_str(), new AttributeList, 0));
+}
+
+NativeVolume::ProjectPlace StandardVolume::CreateFolders(const char* name) {
+  return MakeProjectFolders(name, [this](const std::string& folder) {
+    std::string const path = GenerateFSFileName(folder.c_str());
     if (!path.empty()) files::MakeFolder(path, 0777);
-  }
-  dataSetName = base + "/" + n;
-  projectKey = std::string(GetVolumeName()) + ":" + dataSetName;
+  });
 }
 
 mxProject* StandardVolume::CreateProject(EDLFormat, const char* name) {
-  std::string key, dataSet;
-  CreateFolders(name, key, dataSet);
-  return new TLOnStdVolProject(
-      key.c_str(), name, new FileSpec(GetVolumeName(), dataSet.c_str(), new AttributeList, 0));
+  return NewProject(name, CreateFolders(name));
 }
 
 mxProject* StandardVolume::CreateProject(EDLFormat format, char* name, char*, char*) {
@@ -383,7 +393,5 @@ mxProject* StandardVolume::CreateProject(EDLFormat format, char* name, char*, ch
 }
 
 void StandardVolume::CreateProjectFolders(mxProject* project) {
-  if (!project) return;
-  std::string key, dataSet;
-  CreateFolders(project->GetDisplayName(), key, dataSet);
+  if (project) CreateFolders(project->GetDisplayName());
 }

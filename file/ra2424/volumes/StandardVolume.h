@@ -72,7 +72,7 @@ class StandardVolume : public NativeVolume {
   mxProject* CreateProject(EDLFormat format, const char* name);
   mxProject* CreateProject(EDLFormat format, char* name, char* second, char* third) override;
   void CreateProjectFolders(mxProject* project) override;
-  void CreateFolders(const char* name, std::string& projectKey, std::string& dataSetName);
+  ProjectPlace CreateFolders(const char* name);
 
   // The system path of the volume's root ("/boot", "/<folder>").
   const std::string& GetRoot() const { return mRoot; }

@@ -254,4 +254,17 @@ class NativeVolume : public PagedVolume {
   static NativeVolume* Creator(const char* name, DeviceHandle* device);
   // "boot[%d]" with the creation time of "/boot"; formatted once.
   static const char* DefaultNativeVolumeName();
+
+ protected:
+  // Where a project lies: its key with the project manager and its data set.
+  struct ProjectPlace {
+    std::string key;
+    std::string dataSet;
+  };
+  // A project's folders: "TL Projects/<name without .tl>" with its "Audio
+  // Files" and "Track Files", each given to `make` from the outermost on.
+  ProjectPlace MakeProjectFolders(const char* name,
+                                  std::function<void(const std::string&)> const& make);
+  // A new project of that name at that place.
+  mxProject* NewProject(const char* name, ProjectPlace const& place);
 };
