@@ -142,11 +142,8 @@ Run Wrk(int port, const std::string& name, int connections, int seconds) {
 int main(int argc, char** argv) {
   int seconds = 3;
   int rounds = 3;
-  if (int const end =
-          bench::ReadOptions(argc, argv, {{"--seconds", &seconds, 1}, {"--rounds", &rounds, 1}},
-                             "[--seconds S] [--rounds N]");
-      end >= 0)
-    return end;
+  bench::ReadOptionsOrExit(argc, argv, {{"--seconds", &seconds, 1}, {"--rounds", &rounds, 1}},
+                           "[--seconds S] [--rounds N]");
   for (const char* tool : {"lighttpd", "wrk", "curl"}) {
     int rc = 0;
     Shell(std::string("command -v ") + tool + " >/dev/null", &rc);
