@@ -82,12 +82,10 @@ class Host : public EditHost {
 
 Prefs* thePrefs = nullptr;
 
-class EditUndoTest : public ::testing::Test {
+class EditUndoTest : public regiontest::RegionCountTest {
  protected:
   void SetUp() override {
-    RTXDebug::DebugDevice(&log);
-    RTXDebug::DebugFlag(1);
-    live = Region::GlobalCount();
+    RegionCountTest::SetUp();
     thePrefs = &prefs;
     prefs.SuperReclaimFlag(1);
     hooks.prefs = [] { return thePrefs; };
@@ -108,8 +106,7 @@ class EditUndoTest : public ::testing::Test {
     theQD6 = oldEngine;
     SetControllerHooks(nullptr);
     thePrefs = nullptr;
-    RTXDebug::DebugDevice(nullptr);
-    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
+    RegionCountTest::TearDown();
   }
 
   RegionList* Track(int t) { return song->RegionList(t); }
@@ -128,8 +125,6 @@ class EditUndoTest : public ::testing::Test {
     Track(track)->AddRawRegion(regiontest::Make({start, 100, file, 0}), nullptr, 1);
   }
 
-  testsupport::CaptureDevice log;
-  int live = 0;
   Prefs prefs;
   ControllerHooks hooks;
   FilesEngine engine;
