@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/edit/tests/EditPrefs.h"
 #include "EditUndo.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
@@ -80,16 +81,11 @@ class Host : public EditHost {
   SampleNumber downloadedAt;
 };
 
-Prefs* thePrefs = nullptr;
-
-class EditUndoTest : public regiontest::RegionCountTest {
+class EditUndoTest : public regiontest::RegionCountTest, public edittest::EditPrefs {
  protected:
   void SetUp() override {
     RegionCountTest::SetUp();
-    thePrefs = &prefs;
-    prefs.SuperReclaimFlag(1);
-    hooks.prefs = [] { return thePrefs; };
-    SetControllerHooks(&hooks);
+    InstallPrefs();
     oldEngine = theQD6;
     theQD6 = &engine;
     engine.deleted.clear();
@@ -104,8 +100,7 @@ class EditUndoTest : public regiontest::RegionCountTest {
     delete song;
     system.Clip()->Reset(SampleNumber(0));
     theQD6 = oldEngine;
-    SetControllerHooks(nullptr);
-    thePrefs = nullptr;
+    RemovePrefs();
     RegionCountTest::TearDown();
   }
 
@@ -125,8 +120,6 @@ class EditUndoTest : public regiontest::RegionCountTest {
     Track(track)->AddRawRegion(regiontest::Make({start, 100, file, 0}), nullptr, 1);
   }
 
-  Prefs prefs;
-  ControllerHooks hooks;
   FilesEngine engine;
   System system;
   Song* song = nullptr;
