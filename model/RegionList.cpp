@@ -596,22 +596,35 @@ int AtEnd(Region** region, SampleNumber* remaining, Position* pos) {
 // One step of play at node n: the region holding s, or the silence between s
 // and n; false when n lies wholly behind s in the direction of play.
 template <class Node, class Pos>
-bool StepAt(Node* n, SampleNumber s, bool forward, Region** region, SampleNumber* remaining,
-            Pos* pos) {
+bool FwdAt(Node* n, SampleNumber s, Region** region, SampleNumber* remaining, Pos* pos) {
   Region* p = n->data;
-  long long const at = s.Sample();
   if (p->ContainsSample(s)) {
     *region = p;
-    *remaining = SampleNumber(forward ? p->EndSample().Sample() - at + 1
-                                      : at - p->StartSample().Sample() + 1);
-    *pos = forward ? n->pNext : n->pPrev;
+    *remaining = SampleNumber(p->EndSample().Sample() - s.Sample() + 1);
+    *pos = n->pNext;
     return true;
   }
-  // From s to the edge of n that play meets first.
-  long long const gap = forward ? p->StartSample().Sample() - at : at - p->EndSample().Sample();
-  if (gap > 0) {
+  if (p->StartSample().Sample() > s.Sample()) {
     *region = nullptr;
-    *remaining = SampleNumber(gap);
+    *remaining = SampleNumber(p->StartSample().Sample() - s.Sample());
+    *pos = n;
+    return true;
+  }
+  return false;
+}
+
+template <class Node, class Pos>
+bool BwdAt(Node* n, SampleNumber s, Region** region, SampleNumber* remaining, Pos* pos) {
+  Region* p = n->data;
+  if (p->ContainsSample(s)) {
+    *region = p;
+    *remaining = SampleNumber(s.Sample() - p->StartSample().Sample() + 1);
+    *pos = n->pPrev;
+    return true;
+  }
+  if (p->EndSample().Sample() < s.Sample()) {
+    *region = nullptr;
+    *remaining = SampleNumber(s.Sample() - p->EndSample().Sample());
     *pos = n;
     return true;
   }
@@ -619,15 +632,6 @@ bool StepAt(Node* n, SampleNumber s, bool forward, Region** region, SampleNumber
 }
 
 }  // namespace
-
-int RegionList::InitStep(bool forward, SampleNumber s, Region** region, SampleNumber* remaining,
-                         Position* pos) const {
-  bool found = false;
-  for (CNode* n = forward ? m_pNodeHead : m_pNodeTail; !found && n != nullptr;
-       n = forward ? n->pNext : n->pPrev)
-    found = StepAt(n, s, forward, region, remaining, pos);
-  return EndStep(forward ? "InitFwd" : "InitBwd", found, s, region, remaining, pos);
-}
 
 // Ends one step of play: past the last region when nothing was found; traced.
 int RegionList::EndStep(char const* kind, bool found, SampleNumber s, Region** region,
@@ -649,23 +653,29 @@ int RegionList::EndStep(char const* kind, bool found, SampleNumber s, Region** r
 
 int RegionList::InitFwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
                               Position* pos) const {
-  return InitStep(true, s, region, remaining, pos);
-}
-
-int RegionList::InitBwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
-                              Position* pos) const {
-  return InitStep(false, s, region, remaining, pos);
+  bool found = false;
+  for (CNode* n = m_pNodeHead; !found && n != nullptr; n = n->pNext)
+    found = FwdAt(n, s, region, remaining, pos);
+  return EndStep("InitFwd", found, s, region, remaining, pos);
 }
 
 int RegionList::FwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
                           Position* pos) const {
-  bool const found = from != nullptr && StepAt(from, s, true, region, remaining, pos);
+  bool const found = from != nullptr && FwdAt(from, s, region, remaining, pos);
   return EndStep("Fwd", found, s, region, remaining, pos);
+}
+
+int RegionList::InitBwdRegion(SampleNumber s, Region** region, SampleNumber* remaining,
+                              Position* pos) const {
+  bool found = false;
+  for (CNode* n = m_pNodeTail; !found && n != nullptr; n = n->pPrev)
+    found = BwdAt(n, s, region, remaining, pos);
+  return EndStep("InitBwd", found, s, region, remaining, pos);
 }
 
 int RegionList::BwdRegion(SampleNumber s, Position from, Region** region, SampleNumber* remaining,
                           Position* pos) const {
-  bool const found = from != nullptr && StepAt(from, s, false, region, remaining, pos);
+  bool const found = from != nullptr && BwdAt(from, s, region, remaining, pos);
   return EndStep("Bwd", found, s, region, remaining, pos);
 }
 

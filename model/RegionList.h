@@ -235,9 +235,6 @@ class RegionList {
   int ReadRegions(FileStream* stream, bool text, int version, int group);
   int Rules(Region const* region, Region const* next, int clusterRules, long long absMin,
             bool assertEach) const;
-  // The first step of play from s, from the head or from the tail.
-  int InitStep(bool forward, SampleNumber s, Region** region, SampleNumber* remaining,
-               Position* pos) const;
   int EndStep(char const* kind, bool found, SampleNumber s, Region** region,
               SampleNumber* remaining, Position* pos) const;
 
