@@ -98,15 +98,6 @@ class PlayStream {
   void StepCluster(::AudioFile* f, unsigned long c, char const* fill, char const* from);
   void LastSilence(Playlist* entry);
   bool RegionSilence(Playlist* entry);
-  // The current cluster into entry, from the current region's file.
-  ::AudioFile* ClusterInto(Playlist* entry);
-  // One cluster's part of the region into entry and the walk on to the
-  // next cluster in the direction of play; true when the region ends there.
-  bool ClusterForward(Playlist* entry, long long spc);
-  bool ClusterReverse(Playlist* entry, long long spc);
-  // r, just taken from the list at p, is entered at s; with a gap before
-  // it the gap plays first and p stays the list's position.
-  void EnterAfter(Region* r, ::RegionList::Position p, bool gap, long long s);
   void Check(bool ok, char const* text, int line) const;
 
   int track = 0;

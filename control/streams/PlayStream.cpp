@@ -483,62 +483,41 @@ void PlayStream::FillPlaylist(Playlist* entry) {
   }
 }
 
-AudioFile* PlayStream::ClusterInto(Playlist* entry) {
-  AudioFile* const f = FileOf(currentRegion);
-  entry->Cluster(f->RawAudioCluster(currentCluster));
-  return f;
-}
-
-bool PlayStream::ClusterForward(Playlist* entry, long long spc) {
-  AudioFile* const f = ClusterInto(entry);
-  entry->InSample(static_cast<unsigned long>(clusterOffset));
-  if (clusterOffset + samplesLeft <= spc) {
-    entry->OutSample(static_cast<unsigned long>(clusterOffset + samplesLeft));
-    return true;
-  }
-  entry->OutSample(static_cast<unsigned long>(spc));
-  samplesLeft -= spc - clusterOffset;
-  clusterOffset = 0;
-  StepCluster(f, f->NextCluster(currentCluster, 1), "FillForward", "PREV");
-  return false;
-}
-
-bool PlayStream::ClusterReverse(Playlist* entry, long long spc) {
-  AudioFile* const f = ClusterInto(entry);
-  entry->OutSample(static_cast<unsigned long>(clusterOffset + 1));
-  if (clusterOffset + 1 >= samplesLeft) {
-    entry->InSample(static_cast<unsigned long>(clusterOffset - samplesLeft + 1));
-    return true;
-  }
-  entry->InSample(0);
-  samplesLeft -= clusterOffset + 1;
-  clusterOffset = spc - 1;
-  StepCluster(f, f->PrevCluster(currentCluster, 1), "FillReverse", "NEXT");
-  return false;
-}
-
-void PlayStream::EnterAfter(Region* r, ::RegionList::Position p, bool gap, long long s) {
-  currentRegion = r;
-  if (gap) {
-    nextRegion = r;
-    currentRegion = nullptr;
-    listPosition = p;
-    CueSilence(SampleNumber(s));
-  } else {
-    CueRegion(SampleNumber(s));
-  }
-}
-
 void PlayStream::FillForward(Playlist* entry) {
   long long const spc = Spc();
   if (regionList == nullptr) return;
   if (currentRegion != nullptr) {
-    if (!(currentCluster != 0 ? ClusterForward(entry, spc) : RegionSilence(entry))) return;
+    bool finished = false;
+    if (currentCluster != 0) {
+      AudioFile* const f = FileOf(currentRegion);
+      entry->Cluster(f->RawAudioCluster(currentCluster));
+      entry->InSample(static_cast<unsigned long>(clusterOffset));
+      if (clusterOffset + samplesLeft > spc) {
+        entry->OutSample(static_cast<unsigned long>(spc));
+        samplesLeft -= spc - clusterOffset;
+        clusterOffset = 0;
+        StepCluster(f, f->NextCluster(currentCluster, 1), "FillForward", "PREV");
+      } else {
+        entry->OutSample(static_cast<unsigned long>(clusterOffset + samplesLeft));
+        finished = true;
+      }
+    } else {
+      finished = RegionSilence(entry);
+    }
+    if (!finished) return;
     if (listPosition != nullptr) {
       long long const s = currentRegion->EndSample().Sample() + 1;
       ::RegionList::Position const p = listPosition;
       Region* const r = regionList->GetNext(listPosition);
-      EnterAfter(r, p, s < r->StartSample().Sample(), s);
+      currentRegion = r;
+      if (s < r->StartSample().Sample()) {
+        nextRegion = r;
+        currentRegion = nullptr;
+        listPosition = p;
+        CueSilence(SampleNumber(s));
+      } else {
+        CueRegion(SampleNumber(s));
+      }
     } else {
       currentRegion = nullptr;
       nextRegion = nullptr;
@@ -566,7 +545,24 @@ void PlayStream::FillReverse(Playlist* entry) {
   long long const spc = Spc();
   if (regionList == nullptr) return;
   if (currentRegion != nullptr) {
-    if (!(currentCluster != 0 ? ClusterReverse(entry, spc) : RegionSilence(entry))) return;
+    bool finished = false;
+    if (currentCluster != 0) {
+      AudioFile* const f = FileOf(currentRegion);
+      entry->Cluster(f->RawAudioCluster(currentCluster));
+      entry->OutSample(static_cast<unsigned long>(clusterOffset + 1));
+      if (clusterOffset + 1 < samplesLeft) {
+        entry->InSample(0);
+        samplesLeft -= clusterOffset + 1;
+        clusterOffset = spc - 1;
+        StepCluster(f, f->PrevCluster(currentCluster, 1), "FillReverse", "NEXT");
+      } else {
+        entry->InSample(static_cast<unsigned long>(clusterOffset - samplesLeft + 1));
+        finished = true;
+      }
+    } else {
+      finished = RegionSilence(entry);
+    }
+    if (!finished) return;
     if (listPosition == nullptr) {
       currentRegion = nullptr;
       nextRegion = nullptr;
@@ -576,7 +572,15 @@ void PlayStream::FillReverse(Playlist* entry) {
     long long const s = currentRegion->StartSample().Sample();
     ::RegionList::Position const p = listPosition;
     Region* const r = regionList->GetPrev(listPosition);
-    EnterAfter(r, p, r->EndSample().Sample() < s - 1, s);
+    currentRegion = r;
+    if (r->EndSample().Sample() < s - 1) {
+      nextRegion = r;
+      currentRegion = nullptr;
+      listPosition = p;
+      CueSilence(SampleNumber(s));
+    } else {
+      CueRegion(SampleNumber(s));
+    }
     return;
   }
   auto enterNext = [&] {
