@@ -8,9 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/QD6.h"
+#include "file/filelib/audio/AudioFile.h"
+#include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Fat32Volume.h"
+#include "file/filelib/records/FileBuffer.h"
 #include "file/filelib/records/FileSystem.h"
 #include "file/filelib/records/SystemVolume.h"
 #include "file/scsi/SCSI.h"
@@ -34,6 +38,21 @@ inline std::string MakeBenchFolder(std::string const& name, std::string const& s
   platform::HostPaths::SetRoot("");
   return pattern;
 }
+
+// The folder of a benchmark (as MakeBenchFolder makes it), the path of its
+// disk image and the audio volume mounted from it.
+struct BenchDisk {
+  // False when the folder is there already.
+  bool Make(std::string const& name, std::string const& sub) {
+    if (!dir.empty()) return false;
+    dir = MakeBenchFolder(name, sub);
+    image = dir + "/disk.img";
+    return true;
+  }
+  std::string dir;
+  std::string image;
+  Fat32Volume* volume = nullptr;
+};
 
 // The SCSI bus and the volume manager started; both stopped, and the
 // benchmark's folder removed, when the program ends.
@@ -70,6 +89,40 @@ inline Fat32Volume* MountAudioVolume(unsigned id, std::string const& image) {
   if (volume->Mount(0) != 0 || volume->CreateDir("\\AUDIO", 0, false) != 0) std::abort();
   FileSystem::BytesPerCluster(static_cast<int>(volume->BytesPerCluster()));
   return volume;
+}
+
+// Audio file n of the \AUDIO folder.
+inline std::string AudioFileName(unsigned n) {
+  char name[32];
+  std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", n);
+  return name;
+}
+
+// A new audio file `name` of the volume, as the engine opens one; null when
+// it could not be made.
+inline AudioFile* NewAudioFile(Fat32Volume* volume, std::string const& name) {
+  if (volume->CreateFile(name.c_str(), 0) != 0) return nullptr;
+  DirMatch m;
+  if (volume->InitFindFirst(&m, name.c_str(), 0) != 0) return nullptr;
+  DirEntry* e = m.FindFirst(0);
+  return e != nullptr ? new AudioFile(volume, m.Dir(), e) : nullptr;
+}
+
+// A new file `name` of the volume written a cluster at a time: fill(block,
+// k) fills cluster k into the block (it keeps what the cluster before left)
+// and returns how many of its bytes to write.
+template <class Fill>
+void WriteClusters(Fat32Volume* volume, std::string const& name, long long clusters, Fill fill) {
+  if (volume->CreateFile(name.c_str(), 0) != 0) std::abort();
+  FileBuffer* f = nullptr;
+  if (volume->FileOpen(&f, name.c_str(), 1, false, false) != 0) std::abort();
+  std::vector<unsigned char> block(volume->BytesPerCluster(), 0);
+  for (long long k = 0; k < clusters; ++k) {
+    int const n = fill(block, k);
+    int written = 0;
+    if (f->Write(block.data(), n, &written) != 0) std::abort();
+  }
+  volume->FileClose(f);
 }
 
 // The engine of a machine whose only disk is `volume` (set by the bench).

@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "RTXDebug.h"
 #include "RTXEvent.h"
 #include "RTXQueue.h"
 #include "RTXSemaphore.h"
 #include "RTXTask.h"
 #include "RTXTimer.h"
+#include "platform/kernel/Clock.h"
 #include "platform/storage/HostPaths.h"
 #include "sim/clock/ClockDriver.h"
 #include "bench/BenchUsage.h"
@@ -81,6 +83,20 @@ inline double CpuSeconds() {
 
 inline double WallSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The virtual clock, advancing by itself: waits pass at once, and the
+// figures are wall-clock time.
+inline void AutoAdvancingClock() {
+  platform::Clock::Get().SetVirtual();
+  platform::Clock::Get().SetAutoAdvance(true);
+}
+
+// Timing on the host's real clock, with the figures alone on the output
+// (the debug log off).
+inline void RealClockQuiet() {
+  platform::Clock::Get().SetReal();
+  RTXDebug::DebugFlag(0);
 }
 
 // The primitives and tasks; with the timer, its tick on the simulated clock

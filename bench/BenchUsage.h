@@ -42,4 +42,11 @@ inline int ReadOptions(int argc, char** argv, std::initializer_list<IntOption> o
   return -1;
 }
 
+// ReadOptions for a main with nothing to undo yet: where the options say
+// to end, the program ends here with that status.
+inline void ReadOptionsOrExit(int argc, char** argv, std::initializer_list<IntOption> options,
+                              char const* usage) {
+  if (int const end = ReadOptions(argc, argv, options, usage); end >= 0) std::exit(end);
+}
+
 }  // namespace bench

@@ -38,33 +38,30 @@ constexpr unsigned kId = 2;
 constexpr int kTracks = 24;
 constexpr unsigned long kClusterBytes = 32768;
 
-std::string M_Dir;
-std::string M_Image;
+bench::BenchDisk M_Disk;
 double M_VolumeRate = 0;  // bytes per second, best pass
 double M_PlainRate = 0;
 
 void Start() {
-  if (!M_Dir.empty()) return;
-  M_Dir = bench::MakeBenchFolder("avol", "");
-  M_Image = M_Dir + "/disk.img";
+  if (!M_Disk.Make("avol", "")) return;
   RTXSemaphore::Init();
-  bench::StartVolumes(M_Dir);
+  bench::StartVolumes(M_Disk.dir);
 }
 
 // Both paths start on a fresh sparse image and do not pay for the
 // write-back of the pass before.
 void FreshImage(bool formatted) {
   ::sync();
-  ::unlink(M_Image.c_str());
+  ::unlink(M_Disk.image.c_str());
   if (formatted) {
-    bench::MakeFat32Image(M_Image, kImageBytes);
-  } else if (!sim::ImageTarget::CreateImage(M_Image, kImageBytes)) {
+    bench::MakeFat32Image(M_Disk.image, kImageBytes);
+  } else if (!sim::ImageTarget::CreateImage(M_Disk.image, kImageBytes)) {
     std::abort();
   }
 }
 
 Fat32Volume* MountVolume() {
-  Fat32Volume* volume = bench::MountAudioVolume(kId, M_Image);
+  Fat32Volume* volume = bench::MountAudioVolume(kId, M_Disk.image);
   if (volume->BytesPerCluster() != kClusterBytes) std::abort();
   return volume;
 }
@@ -72,20 +69,16 @@ Fat32Volume* MountVolume() {
 // Both passes must have put their bytes into the image.
 bool Written() {
   struct stat st = {};
-  return ::stat(M_Image.c_str(), &st) == 0 && st.st_blocks * 512LL >= kWriteBytes;
+  return ::stat(M_Disk.image.c_str(), &st) == 0 && st.st_blocks * 512LL >= kWriteBytes;
 }
 
 void Record(benchmark::State& state, Fat32Volume* volume) {
   std::vector<std::unique_ptr<AudioFile>> files;
   for (int t = 0; t < kTracks; ++t) {
-    char name[32];
-    std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", static_cast<unsigned>(t + 1));
-    if (volume->CreateFile(name, 0) != 0) std::abort();
-    DirMatch m;
-    if (volume->InitFindFirst(&m, name, 0) != 0) std::abort();
-    DirEntry* e = m.FindFirst(0);
-    if (e == nullptr) std::abort();
-    files.push_back(std::make_unique<AudioFile>(volume, m.Dir(), e));
+    AudioFile* file =
+        bench::NewAudioFile(volume, bench::AudioFileName(static_cast<unsigned>(t + 1)));
+    if (file == nullptr) std::abort();
+    files.emplace_back(file);
   }
   std::vector<unsigned char> audio(kClusterBytes, 0x5A);
   FAT* fat = volume->FAT();
@@ -122,7 +115,7 @@ double VolumePass(benchmark::State& state) {
 double PlainPass(benchmark::State& state) {
   std::vector<unsigned char> audio(kClusterBytes, 0x5A);
   FreshImage(false);
-  int const fd = ::open(M_Image.c_str(), O_RDWR | O_CLOEXEC);
+  int const fd = ::open(M_Disk.image.c_str(), O_RDWR | O_CLOEXEC);
   auto const from = std::chrono::steady_clock::now();
   for (long long at = 0; at < kWriteBytes; at += static_cast<long long>(kClusterBytes))
     if (::pwrite(fd, audio.data(), kClusterBytes, at) != static_cast<ssize_t>(kClusterBytes))

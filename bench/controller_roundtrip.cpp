@@ -114,13 +114,9 @@ Figures FutexPingPong(int count) {
 int main(int argc, char** argv) {
   int rounds = 5;
   int count = 20000;
-  if (int const end =
-          bench::ReadOptions(argc, argv, {{"--rounds", &rounds, 1}, {"--count", &count, 100}},
-                             "[--rounds N] [--count N]");
-      end >= 0)
-    return end;
-  platform::Clock::Get().SetReal();
-  RTXDebug::DebugFlag(0);
+  bench::ReadOptionsOrExit(argc, argv, {{"--rounds", &rounds, 1}, {"--count", &count, 100}},
+                           "[--rounds N] [--count N]");
+  bench::RealClockQuiet();
   bench::StartRuntime(true);  // the tick runs as in the machine
   bool ok = true;
   std::vector<double> ratios;

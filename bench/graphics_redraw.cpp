@@ -86,11 +86,8 @@ bigtime_t Lateness(char const* label, int seconds) {
 
 int main(int argc, char** argv) {
   int seconds = 20;
-  if (int const end = bench::ReadOptions(argc, argv, {{"--seconds", &seconds, 1}}, "[--seconds N]");
-      end >= 0)
-    return end;
-  platform::Clock::Get().SetReal();
-  RTXDebug::DebugFlag(0);
+  bench::ReadOptionsOrExit(argc, argv, {{"--seconds", &seconds, 1}}, "[--seconds N]");
+  bench::RealClockQuiet();
   std::string const root = bench::MakeMachineRoot();
   if (root.empty() || !sim::skin::WriteSkin(root + "/home/morvu/resources/tandril")) {
     std::fprintf(stderr, "no machine root for the skin\n");

@@ -108,9 +108,7 @@ bool LinkUp(Unit& master, Unit& slave) {
 
 int main(int argc, char** argv) {
   int runs = 20;
-  if (int const end = bench::ReadOptions(argc, argv, {{"--runs", &runs, 1}}, "[--runs N]");
-      end >= 0)
-    return end;
+  bench::ReadOptionsOrExit(argc, argv, {{"--runs", &runs, 1}}, "[--runs N]");
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   std::string const a = root + "/master";

@@ -98,11 +98,8 @@ constexpr double kFirstByteGoalMs = 0.5;
 int main(int argc, char** argv) {
   int count = 300;
   int rounds = 3;
-  if (int const end =
-          bench::ReadOptions(argc, argv, {{"--count", &count, 10}, {"--rounds", &rounds, 1}},
-                             "[--count N] [--rounds N]");
-      end >= 0)
-    return end;
+  bench::ReadOptionsOrExit(argc, argv, {{"--count", &count, 10}, {"--rounds", &rounds, 1}},
+                           "[--count N] [--rounds N]");
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   std::string const boot = root + "/program";

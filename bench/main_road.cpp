@@ -175,8 +175,7 @@ void StartRecording() {
 
 // Phase 1: record, then play what was recorded, in Virtual time.
 bool RecordAndPlay(std::string const& root, int seconds) {
-  platform::Clock::Get().SetVirtual();
-  platform::Clock::Get().SetAutoAdvance(true);
+  bench::AutoAdvancingClock();
   platform::CountedScope counted;
   if (!BuildMachine(root, 8LL << 30)) return false;
   constexpr bigtime_t kStep = 6874;  // two runtime ticks: how often the engine reads the board
@@ -323,8 +322,7 @@ bool InterleavedPass(std::string const& root, std::vector<unsigned char>& data,
   int const plain =
       ::open((root + "/disks/plain.img").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (plain < 0 || ::ftruncate(plain, 2LL << 30) != 0) return false;
-  platform::Clock::Get().SetVirtual();
-  platform::Clock::Get().SetAutoAdvance(true);
+  bench::AutoAdvancingClock();
   bool built = false;
   {
     platform::CountedScope counted;
@@ -740,11 +738,8 @@ bool WholeProgram(std::string const& root, int seconds, bool waveforms) {
 int main(int argc, char** argv) {
   int seconds = 10;
   int only = 0;
-  if (int const end =
-          bench::ReadOptions(argc, argv, {{"--seconds", &seconds, 1}, {"--phase", &only, INT_MIN}},
-                             "[--seconds N] [--phase 1|2|3|4]");
-      end >= 0)
-    return end;
+  bench::ReadOptionsOrExit(argc, argv, {{"--seconds", &seconds, 1}, {"--phase", &only, INT_MIN}},
+                           "[--seconds N] [--phase 1|2|3|4]");
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   std::printf(

@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
 
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
-  platform::Clock::Get().SetVirtual();
-  platform::Clock::Get().SetAutoAdvance(true);
+  bench::AutoAdvancingClock();
   RTXDebug::DebugFlag(0);
   int status = 0;
   {

@@ -29,21 +29,10 @@
 #include <vector>
 
 #include "bench/BenchUsage.h"
+#include "tests/support/FreePort.h"
 #include "MorvuTestPaths.h"
 
 namespace {
-
-int FreePort() {
-  int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
 
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;
@@ -142,11 +131,8 @@ Run Wrk(int port, const std::string& name, int connections, int seconds) {
 int main(int argc, char** argv) {
   int seconds = 3;
   int rounds = 3;
-  if (int const end =
-          bench::ReadOptions(argc, argv, {{"--seconds", &seconds, 1}, {"--rounds", &rounds, 1}},
-                             "[--seconds S] [--rounds N]");
-      end >= 0)
-    return end;
+  bench::ReadOptionsOrExit(argc, argv, {{"--seconds", &seconds, 1}, {"--rounds", &rounds, 1}},
+                           "[--seconds S] [--rounds N]");
   for (const char* tool : {"lighttpd", "wrk", "curl"}) {
     int rc = 0;
     Shell(std::string("command -v ") + tool + " >/dev/null", &rc);
@@ -173,8 +159,8 @@ int main(int argc, char** argv) {
   make("small.txt", 1024);
   make("large.bin", 10 << 20);
 
-  int const pellowPort = FreePort();
-  int const lighttpdPort = FreePort();
+  int const pellowPort = testsupport::FreeLoopbackPort();
+  int const lighttpdPort = testsupport::FreeLoopbackPort();
   std::ofstream(root + "/home/config/settings/pellow")
       << "Server: port=" << pellowPort << ";\n"
       << "\tHost: host=\"Default-Host\" webroot=\"/boot/home/public_html/\";\n"

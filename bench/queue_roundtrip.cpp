@@ -74,11 +74,8 @@ double Micros(std::vector<long long> const& sorted, double p) {
 
 int main(int argc, char** argv) {
   int count = 200000;
-  if (int const end = bench::ReadOptions(argc, argv, {{"--count", &count, 1}}, "[--count N]");
-      end >= 0)
-    return end;
-  platform::Clock::Get().SetReal();
-  RTXDebug::DebugFlag(0);
+  bench::ReadOptionsOrExit(argc, argv, {{"--count", &count, 1}}, "[--count N]");
+  bench::RealClockQuiet();
   bench::StartRuntime(false);
   {
     RTXQueue requests("Requests", 512), replies("Replies", 512);

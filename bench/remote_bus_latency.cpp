@@ -62,8 +62,7 @@ double At(std::vector<double>& v, double p) {
 }
 
 void BM_PanelKeyToEvent(benchmark::State& state) {
-  platform::Clock::Get().SetReal();
-  RTXDebug::DebugFlag(0);
+  bench::RealClockQuiet();
   bench::StartRuntime(true);
   {
     sim::Panel panel;

@@ -76,8 +76,7 @@ struct Form {
 };
 
 bool Run(int regions) {
-  platform::Clock::Get().SetVirtual();
-  platform::Clock::Get().SetAutoAdvance(true);
+  bench::AutoAdvancingClock();
   Song::InstalledMemoryProbe([]() -> unsigned long { return 0x40000000UL; });
   Region::Init();
   FileSystem::Init();
@@ -134,9 +133,7 @@ bool Run(int regions) {
 
 int main(int argc, char** argv) {
   int regions = 1000;
-  if (int const end = bench::ReadOptions(argc, argv, {{"--regions", &regions, 1}}, "[--regions N]");
-      end >= 0)
-    return end;
+  bench::ReadOptionsOrExit(argc, argv, {{"--regions", &regions, 1}}, "[--regions N]");
   std::string const root = bench::MakeMachineRoot();
   if (root.empty()) return 1;
   bool const ok = Run(regions);

@@ -62,8 +62,7 @@ constexpr int kSeconds = 60;
 constexpr int kTracks = 24;
 constexpr long kRate = 48000;
 
-std::string M_Dir;
-Fat32Volume* M_Volume = nullptr;
+bench::BenchDisk M_Disk;
 
 // The one volume and its audio folder.
 class BenchEngine : public bench::OneVolumeEngine {
@@ -74,36 +73,26 @@ class BenchEngine : public bench::OneVolumeEngine {
 };
 BenchEngine* M_Engine = nullptr;
 
-std::string TakeName(int t) {
-  char name[32];
-  std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", 0x100 + t);
-  return name;
-}
+std::string TakeName(int t) { return bench::AudioFileName(static_cast<unsigned>(0x100 + t)); }
 
 // A take of bytes that differ from cluster to cluster.
 void WriteTake(int t) {
-  unsigned long const cluster = M_Volume->BytesPerCluster();
-  if (M_Volume->CreateFile(TakeName(t).c_str(), 0) != 0) std::abort();
-  FileBuffer* f = nullptr;
-  if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 1, false, false) != 0) std::abort();
-  std::vector<unsigned char> block(cluster, 0);
+  long long const cluster = M_Disk.volume->BytesPerCluster();
   long long const total = static_cast<long long>(kSeconds) * kRate * 3;
   unsigned x = 2654435761u * static_cast<unsigned>(t + 1);
-  for (long long at = 0; at < total; at += static_cast<long long>(cluster)) {
+  auto fill = [&](std::vector<unsigned char>& block, long long k) {
     for (unsigned char& b : block) {
       x = x * 1103515245u + 12345u;
       b = static_cast<unsigned char>(x >> 23);
     }
-    int written = 0;
-    int const n = static_cast<int>(std::min<long long>(cluster, total - at));
-    if (f->Write(block.data(), n, &written) != 0) std::abort();
-  }
-  M_Volume->FileClose(f);
+    return static_cast<int>(std::min(cluster, total - k * cluster));
+  };
+  bench::WriteClusters(M_Disk.volume, TakeName(t), (total + cluster - 1) / cluster, fill);
 }
 
 // A fresh 4 GB tape in the drive, found by the bus scan.
 void LoadTape() {
-  std::string const image = M_Dir + "/backup.tap";
+  std::string const image = M_Disk.dir + "/backup.tap";
   std::filesystem::remove(image);
   std::filesystem::remove(sim::TapeTarget::PartitionPath(image));
   if (FILE* f = std::fopen(image.c_str(), "wb")) std::fclose(f);
@@ -119,29 +108,27 @@ void LoadTape() {
 }
 
 void Start() {
-  if (!M_Dir.empty()) return;
-  M_Dir = bench::MakeBenchFolder("backup", "home");
-  platform::Clock::Get().SetVirtual();
-  platform::Clock::Get().SetAutoAdvance(true);
+  if (!M_Disk.Make("backup", "home")) return;
+  bench::AutoAdvancingClock();
   if (!bench::StartRuntime(true)) std::abort();
   // The host adapter the tape drive is reached through.
   theStorage = new Storage;
   LoadTape();
-  bench::StartVolumes(M_Dir);
+  bench::StartVolumes(M_Disk.dir);
   if (SCSI::Device(kTape) == nullptr) std::abort();
   M_Engine = new BenchEngine;
   theQD6 = M_Engine;
 
-  bench::MakeFat32Image(M_Dir + "/disk.img", kImageBytes);
-  M_Volume = bench::MountAudioVolume(kId, M_Dir + "/disk.img");
-  M_Engine->volume = M_Volume;
+  bench::MakeFat32Image(M_Disk.image, kImageBytes);
+  M_Disk.volume = bench::MountAudioVolume(kId, M_Disk.image);
+  M_Engine->volume = M_Disk.volume;
   FileSystem::ByteRatio(3);
   for (int t = 0; t < kTracks; t++) WriteTake(t);
-  M_Volume->Update(1);
+  M_Disk.volume->Update(1);
   DirMatch match;
-  if (M_Volume->InitFindFirst(&match, "\\AUDIO\\*.*", 0) != 0) std::abort();
+  if (M_Disk.volume->InitFindFirst(&match, "\\AUDIO\\*.*", 0) != 0) std::abort();
   M_Engine->audio = match.Dir();
-  M_Volume->DeInitFindFirst(&match);
+  M_Disk.volume->DeInitFindFirst(&match);
   if (M_Engine->audio == nullptr) std::abort();
 }
 
@@ -150,21 +137,21 @@ bool M_Failed = false;
 // A take's bytes as the volume holds them.
 std::string TakeBytes(int t) {
   std::string out;
-  std::vector<char> buffer(M_Volume->BytesPerCluster());
+  std::vector<char> buffer(M_Disk.volume->BytesPerCluster());
   FileBuffer* f = nullptr;
-  if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) return out;
+  if (M_Disk.volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) return out;
   for (int got = 0; f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
     out.append(buffer.data(), static_cast<size_t>(got));
-  M_Volume->FileClose(f);
+  M_Disk.volume->FileClose(f);
   return out;
 }
 
 // Whether GNU tar reads every take back from the tape's data as the volume
 // holds it (the first backup's entries: GNU tar takes the first of a name).
 bool TakesOnTheTape() {
-  std::string const data = M_Dir + "/data.tar";
+  std::string const data = M_Disk.dir + "/data.tar";
   {
-    std::string const stream = testsupport::TapeData(M_Dir + "/backup.tap");
+    std::string const stream = testsupport::TapeData(M_Disk.dir + "/backup.tap");
     if (FILE* f = std::fopen(data.c_str(), "wb")) {
       std::fwrite(stream.data(), 1, stream.size(), f);
       std::fclose(f);
@@ -182,7 +169,7 @@ bool TakesOnTheTape() {
     size_t const start = list.out.rfind('\n', at) + 1;
     std::string const entry =
         at == std::string::npos ? "" : list.out.substr(start, at - start + std::strlen(name));
-    std::string const out = M_Dir + "/take.snd";
+    std::string const out = M_Disk.dir + "/take.snd";
     testsupport::ToolResult const got =
         entry.empty()
             ? testsupport::ToolResult{}
@@ -205,16 +192,16 @@ double BackupPass(benchmark::State& state, long long* bytes) {
       e->Attributes(static_cast<unsigned char>(e->Attributes() | DirEntry::kArchive));
   // Each pass appends to the tape: what it wrote is what the tape grew by.
   std::error_code ec;
-  auto const before = std::filesystem::file_size(M_Dir + "/backup.tap", ec);
+  auto const before = std::filesystem::file_size(M_Disk.dir + "/backup.tap", ec);
   long long const had = ec ? 0 : static_cast<long long>(before);
   ArchiverTask archiver;
-  archiver.SaveVolume(M_Volume);
+  archiver.SaveVolume(M_Disk.volume);
   archiver.Device(static_cast<int>(kTape));
   auto const from = std::chrono::steady_clock::now();
   int const status = archiver.BackupAudio();
-  bench::SyncFile(M_Dir + "/backup.tap");
+  bench::SyncFile(M_Disk.dir + "/backup.tap");
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
-  *bytes = static_cast<long long>(std::filesystem::file_size(M_Dir + "/backup.tap")) - had;
+  *bytes = static_cast<long long>(std::filesystem::file_size(M_Disk.dir + "/backup.tap")) - had;
   // Every take whole on the tape, or the figure means nothing.
   long long const takes = static_cast<long long>(kTracks) * kSeconds * kRate * 3;
   if (status != 0 || *bytes < takes) {
@@ -231,17 +218,17 @@ double BackupPass(benchmark::State& state, long long* bytes) {
 
 // Seconds for reading every take through the volume into one host file.
 double CopyPass() {
-  std::string const to = M_Dir + "/copy.bin";
-  std::vector<char> buffer(M_Volume->BytesPerCluster());
+  std::string const to = M_Disk.dir + "/copy.bin";
+  std::vector<char> buffer(M_Disk.volume->BytesPerCluster());
   auto const start = std::chrono::steady_clock::now();
   int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   for (int t = 0; t < kTracks; t++) {
     FileBuffer* f = nullptr;
-    if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
+    if (M_Disk.volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
     for (int got = 0;
          f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
       if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) std::abort();
-    M_Volume->FileClose(f);
+    M_Disk.volume->FileClose(f);
   }
   ::close(out);
   bench::SyncFile(to);

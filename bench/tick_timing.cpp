@@ -101,8 +101,7 @@ int main(int argc, char** argv) {
     }
   }
   if (seconds <= 0) seconds = 1;
-  platform::Clock::Get().SetReal();
-  RTXDebug::DebugFlag(0);  // the figures only
+  bench::RealClockQuiet();
   bench::StartRuntime(false);
   Phase("idle", seconds, false);
   Phase("loaded", seconds, true);

@@ -67,9 +67,7 @@ constexpr int kSeconds = 120;
 constexpr int kTracks = 24;
 constexpr long kRate = 48000;
 
-std::string M_Dir;
-std::string M_Image;
-Fat32Volume* M_Volume = nullptr;
+bench::BenchDisk M_Disk;
 
 // The takes of the one volume.
 class BenchEngine : public bench::OneVolumeEngine {
@@ -79,11 +77,7 @@ class BenchEngine : public bench::OneVolumeEngine {
 
 using bench::RunOrAbort;
 
-std::string TakeName(int t) {
-  char name[32];
-  std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", 0x100 + t);
-  return name;
-}
+std::string TakeName(int t) { return bench::AudioFileName(static_cast<unsigned>(0x100 + t)); }
 
 // Sample s of track t's take: a tone of its own a track.
 long TakeSample(int t, long s) {
@@ -92,15 +86,12 @@ long TakeSample(int t, long s) {
 
 // A take of a tone a track, whole 24-bit samples to a cluster.
 void WriteTake(int t, std::vector<unsigned char>* pair) {
-  unsigned long const cluster = M_Volume->BytesPerCluster();
-  unsigned long const spc = cluster / 3;
-  if (M_Volume->CreateFile(TakeName(t).c_str(), 0) != 0) std::abort();
-  FileBuffer* f = nullptr;
-  if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 1, false, false) != 0) std::abort();
-  std::vector<unsigned char> block(cluster, 0);
+  unsigned long const cluster = M_Disk.volume->BytesPerCluster();
+  long const spc = static_cast<long>(cluster / 3);
   long const total = kSeconds * kRate;
-  for (long at = 0; at < total; at += static_cast<long>(spc)) {
-    long const n = std::min<long>(static_cast<long>(spc), total - at);
+  auto fill = [&](std::vector<unsigned char>& block, long long k) {
+    long const at = static_cast<long>(k) * spc;
+    long const n = std::min<long>(spc, total - at);
     for (long i = 0; i < n; i++) {
       long const s = at + i;
       long const v = TakeSample(t, s);
@@ -111,44 +102,41 @@ void WriteTake(int t, std::vector<unsigned char>* pair) {
           (*pair)[static_cast<size_t>((s * 2 + t) * 3 + b)] =
               static_cast<unsigned char>(v >> (8 * b));
     }
-    int written = 0;
-    if (f->Write(block.data(), static_cast<int>(cluster), &written) != 0) std::abort();
-  }
-  M_Volume->FileClose(f);
+    return static_cast<int>(cluster);
+  };
+  bench::WriteClusters(M_Disk.volume, TakeName(t), (total + spc - 1) / spc, fill);
 }
 
 Controller* M_Controller = nullptr;
 std::unique_ptr<Grafix> M_Grafix;
 
 void Start() {
-  if (!M_Dir.empty()) return;
-  M_Dir = bench::MakeBenchFolder("export", "home/export");
-  M_Image = M_Dir + "/disk.img";
-  // The archiver's pauses pass at once; the figures are wall-clock time.
-  platform::Clock::Get().SetVirtual();
-  platform::Clock::Get().SetAutoAdvance(true);
+  if (!M_Disk.Make("export", "home/export")) return;
+  // The archiver's pauses pass at once.
+  bench::AutoAdvancingClock();
   if (!bench::StartRuntime(true)) std::abort();
-  bench::StartVolumes(M_Dir);
+  bench::StartVolumes(M_Disk.dir);
   M_Grafix = std::make_unique<Grafix>();
   auto* engine = new BenchEngine;
   theQD6 = engine;
   M_Controller = new Controller;
 
-  bench::MakeFat32Image(M_Image, kImageBytes);
-  M_Volume = bench::MountAudioVolume(kId, M_Image);
-  engine->volume = M_Volume;
-  if (M_Volume->CreateDir("\\BACKUP", 0, false) != 0) std::abort();
+  bench::MakeFat32Image(M_Disk.image, kImageBytes);
+  M_Disk.volume = bench::MountAudioVolume(kId, M_Disk.image);
+  engine->volume = M_Disk.volume;
+  if (M_Disk.volume->CreateDir("\\BACKUP", 0, false) != 0) std::abort();
   FileSystem::ByteRatio(3);
 
   // The takes, the pair as a WAV file for sox, and the project over them.
   std::vector<unsigned char> pair(static_cast<size_t>(kSeconds * kRate) * 6);
   for (int t = 0; t < kTracks; t++) WriteTake(t, &pair);
-  std::string const raw = M_Dir + "/pair.raw";
+  std::string const raw = M_Disk.dir + "/pair.raw";
   if (FILE* f = std::fopen(raw.c_str(), "wb")) {
     std::fwrite(pair.data(), 1, pair.size(), f);
     std::fclose(f);
   }
-  RunOrAbort("sox -t raw -r 48000 -e signed -b 24 -c 2 -L '" + raw + "' '" + M_Dir + "/pair.wav'");
+  RunOrAbort("sox -t raw -r 48000 -e signed -b 24 -c 2 -L '" + raw + "' '" + M_Disk.dir +
+             "/pair.wav'");
   ::unlink(raw.c_str());
   Song song(SampleNumber(0), 0, "");
   song.SampleRate(kRate);
@@ -157,9 +145,9 @@ void Start() {
     song.RegionList(t)->AddTail(new Region(SampleNumber::ZeroBias(), FileID(0x100 + t),
                                            SampleNumber(0), SampleNumber(kSeconds * kRate)),
                                 1);
-  if (M_SaveSong(&song, M_Volume, "\\BACKUP\\PROJ01.TXT", Song::kFileTracks, 0, 1, 99) != 0)
+  if (M_SaveSong(&song, M_Disk.volume, "\\BACKUP\\PROJ01.TXT", Song::kFileTracks, 0, 1, 99) != 0)
     std::abort();
-  M_Volume->Update(1);
+  M_Disk.volume->Update(1);
 }
 
 bool M_Failed = false;
@@ -198,7 +186,7 @@ bool ExportedWhole(int type) {
   bool whole = true;
   std::error_code ec;
   for (auto const& entry :
-       std::filesystem::recursive_directory_iterator(M_Dir + "/boot/home/export", ec)) {
+       std::filesystem::recursive_directory_iterator(M_Disk.dir + "/boot/home/export", ec)) {
     if (!entry.is_regular_file()) continue;
     SF_INFO info{};
     SNDFILE* f = sf_open(entry.path().c_str(), SFM_READ, &info);
@@ -230,8 +218,8 @@ bool ExportedWhole(int type) {
 
 // Seconds for the export of project 1 by the preferences' export type.
 double ExportPass(benchmark::State& state, int type) {
-  std::filesystem::remove_all(M_Dir + "/boot/home/export");
-  std::filesystem::create_directories(M_Dir + "/boot/home/export");
+  std::filesystem::remove_all(M_Disk.dir + "/boot/home/export");
+  std::filesystem::create_directories(M_Disk.dir + "/boot/home/export");
   Prefs* prefs = M_Controller->Prefs();
   prefs->ExportType(type);
   prefs->ExportLeft(0);
@@ -251,7 +239,7 @@ double ExportPass(benchmark::State& state, int type) {
   int const status = archiver.StartProjectExport();
   std::error_code ec;
   for (auto const& entry :
-       std::filesystem::recursive_directory_iterator(M_Dir + "/boot/home/export", ec))
+       std::filesystem::recursive_directory_iterator(M_Disk.dir + "/boot/home/export", ec))
     if (entry.is_regular_file()) bench::SyncFile(entry.path());
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
   if (status != 0 || !ExportedWhole(type)) {
@@ -265,35 +253,38 @@ double ExportPass(benchmark::State& state, int type) {
 // host file of its own, as the export leaves them, each flushed to the disk
 // as the export's are.
 double CopyPass() {
-  std::vector<char> buffer(M_Volume->BytesPerCluster() * 8);
+  std::vector<char> buffer(M_Disk.volume->BytesPerCluster() * 8);
   auto const start = std::chrono::steady_clock::now();
   for (int t = 0; t < kTracks; t++) {
     FileBuffer* f = nullptr;
-    if (M_Volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
-    std::string const to = M_Dir + "/copy" + std::to_string(t) + ".snd";
+    if (M_Disk.volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
+    std::string const to = M_Disk.dir + "/copy" + std::to_string(t) + ".snd";
     int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) std::abort();
     for (int got = 0;
          f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
       if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) std::abort();
     ::close(out);
-    M_Volume->FileClose(f);
+    M_Disk.volume->FileClose(f);
   }
-  for (int t = 0; t < kTracks; t++) bench::SyncFile(M_Dir + "/copy" + std::to_string(t) + ".snd");
+  for (int t = 0; t < kTracks; t++)
+    bench::SyncFile(M_Disk.dir + "/copy" + std::to_string(t) + ".snd");
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - start;
   for (int t = 0; t < kTracks; t++)
-    ::unlink((M_Dir + "/copy" + std::to_string(t) + ".snd").c_str());
+    ::unlink((M_Disk.dir + "/copy" + std::to_string(t) + ".snd").c_str());
   return took.count();
 }
 
 // Seconds for sox converting the pair as the audio-CD export does.
-double SoxPass() { return bench::SoxConvert(M_Dir + "/pair.wav", M_Dir + "/sox.wav", 44100, 16); }
+double SoxPass() {
+  return bench::SoxConvert(M_Disk.dir + "/pair.wav", M_Disk.dir + "/sox.wav", 44100, 16);
+}
 
 // Seconds for a plain program doing the audio-CD export's conversion of the
 // pair: libsndfile reads it, libsamplerate converts it with the export's
 // converter, libsndfile writes it as 44.1 kHz 16-bit.
 double PlainConvertPass() {
-  return bench::PlainConvert(M_Dir + "/pair.wav", M_Dir + "/plain.wav", 44100,
+  return bench::PlainConvert(M_Disk.dir + "/pair.wav", M_Disk.dir + "/plain.wav", 44100,
                              SF_FORMAT_WAV | SF_FORMAT_PCM_16, archiver::ConverterType(2));
 }
 

@@ -60,23 +60,15 @@ constexpr long long kImageBytes = 3LL << 30;
 constexpr unsigned kId = 2;
 constexpr int kSeconds = 600;
 
-std::string M_Dir;
-std::string M_Image;
-Fat32Volume* M_Volume = nullptr;
+bench::BenchDisk M_Disk;
 
 // New audio files in \AUDIO of the one volume.
 class BenchEngine : public bench::OneVolumeEngine {
  public:
   AudioFile* GetNewFile(FileID* id, int, unsigned long, int, int) override {
-    char name[32];
-    std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", ++next);
-    if (M_Volume->CreateFile(name, 0) != 0) return nullptr;
-    DirMatch m;
-    if (M_Volume->InitFindFirst(&m, name, 0) != 0) return nullptr;
-    DirEntry* e = m.FindFirst(0);
-    if (e == nullptr) return nullptr;
-    if (id != nullptr) *id = FileID(next);
-    return new AudioFile(M_Volume, m.Dir(), e);
+    AudioFile* file = bench::NewAudioFile(M_Disk.volume, bench::AudioFileName(++next));
+    if (file != nullptr && id != nullptr) *id = FileID(next);
+    return file;
   }
   unsigned next = 0x100;
 };
@@ -85,17 +77,14 @@ using bench::RunOrAbort;
 BenchEngine* M_Engine = nullptr;
 
 void Start() {
-  if (!M_Dir.empty()) return;
-  M_Dir = bench::MakeBenchFolder("import", "home/import");
-  M_Image = M_Dir + "/disk.img";
-  // The archiver's pauses pass at once; the figures are wall-clock time.
-  platform::Clock::Get().SetVirtual();
-  platform::Clock::Get().SetAutoAdvance(true);
+  if (!M_Disk.Make("import", "home/import")) return;
+  // The archiver's pauses pass at once.
+  bench::AutoAdvancingClock();
   bench::StartRuntime(false);
-  bench::StartVolumes(M_Dir);
+  bench::StartVolumes(M_Disk.dir);
   M_Engine = new BenchEngine;
   theQD6 = M_Engine;
-  std::string const folder = M_Dir + "/boot/home/import/";
+  std::string const folder = M_Disk.dir + "/boot/home/import/";
   // Two different channels, so a track given the other's audio shows.
   RunOrAbort("sox -n -r 48000 -b 24 -c 2 '" + folder + "native.wav' synth " +
              std::to_string(kSeconds) + " sine 300-3000 sine 3000-300 vol 0.7");
@@ -105,10 +94,10 @@ void Start() {
 
 void FreshVolume() {
   ::sync();
-  ::unlink(M_Image.c_str());
-  bench::MakeFat32Image(M_Image, kImageBytes);
-  M_Volume = bench::MountAudioVolume(kId, M_Image);
-  M_Engine->volume = M_Volume;
+  ::unlink(M_Disk.image.c_str());
+  bench::MakeFat32Image(M_Disk.image, kImageBytes);
+  M_Disk.volume = bench::MountAudioVolume(kId, M_Disk.image);
+  M_Engine->volume = M_Disk.volume;
 }
 
 bool M_Failed = false;
@@ -117,10 +106,8 @@ bool M_Failed = false;
 unsigned long long ImportedBytes(unsigned first, unsigned last) {
   unsigned long long bytes = 0;
   for (unsigned n = first + 1; n <= last; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "\\AUDIO\\%08X.SND", n);
     DirMatch m;
-    if (M_Volume->InitFindFirst(&m, name, 0) != 0) continue;
+    if (M_Disk.volume->InitFindFirst(&m, bench::AudioFileName(n).c_str(), 0) != 0) continue;
     if (DirEntry* e = m.FindFirst(0)) bytes += e->Size();
   }
   return bytes;
@@ -139,9 +126,10 @@ bool TracksHoldTheChannels(std::string const& file, unsigned first) {
   for (unsigned channel = 1; channel <= 2; ++channel) {
     char name[32];
     std::snprintf(name, sizeof name, "AUDIO/%08X.SND", first + channel);
-    std::string const out = M_Dir + "/track.raw", want = M_Dir + "/channel.raw";
-    testsupport::ToolResult const copied = testsupport::Mtools(
-        {"mcopy", "-n", "-i", testsupport::MtoolsImage(M_Image), std::string("::") + name, out});
+    std::string const out = M_Disk.dir + "/track.raw", want = M_Disk.dir + "/channel.raw";
+    testsupport::ToolResult const copied =
+        testsupport::Mtools({"mcopy", "-n", "-i", testsupport::MtoolsImage(M_Disk.image),
+                             std::string("::") + name, out});
     if (copied.status != 0) {
       std::fprintf(stderr, "mcopy %s: %s\n", name, copied.out.c_str());
       return false;
@@ -181,8 +169,8 @@ double ImportPass(benchmark::State& state, char const* name, int rate, int bits,
   int status = archiver.AddFile(copy.data(), &track, rate, bits, 0);
   if (status == 0) status = archiver.StartImport();
   if (status == 0) status = archiver.StartFileImport();
-  if (status == 0) status = M_Volume->Update(1);
-  if (status == 0) bench::SyncFile(M_Image);
+  if (status == 0) status = M_Disk.volume->Update(1);
+  if (status == 0) bench::SyncFile(M_Disk.image);
   std::chrono::duration<double> const took = std::chrono::steady_clock::now() - from;
   // Both tracks hold the whole file: ten minutes at 48 kHz, 3 bytes a sample.
   unsigned long long const want = 2ULL * kSeconds * 48000 * 3;
@@ -192,18 +180,18 @@ double ImportPass(benchmark::State& state, char const* name, int rate, int bits,
                  status, got, want);
     state.SkipWithError("import failed");
     M_Failed = true;
-  } else if (check && !TracksHoldTheChannels(M_Dir + "/boot/home/import/" + name, first)) {
+  } else if (check && !TracksHoldTheChannels(M_Disk.dir + "/boot/home/import/" + name, first)) {
     state.SkipWithError("the import's samples differ from the file's");
     M_Failed = true;
   }
-  M_Volume->Unmount(1);
+  M_Disk.volume->Unmount(1);
   return took.count();
 }
 
 // Seconds for copying the file with read and write.
 double CopyPass(char const* name) {
-  std::string const from = M_Dir + "/boot/home/import/" + name;
-  std::string const to = M_Dir + "/copy.wav";
+  std::string const from = M_Disk.dir + "/boot/home/import/" + name;
+  std::string const to = M_Disk.dir + "/copy.wav";
   ::unlink(to.c_str());
   std::vector<char> buffer(1 << 20);
   auto const start = std::chrono::steady_clock::now();
@@ -221,7 +209,8 @@ double CopyPass(char const* name) {
 
 // Seconds for sox converting the file as the import does.
 double SoxPass(char const* name) {
-  return bench::SoxConvert(M_Dir + "/boot/home/import/" + name, M_Dir + "/sox.wav", 48000, 24);
+  return bench::SoxConvert(M_Disk.dir + "/boot/home/import/" + name, M_Disk.dir + "/sox.wav", 48000,
+                           24);
 }
 
 // Seconds for a plain program converting the file as the import does:
@@ -230,8 +219,8 @@ double SoxPass(char const* name) {
 double PlainConvertPass(char const* name) {
   int const type = archiver::ConverterType(
       archiver::ThePrefs() != nullptr ? archiver::ThePrefs()->RateConvertMode() : 0);
-  return bench::PlainConvert(M_Dir + "/boot/home/import/" + name, M_Dir + "/plain.wav", 48000,
-                             SF_FORMAT_WAV | SF_FORMAT_PCM_24, type);
+  return bench::PlainConvert(M_Disk.dir + "/boot/home/import/" + name, M_Disk.dir + "/plain.wav",
+                             48000, SF_FORMAT_WAV | SF_FORMAT_PCM_24, type);
 }
 
 struct Round {

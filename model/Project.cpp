@@ -130,6 +130,23 @@ void Project::TerminateTexts() {
   Terminate(versionName, kReelSize);
 }
 
+// Both records end with the error count and the three unused words.
+int Project::WriteCounts(FileStream* stream, int status) const {
+  if (status == 0) status = stream->Write(errorCount, "ErrorCount");
+  if (status == 0) status = stream->Write(unused1, "Unused1");
+  if (status == 0) status = stream->Write(unused2, "Unused2");
+  if (status == 0) status = stream->Write(unused3, "Unused3");
+  return status;
+}
+
+int Project::ReadCounts(FileStream* stream) {
+  int status = stream->Read(&errorCount, "ErrorCount", 0);
+  if (status == 0) status = stream->Read(&unused1, "Unused1", 0);
+  if (status == 0) status = stream->Read(&unused2, "Unused2", 0);
+  if (status == 0) status = stream->Read(&unused3, "Unused3", 0);
+  return status;
+}
+
 int Project::Export(FileStream* stream) const {
   int status = stream->WriteHeader("Project");
   if (status == 0) status = stream->Write(name, "Name");
@@ -137,11 +154,7 @@ int Project::Export(FileStream* stream) const {
   if (status == 0) status = stream->Write(versionName, "VersionName");
   if (status == 0) status = stream->Write(static_cast<unsigned int>(time), "Time");
   if (status == 0) status = stream->Write(lockedFlag, "LockedFlag");
-  if (status == 0) status = stream->Write(errorCount, "ErrorCount");
-  if (status == 0) status = stream->Write(unused1, "Unused1");
-  if (status == 0) status = stream->Write(unused2, "Unused2");
-  if (status == 0) status = stream->Write(unused3, "Unused3");
-  return status;
+  return WriteCounts(stream, status);
 }
 
 int Project::Import(FileStream* stream) {
@@ -163,10 +176,7 @@ int Project::Import(FileStream* stream) {
   }
   if (status == 0) status = stream->Read(&t, "Time", 0u);
   if (status == 0) status = stream->Read(&entry.lockedFlag, "LockedFlag", 0);
-  if (status == 0) status = stream->Read(&entry.errorCount, "ErrorCount", 0);
-  if (status == 0) status = stream->Read(&entry.unused1, "Unused1", 0);
-  if (status == 0) status = stream->Read(&entry.unused2, "Unused2", 0);
-  if (status == 0) status = stream->Read(&entry.unused3, "Unused3", 0);
+  if (status == 0) status = entry.ReadCounts(stream);
   if (status != 0) return status;
   entry.time = t;
   entry.TerminateTexts();
@@ -185,11 +195,7 @@ int Project::Write(FileStream* stream) const {
   if (status == 0) status = stream->Write(lockedFlag, "LockedFlag");
   if (status == 0) status = stream->Write(selectedFlag, "SelectedFlag");
   if (status == 0) status = stream->Write(oldIndex, "OldIndex");
-  if (status == 0) status = stream->Write(errorCount, "ErrorCount");
-  if (status == 0) status = stream->Write(unused1, "Unused1");
-  if (status == 0) status = stream->Write(unused2, "Unused2");
-  if (status == 0) status = stream->Write(unused3, "Unused3");
-  return status;
+  return WriteCounts(stream, status);
 }
 
 int Project::Read(FileStream* stream) {
@@ -205,10 +211,7 @@ int Project::Read(FileStream* stream) {
   if (status == 0) status = stream->Read(&entry.lockedFlag, "LockedFlag", 0);
   if (status == 0) status = stream->Read(&entry.selectedFlag, "SelectedFlag", 0);
   if (status == 0) status = stream->Read(&entry.oldIndex, "OldIndex", 0);
-  if (status == 0) status = stream->Read(&entry.errorCount, "ErrorCount", 0);
-  if (status == 0) status = stream->Read(&entry.unused1, "Unused1", 0);
-  if (status == 0) status = stream->Read(&entry.unused2, "Unused2", 0);
-  if (status == 0) status = stream->Read(&entry.unused3, "Unused3", 0);
+  if (status == 0) status = entry.ReadCounts(stream);
   if (status != 0) return status;
   entry.time = t;
   entry.filler = 0;

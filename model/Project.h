@@ -78,6 +78,8 @@ class Project {
  private:
   // A text field of a foreign file kept inside its field.
   void TerminateTexts();
+  int WriteCounts(FileStream* stream, int status) const;
+  int ReadCounts(FileStream* stream);
 
   uint32_t time;  // DOS date (high 16 bits) and time; 0: free slot
   char name[kNameSize];

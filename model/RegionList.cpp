@@ -26,6 +26,19 @@ void Check(bool ok, char const* what, int line) {
   if (!ok) AssertFailedLine(what, __FILE__, line, 0);
 }
 
+// False, and said, where a call names no node.
+bool Named(Position pos, int line) {
+  Check(pos != nullptr, "pNode != NULL", line);
+  return pos != nullptr;
+}
+
+// The node at pos; pos moves on to its neighbour.
+Position Step(Position& pos, bool forward) {
+  Position const node = pos;
+  pos = forward ? node->pNext : node->pPrev;
+  return node;
+}
+
 long long EditBoundary(long long x) {
   return theAudio != nullptr ? theAudio->EditBoundary(SampleNumber(x), 0).Sample() : x;
 }
@@ -98,67 +111,46 @@ Position RegionList::Link(CNode* prev, CNode* next, Region* region, int delType)
     return nullptr;
   }
   node->data = region;
-  if (prev != nullptr)
-    prev->pNext = node;
-  else
-    m_pNodeHead = node;
-  if (next != nullptr)
-    next->pPrev = node;
-  else
-    m_pNodeTail = node;
+  Join(prev, node);
+  Join(node, next);
   return node;
+}
+
+void RegionList::Join(CNode* prev, CNode* next) {
+  if (prev != nullptr)
+    prev->pNext = next;
+  else
+    m_pNodeHead = next;
+  if (next != nullptr)
+    next->pPrev = prev;
+  else
+    m_pNodeTail = prev;
 }
 
 // ---- container --------------------------------------------------------------------------
 
 Region*& RegionList::GetNext(Position& pos) {
   Check(pos != nullptr, "pNode != NULL", __LINE__);
-  CNode* node = pos;
-  pos = node->pNext;
-  return node->data;
+  return Step(pos, true)->data;
 }
 
 Region* RegionList::GetNext(Position& pos) const {
-  if (pos == nullptr) {
-    Check(false, "pNode != NULL", __LINE__);
-    return nullptr;
-  }
-  CNode* node = pos;
-  pos = node->pNext;
-  return node->data;
+  return Named(pos, __LINE__) ? Step(pos, true)->data : nullptr;
 }
 
 Region*& RegionList::GetPrev(Position& pos) {
   Check(pos != nullptr, "pNode != NULL", __LINE__);
-  CNode* node = pos;
-  pos = node->pPrev;
-  return node->data;
+  return Step(pos, false)->data;
 }
 
 Region* RegionList::GetPrev(Position& pos) const {
-  if (pos == nullptr) {
-    Check(false, "pNode != NULL", __LINE__);
-    return nullptr;
-  }
-  CNode* node = pos;
-  pos = node->pPrev;
-  return node->data;
+  return Named(pos, __LINE__) ? Step(pos, false)->data : nullptr;
 }
 
-Region* RegionList::GetAt(Position pos) const {
-  if (pos == nullptr) {
-    Check(false, "pNode != NULL", __LINE__);
-    return nullptr;
-  }
-  return pos->data;
-}
+Region* RegionList::GetAt(Position pos) const { return Named(pos, __LINE__) ? pos->data : nullptr; }
 
 void RegionList::SetAt(Position pos, Region* region) {
-  if (pos == nullptr) {
-    Check(false, "pNode != NULL", __LINE__);
-    return;
-  }
-  pos->data = region;
+  if (Named(pos, __LINE__)) pos->data = region;
 }
 
 Region* RegionList::GetAt(int index) const {
@@ -223,48 +215,43 @@ void RegionList::AddTail(RegionList* other, int delType) {
 // Each moved region goes next to the one moved before it, so the other's
 // order holds even at a null position (the head or the tail).
 void RegionList::InsertBefore(Position pos, RegionList* other, int delType) {
-  if (other == nullptr || other == this) return;
-  while (!other->IsEmpty()) {
-    Position const at = InsertBefore(pos, other->RemoveTail(), delType);
-    if (at != nullptr) pos = at;
-  }
+  MoveIn(pos, other, delType, true);
 }
 
 void RegionList::InsertAfter(Position pos, RegionList* other, int delType) {
+  MoveIn(pos, other, delType, false);
+}
+
+void RegionList::MoveIn(Position pos, RegionList* other, int delType, bool before) {
   if (other == nullptr || other == this) return;
   while (!other->IsEmpty()) {
-    Position const at = InsertAfter(pos, other->RemoveHead(), delType);
+    Position const at = before ? InsertBefore(pos, other->RemoveTail(), delType)
+                               : InsertAfter(pos, other->RemoveHead(), delType);
     if (at != nullptr) pos = at;
   }
 }
 
 Region* RegionList::RemoveHead() {
   Check(m_pNodeHead != nullptr, "!IsEmpty()", __LINE__);
-  if (m_pNodeHead == nullptr) return nullptr;
-  Region* r = m_pNodeHead->data;
-  RemoveAt(m_pNodeHead);
-  return r;
+  return Unlink(m_pNodeHead);
 }
 
 Region* RegionList::RemoveTail() {
   Check(m_pNodeTail != nullptr, "!IsEmpty()", __LINE__);
-  if (m_pNodeTail == nullptr) return nullptr;
-  Region* r = m_pNodeTail->data;
-  RemoveAt(m_pNodeTail);
+  return Unlink(m_pNodeTail);
+}
+
+Region* RegionList::Unlink(CNode* end) {
+  if (end == nullptr) return nullptr;
+  Region* r = end->data;
+  RemoveAt(end);
   return r;
 }
 
 void RegionList::RemoveAt(Position pos) {
   Check(pos != nullptr, "pNode != NULL", __LINE__);
   if (pos == nullptr) return;
-  if (pos->pPrev != nullptr)
-    pos->pPrev->pNext = pos->pNext;
-  else
-    m_pNodeHead = pos->pNext;
-  if (pos->pNext != nullptr)
-    pos->pNext->pPrev = pos->pPrev;
-  else
-    m_pNodeTail = pos->pPrev;
+  Join(pos->pPrev, pos->pNext);
   FreeNode(pos);
 }
 
@@ -277,10 +264,7 @@ void RegionList::RemoveAll() {
 }
 
 void RegionList::DestroyAt(Position pos) {
-  if (pos == nullptr) {
-    Check(false, "pNode != NULL", __LINE__);
-    return;
-  }
+  if (!Named(pos, __LINE__)) return;
   delete pos->data;
   RemoveAt(pos);
 }
@@ -331,6 +315,22 @@ Region* RegionList::Copy(Region const* region, char const* failure) {
   return copy;
 }
 
+void RegionList::KeepCut(Region const* region, RegionList* removed, int d, char const* failure,
+                         char const* what, long long startCut, long long endCut) {
+  if (removed == nullptr) return;
+  Region* piece = Copy(region, failure);
+  if (piece == nullptr) return;
+  if (startCut != 0) {
+    piece->ShrinkStart(SampleNumber(startCut));
+    Check(piece->Length().Sample() != 0, what, __LINE__);
+  }
+  if (endCut != 0) {
+    piece->ShrinkEnd(SampleNumber(endCut));
+    Check(piece->Length().Sample() != 0, what, __LINE__);
+  }
+  removed->AddTail(piece, d);
+}
+
 int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
   long long const rs = r->StartSample().Sample();
   long long const re = r->EndSample().Sample();
@@ -378,14 +378,7 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
     }
     if (re == pe && rs > ps) {
       placed(InsertAfter(node, r, d));
-      if (removed != nullptr) {
-        Region* lastHalf = Copy(p, "NULL REGION");
-        if (lastHalf != nullptr) {
-          lastHalf->ShrinkStart(SampleNumber(rs - ps));
-          Check(lastHalf->Length().Sample() != 0, "lastHalf->Length()", __LINE__);
-          removed->AddTail(lastHalf, d);
-        }
-      }
+      KeepCut(p, removed, d, "NULL REGION", "lastHalf->Length()", rs - ps, 0);
       p->ShrinkEnd(r->Length());
       Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
       Dump(p, "ExactLastHalf", r);
@@ -406,16 +399,7 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
       }
       InsertAfter(node, lastHalf, d);
       placed(InsertAfter(node, r, d));
-      if (removed != nullptr) {
-        Region* midWay = Copy(p, "NULL REGION");
-        if (midWay != nullptr) {
-          midWay->ShrinkStart(SampleNumber(rs - ps));
-          Check(midWay->Length().Sample() != 0, "midWay->Length()", __LINE__);
-          midWay->ShrinkEnd(SampleNumber(pe - re));
-          Check(midWay->Length().Sample() != 0, "midWay->Length()", __LINE__);
-          removed->AddTail(midWay, d);
-        }
-      }
+      KeepCut(p, removed, d, "NULL REGION", "midWay->Length()", rs - ps, pe - re);
       p->ShrinkEnd(SampleNumber(pe - rs + 1));
       Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
       lastHalf->ShrinkStart(SampleNumber(re - ps + 1));
@@ -426,14 +410,7 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
     }
     if (re < pe && rs <= ps) {
       placed(InsertBefore(node, r, d));
-      if (removed != nullptr) {
-        Region* firstHalf = Copy(p, "NULL REGION!");
-        if (firstHalf != nullptr) {
-          firstHalf->ShrinkEnd(SampleNumber(pe - re));
-          Check(firstHalf->Length().Sample() != 0, "firstHalf->Length()", __LINE__);
-          removed->AddTail(firstHalf, d);
-        }
-      }
+      KeepCut(p, removed, d, "NULL REGION!", "firstHalf->Length()", 0, pe - re);
       Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
       p->ShrinkStart(SampleNumber(re - ps + 1));
       Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
@@ -451,14 +428,7 @@ int RegionList::AddRawRegion(Region* r, RegionList* removed, int d) {
       // Without a node for r the walk still goes on past p.
       CNode* const at = placed(InsertAfter(node, r, d));
       rNode = at != nullptr ? at : node;
-      if (removed != nullptr) {
-        Region* lastHalf = Copy(p, "NULL REGION");
-        if (lastHalf != nullptr) {
-          lastHalf->ShrinkStart(SampleNumber(rs - ps));
-          Check(lastHalf->Length().Sample() != 0, "lastHalf->Length()", __LINE__);
-          removed->AddTail(lastHalf, d);
-        }
-      }
+      KeepCut(p, removed, d, "NULL REGION", "lastHalf->Length()", rs - ps, 0);
       p->ShrinkEnd(SampleNumber(pe - rs + 1));
       Check(p->Length().Sample() != 0, "region->Length()", __LINE__);
       Dump(p, "ExtendBeyond (more)", r);
@@ -487,14 +457,7 @@ void RegionList::TailWalk(CNode* after, Region* r, long long re, RegionList* rem
     }
     if (qs <= re) {
       Dump(r, "EndMidway", q);
-      if (removed != nullptr) {
-        Region* firstHalf = Copy(q, "NULL REGION!");
-        if (firstHalf != nullptr) {
-          firstHalf->ShrinkEnd(SampleNumber(qe - re));
-          Check(firstHalf->Length().Sample() != 0, "firstHalf->Length()", __LINE__);
-          removed->AddTail(firstHalf, d);
-        }
-      }
+      KeepCut(q, removed, d, "NULL REGION!", "firstHalf->Length()", 0, qe - re);
       q->ShrinkStart(SampleNumber(re - qs + 1));
       Check(q->Length().Sample() != 0, "region->Length()", __LINE__);
     } else {

@@ -217,10 +217,20 @@ class RegionList {
   void FreeNode(CNode* node);
   // Links a new node for region between prev and next; null when none.
   Position Link(CNode* prev, CNode* next, Region* region, int delType);
+  // Makes next follow prev; a null end moves the head or the tail.
+  void Join(CNode* prev, CNode* next);
+  // Takes a node out and returns its region; null for no node.
+  Region* Unlink(CNode* end);
+  // Moves the regions of other in at pos, in their order.
+  void MoveIn(Position pos, RegionList* other, int delType, bool before);
   // Gives away a covered region: to removed, or deleted.
   static void GiveAway(Region* region, RegionList* removed, int delType);
   void TailWalk(CNode* after, Region* r, long long re, RegionList* removed, int d);
   static Region* Copy(Region const* region, char const* failure);
+  // Gives removed a copy of region less startCut samples at its start and
+  // endCut at its end (what an overlap covered); what checks its length.
+  static void KeepCut(Region const* region, RegionList* removed, int d, char const* failure,
+                      char const* what, long long startCut, long long endCut);
   void Shift(long long delta);
   int ReadRegions(FileStream* stream, bool text, int version, int group);
   int Rules(Region const* region, Region const* next, int clusterRules, long long absMin,

@@ -26,7 +26,20 @@ struct RTXMessage;
 // Packet dumps and most 9-pin log lines appear only while this is non-zero.
 extern int32_t SONYDBG;
 
-class DataPacket {
+// Where a packet came in: the receiver's count and the engine's sample then.
+class SonyArrival {
+ public:
+  unsigned long ReceivedCount() const { return receivedCount; }
+  void ReceivedCount(unsigned long c) { receivedCount = c; }
+  SampleNumber ReceivedSample() const { return receivedSample; }
+  void ReceivedSample(SampleNumber s) { receivedSample = s; }
+
+ protected:
+  unsigned long receivedCount = 0;
+  SampleNumber receivedSample;
+};
+
+class DataPacket : public SonyArrival {
  public:
   static constexpr int kBufferSize = 256;
   enum State { kIdle = 0, kCollecting = 1, kChecksum = 2 };
@@ -57,10 +70,6 @@ class DataPacket {
   unsigned char const* Buffer() const { return buffer; }
   long long ArrivalTime() const { return arrivalTime; }
   void ArrivalTime(long long t) { arrivalTime = t; }
-  unsigned long ReceivedCount() const { return receivedCount; }
-  void ReceivedCount(unsigned long c) { receivedCount = c; }
-  SampleNumber ReceivedSample() const { return receivedSample; }
-  void ReceivedSample(SampleNumber s) { receivedSample = s; }
 
  protected:
   uint8_t checksum = 0;
@@ -69,13 +78,11 @@ class DataPacket {
   unsigned char* cursor;
   unsigned char buffer[kBufferSize] = {};
   long long arrivalTime = 0;
-  unsigned long receivedCount = 0;
-  SampleNumber receivedSample;
 };
 
 // One command on its way to the transport task: CMD1, CMD2 and the data,
 // with the three stamps of its arrival.
-class SonyPacket {
+class SonyPacket : public SonyArrival {
  public:
   static constexpr int kBytes = 32;
   SonyPacket(unsigned char cmd1 = 0, unsigned char cmd2 = 0);
@@ -103,17 +110,11 @@ class SonyPacket {
   int PacketLength() const { return DataLength() + 2; }
   long long SysTimestamp() const { return sysTimestamp; }
   void SysTimestamp(long long t) { sysTimestamp = t; }
-  unsigned long ReceivedCount() const { return receivedCount; }
-  void ReceivedCount(unsigned long c) { receivedCount = c; }
-  SampleNumber ReceivedSample() const { return receivedSample; }
-  void ReceivedSample(SampleNumber s) { receivedSample = s; }
 
  private:
   int32_t index = 0;
   unsigned char bytes[kBytes] = {};
   long long sysTimestamp = 0;
-  unsigned long receivedCount = 0;
-  SampleNumber receivedSample;
 };
 
 class SonySlavePacket : public DataPacket {

@@ -5,6 +5,7 @@
 
 #include "ErrorCodes.h"
 #include "archiver/ArchiverTask.h"
+#include "archiver/tests/ArchiverFatTest.h"
 #include "tests/support/ArchiverFixture.h"
 #include "tests/support/FatFixture.h"
 #include "model/DataSet.h"
@@ -15,11 +16,10 @@ namespace {
 
 using Task = ArchiverTask;
 
-class ArchiverDataSetTest : public fattest::FatTest {
+class ArchiverDataSetTest : public archivertest::FatTasksTest {
  protected:
   void SetUp() override {
-    FatTest::SetUp();
-    runtime = std::make_unique<archivertest::RuntimeTasks>();
+    FatTasksTest::SetUp();
     ASSERT_NE(MountImage(MakeImage(32, 40 * 1024)), nullptr);
     archiver = std::make_unique<ArchiverTask>();
     archiver->SaveVolume(&save);
@@ -36,8 +36,7 @@ class ArchiverDataSetTest : public fattest::FatTest {
   }
   void TearDown() override {
     archiver.reset();
-    runtime.reset();
-    FatTest::TearDown();
+    FatTasksTest::TearDown();
   }
   std::string Listing(std::string const& folder) {
     return Tool("/usr/bin/mdir", {"-i", path, "::/" + folder}).output;
@@ -57,7 +56,6 @@ class ArchiverDataSetTest : public fattest::FatTest {
     archiver->Catalog()->DataSet(i)->SelectedFlag(1);
   }
 
-  std::unique_ptr<archivertest::RuntimeTasks> runtime;
   archivertest::SaveVolume save;
   std::unique_ptr<ArchiverTask> archiver;
 };

@@ -8,6 +8,7 @@
 #include "RTXQueue.h"
 #include "RTXTask.h"
 #include "archiver/ArchiverTask.h"
+#include "archiver/tests/ArchiverFatTest.h"
 #include "tests/support/ArchiverFixture.h"
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/MoDirExplorer.h"
@@ -22,16 +23,11 @@ namespace {
 
 using Task = ArchiverTask;
 
-class ArchiverDiskTest : public fattest::FatTest {
+class ArchiverDiskTest : public archivertest::FatTasksTest {
  protected:
-  void SetUp() override {
-    FatTest::SetUp();
-    runtime = std::make_unique<archivertest::RuntimeTasks>();
-  }
   void TearDown() override {
     archiver.reset();
-    runtime.reset();
-    FatTest::TearDown();
+    FatTasksTest::TearDown();
   }
   // A FAT32 image (with what mtools puts on it) mounted at the id, and the
   // archiver on it.
@@ -70,7 +66,6 @@ class ArchiverDiskTest : public fattest::FatTest {
     return false;
   }
 
-  std::unique_ptr<archivertest::RuntimeTasks> runtime;
   archivertest::SaveVolume save;
   std::unique_ptr<ArchiverTask> archiver;
 };

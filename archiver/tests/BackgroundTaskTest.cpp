@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archiver/BackgroundReporter.h"
+#include "archiver/tests/ArchiverFatTest.h"
 #include "tests/support/ArchiverFixture.h"
 #include "tests/support/BackgroundFixture.h"
 #include "file/filelib/records/CFileManagementData.h"
@@ -26,11 +27,10 @@ namespace {
 
 using Manager = BackgroundTaskManager;
 
-class BackgroundTest : public fattest::FatTest {
+class BackgroundTest : public archivertest::FatTasksTest {
  protected:
   void SetUp() override {
-    FatTest::SetUp();
-    runtime = std::make_unique<archivertest::RuntimeTasks>();
+    FatTasksTest::SetUp();
     display = std::make_unique<archivertest::TaskArea>();
     grafix = std::make_unique<Grafix>();
     aViVarovi = display.get();
@@ -54,8 +54,7 @@ class BackgroundTest : public fattest::FatTest {
     aViVarovi = nullptr;
     grafix.reset();
     display.reset();
-    runtime.reset();
-    FatTest::TearDown();
+    FatTasksTest::TearDown();
   }
   std::string On(std::string const& path) { return std::string(1, letter) + ":" + path; }
   void ToCopy(char const* name, int operation = Manager::kCopy) {
@@ -91,7 +90,6 @@ class BackgroundTest : public fattest::FatTest {
     return false;
   }
 
-  std::unique_ptr<archivertest::RuntimeTasks> runtime;
   std::unique_ptr<archivertest::TaskArea> display;
   std::unique_ptr<Grafix> grafix;
   std::unique_ptr<Manager> manager;

@@ -117,10 +117,7 @@ TEST_F(ChaseSlaveOnMachineTest, CuesAndStartsAtTheLatchedTimeAndHoldsTheThreshol
   Roll(1.001);  // 0.1 % fast
   int const ticks = TicksToLock(300);
   ASSERT_GT(ticks, 0) << "no chase lock";
-  EXPECT_TRUE(engine->IsGoing());
-  EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 1);
-  EXPECT_EQ(Lines("Delayed GO detected"), 1);  // started by the counter, not at once
-  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 48048, 0.5);
+  ExpectChasingAFastTape(*engine);
 
   long const threshold = 8 * static_cast<long>(sync->Master()->tolerance) * SYNC_thresholdAdjust;
   double worst = 0;
@@ -143,11 +140,8 @@ TEST_F(ChaseSlaveOnMachineTest, AStoppedTapeStopsTheEngine) {
   card->StopTimecode();
   int ticks = 0;
   while (engine->IsGoing() && ticks < 200) ++ticks, Tick();
-  EXPECT_FALSE(engine->IsGoing());
   EXPECT_EQ(pauses, 1);
-  EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1);
-  EXPECT_FALSE(sim::t31::InstalledBoard(0)->Going());
-  EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
+  ExpectStoppedAndWaiting(*engine);
 }
 
 TEST_F(ChaseSlaveOnMachineTest, AJumpRecuesAtTheNewPlace) {

@@ -27,20 +27,7 @@ using regiontest::Fill;
 using regiontest::Make;
 using regiontest::Piece;
 
-class RegionListEdit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    RTXDebug::DebugDevice(&log);
-    RTXDebug::DebugFlag(1);
-    live = Region::GlobalCount();
-  }
-  void TearDown() override {
-    RTXDebug::DebugDevice(nullptr);
-    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
-  }
-  testsupport::CaptureDevice log;
-  int live = 0;
-};
+class RegionListEdit : public regiontest::RegionCountTest {};
 
 TEST_F(RegionListEdit, ContainerKeepsOrderAndOwnsNothing) {
   RegionList list(2);  // small blocks: nodes come from several

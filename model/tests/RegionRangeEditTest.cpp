@@ -56,21 +56,16 @@ int StandMunge(int, RegionList* addList, RegionList const*, RegionList const*, S
 
 FadeRenderer const kStand{[] { return stand.real; }, &StandMunge};
 
-class RangeEdit : public ::testing::Test {
+class RangeEdit : public regiontest::RegionCountTest {
  protected:
   void SetUp() override {
-    RTXDebug::DebugDevice(&log);
-    RTXDebug::DebugFlag(1);
-    live = Region::GlobalCount();
+    RegionCountTest::SetUp();
     stand = Stand();
   }
   void TearDown() override {
     RegionList::SetFadeRenderer(nullptr);
-    RTXDebug::DebugDevice(nullptr);
-    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
+    RegionCountTest::TearDown();
   }
-  testsupport::CaptureDevice log;
-  int live = 0;
 };
 
 TEST_F(RangeEdit, RemoveRegionsAtEveryBoundary) {

@@ -12,36 +12,20 @@
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
+#include "tests/e2e/TakeCheck.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
 namespace gain_slide_test {
 namespace {
 
-constexpr int kRate = 48000;
-constexpr long long kBias = SampleNumber::kBias;
-constexpr Kp4Key kMinus{1, 2};
-constexpr Kp4Key kGain{23, 2};
-
 class GainSlideTest : public MachineRootTest {
  protected:
   GainSlideTest() : MachineRootTest("e2e") {}
   static Clock::duration Seconds(int n) { return std::chrono::seconds(n); }
-  // Records track 1 from zero for `seconds` of the input.
-  void Take(std::string const& input, int seconds) {
-    Machine(input, "null");
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Take(1, 1, seconds, Seconds(seconds + 10)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
   // Track 1 played from zero for `seconds`, from its first sound on.
   std::vector<int32_t> PlayBack(int seconds) {
-    Machine("silence", "wav:out.wav");
-    Session s(machine.root);
-    EXPECT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    EXPECT_TRUE(s.PlayFromZero(seconds, Seconds(seconds + 10)));
-    EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
+    PlayFromZero(seconds);
     return PlayedTrack(machine.root, 1);
   }
   // The range the controller logged for the edit, from the take's start.
@@ -63,7 +47,7 @@ class GainSlideTest : public MachineRootTest {
 }  // namespace
 
 TEST_F(GainSlideTest, MinusSixDecibelsHalvesTheToneInTheRangeOnly) {
-  Take("tone:1000,-6", 6);
+  RecordFromZero("tone:1000,-6", 1, 1, 6);
   if (HasFatalFailure()) return;
   std::pair<long long, long long> range;
   {
@@ -115,7 +99,7 @@ TEST_F(GainSlideTest, MinusSixDecibelsHalvesTheToneInTheRangeOnly) {
 }
 
 TEST_F(GainSlideTest, ASlideOfHalfASecondPlaysTheRangeLaterToTheSample) {
-  Take("counter", 6);
+  RecordFromZero("counter", 1, 1, 6);
   if (HasFatalFailure()) return;
   std::pair<long long, long long> range;
   {

@@ -24,8 +24,6 @@ namespace e2e {
 namespace link_projects_test {
 namespace {
 
-constexpr int kRate = 48000;
-constexpr long long kBias = SampleNumber::kBias;
 // Tracks 26 and 27 of the master: the slave's tracks 2 and 3 (a one-card
 // master at 48 kHz shows 24 tracks of its own).
 constexpr Kp4Key kTrack26{6, 1};

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tests/e2e/Recorder.h"
+#include "tests/e2e/Session.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -32,6 +33,25 @@ class MachineRootTest : public ::testing::Test {
   // The default machine with this audio input and output.
   void Machine(std::string const& input, std::string const& output) const {
     WriteIni(MachineIni(input, output));
+  }
+  // With `input` as the audio input, tracks first..last recorded from zero
+  // for `length` seconds, then quit; *log: what the recorder logged.
+  void RecordFromZero(std::string const& input, int first, int last, int length,
+                      std::string* log = nullptr) const {
+    Machine(input, "null");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.Take(first, last, length, std::chrono::seconds(length + 10)));
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
+    if (log != nullptr) *log = s.program.Output();
+  }
+  // The project played from zero for `length` seconds into out.wav, then quit.
+  void PlayFromZero(int length) const {
+    Machine("silence", "wav:out.wav");
+    Session s(machine.root);
+    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
+    ASSERT_TRUE(s.PlayFromZero(length, std::chrono::seconds(length + 10)));
+    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
   std::string Image() const { return machine.Path("disks/audio0.img"); }
   // The image of the audio disk at SCSI id `id`.

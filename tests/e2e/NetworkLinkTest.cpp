@@ -22,8 +22,6 @@
 namespace e2e {
 namespace {
 
-constexpr int kRate = 48000;
-
 class NetworkLinkTest : public ::testing::Test {
  protected:
   void TearDown() override {

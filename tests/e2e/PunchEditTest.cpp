@@ -22,34 +22,16 @@ namespace e2e {
 namespace punch_edit_test {
 namespace {
 
-constexpr int kRate = 48000;
-// Song time zero as the controller logs positions.
-constexpr long long kBias = SampleNumber::kBias;
-constexpr Kp4Key kCopy{23, 0};
-constexpr Kp4Key kPaste{23, 1};
-
 class PunchEditTest : public MachineRootTest {
  protected:
   PunchEditTest() : MachineRootTest("e2e") {}
   // Records tracks first..last from zero for `seconds`, disarms them again
   // and quits.
   void Take(int first, int last, int seconds) {
-    Machine("counter", "null");
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.Take(first, last, seconds, seconds_(seconds + 10)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-    EXPECT_EQ(Faults(s.program.Output()), "");
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(RecordFromZero("counter", first, last, seconds, &log));
+    EXPECT_EQ(Faults(log), "");
   }
-  // Plays from zero for `seconds` into the WAV output and quits.
-  void PlayBack(int seconds) {
-    Machine("silence", "wav:out.wav");
-    Session s(machine.root);
-    ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    ASSERT_TRUE(s.PlayFromZero(seconds, seconds_(seconds + 10)));
-    ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
-  }
-  static Clock::duration seconds_(int n) { return std::chrono::seconds(n); }
   std::vector<int32_t> Played(int track) const { return PlayedTrack(machine.root, track); }
 
   // Track 3 as played: the take's counter throughout, or broken only by a
@@ -110,7 +92,7 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
   // on the 16-sample grid.
   for (auto const& [file, samples] : AudioFileLengths(Image(), machine.Path("copied.wav")))
     EXPECT_GE(samples, 27840) << file;
-  PlayBack(6);
+  PlayFromZero(6);
   if (HasFatalFailure()) return;
   ASSERT_FALSE(OutputChannel(machine.root, 0).empty()) << "nothing was played out";
 
@@ -153,7 +135,7 @@ TEST_F(PunchEditTest, APunchInChangesOnlyItsSpanAndUndoRestoresTheTakeExactly) {
   }
   CheckTrack3(false);
   if (HasFatalFailure()) return;
-  PlayBack(6);
+  PlayFromZero(6);
   if (HasFatalFailure()) return;
   CheckTrack3(true);
 }
@@ -223,7 +205,7 @@ TEST_F(PunchEditTest, CopyAndPasteFromThePanel) {
   EXPECT_LE(static_cast<double>(out) / kRate, 5.5);
   EXPECT_EQ(at, 6 * kRate) << "the typed time is where it pastes";
 
-  PlayBack(8);
+  PlayFromZero(8);
   if (HasFatalFailure()) return;
   // The tracks were recorded together, so they play from one start (track
   // 1's first sample can be a zero of the counter: track 2's start is it).
@@ -279,7 +261,7 @@ TEST_F(PunchEditTest, EraseFromThePanelSilencesOnlyTheMarkedRange) {
   EXPECT_GE(static_cast<double>(out - in) / kRate, 1.0);
   EXPECT_LE(static_cast<double>(out) / kRate, 5.5);
 
-  PlayBack(6);
+  PlayFromZero(6);
   if (HasFatalFailure()) return;
   // Both tracks were recorded together: track 2's first sound is their start.
   std::vector<int32_t> one = ReadWav24(OutputChannel(machine.root, 0));
@@ -395,7 +377,7 @@ TEST_F(PunchEditTest, AKilledRecordingIsRecoveredToItsLastAnnouncedCluster) {
   std::vector<std::string> const files = AudioFiles(Image());
   ASSERT_EQ(files.size(), 2u) << ListVolume(Image()).out;
   EXPECT_EQ(FsckFindings(Image()), std::vector<std::string>()) << "after the recovery";
-  PlayBack(5);
+  PlayFromZero(5);
   if (HasFatalFailure()) return;
   for (int t : {1, 2}) {
     std::vector<int32_t> const v = Played(t);

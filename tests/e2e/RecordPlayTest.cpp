@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kTracks = 8;
 constexpr int kSeconds = 10;
-constexpr int kRate = 48000;
 
 class RecordPlayTest : public MachineRootTest {
  protected:

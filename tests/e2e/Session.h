@@ -41,8 +41,12 @@ struct Kp4Key {
   int byte;
   int bit;
 };
+constexpr Kp4Key kCopy{23, 0};
+constexpr Kp4Key kPaste{23, 1};
+constexpr Kp4Key kGain{23, 2};
 constexpr Kp4Key kMarkIn{23, 3};
 constexpr Kp4Key kMarkOut{23, 4};
+constexpr Kp4Key kMinus{1, 2};
 constexpr Kp4Key kUndo{22, 2};  // REDO is Tab on the keyboard
 // MOUNT, and SHIFT (latched: SHIFT then MOUNT is UNMOUNT).
 constexpr Kp4Key kMount{13, 4};

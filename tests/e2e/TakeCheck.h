@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Includes/SampleNumber.h"
 #include "sim/t31/AudioIO.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/Bytes.h"
@@ -21,6 +22,8 @@
 namespace e2e {
 
 constexpr int kRate = 48000;
+// Song time zero as the controller logs positions.
+constexpr long long kBias = SampleNumber::kBias;
 constexpr uint32_t kCounterMask = 0x3FFFF;
 constexpr size_t kClusterSamples = 32768;
 // A punch's fades reach this far into a take at its start, and out of it at

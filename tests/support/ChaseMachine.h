@@ -18,6 +18,7 @@
 #include "sim/machine/Machine.h"
 #include "sim/spc/ClockChip.h"
 #include "sim/spc/SyncCard.h"
+#include "sim/t31/Board.h"
 
 namespace chasetest {
 
@@ -74,6 +75,22 @@ class ChaseMachineTest : public rtxtest::RuntimeTest, public ChaseTape {
     for (int i = 1; i <= most; ++i)
       if (step() == 10) return i;
     return -1;
+  }
+  // A tape 0.1 % fast, chased and locked: the engine going after the one
+  // cue-and-go the counter started (not at once), the clock chip at 48048 Hz.
+  void ExpectChasingAFastTape(RealQD6B const& engine) {
+    EXPECT_TRUE(engine.IsGoing());
+    EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 1);
+    EXPECT_EQ(Lines("Delayed GO detected"), 1);
+    EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 48048, 0.5);
+  }
+  // The tape stopped: the engine and the board stopped once, and the chase
+  // waits for the tape to move again.
+  void ExpectStoppedAndWaiting(RealQD6B const& engine) {
+    EXPECT_FALSE(engine.IsGoing());
+    EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1);
+    EXPECT_FALSE(sim::t31::InstalledBoard(0)->Going());
+    EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
   }
   int Lines(char const* text) {
     int n = 0;

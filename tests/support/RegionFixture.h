@@ -2,15 +2,37 @@
 // size set for one test, lists built from and described as short texts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <initializer_list>
 #include <string>
 
 #include "file/filelib/records/FileSystem.h"
 #include "model/Region.h"
+#include "RTXDebug.h"
 #include "model/RegionList.h"
+#include "tests/support/CaptureDevice.h"
 
 namespace regiontest {
+
+// A test with the debug log captured (debug output on) that leaves as many
+// regions as it found.
+class RegionCountTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RTXDebug::DebugDevice(&log);
+    RTXDebug::DebugFlag(1);
+    live = Region::GlobalCount();
+  }
+  void TearDown() override {
+    RTXDebug::DebugDevice(nullptr);
+    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
+  }
+
+  testsupport::CaptureDevice log;
+  int live = 0;
+};
 
 // Sets bytes per cluster and the byte ratio; the old values come back at
 // the end of the scope. Regions take their cluster sizes when made.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/exec/CommandRunner.h"
+#include "tests/support/FreePort.h"
 
 namespace testsupport {
 
@@ -30,7 +31,7 @@ class VsftpdTestServer {
     if (!Available()) return false;
     std::string const folder = root + ".vsftpd";
     std::filesystem::create_directories(folder + "/empty");
-    port = samePort > 0 ? samePort : FreePort();
+    port = samePort > 0 ? samePort : FreeLoopbackPort();
     if (port <= 0) return false;
     std::string const conf = folder + "/vsftpd.conf";
     logFile = folder + "/log";
@@ -81,20 +82,6 @@ class VsftpdTestServer {
 
  private:
   static constexpr char kProgram[] = "/usr/sbin/vsftpd";
-
-  static int FreePort() {
-    int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int found = -1;
-    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-      found = ntohs(a.sin_port);
-    close(s);
-    return found;
-  }
 
   bool Greets() const {
     int s = socket(AF_INET, SOCK_STREAM, 0);

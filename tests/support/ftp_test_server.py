@@ -20,12 +20,13 @@ reply.
 """
 import os
 import sys
-import threading
 import warnings
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+
+sys.dont_write_bytecode = True  # no cache beside the sources
+from ftp_loopback import serve  # noqa: E402
 
 
 class TestDTPHandler(DTPHandler):
@@ -99,15 +100,7 @@ def main():
     TestHandler.authorizer = authorizer
     if len(sys.argv) > 5:
         TestHandler.masquerade_address = sys.argv[5]
-    # FTP_TEST_PORT: a server started again on the port of an earlier one.
-    server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), TestHandler)
-    port = server.socket.getsockname()[1]
-    with open(port_file + ".tmp", "w") as f:
-        f.write("%d\n" % port)
-    os.rename(port_file + ".tmp", port_file)
-
-    threading.Timer(120, lambda: os._exit(0)).start()
-    server.serve_forever(timeout=0.5)
+    serve(TestHandler, port_file)
 
 
 if __name__ == "__main__":

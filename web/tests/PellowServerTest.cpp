@@ -37,7 +37,7 @@ class PellowServerTest : public PellowTest {
  protected:
   void SetUp() override {
     PellowTest::SetUp();
-    other = FreePort();
+    other = FreeLoopbackPort();
     root.WriteFile("home/public_html/index.html", "<html><body>front page</body></html>\n");
     root.WriteFile("home/public_html/hello.txt", "hello\n");
     root.WriteFile("home/public_html/run.cgi", "#!/bin/sh\n");
@@ -156,8 +156,8 @@ TEST_F(PellowServerTest, RealmsAskForAndCheckCredentials) {
       EXPECT_EQ(Curl(port, "/secret/plan.txt", "-u olen:'" + given + "'").code, 200);
       EXPECT_EQ(Curl(port, "/secret/plan.txt", "-u olen:wrong").code, 401);
     });
-    port = FreePort();
-    other = FreePort();
+    port = FreeLoopbackPort();
+    other = FreeLoopbackPort();
   }
 }
 

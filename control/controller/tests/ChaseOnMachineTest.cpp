@@ -74,10 +74,7 @@ class ChaseOnMachineTest : public chasetest::ControllerChaseTest {
 TEST_F(ChaseOnMachineTest, TheControllerChasesATapeAndHoldsTheThreshold) {
   Roll(1.001);  // 0.1 % fast
   ASSERT_GT(WaitsToLock(300), 0) << "no chase lock";
-  EXPECT_TRUE(engine->IsGoing());
-  EXPECT_EQ(Lines("SyncSlave::Cue&Go("), 1);
-  EXPECT_EQ(Lines("Delayed GO detected"), 1);  // started by the counter, not at once
-  EXPECT_NEAR(sim::spc::ClockChipSampleRate(), 48048, 0.5);
+  ExpectChasingAFastTape(*engine);
 
   long const threshold = 8 * static_cast<long>(sync->Master()->tolerance) * SYNC_thresholdAdjust;
   double worst = 0;
@@ -98,11 +95,7 @@ TEST_F(ChaseOnMachineTest, TheControllerChasesATapeAndHoldsTheThreshold) {
     ++waits;
     Wait();
   }
-  EXPECT_FALSE(engine->IsGoing());
-  EXPECT_EQ(Lines("SyncSlave::StopPlaying()"), 1);
-  EXPECT_FALSE(sim::t31::InstalledBoard(0)->Going());
-  // Still chasing: waiting for the tape to move again.
-  EXPECT_EQ(sync->State(), Synchronize::WaitingForAChange);
+  ExpectStoppedAndWaiting(*engine);
   EXPECT_EQ(controller->SlaveChaseFlag(), 1);
 }
 

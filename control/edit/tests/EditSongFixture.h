@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "control/edit/tests/EditPrefs.h"
 #include "control/tests/FadeFileFixture.h"
 #include "model/ControllerHooks.h"
 #include "model/Prefs.h"
@@ -14,7 +15,7 @@
 
 namespace fadetest {
 
-class EditSongTest : public FadeFileTest {
+class EditSongTest : public FadeFileTest, public edittest::EditPrefs {
  public:
   static constexpr long long X0 = kBias + 16 * S;  // where the recordings start
   static constexpr int kClusters = 12;
@@ -23,10 +24,7 @@ class EditSongTest : public FadeFileTest {
   template <class Host>
   void StartSong(char const* name, Host& host) {
     live = Region::GlobalCount();
-    M_Prefs = &prefs;
-    prefs.SuperReclaimFlag(1);
-    hooks.prefs = [] { return M_Prefs; };
-    SetControllerHooks(&hooks);
+    InstallPrefs();
     song = new Song(SampleNumber(0), 0, name);
     song->UndoDimension(10);
     host.song = song;
@@ -37,8 +35,7 @@ class EditSongTest : public FadeFileTest {
     delete song;
     song = nullptr;
     EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
-    SetControllerHooks(nullptr);
-    M_Prefs = nullptr;
+    RemovePrefs();
   }
 
   // The two recordings (seeds 1 and 2), then laid at X0 on tracks 1 and 2.
@@ -63,10 +60,7 @@ class EditSongTest : public FadeFileTest {
     return p >= X0 && p < X0 + kClusters * S ? Pattern(2, p - X0) : 0;
   }
 
-  static inline Prefs* M_Prefs = nullptr;
   int live = 0;
-  Prefs prefs;
-  ControllerHooks hooks;
   System system;
   Song* song = nullptr;
   FileID a, b;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/edit/tests/EditPrefs.h"
 #include "EditUndo.h"
 #include "RTXDebug.h"
 #include "engine/QD6.h"
@@ -80,18 +81,11 @@ class Host : public EditHost {
   SampleNumber downloadedAt;
 };
 
-Prefs* thePrefs = nullptr;
-
-class EditUndoTest : public ::testing::Test {
+class EditUndoTest : public regiontest::RegionCountTest, public edittest::EditPrefs {
  protected:
   void SetUp() override {
-    RTXDebug::DebugDevice(&log);
-    RTXDebug::DebugFlag(1);
-    live = Region::GlobalCount();
-    thePrefs = &prefs;
-    prefs.SuperReclaimFlag(1);
-    hooks.prefs = [] { return thePrefs; };
-    SetControllerHooks(&hooks);
+    RegionCountTest::SetUp();
+    InstallPrefs();
     oldEngine = theQD6;
     theQD6 = &engine;
     engine.deleted.clear();
@@ -106,10 +100,8 @@ class EditUndoTest : public ::testing::Test {
     delete song;
     system.Clip()->Reset(SampleNumber(0));
     theQD6 = oldEngine;
-    SetControllerHooks(nullptr);
-    thePrefs = nullptr;
-    RTXDebug::DebugDevice(nullptr);
-    EXPECT_EQ(Region::GlobalCount(), live) << "regions leaked or deleted twice";
+    RemovePrefs();
+    RegionCountTest::TearDown();
   }
 
   RegionList* Track(int t) { return song->RegionList(t); }
@@ -128,10 +120,6 @@ class EditUndoTest : public ::testing::Test {
     Track(track)->AddRawRegion(regiontest::Make({start, 100, file, 0}), nullptr, 1);
   }
 
-  testsupport::CaptureDevice log;
-  int live = 0;
-  Prefs prefs;
-  ControllerHooks hooks;
   FilesEngine engine;
   System system;
   Song* song = nullptr;

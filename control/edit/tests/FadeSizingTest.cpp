@@ -31,18 +31,12 @@ class Grid16 : public Audio {
   }
 };
 
-class FadeSizing : public ::testing::Test {
+class FadeSizing : public regiontest::RegionCountTest {
  protected:
-  void SetUp() override {
-    RTXDebug::DebugDevice(&log);
-    RTXDebug::DebugFlag(1);
-    live = Region::GlobalCount();
-  }
   void TearDown() override {
     in.DestroyAll();
     out.DestroyAll();
-    RTXDebug::DebugDevice(nullptr);
-    EXPECT_EQ(Region::GlobalCount(), live);
+    RegionCountTest::TearDown();
   }
   // A fade in over the out list from P on, 100 samples long.
   SampleNumber SizeOfFirst(SampleNumber switchStart = kInvalid) {
@@ -58,8 +52,6 @@ class FadeSizing : public ::testing::Test {
   }
   regiontest::ClusterSize clusters{2 * S, 2};
   Grid16 grid;
-  testsupport::CaptureDevice log;
-  int live = 0;
   RegionList in{8}, out{8};
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/edit/tests/EditPrefs.h"
 #include "EditUndo.h"
 #include "PunchIn.h"
 #include "control/edit/tests/PassHost.h"
@@ -24,24 +25,18 @@ namespace {
 
 using regiontest::Describe;
 
-Prefs* M_Prefs = nullptr;
-
-class PunchInRecordTest : public RecordStreamTest {
+class PunchInRecordTest : public RecordStreamTest, public edittest::EditPrefs {
  protected:
   void SetUp() override {
     RecordStreamTest::SetUp();
-    M_Prefs = &prefs;
-    prefs.SuperReclaimFlag(1);
-    hooks.prefs = [] { return M_Prefs; };
-    SetControllerHooks(&hooks);
+    InstallPrefs();
     host.song.UndoDimension(4);
     MountBoth();
   }
   void TearDown() override {
     for (int l = 0; l < Song::kUndoLevels; l++) host.song.UndoReset(l);
     for (int t = 0; t < Song::kTracks; t++) host.song.RegionList(t)->DestroyAll();
-    SetControllerHooks(nullptr);
-    M_Prefs = nullptr;
+    RemovePrefs();
     RecordStreamTest::TearDown();
   }
   // A punch of three clusters and a part-filled one at 2 s.
@@ -73,8 +68,6 @@ class PunchInRecordTest : public RecordStreamTest {
     return out;
   }
 
-  Prefs prefs;
-  ControllerHooks hooks;
   PassHost host;
   EditUndo undo{&host};
 };

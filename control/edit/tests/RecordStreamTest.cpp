@@ -53,17 +53,26 @@ TEST_F(RecordStreamTest, PunchMakesOneFileAndOneRegion) {
 // on the time line: only the punch's first region has flag 1, only its last
 // flag 2, and every region plays the samples recorded at its place.
 TEST_F(RecordStreamTest, FileEndsSplitThePunchWithoutAGap) {
+  // A buffer the board records: on the second disk or the first, the
+  // samples from in to out of its cluster.
+  struct Buffer {
+    bool second;
+    unsigned long in;
+    unsigned long out;
+  };
+  Buffer const whole{false, 0, S};
   struct Case {
     char const* name;
     int split;  // 0 gap at a cluster's start, 1 part-filled cluster, 2 disk, 3 size limit
+    std::vector<Buffer> buffers;
     std::vector<long long> lengths;
     std::vector<long long> offsets;
   };
   Case const cases[] = {
-      {"in offset 400", 0, {2 * S, S - 400 + S}, {0, 400}},
-      {"part-filled cluster", 1, {S + 700, 2 * S}, {0, 0}},
-      {"disk switch", 2, {2 * S, 2 * S}, {0, 0}},
-      {"size limit", 3, {2 * S, 2 * S, S}, {0, 0, 0}},
+      {"in offset 400", 0, {whole, whole, {false, 400, S}, whole}, {2 * S, S - 400 + S}, {0, 400}},
+      {"part-filled cluster", 1, {whole, {false, 0, 700}, whole, whole}, {S + 700, 2 * S}, {0, 0}},
+      {"disk switch", 2, {whole, whole, {true, 0, S}, {true, 0, S}}, {2 * S, 2 * S}, {0, 0}},
+      {"size limit", 3, {whole, whole, whole, whole, whole}, {2 * S, 2 * S, S}, {0, 0, 0}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,30 +80,8 @@ TEST_F(RecordStreamTest, FileEndsSplitThePunchWithoutAGap) {
     SetUp();
     MountBoth();
     PunchIn(1000);
-    switch (c.split) {
-      case 0:
-        Recorded(first, 0, S);
-        Recorded(first, 0, S);
-        Recorded(first, 400, S);
-        Recorded(first, 0, S);
-        break;
-      case 1:
-        Recorded(first, 0, S);
-        Recorded(first, 0, 700);
-        Recorded(first, 0, S);
-        Recorded(first, 0, S);
-        break;
-      case 2:
-        Recorded(first, 0, S);
-        Recorded(first, 0, S);
-        Recorded(second, 0, S);
-        Recorded(second, 0, S);
-        break;
-      case 3:
-        first->Limit(static_cast<unsigned long>(2 * S * 2));
-        for (int k = 0; k < 5; ++k) Recorded(first, 0, S);
-        break;
-    }
+    if (c.split == 3) first->Limit(static_cast<unsigned long>(2 * S * 2));
+    for (Buffer const& b : c.buffers) Recorded(b.second ? second : first, b.in, b.out);
     PunchOut();
     std::vector<NewRegion> r = Regions();
     ASSERT_EQ(r.size(), c.lengths.size());
