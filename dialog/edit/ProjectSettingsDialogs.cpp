@@ -390,7 +390,7 @@ void WaveNoiseFloorDialog::AddFields() {
   AddField(new StaticField(0, 0, 0, title));
   AddField(new StaticField(0, 0, 1, "   xxx.xx db"));
   choice = new ValueField(1, 3, 1, 7, "&-90.0&-85.0&-80.0&-75.0&-70.0&-65.0&-60.0",
-                         code <= 6 ? code : 2, 1);
+                          code <= 6 ? code : 2, 1);
   AddField(choice);
 }
 

@@ -19,7 +19,8 @@ class TextChoiceDialog : public SelectionDialog {
   }
   // A fixed text, checked at compile time to fit.
   template <std::size_t N>
-  TextChoiceDialog(char const (&choice)[N], int popLevels) : TextChoiceDialog(choice, 0, popLevels) {
+  TextChoiceDialog(char const (&choice)[N], int popLevels)
+      : TextChoiceDialog(choice, 0, popLevels) {
     static_assert(N <= kTextSize, "the choice's text is longer than its screen takes");
   }
   char* FormatString() override { return text; }
