@@ -17,11 +17,17 @@ starts it ends it; it ends by itself after 120 seconds.
 import os
 import socket
 import sys
-import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.servers import FTPServer
+
+# The listening and the port file as the client tests' server has them (no
+# compiled copy left in the source tree).
+sys.dont_write_bytecode = True
+sys.path.insert(
+    0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support")
+)
+from ftp_test_server import serve  # noqa: E402
 
 AFTER = 40000
 RULES = [arg.split("=", 1) for arg in sys.argv[5:]]
@@ -72,14 +78,7 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     Handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), Handler)
-    port = server.socket.getsockname()[1]
-    with open(port_file + ".tmp", "w") as f:
-        f.write("%d\n" % port)
-    os.rename(port_file + ".tmp", port_file)
-
-    threading.Timer(120, lambda: os._exit(0)).start()
-    server.serve_forever(timeout=0.5)
+    serve(Handler, port_file)
 
 
 if __name__ == "__main__":

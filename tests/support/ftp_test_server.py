@@ -86,6 +86,20 @@ class TestHandler(FTPHandler):
         return super().ftp_LIST(path)
 
 
+def serve(handler, port_file):
+    """Serves on 127.0.0.1 with the handler, at a port the kernel chooses
+    (FTP_TEST_PORT: a server started again on the port of an earlier one),
+    written to port_file once it listens; ends by itself after 120 s."""
+    server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), handler)
+    port = server.socket.getsockname()[1]
+    with open(port_file + ".tmp", "w") as f:
+        f.write("%d\n" % port)
+    os.rename(port_file + ".tmp", port_file)
+
+    threading.Timer(120, lambda: os._exit(0)).start()
+    server.serve_forever(timeout=0.5)
+
+
 def main():
     global HOLD, NOLIST
     root, port_file, user, password = sys.argv[1:5]
@@ -99,15 +113,7 @@ def main():
     TestHandler.authorizer = authorizer
     if len(sys.argv) > 5:
         TestHandler.masquerade_address = sys.argv[5]
-    # FTP_TEST_PORT: a server started again on the port of an earlier one.
-    server = FTPServer(("127.0.0.1", int(os.environ.get("FTP_TEST_PORT", "0"))), TestHandler)
-    port = server.socket.getsockname()[1]
-    with open(port_file + ".tmp", "w") as f:
-        f.write("%d\n" % port)
-    os.rename(port_file + ".tmp", port_file)
-
-    threading.Timer(120, lambda: os._exit(0)).start()
-    server.serve_forever(timeout=0.5)
+    serve(TestHandler, port_file)
 
 
 if __name__ == "__main__":
