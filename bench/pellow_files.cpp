@@ -30,20 +30,11 @@
 
 #include "bench/BenchUsage.h"
 #include "MorvuTestPaths.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
-int FreePort() {
-  int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+using testsupport::FreePort;
 
 std::string Shell(const std::string& command, int* status = nullptr) {
   std::string out;

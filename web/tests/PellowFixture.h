@@ -22,23 +22,14 @@
 #include "MorvuTestPaths.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Messenger.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/TempMachineRoot.h"
 #include "web/HModule.h"
 #include "web/PWApp.h"
 
 namespace pellowtest {
 
-inline int FreePort() {
-  int const fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+using testsupport::FreePort;
 
 inline std::string Module(const char* name) {
   return std::string(MORVU_BINARY_DIR "/web/test-modules/") + name;
