@@ -26,6 +26,7 @@
 #include "file/filelib/records/FileNameTemplate.h"
 #include "model/LocatePoint.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/SndfileFormat.h"
 
 namespace archiver_export_test {
 namespace {
@@ -161,19 +162,7 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
     EXPECT_EQ(Soxi("-b", path), bits);
     EXPECT_EQ(Soxi("-c", path), channels);
     EXPECT_EQ(Soxi("-s", path), frames);
-    ExpectSndfileFormat(path, rate, bits, channels, frames);
-  }
-  // The file as libsndfile reads it.
-  static void ExpectSndfileFormat(std::string const& path, long rate, int bits, int channels,
-                                  long frames) {
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    EXPECT_EQ(info.samplerate, rate);
-    EXPECT_EQ(info.channels, channels);
-    EXPECT_EQ(info.frames, frames);
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
-    sf_close(f);
+    testsupport::ExpectSndfileFormat(path, rate, bits, channels, frames);
   }
   // Several files read at once, one soxi run an option and one shell for
   // the sox readings: a sox or soxi start costs more than its reading.
@@ -197,7 +186,7 @@ class ArchiverExportTest : public archivertest::AudioVolumeTest {
       EXPECT_EQ(values[n + i], bits);
       EXPECT_EQ(values[2 * n + i], channels);
       EXPECT_EQ(values[3 * n + i], frames);
-      ExpectSndfileFormat(paths[i], rate, bits, channels, frames);
+      testsupport::ExpectSndfileFormat(paths[i], rate, bits, channels, frames);
     }
   }
   std::vector<std::string> SoxDatas(std::vector<std::string> const& paths, int bits) {

@@ -24,6 +24,7 @@
 #include "model/Prefs.h"
 #include "tests/support/MountDaemons.h"
 #include "tests/support/FtpTestServer.h"
+#include "tests/support/NetServerSettings.h"
 
 namespace archivertest {
 namespace archiver_ftp_test {
@@ -69,15 +70,7 @@ class FtpArchiveTest : public ProjectArchiveTest {
     NetVolume::FtpPort(static_cast<uint32_t>(server.Port()));
     Program("remfold_mount", "exec '" MORVU_BINARY_DIR "/app/remfold_mount' \"$@\" port=" +
                                  std::to_string(server.Port()) + "\n");
-    NetServer* s = fs->NetVolume(0)->Server();
-    std::string address = "127.0.0.1", user = "engineer", password = kPassword, name = "studio";
-    s->ValidDataFlag(1);
-    s->ValidUserLoginFlag(1);
-    s->Protocol(1);
-    ASSERT_EQ(s->ServerIP(address.data()), 0);
-    s->ServerUserName(user.data());
-    s->ServerUserPassword(password.data());
-    s->ServerName(name.data());
+    ASSERT_EQ(testsupport::ConfigureLoopbackFtp(fs->NetVolume(0)->Server(), kPassword), 0);
   }
   // Drive N mounted afresh: what the server holds now is what it lists.
   void MountServer() {

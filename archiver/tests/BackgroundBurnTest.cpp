@@ -24,6 +24,7 @@
 #include "control/inc/ControllerBusy.h"
 #include "file/filelib/records/CFileManagementData.h"
 #include "tests/support/VolumeFixture.h"
+#include "tests/support/TargetCommand.h"
 #include "file/scsi/SCSI.h"
 #include "iface/BackgroundTaskManager.h"
 #include "iface/DVDStatus.h"
@@ -114,12 +115,7 @@ class BackgroundBurnTest : public archivertest::BackgroundVolumeTest {
   }
   // One command to the drive as the bus sends it.
   int Command(std::vector<unsigned char> cdb, std::vector<unsigned char>* data) {
-    sim::ScsiTarget::Request r;
-    r.cdb = cdb.data();
-    r.cdbLength = static_cast<int>(cdb.size());
-    r.data = data->data();
-    r.length = data->size();
-    return drive->Execute(r);
+    return testsupport::TargetCommand(*drive, cdb, data);
   }
   // The table of contents: each track's start and whether it is audio,
   // then the lead-out.

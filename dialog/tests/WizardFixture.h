@@ -32,6 +32,7 @@
 #include "model/RegionList.h"
 #include "platform/kernel/Clock.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/SndfileFormat.h"
 
 namespace wizardtest {
 
@@ -315,17 +316,10 @@ class WizardTest : public archivertest::AudioVolumeTest {
     EXPECT_EQ(Soxi("-b", path), bits);
     EXPECT_EQ(Soxi("-c", path), channels);
     EXPECT_EQ(Soxi("-s", path), frames);
-    SF_INFO info{};
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-    EXPECT_EQ(info.samplerate, rate);
-    EXPECT_EQ(info.channels, channels);
-    EXPECT_EQ(info.frames, frames);
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16);
-    SF_BROADCAST_INFO bext{};
-    bool const hasBext = sf_command(f, SFC_GET_BROADCAST_INFO, &bext, sizeof bext) == SF_TRUE;
+    bool hasBext = false;
+    testsupport::ExpectSndfileFormat(path, rate, bits, channels, frames, &hasBext);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(hasBext, bwav);
-    sf_close(f);
   }
 
   DialogManager* manager = nullptr;

@@ -28,6 +28,7 @@
 #include "model/System.h"
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/ScsiTarget.h"
+#include "tests/support/FatTools.h"
 #include "tests/support/FsckFat.h"
 
 namespace archivertest {
@@ -61,12 +62,7 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
   void SetUp() override {
     AudioProjectTest::SetUp();
     // The fixture's engine, with restores.
-    auto* takes = new TakeEngine;
-    takes->volume = files->volume;
-    delete files;
-    files = takes;
-    engine = takes;
-    theQD6 = takes;
+    files = SwapEngine<TakeEngine>();
     storage = new Storage;
     theStorage = storage;
     cardCount = 1;
@@ -168,29 +164,7 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
   // machine that knows no project yet.
   void NativeDisk(std::string const& name) {
     image = temp + "/" + name;
-    bool aligned = false;
-    for (int reserved = 32; reserved < 35 && !aligned; reserved++) {
-      ::unlink(image.c_str());
-      ASSERT_TRUE(Tool("/usr/sbin/mkfs.vfat",
-                       {"--mbr=y", "-F", "32", "-s", "1", "-S", "512", "-R",
-                        std::to_string(reserved), "-n", "RECORDER", "-C", image, "40000"})
-                      .Succeeded());
-      std::ifstream in(image, std::ios::binary);
-      unsigned char b[64] = {};
-      in.read(reinterpret_cast<char*>(b), sizeof b);
-      unsigned long const fat =
-          b[36] | b[37] << 8 | b[38] << 16 | static_cast<unsigned long>(b[39]) << 24;
-      aligned = ((b[14] | b[15] << 8) + b[16] * fat) % 3 == 0;
-    }
-    ASSERT_TRUE(aligned);
-    {
-      // The recorder's own disk: its OEM name and label in the boot sector.
-      std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
-      f.seekp(3);
-      f.write("ZOVIDO03", 8);
-      f.seekp(71);
-      f.write("RECORDER   ", 11);
-    }
+    ASSERT_EQ(fattools::MakeRecorderImage(image, "RECORDER"), "");
     Fat32Volume* v = MountImage(image, FileSystem::kAudioFAT32);
     ASSERT_NE(v, nullptr);
     ASSERT_EQ(v->Initialize("RECORDER", 512), 0) << log->Text();

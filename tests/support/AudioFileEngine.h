@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "tests/support/AudioFolderFiles.h"
 #include "tests/support/ProjectFixture.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirEntry.h"
@@ -31,19 +32,7 @@ class FileEngine : public projecttest::VolumeEngine {
  public:
   // By the name in the folder's entries, as renames leave it.
   AudioFile* GetFile(FileID id) override {
-    DirMatch m;
-    if (volume->InitFindFirst(&m, "\\AUDIO\\*.*", 0) != 0) return nullptr;
-    m.FindFirst(0);
-    Directory* dir = m.Dir();
-    char name[12];
-    std::snprintf(name, sizeof name, "%08lX", id.ID());
-    for (int i = 0; dir != nullptr && i < dir->EntryCount(); i++) {
-      DirEntry* e = dir->Entry(i);
-      if (e != nullptr && !e->IsLongFilename() && std::strncmp(e->Name(), name, 8) == 0 &&
-          std::strncmp(e->Ext(), "SND", 3) == 0)
-        return new AudioFile(volume, dir, e);
-    }
-    return nullptr;
+    return testsupport::AudioFileByID(volume, testsupport::AudioFolder(volume), id);
   }
   AudioFile* NewVolumeFile(int v, FileID* id) {
     if (v != 0 || full) return nullptr;
@@ -68,12 +57,7 @@ class FileEngine : public projecttest::VolumeEngine {
   std::vector<std::string> waves;
   int ClearMarks() override {
     marked.clear();
-    if (Directory* dir = AudioDir(0))
-      for (int i = 0; i < dir->EntryCount(); i++)
-        if (DirEntry* e = dir->Entry(i); e != nullptr && !e->IsLongFilename()) {
-          e->Attributes(static_cast<unsigned char>(e->Attributes() & ~0x20));
-          dir->SetDirty(e);
-        }
+    testsupport::ClearArchiveMarks(AudioDir(0));
     return 0;
   }
   int MarkRegion(Region* region, int, int, ClusterMap* map) override {

@@ -16,6 +16,7 @@
 #include "sony/SonyTransceiver.h"
 #include "iface/SonyTransport.h"
 #include "tests/support/ProcessState.h"
+#include "tests/support/SongClassDefaults.h"
 
 namespace controltest {
 
@@ -77,28 +78,7 @@ class FakeBusy : public ControllerBusy {
 };
 
 // The class defaults of new songs, which applying the preferences sets.
-struct SongClassDefaults {
-  long rate = Song::DefaultSampleRate();
-  int smpte = Song::DefaultSmpteRate(), video = Song::DefaultVideoRate(),
-      format = Song::DefaultAudioFormat(), timecode = Song::DefaultTimecodeFormat(),
-      biphase = Song::DefaultBiphaseRate(), ffoa = Song::DefaultFFOAOffset(),
-      undo = Song::DefaultUndoDimension(), fill = Song::DefaultClusterFillRatio();
-  unsigned long start = Song::DefaultStartMask();
-  unsigned char noise = Song::DefaultWaveNoiseFloor();
-  void Restore() const {
-    Song::DefaultSampleRate(rate);
-    Song::DefaultSmpteRate(smpte);
-    Song::DefaultVideoRate(video);
-    Song::DefaultAudioFormat(format);
-    Song::DefaultTimecodeFormat(timecode);
-    Song::DefaultBiphaseRate(biphase);
-    Song::DefaultFFOAOffset(ffoa);
-    Song::DefaultUndoDimension(undo);
-    Song::DefaultClusterFillRatio(fill);
-    Song::DefaultStartMask(start);
-    Song::DefaultWaveNoiseFloor(noise);
-  }
-};
+using testsupport::SongClassDefaults;
 // As the program started: they are constants until a test changes them.
 inline SongClassDefaults const songDefaultsAtStart;
 

@@ -31,7 +31,7 @@ namespace modeltest {
 
 using CaptureDevice = testsupport::CaptureDevice;
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public ::testing::Test, public testsupport::MachineRootFiles {
  protected:
   void SetUp() override {
     ASSERT_TRUE(machine.Make("model"));
@@ -81,14 +81,6 @@ class ModelTest : public ::testing::Test {
     return status;
   }
 
-  std::string Host(std::string const& rel) const { return machine.Path(rel); }
-  void PutHostFile(std::string const& rel, std::string const& data) const {
-    machine.WriteFile(rel, data);
-  }
-  std::string HostFile(std::string const& rel) const { return machine.ReadFile(rel); }
-
-  testsupport::TempMachineRoot machine;
-  std::string root;
   CaptureDevice* log = nullptr;
   FileVolume* boot = nullptr;
 };

@@ -90,4 +90,17 @@ class TempMachineRoot {
   std::string root;  // the machine root: temp or a folder within it
 };
 
+// A test's machine root and the files of its boot drive, by their paths
+// under the root.
+struct MachineRootFiles {
+  std::string Host(std::string const& rel) const { return machine.Path(rel); }
+  void PutHostFile(std::string const& rel, std::string const& data) const {
+    machine.WriteFile(rel, data);
+  }
+  std::string HostFile(std::string const& rel) const { return machine.ReadFile(rel); }
+
+  TempMachineRoot machine;
+  std::string root;
+};
+
 }  // namespace testsupport

@@ -14,6 +14,7 @@
 #include "ErrorCodes.h"
 #include "iface/Archiver.h"
 #include "tests/support/ProjectFixture.h"
+#include "tests/support/TemplateComponents.h"
 #include "file/filelib/records/CComponentData.h"
 #include "file/filelib/records/FileNameTemplate.h"
 #include "model/Prefs.h"
@@ -29,16 +30,7 @@ using C = CComponentData;
 
 char* Text(char const* s) { return const_cast<char*>(s); }
 
-std::vector<std::string> Describe(FileNameTemplate const& t) {
-  auto one = [](C const* c) {
-    return std::to_string(c->ComponentType()) + "/" + std::to_string(c->ComponentLength()) + "/" +
-           (c->ComponentText() != nullptr ? c->ComponentText() : "<null>");
-  };
-  std::vector<std::string> v{std::string("sep:") + t.FieldSeparator(), one(t.Extension())};
-  CDListIterator<C> it(const_cast<FileNameTemplate&>(t).ComponentList());
-  for (C* c = it.node(); c != nullptr; c = ++it) v.push_back(one(c));
-  return v;
-}
+using testsupport::Describe;
 
 class ProjectTemplates : public ProjectTest {
  protected:

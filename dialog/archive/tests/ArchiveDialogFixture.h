@@ -62,13 +62,8 @@ class ArchiveDialogTest : public archivertest::ProjectArchiveTest {
 
   void SetUp() override {
     ProjectArchiveTest::SetUp();
-    auto* quiet = new QuietEngine;
-    quiet->volume = files->volume;
-    delete files;
+    quiet = SwapEngine<QuietEngine>();
     files = quiet;
-    engine = quiet;
-    theQD6 = quiet;
-    this->quiet = quiet;
     // The folder a medium's catalogue is read into.
     ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, "::RESTORE"}).Succeeded());
     Mount(image);

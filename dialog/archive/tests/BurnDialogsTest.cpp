@@ -29,6 +29,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "sim/scsi/AudioCdTarget.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/TargetCommand.h"
 #include "dialog/tests/LcdRow.h"
 
 namespace burn_dialogs_test {
@@ -122,12 +123,7 @@ class BurnDialogsTest : public WizardTest {
     return out;
   }
   int Command(std::vector<unsigned char> cdb, std::vector<unsigned char>* data) {
-    sim::ScsiTarget::Request r;
-    r.cdb = cdb.data();
-    r.cdbLength = static_cast<int>(cdb.size());
-    r.data = data->data();
-    r.length = data->size();
-    return drive->Execute(r);
+    return testsupport::TargetCommand(*drive, cdb, data);
   }
   // The CD frames from the first, as the bytes READ CD gives.
   std::string ReadCd(unsigned long first, unsigned long count) {

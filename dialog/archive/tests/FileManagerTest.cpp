@@ -42,6 +42,7 @@
 #include "platform/storage/SystemPaths.h"
 #include "tests/support/MountDaemons.h"
 #include "tests/support/FtpTestServer.h"
+#include "tests/support/NetServerSettings.h"
 
 namespace file_manager_test {
 namespace {
@@ -1125,15 +1126,8 @@ class FtpFileManagerTest : public FileManagerTest {
     Program("ping", "exit 0\n");
     Program("remfold_mount", "exec '" MORVU_BINARY_DIR "/app/remfold_mount' \"$@\" port=" +
                                  std::to_string(server.Port()) + "\n");
-    NetServer* s = theFileSystem->NetVolume(0)->Server();
-    std::string address = "127.0.0.1", user = "engineer", password = kPassword, name = "studio";
-    s->ValidDataFlag(1);
-    s->ValidUserLoginFlag(1);
-    s->Protocol(1);
-    ASSERT_EQ(s->ServerIP(address.data()), 0);
-    s->ServerUserName(user.data());
-    s->ServerUserPassword(password.data());
-    s->ServerName(name.data());
+    ASSERT_EQ(testsupport::ConfigureLoopbackFtp(theFileSystem->NetVolume(0)->Server(), kPassword),
+              0);
     ::Prefs* prefs = controller->Prefs();
     prefs->NetworkServerConfiguredFlag(1);
     prefs->NetworkTransferProtocolFlag(1);

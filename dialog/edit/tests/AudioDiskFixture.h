@@ -28,6 +28,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/audio/Fat32Volume.h"
 #include "file/filelib/records/FileSystem.h"
+#include "tests/support/AudioFolderFiles.h"
 #include "tests/support/FatFixture.h"
 #include "tests/support/DiskImage.h"
 #include "tests/support/FatTools.h"
@@ -58,32 +59,14 @@ class DiskEngine : public controltest::RecordingEngine {
     return group == 0 && volume != nullptr ? 0 : -1;
   }
   Directory* AudioDir(int v) const override {
-    if (v != 0 || volume == nullptr) return nullptr;
-    DirMatch m;
-    if (volume->InitFindFirst(&m, "\\AUDIO\\*.*", 0) != 0) return nullptr;
-    m.FindFirst(0);
-    return m.Dir();
+    return v == 0 ? testsupport::AudioFolder(volume) : nullptr;
   }
   AudioFile* GetFile(FileID id) override {
-    Directory* dir = AudioDir(0);
-    char name[12];
-    std::snprintf(name, sizeof name, "%08lX", id.ID());
-    for (int i = 0; dir != nullptr && i < dir->EntryCount(); i++) {
-      DirEntry* e = dir->Entry(i);
-      if (e != nullptr && !e->IsLongFilename() && std::strncmp(e->Name(), name, 8) == 0 &&
-          std::strncmp(e->Ext(), "SND", 3) == 0)
-        return new AudioFile(volume, dir, e);
-    }
-    return nullptr;
+    return testsupport::AudioFileByID(volume, AudioDir(0), id);
   }
   // The archive mark of the files some region uses, as the disks keep it.
   int ClearMarks() override {
-    if (Directory* dir = AudioDir(0))
-      for (int i = 0; i < dir->EntryCount(); i++)
-        if (DirEntry* e = dir->Entry(i); e != nullptr && !e->IsLongFilename()) {
-          e->Attributes(static_cast<unsigned char>(e->Attributes() & ~0x20));
-          dir->SetDirty(e);
-        }
+    testsupport::ClearArchiveMarks(AudioDir(0));
     return 0;
   }
   int MarkRegion(Region* region, int, int, ClusterMap* map) override {
@@ -150,31 +133,7 @@ class AudioDiskTest : public edittest::KeyScript<DialogTest> {
     savedMap = ClusterMap::engine;
     ClusterMap::engine.updateFileInfo = [](AudioFile*, unsigned long, SampleNumber const&) {};
     image = machine.temp + "/audio.img";
-    // The data area begins on a whole audio cluster (three sectors), as on
-    // the disks the recorder formats: the drive counts clusters from
-    // sector 0.
-    bool aligned = false;
-    for (int reserved = 32; reserved < 35 && !aligned; reserved++) {
-      ::unlink(image.c_str());
-      ASSERT_TRUE(Run("/usr/sbin/mkfs.vfat",
-                      {"--mbr=y", "-F", "32", "-s", "1", "-S", "512", "-R",
-                       std::to_string(reserved), "-n", "TABLES", "-C", image, "40000"}));
-      std::ifstream in(image, std::ios::binary);
-      unsigned char b[64] = {};
-      in.read(reinterpret_cast<char*>(b), sizeof b);
-      unsigned long const fat =
-          b[36] | b[37] << 8 | b[38] << 16 | static_cast<unsigned long>(b[39]) << 24;
-      aligned = ((b[14] | b[15] << 8) + b[16] * fat) % 3 == 0;
-    }
-    ASSERT_TRUE(aligned);
-    {
-      // The recorder's own disk: its OEM name and label in the boot sector.
-      std::fstream f(image, std::ios::in | std::ios::out | std::ios::binary);
-      f.seekp(3);
-      f.write("ZOVIDO03", 8);
-      f.seekp(71);
-      f.write("RECORDER   ", 11);
-    }
+    ASSERT_EQ(fattools::MakeRecorderImage(image, "TABLES"), "");
     SCSI::InstallDevice(kId, new sim::ImageTarget(kId, image));
     auto* mounted = new Fat32Volume(kId, 0);
     ASSERT_TRUE(fattest::PutVolume(theFileSystem, kId, mounted));

@@ -24,6 +24,7 @@
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "iface/BackgroundTaskManager.h"
 #include "tests/support/GrafixRecorder.h"
+#include "tests/support/StoreTrack.h"
 
 namespace ra2424_convert_test {
 namespace {
@@ -78,15 +79,7 @@ class RA2424Convert : public RA2424Test {
   }
 
   void Store(mxProject* song, const char* name, int index, SoundEventList* list) {
-    TrackObj track;
-    track.SetTrackName(name);
-    track.InstallNewEditList(list, 0);
-    char* ds = song->GenerateUniqueEDLFileName(host->GetVolumeName(), name);
-    TrackQueryInfo record(std::to_string(index + 1).c_str(), name, song->GetProjectId(),
-                          host->GetVolumeName(), ds);
-    std::free(ds);
-    record.SetOrigTrackIndex(static_cast<unsigned short>(index));
-    EventListHandler::GlobalPointer()->StoreEventInfo(&record, &track);
+    testsupport::StoreTrack(song, host->GetVolumeName(), name, index, list);
   }
 
   std::string RegionsOf(int t) {

@@ -22,6 +22,7 @@
 #include "platform/kernel/Errors.h"
 #include "tests/support/CaptureDevice.h"
 #include "tests/support/TempMachineRoot.h"
+#include "tests/support/TemplateComponents.h"
 
 namespace file_name_template_test {
 
@@ -51,17 +52,7 @@ class EntryMemoryVolume : public recordmem::MemoryVolume {
 
 char* Text(char const* s) { return const_cast<char*>(s); }
 
-// Type, length and text of every component, the extension first.
-std::vector<std::string> Describe(FileNameTemplate const& t) {
-  auto one = [](C const* c) {
-    return std::to_string(c->ComponentType()) + "/" + std::to_string(c->ComponentLength()) + "/" +
-           (c->ComponentText() != nullptr ? c->ComponentText() : "<null>");
-  };
-  std::vector<std::string> v{std::string("sep:") + t.FieldSeparator(), one(t.Extension())};
-  CDListIterator<C> it(t.ComponentList());
-  for (C* c = it.node(); c != nullptr; c = ++it) v.push_back(one(c));
-  return v;
-}
+using testsupport::Describe;
 
 class FileNameTemplateTest : public ::testing::Test {
  protected:

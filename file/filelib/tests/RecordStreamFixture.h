@@ -51,7 +51,7 @@ inline void StopVolumeManager(CaptureDevice*& log) {
   log = nullptr;
 }
 
-class RecordStreamTest : public ::testing::Test {
+class RecordStreamTest : public ::testing::Test, public testsupport::MachineRootFiles {
  protected:
   void SetUp() override {
     ASSERT_TRUE(machine.Make("stream"));
@@ -66,15 +66,6 @@ class RecordStreamTest : public ::testing::Test {
     machine.Remove();
   }
 
-  // A file of the boot drive, by its path under the machine root.
-  std::string Host(std::string const& rel) const { return machine.Path(rel); }
-  void PutHostFile(std::string const& rel, std::string const& data) const {
-    machine.WriteFile(rel, data);
-  }
-  std::string HostFile(std::string const& rel) const { return machine.ReadFile(rel); }
-
-  testsupport::TempMachineRoot machine;
-  std::string root;
   CaptureDevice* log = nullptr;
   FileVolume* boot = nullptr;
   recordmem::MemoryVolume memory;

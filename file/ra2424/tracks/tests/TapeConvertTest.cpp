@@ -37,6 +37,7 @@
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "tests/support/HostFolderVolume.h"
 #include "tests/support/FsckFat.h"
+#include "tests/support/StoreTrack.h"
 
 namespace {
 
@@ -127,15 +128,7 @@ class TapeConvertTest : public fattest::FatTest {
 
   // Stores the track into the project with the OpenTL writer.
   void Store(mxProject* song, const char* name, int index, SoundEventList* list) {
-    TrackObj track;
-    track.SetTrackName(name);
-    track.InstallNewEditList(list, 0);
-    char* ds = song->GenerateUniqueEDLFileName(host->GetVolumeName(), name);
-    TrackQueryInfo record(std::to_string(index + 1).c_str(), name, song->GetProjectId(),
-                          host->GetVolumeName(), ds);
-    std::free(ds);
-    record.SetOrigTrackIndex(static_cast<unsigned short>(index));
-    EventListHandler::GlobalPointer()->StoreEventInfo(&record, &track);
+    testsupport::StoreTrack(song, host->GetVolumeName(), name, index, list);
   }
 
   // Two tracks: "Plain" plays kick straight through from 1000 (reading it
