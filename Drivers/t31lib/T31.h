@@ -264,6 +264,11 @@ class T31 {
   int TapeTransfer(uint32_t op, unsigned char device, unsigned short n, ClusterID const* sent,
                    int k, unsigned short* count, unsigned char* sense, int senseLength,
                    int timeout);
+  static constexpr uint32_t kTapeBackup = 1, kTapeRestore = 2;
+  // A backup or restore of n clusters, through the host when disk and tape are on two boards.
+  int TapeClusters(uint32_t op, unsigned char device, ClusterID const* clusters, unsigned short n,
+                   int bufferSize, int sectorsPerCluster, unsigned short* count,
+                   unsigned char* sense, int senseLength, int timeout);
   int SetBurstBuffers();
   int ReadFirmware(char const* file, unsigned long limit, unsigned char** image,
                    unsigned long* length);

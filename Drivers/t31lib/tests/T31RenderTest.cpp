@@ -161,6 +161,11 @@ struct FakeDisk {
     }
     return 0;
   }
+  // Puts this disk on the board's SCSI bus.
+  void Attach(sim::t31::Board& board) {
+    board.SetScsiDevice([this](int d, uint8_t const* c, bool w, std::vector<uint8_t>& data,
+                               std::vector<uint8_t>& s) { return Serve(d, c, w, data, s); });
+  }
 };
 
 }  // namespace
@@ -168,8 +173,7 @@ struct FakeDisk {
 TEST_F(T31Fixture, SectorsTravelThroughTheBoard) {
   ASSERT_EQ(Start(), 0);
   FakeDisk disk;
-  Board(0).SetScsiDevice([&disk](int d, uint8_t const* c, bool w, std::vector<uint8_t>& data,
-                                 std::vector<uint8_t>& s) { return disk.Serve(d, c, w, data, s); });
+  disk.Attach(Board(0));
   Observe();
   std::vector<uint8_t> out(512), in(512);
   for (int i = 0; i < 512; ++i) out[i] = static_cast<uint8_t>(i * 3);
@@ -225,10 +229,8 @@ TEST_F(T31Fixture, CopyAcrossBoardsGoesThroughTheHost) {
   config.boards = 2;
   ASSERT_EQ(Start(config), 0);
   FakeDisk disk;
-  auto serve = [&disk](int d, uint8_t const* c, bool w, std::vector<uint8_t>& data,
-                       std::vector<uint8_t>& s) { return disk.Serve(d, c, w, data, s); };
-  Board(0).SetScsiDevice(serve);
-  Board(1).SetScsiDevice(serve);
+  disk.Attach(Board(0));
+  disk.Attach(Board(1));
   disk.sectors[0].assign(4 * 512, 0);
   for (int i = 0; i < 4 * 512; ++i) disk.sectors[0][i] = static_cast<uint8_t>(i);
   Observe();
@@ -242,6 +244,43 @@ TEST_F(T31Fixture, CopyAcrossBoardsGoesThroughTheHost) {
   ASSERT_GE(disk.sectors[1].size(), 8u * 512);
   EXPECT_TRUE(std::equal(disk.sectors[1].begin() + 6 * 512, disk.sectors[1].begin() + 8 * 512,
                          disk.sectors[0].begin() + 2 * 512));
+}
+
+TEST_F(T31Fixture, TapeAcrossBoardsCopiesBeforeBackupAndAfterRestore) {
+  sim::t31::BoardConfig config;
+  config.boards = 2;
+  ASSERT_EQ(Start(config), 0);
+  FakeDisk disk;
+  disk.Attach(Board(0));
+  disk.Attach(Board(1));
+  ClusterID const clusters[1] = {ClusterID(0, 1)};  // disk 0 on board 0, the tape on board 1
+  unsigned char sense[32];
+  unsigned short count = 0;
+  Observe();
+  // Without room on the tape's board nothing is sent.
+  EXPECT_EQ(theJR37->BackupClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45),
+            ERR_NO_MEMORY);
+  EXPECT_EQ(theJR37->RestoreClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45),
+            ERR_NO_MEMORY);
+  EXPECT_TRUE(sent.empty());
+
+  ClusterID const room(1, 9);
+  theJR37->InitCopyBufferClusters(&room, 1);
+  auto kinds = [this] {
+    std::vector<std::pair<int, uint32_t>> k;
+    for (auto const& c : sent) k.push_back({c.board, c.words[1] & 0xFFFF});
+    sent.clear();
+    return k;
+  };
+  using K = std::vector<std::pair<int, uint32_t>>;
+  uint32_t const scsi = T31::kScsiCommand, tape = T31::kClusterOp;
+  // The simulated bus has no tape (status 255): a backup has copied its clusters to the
+  // tape's board first; a restore fails before it copies anything back.
+  EXPECT_EQ(theJR37->BackupClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45), ERR_SCSI);
+  EXPECT_EQ(kinds(), (K{{0, scsi}, {1, scsi}, {1, tape}}));
+  EXPECT_EQ(theJR37->RestoreClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45), ERR_SCSI);
+  EXPECT_EQ(kinds(), (K{{1, tape}}));
+  theJR37->InitCopyBufferClusters(nullptr, 0);
 }
 
 TEST_F(T31Fixture, BlockRunningPastItsClusterContinuesInTheNext) {
