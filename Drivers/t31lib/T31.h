@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "ChannelMask.h"
 #include "ClusterID.h"
@@ -264,6 +265,14 @@ class T31 {
   int TapeTransfer(uint32_t op, unsigned char device, unsigned short n, ClusterID const* sent,
                    int k, unsigned short* count, unsigned char* sense, int senseLength,
                    int timeout);
+  // An edit render command whose operands end in pairs of source and destination clusters.
+  int SendClusterPairs(uint32_t opcode, std::initializer_list<uint32_t> parameters,
+                       Playlist const* sources, ClusterID const* destinations, unsigned long n);
+  static constexpr uint32_t kTapeBackup = 1, kTapeRestore = 2;
+  // A backup or restore of n clusters, through the host when disk and tape are on two boards.
+  int TapeClusters(uint32_t op, unsigned char device, ClusterID const* clusters, unsigned short n,
+                   int bufferSize, int sectorsPerCluster, unsigned short* count,
+                   unsigned char* sense, int senseLength, int timeout);
   int SetBurstBuffers();
   int ReadFirmware(char const* file, unsigned long limit, unsigned char** image,
                    unsigned long* length);

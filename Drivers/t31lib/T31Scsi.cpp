@@ -160,41 +160,43 @@ int T31::TapeTransfer(uint32_t op, unsigned char device, unsigned short n, Clust
   return status;
 }
 
-int T31::BackupClusters(unsigned char device, ClusterID const* clusters, unsigned short n,
-                        int bufferSize, int sectorsPerCluster, unsigned short* count,
-                        unsigned char* sense, int senseLength, int timeout) {
+// A disk on another board than the tape has its clusters carried through the copy buffer:
+// before the tape command for a backup, after it for a restore.
+int T31::TapeClusters(uint32_t op, unsigned char device, ClusterID const* clusters,
+                      unsigned short n, int bufferSize, int sectorsPerCluster,
+                      unsigned short* count, unsigned char* sense, int senseLength, int timeout) {
   int const k = TapeCount(n);
   if (k == 0) return 0;
-  int const diskBoard = BoardOfDisk(clusters[0].DiskID());
-  int const deviceBoard = BoardOfDisk(device);
-  ClusterID const* sent = clusters;
-  if (diskBoard != deviceBoard) {
-    Printf("T31: BackupClusters() is COPYING ACROSS T31s! (%d clusters)\n", k);
-    if (copyBuffer == nullptr || copyBufferCount < k) return ERR_NO_MEMORY;
+  if (BoardOfDisk(clusters[0].DiskID()) == BoardOfDisk(device))
+    return TapeTransfer(op, device, n, clusters, k, count, sense, senseLength, timeout);
+  bool const backup = op == kTapeBackup;
+  if (backup) Printf("T31: BackupClusters() is COPYING ACROSS T31s! (%d clusters)\n", k);
+  if (copyBuffer == nullptr || copyBufferCount < k) return ERR_NO_MEMORY;
+  if (backup) {
     int const status =
         CopyAcross(clusters, copyBuffer, k, bufferSize, sectorsPerCluster, sense, senseLength);
     if (status != 0) return status;
-    sent = copyBuffer;
   }
-  return TapeTransfer(1, device, n, sent, k, count, sense, senseLength, timeout);
+  int status = TapeTransfer(op, device, n, copyBuffer, k, count, sense, senseLength, timeout);
+  if (status == 0 && !backup) {
+    Printf("T31: RestoreClusters() is COPYING ACROSS T31s!\n");
+    status = CopyAcross(copyBuffer, clusters, k, bufferSize, sectorsPerCluster, sense, senseLength);
+  }
+  return status;
+}
+
+int T31::BackupClusters(unsigned char device, ClusterID const* clusters, unsigned short n,
+                        int bufferSize, int sectorsPerCluster, unsigned short* count,
+                        unsigned char* sense, int senseLength, int timeout) {
+  return TapeClusters(kTapeBackup, device, clusters, n, bufferSize, sectorsPerCluster, count, sense,
+                      senseLength, timeout);
 }
 
 int T31::RestoreClusters(unsigned char device, ClusterID const* clusters, unsigned short n,
                          int bufferSize, int sectorsPerCluster, unsigned short* count,
                          unsigned char* sense, int senseLength, int timeout) {
-  int const k = TapeCount(n);
-  if (k == 0) return 0;
-  int const diskBoard = BoardOfDisk(clusters[0].DiskID());
-  int const deviceBoard = BoardOfDisk(device);
-  bool const across = diskBoard != deviceBoard;
-  if (across && (copyBuffer == nullptr || copyBufferCount < k)) return ERR_NO_MEMORY;
-  ClusterID const* sent = across ? copyBuffer : clusters;
-  int status = TapeTransfer(2, device, n, sent, k, count, sense, senseLength, timeout);
-  if (status == 0 && across) {
-    Printf("T31: RestoreClusters() is COPYING ACROSS T31s!\n");
-    status = CopyAcross(copyBuffer, clusters, k, bufferSize, sectorsPerCluster, sense, senseLength);
-  }
-  return status;
+  return TapeClusters(kTapeRestore, device, clusters, n, bufferSize, sectorsPerCluster, count,
+                      sense, senseLength, timeout);
 }
 
 int T31::ZeroClusters(ClusterID const* clusters, unsigned short n, unsigned char* sense,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "RTXDebug.h"
 #include "T31.h"
@@ -577,20 +578,22 @@ int T31::ComputeMungeBlock(MungeOp const* ops, unsigned short count,
   return status;
 }
 
-int T31::ReverseAudio(Playlist const* sources, ClusterID const* destinations, int n,
-                      unsigned long samplesPerCluster) {
-  if (n < 0) n = 0;
-  auto* cmd = static_cast<uint32_t*>(std::malloc((4 + 4 * n) * sizeof(uint32_t)));
+// The words after the opcode, then source and destination cluster of each of n pairs, to
+// every board.
+int T31::SendClusterPairs(uint32_t opcode, std::initializer_list<uint32_t> parameters,
+                          Playlist const* sources, ClusterID const* destinations, unsigned long n) {
+  size_t const head = 2 + parameters.size();
+  auto* cmd = static_cast<uint32_t*>(std::malloc((head + 4 * n) * sizeof(uint32_t)));
   if (cmd == nullptr) return 3;
-  cmd[0] = static_cast<uint32_t>(4 + 4 * n);
-  cmd[1] = kReverse;
-  cmd[2] = static_cast<uint32_t>(n);
-  cmd[3] = Lo24(samplesPerCluster);
-  for (int i = 0; i < n; ++i) {
-    cmd[4 + 4 * i] = static_cast<uint32_t>(ClusterIDLo(sources[i].Cluster()));
-    cmd[5 + 4 * i] = static_cast<uint32_t>(ClusterIDHi(sources[i].Cluster()));
-    cmd[6 + 4 * i] = static_cast<uint32_t>(ClusterIDLo(destinations[i]));
-    cmd[7 + 4 * i] = static_cast<uint32_t>(ClusterIDHi(destinations[i]));
+  cmd[0] = static_cast<uint32_t>(head + 4 * n);
+  cmd[1] = opcode;
+  std::copy(parameters.begin(), parameters.end(), cmd + 2);
+  for (unsigned long i = 0; i < n; ++i) {
+    uint32_t* const pair = cmd + head + 4 * i;
+    pair[0] = static_cast<uint32_t>(ClusterIDLo(sources[i].Cluster()));
+    pair[1] = static_cast<uint32_t>(ClusterIDHi(sources[i].Cluster()));
+    pair[2] = static_cast<uint32_t>(ClusterIDLo(destinations[i]));
+    pair[3] = static_cast<uint32_t>(ClusterIDHi(destinations[i]));
   }
   uint32_t result = 0;
   int const status = SendCommand(cmd, &result, -1, kTimeout);
@@ -598,29 +601,20 @@ int T31::ReverseAudio(Playlist const* sources, ClusterID const* destinations, in
   return status;
 }
 
+int T31::ReverseAudio(Playlist const* sources, ClusterID const* destinations, int n,
+                      unsigned long samplesPerCluster) {
+  if (n < 0) n = 0;
+  return SendClusterPairs(kReverse, {static_cast<uint32_t>(n), Lo24(samplesPerCluster)}, sources,
+                          destinations, static_cast<unsigned long>(n));
+}
+
 int T31::GainChange(Playlist const* sources, ClusterID const* destinations,
                     unsigned long gainFraction, unsigned long gainMultiplier,
                     unsigned long fadeFraction, unsigned long fadeFractionEx, unsigned long n,
                     unsigned long samplesPerCluster) {
   Printf("Loaded %d sections for gain change.", static_cast<int>(n));
-  auto* cmd = static_cast<uint32_t*>(std::malloc((8 + 4 * n) * sizeof(uint32_t)));
-  if (cmd == nullptr) return 3;
-  cmd[0] = static_cast<uint32_t>(8 + 4 * n);
-  cmd[1] = kGainChange;
-  cmd[2] = Lo24(gainFraction);
-  cmd[3] = Lo24(gainMultiplier);
-  cmd[4] = Lo24(fadeFraction);
-  cmd[5] = Lo24(fadeFractionEx);
-  cmd[6] = static_cast<uint32_t>(n);
-  cmd[7] = Lo24(samplesPerCluster);
-  for (unsigned long i = 0; i < n; ++i) {
-    cmd[8 + 4 * i] = static_cast<uint32_t>(ClusterIDLo(sources[i].Cluster()));
-    cmd[9 + 4 * i] = static_cast<uint32_t>(ClusterIDHi(sources[i].Cluster()));
-    cmd[10 + 4 * i] = static_cast<uint32_t>(ClusterIDLo(destinations[i]));
-    cmd[11 + 4 * i] = static_cast<uint32_t>(ClusterIDHi(destinations[i]));
-  }
-  uint32_t result = 0;
-  int const status = SendCommand(cmd, &result, -1, kTimeout);
-  std::free(cmd);
-  return status;
+  return SendClusterPairs(kGainChange,
+                          {Lo24(gainFraction), Lo24(gainMultiplier), Lo24(fadeFraction),
+                           Lo24(fadeFractionEx), static_cast<uint32_t>(n), Lo24(samplesPerCluster)},
+                          sources, destinations, n);
 }

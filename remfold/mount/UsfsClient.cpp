@@ -426,6 +426,15 @@ class Call {
     *bytes = RRaw(size_t(n));
     return true;
   }
+  // The next array, of at most capacity bytes, copied to out; *length becomes its size.
+  bool RArrayInto(size_t capacity, void* out, size_t* length) {
+    const uint8* bytes = nullptr;
+    size_t n = 0;
+    if (!RArray(capacity, &bytes, &n)) return false;
+    if (n > 0) memcpy(out, bytes, n);
+    *length = n;
+    return true;
+  }
 
  private:
   static thread_local RequestBytes gSpareRequest;
@@ -438,11 +447,17 @@ class Call {
 
 thread_local RequestBytes Call::gSpareRequest;
 
+// Sends the call and, when it went, reads the reply's fields in order.
+template <class Read>
+status_t Reply(Call& call, int size, Read read) {
+  status_t const status = call.Invoke(size);
+  if (status == B_OK) read();
+  return status;
+}
+
 // The calls that answer only their result.
 status_t ResultOnly(Call& call, int* result) {
-  status_t const status = call.Invoke(4);
-  if (status == B_OK) *result = call.R32();
-  return status;
+  return Reply(call, 4, [&] { *result = call.R32(); });
 }
 
 status_t CookieCall(int32 op, usfs_handle ns, usfs_handle node, usfs_handle cookie, int* result) {
@@ -454,22 +469,18 @@ status_t CookieCall(int32 op, usfs_handle ns, usfs_handle node, usfs_handle cook
 status_t CookieOut(int32 op, usfs_handle ns, usfs_handle node, usfs_handle* cookie, int* result) {
   Call call(op);
   call.H(ns).H(node);
-  status_t const status = call.Invoke(8);
-  if (status == B_OK) {
+  return Reply(call, 8, [&] {
     *cookie = usfs_handle(call.R32());
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t TwoIds(Call& call, vnode_id* a, vnode_id* b, int* result) {
-  status_t const status = call.Invoke(20);
-  if (status == B_OK) {
+  return Reply(call, 20, [&] {
     *a = call.R64();
     *b = call.R64();
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t ReadDirCall(int32 op, usfs_handle ns, usfs_handle node, usfs_handle cookie, long* num,
@@ -480,12 +491,8 @@ status_t ReadDirCall(int32 op, usfs_handle ns, usfs_handle node, usfs_handle coo
   status_t const status = call.Invoke(12, capacity);
   if (status != B_OK) return status;
   int32 const n = call.R32();
-  const uint8* bytes = nullptr;
-  size_t length = 0;
-  if (!call.RArray(capacity, &bytes, &length)) return B_NO_MEMORY;
+  if (!call.RArrayInto(capacity, buf, bufsize)) return B_NO_MEMORY;
   *num = n;
-  if (length > 0) memcpy(buf, bytes, length);
-  *bufsize = length;
   *result = call.R32();
   return status;
 }
@@ -516,14 +523,12 @@ status_t usfs_mount(nspace_id nsid, const char* device, ulong flags, const void*
                     usfs_handle* data, vnode_id* vnid, usfs_handle* root, int* result) {
   Call call(kUsfsMount);
   call.I32(nsid).Str(device).I32(int32(flags)).Array(parms, len);
-  status_t const status = call.Invoke(20);
-  if (status == B_OK) {
+  return Reply(call, 20, [&] {
     *data = usfs_handle(call.R32());
     *vnid = call.R64();
     *root = usfs_handle(call.R32());
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_unmount(usfs_handle ns, int* result) {
@@ -539,11 +544,7 @@ status_t usfs_walk(usfs_handle ns, usfs_handle base, const char* file, bool trav
   call.H(ns).H(base).Str(file).U8(traverse ? 1 : 0).I32(int32(capacity));
   status_t const status = call.Invoke(20, capacity);
   if (status != B_OK) return status;
-  const uint8* bytes = nullptr;
-  size_t length = 0;
-  if (!call.RArray(capacity, &bytes, &length)) return B_NO_MEMORY;
-  if (length > 0) memcpy(newpath, bytes, length);
-  *newpath_len = length;
+  if (!call.RArrayInto(capacity, newpath, newpath_len)) return B_NO_MEMORY;
   *vnid = call.R64();
   *nsid = call.R32();
   *result = call.R32();
@@ -556,11 +557,7 @@ status_t usfs_readlink(usfs_handle ns, usfs_handle node, char* buf, size_t* bufs
   call.H(ns).H(node).I32(int32(capacity));
   status_t const status = call.Invoke(8, capacity);
   if (status != B_OK) return status;
-  const uint8* bytes = nullptr;
-  size_t length = 0;
-  if (!call.RArray(capacity, &bytes, &length)) return B_NO_MEMORY;
-  if (length > 0) memcpy(buf, bytes, length);
-  *bufsize = length;
+  if (!call.RArrayInto(capacity, buf, bufsize)) return B_NO_MEMORY;
   *result = call.R32();
   return status;
 }
@@ -568,12 +565,10 @@ status_t usfs_readlink(usfs_handle ns, usfs_handle node, char* buf, size_t* bufs
 status_t usfs_read_vnode(usfs_handle ns, vnode_id vnid, char r, usfs_handle* node, int* result) {
   Call call(kUsfsReadVNode);
   call.H(ns).I64(vnid).U8(uint8(r));
-  status_t const status = call.Invoke(8);
-  if (status == B_OK) {
+  return Reply(call, 8, [&] {
     *node = usfs_handle(call.R32());
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_write_vnode(usfs_handle ns, usfs_handle node, char r, int* result) {
@@ -591,12 +586,10 @@ status_t usfs_remove_vnode(usfs_handle ns, usfs_handle node, char r, int* result
 status_t usfs_rstat(usfs_handle ns, usfs_handle node, usfs_stat* st, int* result) {
   Call call(kUsfsRStat);
   call.H(ns).H(node);
-  status_t const status = call.Invoke(kUsfsStatSize + 4);
-  if (status == B_OK) {
+  return Reply(call, kUsfsStatSize + 4, [&] {
     usfs_decode_stat(call.RRaw(kUsfsStatSize), st);
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_wstat(usfs_handle ns, usfs_handle node, const usfs_stat* st, long mask,
@@ -605,12 +598,10 @@ status_t usfs_wstat(usfs_handle ns, usfs_handle node, const usfs_stat* st, long 
   usfs_encode_stat(*st, bytes);
   Call call(kUsfsWStat);
   call.H(ns).H(node).Raw(bytes, sizeof bytes).I32(int32(mask));
-  status_t const status = call.Invoke(12);
-  if (status == B_OK) {
+  return Reply(call, 12, [&] {
     *vnid = call.R64();
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_access(usfs_handle ns, usfs_handle node, int mode, int* result) {
@@ -624,26 +615,22 @@ status_t usfs_create(usfs_handle ns, usfs_handle dir, const char* name, int omod
                      int* result) {
   Call call(kUsfsCreate);
   call.H(ns).H(dir).Str(name).I32(omode).I32(perms);
-  status_t const status = call.Invoke(28);
-  if (status == B_OK) {
+  return Reply(call, 28, [&] {
     *vnid = call.R64();
     *cookie = usfs_handle(call.R32());
     *node = usfs_handle(call.R32());
     *dirID = call.R64();
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_open(usfs_handle ns, usfs_handle node, int omode, usfs_handle* cookie, int* result) {
   Call call(kUsfsOpen);
   call.H(ns).H(node).I32(omode);
-  status_t const status = call.Invoke(8);
-  if (status == B_OK) {
+  return Reply(call, 8, [&] {
     *cookie = usfs_handle(call.R32());
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_read_in_reply(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t pos,
@@ -677,12 +664,10 @@ status_t usfs_write(usfs_handle ns, usfs_handle node, usfs_handle cookie, off_t 
                     const void* buf, size_t len, size_t* len_written, int* result) {
   Call call(kUsfsWrite);
   call.H(ns).H(node).H(cookie).I64(pos).Array(buf, len);
-  status_t const status = call.Invoke(8);
-  if (status == B_OK) {
+  return Reply(call, 8, [&] {
     *len_written = size_t(uint32(call.R32()));
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_free_cookie(usfs_handle ns, usfs_handle node, usfs_handle cookie, int* result) {
@@ -719,14 +704,12 @@ status_t usfs_rename(usfs_handle ns, usfs_handle olddir, const char* oldname, us
                      int* result) {
   Call call(kUsfsRename);
   call.H(ns).H(olddir).Str(oldname).H(newdir).Str(newname);
-  status_t const status = call.Invoke(28);
-  if (status == B_OK) {
+  return Reply(call, 28, [&] {
     *oldDirID = call.R64();
     *newDirID = call.R64();
     *vnid = call.R64();
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_unlink(usfs_handle ns, usfs_handle dir, const char* name, vnode_id* dirID,
@@ -767,12 +750,10 @@ status_t usfs_free_dircookie(usfs_handle ns, usfs_handle node, usfs_handle cooki
 status_t usfs_rfsstat(usfs_handle ns, usfs_fs_info* info, int* result) {
   Call call(kUsfsRFSStat);
   call.H(ns);
-  status_t const status = call.Invoke(kUsfsFsInfoSize + 4);
-  if (status == B_OK) {
+  return Reply(call, kUsfsFsInfoSize + 4, [&] {
     usfs_decode_fs_info(call.RRaw(kUsfsFsInfoSize), info);
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_wfsstat(usfs_handle ns, const usfs_fs_info* info, long mask, int* result) {
@@ -808,13 +789,11 @@ status_t usfs_stat_attr(usfs_handle ns, usfs_handle node, const char* name, usfs
                         int* result) {
   Call call(kUsfsStatAttr);
   call.H(ns).H(node).Str(name);
-  status_t const status = call.Invoke(kUsfsAttrInfoSize + 4);
-  if (status == B_OK) {
+  return Reply(call, kUsfsAttrInfoSize + 4, [&] {
     info->type = uint32(call.R32());
     info->size = call.R64();
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_read_attr(usfs_handle ns, usfs_handle node, const char* name, int type, void* buf,
@@ -824,11 +803,7 @@ status_t usfs_read_attr(usfs_handle ns, usfs_handle node, const char* name, int 
   call.H(ns).H(node).Str(name).I32(type).I32(int32(capacity)).I64(pos);
   status_t const status = call.Invoke(8, capacity);
   if (status != B_OK) return status;
-  const uint8* bytes = nullptr;
-  size_t length = 0;
-  if (!call.RArray(capacity, &bytes, &length)) return B_NO_MEMORY;
-  if (length > 0) memcpy(buf, bytes, length);
-  *len = length;
+  if (!call.RArrayInto(capacity, buf, len)) return B_NO_MEMORY;
   *result = call.R32();
   return status;
 }
@@ -838,13 +813,11 @@ status_t usfs_write_attr(usfs_handle ns, usfs_handle node, const char* name, int
                          vnode_id* vnid, int* result) {
   Call call(kUsfsWriteAttr);
   call.H(ns).H(node).Str(name).I32(type).Array(buf, len).I64(pos);
-  status_t const status = call.Invoke(16);
-  if (status == B_OK) {
+  return Reply(call, 16, [&] {
     *len_written = size_t(uint32(call.R32()));
     *vnid = call.R64();
     *result = call.R32();
-  }
-  return status;
+  });
 }
 
 status_t usfs_remove_attr(usfs_handle ns, usfs_handle node, const char* name, int* result) {

@@ -31,17 +31,31 @@ int32_t Scaled(int32_t sample, int64_t gain) {
   return gain == U ? sample : static_cast<int32_t>((sample * gain) >> 23);
 }
 
+// A munge of the given number of blocks into the whole of cluster dest.
+MungeOp Into(ClusterID dest, uint16_t blocks) {
+  MungeOp op;
+  op.dest = Playlist(dest, 0, S);
+  op.blockCount = blocks;
+  return op;
+}
+
+// Renders on one started board.
+class T31OneBoard : public T31Fixture {
+ protected:
+  void SetUp() override {
+    T31Fixture::SetUp();
+    ASSERT_EQ(Start(), 0);
+  }
+};
+
 }  // namespace
 
-TEST_F(T31Fixture, CrossfadeFollowsTheGainRamps) {
-  ASSERT_EQ(Start(), 0);
+TEST_F(T31OneBoard, CrossfadeFollowsTheGainRamps) {
   auto& store = *Board(0).Store();
   ClusterID const a(1, 10), b(1, 11), dest(1, 500);
   auto const pa = Put(store, a, 1), pb = Put(store, b, 2);
 
-  MungeOp op;
-  op.dest = Playlist(dest, 0, S);
-  op.blockCount = 2;
+  MungeOp op = Into(dest, 2);
   op.blocks[0].src = Playlist(a, 0, S);
   op.blocks[0].fadeOut = FadePoint{512, 0x7FFFFF, -0x10000};  // falls to 0 in 128 samples
   op.blocks[1].src = Playlist(b, 0, S);
@@ -56,20 +70,16 @@ TEST_F(T31Fixture, CrossfadeFollowsTheGainRamps) {
   }
 }
 
-TEST_F(T31Fixture, BlockPlacedLateInTheDestinationAndSilentDestination) {
-  ASSERT_EQ(Start(), 0);
+TEST_F(T31OneBoard, BlockPlacedLateInTheDestinationAndSilentDestination) {
   auto& store = *Board(0).Store();
   ClusterID const a(1, 20), dest(1, 600), silent(1, 601);
   auto const pa = Put(store, a, 3);
   std::vector<int32_t> junk(S, 12345);
   store.Write(silent.ID(), 0, junk.data(), S);
 
-  MungeOp ops[2];
-  ops[0].dest = Playlist(dest, 0, S);
-  ops[0].blockCount = 1;
+  MungeOp ops[2] = {Into(dest, 1), Into(silent, 0)};
   ops[0].blocks[0].src = Playlist(a, 0, 256);
   ops[0].blocks[0].offset = -100;  // the block's first sample lands on destination sample 100
-  ops[1].dest = Playlist(silent, 0, S);
   Observe();
   ASSERT_EQ(theJR37->ComputeMungeBlock(ops, 2, S, 16, 0), 0);
   ASSERT_EQ(sent.size(), 1u);
@@ -99,8 +109,7 @@ TEST_F(T31Fixture, RenderCommandsSplitByDiskAndBoard) {
   EXPECT_EQ(sent[1].words[2], 1u);
 }
 
-TEST_F(T31Fixture, GainChangeRampsFromUnityToHalf) {
-  ASSERT_EQ(Start(), 0);
+TEST_F(T31OneBoard, GainChangeRampsFromUnityToHalf) {
   auto& store = *Board(0).Store();
   Playlist const sources[2] = {Playlist(ClusterID(1, 30), 0, S), Playlist(ClusterID(1, 31), 0, S)};
   ClusterID const dests[2] = {ClusterID(1, 40), ClusterID(1, 41)};
@@ -120,8 +129,7 @@ TEST_F(T31Fixture, GainChangeRampsFromUnityToHalf) {
   }
 }
 
-TEST_F(T31Fixture, ReverseAudioMirrorsTheCluster) {
-  ASSERT_EQ(Start(), 0);
+TEST_F(T31OneBoard, ReverseAudioMirrorsTheCluster) {
   auto& store = *Board(0).Store();
   Playlist const source(ClusterID(1, 50), 0, S);
   ClusterID const dest(1, 51);
@@ -161,6 +169,25 @@ struct FakeDisk {
     }
     return 0;
   }
+  // Puts this disk on the board's SCSI bus.
+  void Attach(sim::t31::Board& board) {
+    board.SetScsiDevice([this](int d, uint8_t const* c, bool w, std::vector<uint8_t>& data,
+                               std::vector<uint8_t>& s) { return Serve(d, c, w, data, s); });
+  }
+};
+
+// Two boards whose SCSI buses both lead to one fake disk.
+class T31TwoBoards : public T31Fixture {
+ protected:
+  void SetUp() override {
+    T31Fixture::SetUp();
+    sim::t31::BoardConfig config;
+    config.boards = 2;
+    ASSERT_EQ(Start(config), 0);
+    disk.Attach(Board(0));
+    disk.Attach(Board(1));
+  }
+  FakeDisk disk;
 };
 
 }  // namespace
@@ -168,8 +195,7 @@ struct FakeDisk {
 TEST_F(T31Fixture, SectorsTravelThroughTheBoard) {
   ASSERT_EQ(Start(), 0);
   FakeDisk disk;
-  Board(0).SetScsiDevice([&disk](int d, uint8_t const* c, bool w, std::vector<uint8_t>& data,
-                                 std::vector<uint8_t>& s) { return disk.Serve(d, c, w, data, s); });
+  disk.Attach(Board(0));
   Observe();
   std::vector<uint8_t> out(512), in(512);
   for (int i = 0; i < 512; ++i) out[i] = static_cast<uint8_t>(i * 3);
@@ -220,15 +246,7 @@ TEST_F(T31Fixture, ClusterOperations) {
             ERR_SCSI);  // no backup device on the simulated bus: status 255 is not 0
 }
 
-TEST_F(T31Fixture, CopyAcrossBoardsGoesThroughTheHost) {
-  sim::t31::BoardConfig config;
-  config.boards = 2;
-  ASSERT_EQ(Start(config), 0);
-  FakeDisk disk;
-  auto serve = [&disk](int d, uint8_t const* c, bool w, std::vector<uint8_t>& data,
-                       std::vector<uint8_t>& s) { return disk.Serve(d, c, w, data, s); };
-  Board(0).SetScsiDevice(serve);
-  Board(1).SetScsiDevice(serve);
+TEST_F(T31TwoBoards, CopyAcrossBoardsGoesThroughTheHost) {
   disk.sectors[0].assign(4 * 512, 0);
   for (int i = 0; i < 4 * 512; ++i) disk.sectors[0][i] = static_cast<uint8_t>(i);
   Observe();
@@ -244,14 +262,42 @@ TEST_F(T31Fixture, CopyAcrossBoardsGoesThroughTheHost) {
                          disk.sectors[0].begin() + 2 * 512));
 }
 
-TEST_F(T31Fixture, BlockRunningPastItsClusterContinuesInTheNext) {
-  ASSERT_EQ(Start(), 0);
+TEST_F(T31TwoBoards, TapeAcrossBoardsCopiesBeforeBackupAndAfterRestore) {
+  ClusterID const clusters[1] = {ClusterID(0, 1)};  // disk 0 on board 0, the tape on board 1
+  unsigned char sense[32];
+  unsigned short count = 0;
+  Observe();
+  // Without room on the tape's board nothing is sent.
+  EXPECT_EQ(theJR37->BackupClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45),
+            ERR_NO_MEMORY);
+  EXPECT_EQ(theJR37->RestoreClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45),
+            ERR_NO_MEMORY);
+  EXPECT_TRUE(sent.empty());
+
+  ClusterID const room(1, 9);
+  theJR37->InitCopyBufferClusters(&room, 1);
+  auto kinds = [this] {
+    std::vector<std::pair<int, uint32_t>> k;
+    for (auto const& c : sent) k.push_back({c.board, c.words[1] & 0xFFFF});
+    sent.clear();
+    return k;
+  };
+  using K = std::vector<std::pair<int, uint32_t>>;
+  uint32_t const scsi = T31::kScsiCommand, tape = T31::kClusterOp;
+  // The simulated bus has no tape (status 255): a backup has copied its clusters to the
+  // tape's board first; a restore fails before it copies anything back.
+  EXPECT_EQ(theJR37->BackupClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45), ERR_SCSI);
+  EXPECT_EQ(kinds(), (K{{0, scsi}, {1, scsi}, {1, tape}}));
+  EXPECT_EQ(theJR37->RestoreClusters(1, clusters, 1, 2 * 512, 2, &count, sense, 32, 45), ERR_SCSI);
+  EXPECT_EQ(kinds(), (K{{1, tape}}));
+  theJR37->InitCopyBufferClusters(nullptr, 0);
+}
+
+TEST_F(T31OneBoard, BlockRunningPastItsClusterContinuesInTheNext) {
   auto& store = *Board(0).Store();
   ClusterID const a(1, 60), next(1, 61), dest(1, 62);
   auto const pa = Put(store, a, 8), pn = Put(store, next, 9);
-  MungeOp op;
-  op.dest = Playlist(dest, 0, S);
-  op.blockCount = 1;
+  MungeOp op = Into(dest, 1);
   op.blocks[0].src = Playlist(a, 512, S + 256);  // 768 samples from the middle of a
   op.blocks[0].srcNext = Playlist(next, 0, S);
   Observe();
