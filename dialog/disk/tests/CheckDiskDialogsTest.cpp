@@ -28,13 +28,8 @@ class MountingEngine : public DiskEngine {
   }
 };
 
-class CheckDiskTest : public DiskDialogTest {
+class CheckDiskTest : public WithEngine<MountingEngine> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    disk = new MountingEngine;
-    recorder = disk;
-    return disk;
-  }
   void SetUp() override {
     DiskDialogTest::SetUp();
     DiskDialog::ForgetLast();

@@ -39,18 +39,12 @@ class CopyDisksTest : public DiskDialogTest {
     auto* target = new Fat32Volume(1, 0);
     theFileSystem->SysVolume(1)->SetFileVolume(target);
     // Its size is learnt as the machine's scan does.
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    target->GetCapacity();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { target->GetCapacity(); });
   }
   // The screen opens with a bus scan on the test's thread: the bus's waits
   // let the clock run on.
   void Open() {
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    manager->PushDialog(new CopyDisksDialog(0));
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { manager->PushDialog(new CopyDisksDialog(0)); });
   }
   std::string copy;
 };
@@ -62,13 +56,8 @@ TEST_F(CopyDisksTest, RefusalsAndANonAudioDestination) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
 
-  {
-    // Unmounted as UNMOUNT does: the project saved, nothing left to save.
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    EXPECT_EQ(controller->Unmount(0, 0), 0);
-    platform::Clock::Get().SetAutoAdvance(false);
-  }
+  // Unmounted as UNMOUNT does: the project saved, nothing left to save.
+  ClockRunning([&] { EXPECT_EQ(controller->Unmount(0, 0), 0); });
   ASSERT_EQ(disk->MountedFlag(), 0);
   Open();
   Settle();
@@ -187,10 +176,7 @@ class CloneDiskTest : public CopyDisksTest {
   }
   // Keys whose handling copies: the drive's waits let the clock run on.
   void CopyingKey(unsigned key) {
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    Key(key);
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { Key(key); });
   }
   // "IMAGE@@OFFSET" of the image's first partition for mtools.
   static std::string Partition(std::string const& path) {

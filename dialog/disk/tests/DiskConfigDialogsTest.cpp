@@ -31,14 +31,8 @@ class ConfiguringEngine : public DiskEngine {
   std::vector<int> configs;
 };
 
-class DiskConfigDialogs : public DiskDialogTest {
+class DiskConfigDialogs : public WithEngine<ConfiguringEngine> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    engine = new ConfiguringEngine;
-    disk = engine;
-    recorder = engine;
-    return engine;
-  }
   void SetUp() override {
     DiskDialogTest::SetUp();
     DiskConfig_ForgetCustom();
@@ -47,10 +41,7 @@ class DiskConfigDialogs : public DiskDialogTest {
       ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", size, path}));
       SCSI::InstallDevice(id, new sim::ImageTarget(id, path));
     }
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    SCSI::Scan();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ScanBus();
     Prefs* p = controller->Prefs();
     p->SingleDiskConfigID(-1);
     p->DualDiskMirrorID(0);
@@ -73,10 +64,7 @@ class DiskConfigDialogs : public DiskDialogTest {
   // A screen that opens with a bus scan, on the test's thread: the bus's
   // waits let the clock run on.
   void Scanning(Dialog* d) {
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    manager->PushDialog(d);
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { manager->PushDialog(d); });
   }
   // The report of a configuration put in force, dismissed.
   void Configured() {
@@ -85,7 +73,6 @@ class DiskConfigDialogs : public DiskDialogTest {
     for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
     EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   }
-  ConfiguringEngine* engine = nullptr;
   int savedMirror = 0;
 };
 

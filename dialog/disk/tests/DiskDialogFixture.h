@@ -1,9 +1,11 @@
-// The disk screens over the audio disk fixture: what the log holds, a
-// screen waited for, the way back to the main screen.
+// The disk screens over the audio disk fixture: a screen waited for, the
+// way back to the main screen, an engine of the test's own kind.
 #pragma once
 
 #include <string>
 #include <utility>
+
+#include <gtest/gtest.h>
 
 #include "dialog/edit/tests/AudioDiskFixture.h"
 
@@ -11,13 +13,6 @@ namespace disktest {
 
 class DiskDialogTest : public AudioDiskTest {
  protected:
-  // Debug lines that contain the text.
-  int Logged(std::string const& text) {
-    int n = 0;
-    for (std::string const& line : log->Strings())
-      if (line.find(text) != std::string::npos) n++;
-    return n;
-  }
   // Until the first row reads row0; then both rows as given.
   void Then(std::string row0, std::string row1) {
     Until(row0);
@@ -28,6 +23,24 @@ class DiskDialogTest : public AudioDiskTest {
     for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
     EXPECT_TRUE(OnMain());
   }
+  // The bus scanned as the machine scans it.
+  static void ScanBus() {
+    ClockRunning([] { SCSI::Scan(); });
+  }
+};
+
+// A fixture whose engine is the test's own kind: `engine` is the disk
+// engine and the recorder alike.
+template <class E, class Base = DiskDialogTest>
+class WithEngine : public Base {
+ protected:
+  controltest::CountingEngine* MakeEngine() override {
+    engine = new E;
+    this->disk = engine;
+    this->recorder = engine;
+    return engine;
+  }
+  E* engine = nullptr;
 };
 
 }  // namespace disktest

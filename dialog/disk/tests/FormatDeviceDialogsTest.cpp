@@ -30,10 +30,7 @@ class FormatDeviceDialogs : public DiskDialogTest {
     SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
     // Its volume object, which finds no file system on it.
     theFileSystem->SysVolume(1)->SetFileVolume(new Fat32Volume(1, 0));
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    SCSI::Scan();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ScanBus();
   }
   // FORMAT DISK turned to the disk of the id.
   void Open(int id) {

@@ -49,14 +49,8 @@ class FormattingEngine : public DiskEngine {
 unsigned long M_memory = 0x8000000;
 unsigned long Memory() { return M_memory; }
 
-class InitDiskChain : public DiskDialogTest {
+class InitDiskChain : public WithEngine<FormattingEngine> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    engine = new FormattingEngine;
-    disk = engine;
-    recorder = engine;
-    return engine;
-  }
   void SetUp() override {
     DiskDialogTest::SetUp();
     DiskDialog::ForgetLast();
@@ -65,10 +59,7 @@ class InitDiskChain : public DiskDialogTest {
     blank = machine.temp + "/blank.img";
     ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "64M", blank}));
     SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    SCSI::Scan();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ScanBus();
   }
   void TearDown() override {
     InitDisk_MemoryProbe(nullptr);
@@ -93,7 +84,6 @@ class InitDiskChain : public DiskDialogTest {
   }
   int Unmounts() { return Logged("Dismount attempt in progress."); }
 
-  FormattingEngine* engine = nullptr;
   std::string blank;
 };
 
