@@ -36,11 +36,8 @@ class DiskConfigDialogs : public WithEngine<ConfiguringEngine> {
   void SetUp() override {
     DiskDialogTest::SetUp();
     DiskConfig_ForgetCustom();
-    for (auto [id, size] : {std::pair{1u, "64M"}, std::pair{2u, "8M"}}) {
-      std::string const path = machine.temp + "/disk" + std::to_string(id) + ".img";
-      ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", size, path}));
-      SCSI::InstallDevice(id, new sim::ImageTarget(id, path));
-    }
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(1, "64M"));
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(2, "8M"));
     ScanBus();
     Prefs* p = controller->Prefs();
     p->SingleDiskConfigID(-1);

@@ -23,6 +23,12 @@ class DiskDialogTest : public AudioDiskTest {
     for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
     EXPECT_TRUE(OnMain());
   }
+  // A blank drive of the size (as truncate reads it) at the id.
+  void BlankDrive(unsigned id, char const* size) {
+    std::string const path = machine.temp + "/disk" + std::to_string(id) + ".img";
+    ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", size, path}));
+    SCSI::InstallDevice(id, new sim::ImageTarget(id, path));
+  }
   // The bus scanned as the machine scans it.
   static void ScanBus() {
     ClockRunning([] { SCSI::Scan(); });

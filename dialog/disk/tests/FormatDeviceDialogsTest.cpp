@@ -25,9 +25,7 @@ class FormatDeviceDialogs : public DiskDialogTest {
  protected:
   void SetUp() override {
     DiskDialogTest::SetUp();
-    blank = machine.temp + "/blank.img";
-    ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "16M", blank}));
-    SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(1, "16M"));
     // Its volume object, which finds no file system on it.
     theFileSystem->SysVolume(1)->SetFileVolume(new Fat32Volume(1, 0));
     ScanBus();
@@ -55,7 +53,6 @@ class FormatDeviceDialogs : public DiskDialogTest {
     for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
     DiskDialogTest::TearDown();
   }
-  std::string blank;
 };
 
 TEST_F(FormatDeviceDialogs, TheDiskOfTheCurrentProjectIsRefusedWhileInUse) {

@@ -56,9 +56,7 @@ class InitDiskChain : public WithEngine<FormattingEngine> {
     DiskDialog::ForgetLast();
     M_memory = 0x8000000;
     InitDisk_MemoryProbe(Memory);
-    blank = machine.temp + "/blank.img";
-    ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "64M", blank}));
-    SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(1, "64M"));
     ScanBus();
   }
   void TearDown() override {
@@ -83,8 +81,6 @@ class InitDiskChain : public WithEngine<FormattingEngine> {
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
   int Unmounts() { return Logged("Dismount attempt in progress."); }
-
-  std::string blank;
 };
 
 TEST_F(InitDiskChain, ABlankDiskBecomesABroadcastWaveVolumeThroughTheQuestions) {
