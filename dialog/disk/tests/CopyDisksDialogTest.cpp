@@ -74,11 +74,8 @@ TEST_F(CopyDisksTest, RefusalsAndANonAudioDestination) {
   Key(Digit(1));
   Screen("SOURCE ID: 0", "  COPY ID: 1");
   Key(Buttons::ENTER);
-  Then("SECTOR-BY-SECTOR", "COPY?   NO YES");
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  AsOffered("SECTOR-BY-SECTOR", "COPY?   NO YES");
+  Yes("ARE YOU SURE?", "     NO YES");
   Then("DEST NOT AUDIO", "PRESS ANY BUTTON");
   EXPECT_EQ(Logged("Can't copy disk 0 to 1: 53"), 1);
   Key(Buttons::ENTER);
@@ -332,8 +329,7 @@ TEST_F(SmallSpareTest, ACopyThatCannotFitIsRefusedOrWarnedAndWritesNothing) {
   EXPECT_EQ(Row1().substr(0, 9), "PROCEED? ");
   EXPECT_EQ(Row1().substr(10, 5), "O YES");
   Key(Buttons::ENTER);
-  Then("CLONE CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Dismiss("CLONE CANCELLED");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Logged("Can't copy disk"), 0);
   EXPECT_TRUE(Spare() == before);

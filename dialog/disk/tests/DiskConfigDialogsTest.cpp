@@ -65,10 +65,8 @@ class DiskConfigDialogs : public WithEngine<ConfiguringEngine> {
   }
   // The report of a configuration put in force, dismissed.
   void Configured() {
-    Then("DISKS CONFIGURED", "PRESS ANY BUTTON");
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
-    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+    Dismiss("DISKS CONFIGURED");
+    Home();
   }
   int savedMirror = 0;
 };
@@ -113,10 +111,8 @@ TEST_F(DiskConfigDialogs, SpanAgainClosesAndANoStoresNothing) {
   Key(Buttons::UP);
   Screen("CONFIGURE DISKS:", "SPAN ALL");
   Key(Buttons::ENTER);
-  Then("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
-  Key(Buttons::ENTER);
-  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  AsOffered("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
+  Dismiss("CONFIG CANCELLED");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->DiskConfig(), 5);
   EXPECT_TRUE(engine->configs.empty());
@@ -129,9 +125,7 @@ TEST_F(DiskConfigDialogs, YesRemountsTheDisksUnderTheSpan) {
   Show(new ConfigureDisksDialog(0));
   Key(Buttons::UP);
   Key(Buttons::ENTER);
-  Then("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
   Configured();
   EXPECT_EQ(engine->configs, std::vector<int>{4});
   EXPECT_EQ(controller->DiskConfig(), 4);
@@ -157,8 +151,7 @@ TEST_F(DiskConfigDialogs, CustomTracksAndGroupsAreCheckedAndStored) {
   Then("SCSI IDS:0123456", "GROUPING:xxxxxxx");
   EXPECT_EQ(DiskConfig_NewCustomTracksPerDisk(), 9);
   Key(Buttons::ENTER);  // every id on x
-  Then("NO GROUP A FOUND", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Dismiss("NO GROUP A FOUND");
   Screen("SCSI IDS:0123456", "GROUPING:xxxxxxx");
   Key(Buttons::MENUPREV);
   Then("CUSTOM TRACKS", "PER DISK: 09");
@@ -228,10 +221,8 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
   Key(Digit(2));
   Screen("SELECT DISK:  2", "2:DISK");
   Key(Buttons::ENTER);
-  Then("SWITCH TO ID 2?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  AsOffered("SWITCH TO ID 2?", "    NO    YES");
+  Dismiss("CONFIG CANCELLED");
   EXPECT_EQ(P()->SingleDiskConfigID(), 0);
   EXPECT_TRUE(engine->configs.empty());
 
@@ -241,9 +232,7 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
   Until("SELECT DISK:  0");
   Key(Digit(1));
   Key(Buttons::ENTER);
-  Then("SWITCH TO ID 1?", "    NO    YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("SWITCH TO ID 1?", "    NO    YES");
   Configured();
   EXPECT_EQ(P()->SingleDiskConfigID(), 1);
   EXPECT_EQ(P()->DualDiskMirrorID(), 2) << "mirroring off, the slave id kept";
@@ -280,14 +269,9 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
   // A slave smaller than the master.
   Key(Digit(2));
   Key(Buttons::ENTER);
-  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("SLAVE TOO SMALL", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Yes("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  Yes("ARE YOU SURE?", "     NO YES");
+  Dismiss("SLAVE TOO SMALL");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(P()->DualDiskMirrorID(), 1);
   EXPECT_EQ(theFileSystem->MirrorActive(), 0);
@@ -296,12 +280,9 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
   Scanning(new DiskMirrorDialog(0));
   Then("MASTER DISK:  0", " SLAVE DISK:  1");
   Key(Buttons::ENTER);
-  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
-  Key(Buttons::ENTER);
-  Then("INIT DRIVES 0+1?", "     NO YES");
-  Key(Buttons::ENTER);
-  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  AsOffered("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  AsOffered("INIT DRIVES 0+1?", "     NO YES");
+  Dismiss("CONFIG CANCELLED");
   EXPECT_EQ(P()->DualDiskMirrorID(), 1);
   EXPECT_TRUE(engine->configs.empty());
 
@@ -309,9 +290,7 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
   Scanning(new DiskMirrorDialog(0));
   Then("MASTER DISK:  0", " SLAVE DISK:  1");
   Key(Buttons::ENTER);
-  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("ARE DISKS EXACT ", "COPIES?  NO YES ");
   Key(Letter('Y'));
   Key(Buttons::ENTER);
   Configured();

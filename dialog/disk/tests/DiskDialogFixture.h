@@ -1,5 +1,6 @@
 // The disk screens over the audio disk fixture: a screen waited for, the
-// way back to the main screen, an engine of the test's own kind.
+// question answered, a message dismissed, the way back to the main
+// screen, an engine of the test's own kind.
 #pragma once
 
 #include <string>
@@ -18,10 +19,25 @@ class DiskDialogTest : public AudioDiskTest {
     Until(row0);
     Screen(std::move(row0), std::move(row1));
   }
+  // The question on the screen answered YES, or with the choice it opens on.
+  void Yes(std::string row0, std::string row1) {
+    Then(std::move(row0), std::move(row1));
+    Key(Letter('Y'));
+    Key(Buttons::ENTER);
+  }
+  void AsOffered(std::string row0, std::string row1) {
+    Then(std::move(row0), std::move(row1));
+    Key(Buttons::ENTER);
+  }
+  // The message on the screen, dismissed.
+  void Dismiss(std::string row0) {
+    Then(std::move(row0), "PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+  }
   // Dialog ticks until the main screen is back.
   void Home() {
     for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
-    EXPECT_TRUE(OnMain());
+    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
   }
   // A blank drive of the size (as truncate reads it) at the id.
   void BlankDrive(unsigned id, char const* size) {

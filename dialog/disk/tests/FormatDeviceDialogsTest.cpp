@@ -77,8 +77,7 @@ TEST_F(FormatDeviceDialogs, ABlankDiskGoesToTheFormatTypeAndANoFormatsNothing) {
   Key(Buttons::ENTER);
   Then(question, "     NO YES");
   Key(Buttons::ENTER);
-  Then("FORMAT CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Dismiss("FORMAT CANCELLED");
   EXPECT_TRUE(OnMain());
 
   ASSERT_NO_FATAL_FAILURE(Open(1));
@@ -89,8 +88,7 @@ TEST_F(FormatDeviceDialogs, ABlankDiskGoesToTheFormatTypeAndANoFormatsNothing) {
   // Nothing on it to lose: no erase question.
   Then("FORMAT TYPE:", "  QUICK   FULL");
   Key(Buttons::ENTER);
-  Then("FORMATTING DISK:", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Dismiss("FORMATTING DISK:");
   EXPECT_TRUE(OnMain());
 }
 
@@ -104,10 +102,8 @@ TEST_F(FormatDeviceDialogs, ADiskWithAVolumeAsksBeforeItErases) {
   Key(Buttons::ENTER);
   Then("FORMAT TYPE:", "  QUICK   FULL");
   Key(Buttons::ENTER);
-  Then("ERASE OLD DATA?", "     NO YES");
-  Key(Buttons::ENTER);
-  Then("FORMAT CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  AsOffered("ERASE OLD DATA?", "     NO YES");
+  Dismiss("FORMAT CANCELLED");
   EXPECT_TRUE(OnMain());
 }
 

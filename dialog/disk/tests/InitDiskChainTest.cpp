@@ -87,13 +87,10 @@ TEST_F(InitDiskChain, ABlankDiskBecomesABroadcastWaveVolumeThroughTheQuestions) 
   Open(1);
   Then("INIT DISK:  1", "");
   Key(Buttons::ENTER);
-  Then("INIT DISK 1?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("INIT DISK 1?", "     NO YES");
   Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
+  AsOffered("INIT FOR WAVES?", "    NO    YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 1}}));
   EXPECT_EQ(Logged("INIT 1: COMPLETE"), 1);
@@ -150,10 +147,8 @@ TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
   ASSERT_FALSE(before.empty());
   ToKind(0);
   Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("ERASE OLD DATA?", "     NO YES");
-  Key(Buttons::ENTER);  // NO
+  AsOffered("INIT FOR WAVES?", "    NO    YES");
+  AsOffered("ERASE OLD DATA?", "     NO YES");  // it opens on NO
   Then("INIT CANCELLED", "PRESS ANY BUTTON");
   EXPECT_EQ(Logged("INIT 0: CANCELLED"), 1);
   EXPECT_TRUE(engine->formats.empty());
@@ -167,11 +162,8 @@ TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
   // YES goes on to the format.
   ToKind(0);
   Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("ERASE OLD DATA?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  AsOffered("INIT FOR WAVES?", "    NO    YES");
+  Yes("ERASE OLD DATA?", "     NO YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{0, 0x8000, 3, 64, 1}}));
   Key(Buttons::ENTER);
@@ -183,8 +175,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   int const unmounts = Unmounts();
   Open(1);
   Key(Buttons::ENTER);
-  Then("INIT DISK 1?", "     NO YES");
-  Key(Buttons::ENTER);
+  AsOffered("INIT DISK 1?", "     NO YES");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Unmounts(), unmounts);
 
@@ -222,10 +213,8 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   M_memory = 0x3FFFFFF;
   ToKind(1);
   Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("INSUFFICIENT RAM", "CONTINUE? NO YES");
-  Key(Buttons::ENTER);
+  AsOffered("INIT FOR WAVES?", "    NO    YES");
+  AsOffered("INSUFFICIENT RAM", "CONTINUE? NO YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 0}}));
   Key(Buttons::ENTER);
@@ -246,8 +235,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
     engine->answer = f.status;
     ToKind(1);
     Key(Buttons::ENTER);
-    Then("INIT FOR WAVES?", "    NO    YES");
-    Key(Buttons::ENTER);
+    AsOffered("INIT FOR WAVES?", "    NO    YES");
     Then(f.row0, f.row1);
     EXPECT_EQ(Logged(f.logged), 1);
     EXPECT_EQ(disk->MountedFlag(), 0);
@@ -297,9 +285,7 @@ class InitDiskOnTheDvdDrive : public InitDiskChain {
     Key(Letter('B'));
     Then("INIT DISK:  B", "");
     Key(Buttons::ENTER);
-    Then("INIT DVD-RAM?", "     NO YES");
-    Key(Letter('Y'));
-    Key(Buttons::ENTER);
+    Yes("INIT DVD-RAM?", "     NO YES");
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
   std::string disc;

@@ -49,22 +49,16 @@ TEST_F(SpaceTest, ReclaimAsksAboutTheUndoLevelsFirstAndANoLeavesEverything) {
   Show(new ReclaimSpaceDialog(0));
   Key(Letter('Y'));
   Key(Buttons::ENTER);
-  Then("DELETE UNDO?", "     NO YES");
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Buttons::ENTER);
+  AsOffered("DELETE UNDO?", "     NO YES");
+  AsOffered("ARE YOU SURE?", "     NO YES");
   Home();
   EXPECT_EQ(Logged("Reclaiming space ..."), 0);
 
   Show(new ReclaimSpaceDialog(0));
   Key(Letter('Y'));
   Key(Buttons::ENTER);
-  Then("DELETE UNDO?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("DELETE UNDO?", "     NO YES");
+  Yes("ARE YOU SURE?", "     NO YES");
   Home();
   EXPECT_EQ(Logged("Reclaiming space ..."), 1);
   EXPECT_EQ(Logged(": ReclaimSpace"), 1) << "the engine's sweep";
@@ -81,9 +75,7 @@ TEST_F(SpaceTest, RecoverAudioGathersTheUnusedRecordingsIntoANewProject) {
   Type("00");
   Screen("RECOVER AUDIO", "MORE THAN 00 SEC");
   Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("ARE YOU SURE?", "     NO YES");
   Home();
   int const made = controller->Prefs()->CurProject();
   EXPECT_NE(made, 2);
@@ -100,8 +92,7 @@ TEST_F(SpaceTest, RecoverAudioGathersTheUnusedRecordingsIntoANewProject) {
 TEST_F(SpaceTest, RecoverAudioNoChangesNothing) {
   Show(new RecoverAudioDialog(0));
   Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Buttons::ENTER);
+  AsOffered("ARE YOU SURE?", "     NO YES");
   Home();
   EXPECT_EQ(controller->Prefs()->CurProject(), 2);
   EXPECT_EQ(Logged("Recovering audio"), 0);
