@@ -64,17 +64,15 @@ TEST_F(CopyDisksTest, RefusalsAndANonAudioDestination) {
   // The copy opens on no disk.
   Screen("SOURCE ID: 0", "  COPY ID: X");
   Key(Buttons::ENTER);
-  Then("  COPY DISK ID", "   IS INVALID  ");
-  Key(Buttons::ENTER);
+  Accept("  COPY DISK ID", "   IS INVALID  ");
   Screen("SOURCE ID: 0", "  COPY ID: X");
   Key(Digit(0));
   Key(Buttons::ENTER);
-  Then("CAN'T COPY DISK", "   TO ITSELF   ");
-  Key(Buttons::ENTER);
+  Accept("CAN'T COPY DISK", "   TO ITSELF   ");
   Key(Digit(1));
   Screen("SOURCE ID: 0", "  COPY ID: 1");
   Key(Buttons::ENTER);
-  AsOffered("SECTOR-BY-SECTOR", "COPY?   NO YES");
+  Accept("SECTOR-BY-SECTOR", "COPY?   NO YES");
   Yes("ARE YOU SURE?", "     NO YES");
   Then("DEST NOT AUDIO", "PRESS ANY BUTTON");
   EXPECT_EQ(Logged("Can't copy disk 0 to 1: 53"), 1);

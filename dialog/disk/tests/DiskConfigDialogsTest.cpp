@@ -111,7 +111,7 @@ TEST_F(DiskConfigDialogs, SpanAgainClosesAndANoStoresNothing) {
   Key(Buttons::UP);
   Screen("CONFIGURE DISKS:", "SPAN ALL");
   Key(Buttons::ENTER);
-  AsOffered("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
+  Accept("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
   Dismiss("CONFIG CANCELLED");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->DiskConfig(), 5);
@@ -180,10 +180,8 @@ TEST_F(DiskConfigDialogs, CustomTracksAndGroupsAreCheckedAndStored) {
   disk->TracksPerDisk(8);
   engine->configs.clear();
   Show(new CustomTracksDialog(0));
-  Then("CUSTOM TRACKS", "PER DISK: 08");
-  Key(Buttons::ENTER);
-  Then("SCSI IDS:0123456", "GROUPING:ABxxxxx");
-  Key(Buttons::ENTER);
+  Accept("CUSTOM TRACKS", "PER DISK: 08");
+  Accept("SCSI IDS:0123456", "GROUPING:ABxxxxx");
   EXPECT_TRUE(OnMain());
   EXPECT_TRUE(engine->configs.empty());
 }
@@ -211,8 +209,7 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
   Key(Buttons::DOWN);
   Screen("SELECT DISK:  3", "3:DISABLED");
   Key(Buttons::ENTER);
-  Then("   DISK ID: 3", "  IS DISABLED");
-  Key(Buttons::ENTER);
+  Accept("   DISK ID: 3", "  IS DISABLED");
   EXPECT_TRUE(OnMain());
 
   // Id 2: asked by its number; NO keeps disk 0.
@@ -221,7 +218,7 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
   Key(Digit(2));
   Screen("SELECT DISK:  2", "2:DISK");
   Key(Buttons::ENTER);
-  AsOffered("SWITCH TO ID 2?", "    NO    YES");
+  Accept("SWITCH TO ID 2?", "    NO    YES");
   Dismiss("CONFIG CANCELLED");
   EXPECT_EQ(P()->SingleDiskConfigID(), 0);
   EXPECT_TRUE(engine->configs.empty());
@@ -247,8 +244,7 @@ TEST_F(DiskConfigDialogs, DualDiskNeedsTheMirroringBoard) {
   Key(Buttons::UP);
   Screen("CONFIGURE DISKS:", "DUAL DISK");
   Key(Buttons::ENTER);
-  Then("DUAL DISK NEEDS ", "VELMORETTA PLUS ");
-  Key(Buttons::ENTER);
+  Accept("DUAL DISK NEEDS ", "VELMORETTA PLUS ");
   Screen("CONFIGURE DISKS:", "DUAL DISK");
 }
 
@@ -263,8 +259,7 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
   Key(Digit(0));
   Screen("MASTER DISK:  0", " SLAVE DISK:  0");
   Key(Buttons::ENTER);
-  Then("MASTER AND SLAVE", "IDS MUST DIFFER");
-  Key(Buttons::ENTER);
+  Accept("MASTER AND SLAVE", "IDS MUST DIFFER");
   Screen("MASTER DISK:  0", " SLAVE DISK:  0");
   // A slave smaller than the master.
   Key(Digit(2));
@@ -278,18 +273,16 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
 
   // Not exact copies, and no initialisation wanted: cancelled.
   Scanning(new DiskMirrorDialog(0));
-  Then("MASTER DISK:  0", " SLAVE DISK:  1");
-  Key(Buttons::ENTER);
-  AsOffered("ARE DISKS EXACT ", "COPIES?  NO YES ");
-  AsOffered("INIT DRIVES 0+1?", "     NO YES");
+  Accept("MASTER DISK:  0", " SLAVE DISK:  1");
+  Accept("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  Accept("INIT DRIVES 0+1?", "     NO YES");
   Dismiss("CONFIG CANCELLED");
   EXPECT_EQ(P()->DualDiskMirrorID(), 1);
   EXPECT_TRUE(engine->configs.empty());
 
   // Exact copies, sure: stored and mirroring on, nothing initialised.
   Scanning(new DiskMirrorDialog(0));
-  Then("MASTER DISK:  0", " SLAVE DISK:  1");
-  Key(Buttons::ENTER);
+  Accept("MASTER DISK:  0", " SLAVE DISK:  1");
   Yes("ARE DISKS EXACT ", "COPIES?  NO YES ");
   Key(Letter('Y'));
   Key(Buttons::ENTER);

@@ -19,21 +19,20 @@ class DiskDialogTest : public AudioDiskTest {
     Until(row0);
     Screen(std::move(row0), std::move(row1));
   }
-  // The question on the screen answered YES, or with the choice it opens on.
+  // The question on the screen answered YES.
   void Yes(std::string row0, std::string row1) {
     Then(std::move(row0), std::move(row1));
     Key(Letter('Y'));
     Key(Buttons::ENTER);
   }
-  void AsOffered(std::string row0, std::string row1) {
+  // ENTER on the screen, once shown: a question or a choice taken as it
+  // stands, a message dismissed.
+  void Accept(std::string row0, std::string row1) {
     Then(std::move(row0), std::move(row1));
     Key(Buttons::ENTER);
   }
   // The message on the screen, dismissed.
-  void Dismiss(std::string row0) {
-    Then(std::move(row0), "PRESS ANY BUTTON");
-    Key(Buttons::ENTER);
-  }
+  void Dismiss(std::string row0) { Accept(std::move(row0), "PRESS ANY BUTTON"); }
   // Dialog ticks until the main screen is back.
   void Home() {
     for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);

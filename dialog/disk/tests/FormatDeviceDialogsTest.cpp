@@ -62,8 +62,7 @@ TEST_F(FormatDeviceDialogs, TheDiskOfTheCurrentProjectIsRefusedWhileInUse) {
   disk->mountedAudio = true;
   ASSERT_NO_FATAL_FAILURE(Open(0));
   Key(Buttons::ENTER);
-  Then(" CAN'T FORMAT ", " A MOUNTED DISK ");
-  Key(Buttons::ENTER);
+  Accept(" CAN'T FORMAT ", " A MOUNTED DISK ");
   EXPECT_TRUE(OnMain());
   std::set<std::string> const after = Names("/PROJECTS");
   EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
@@ -75,8 +74,7 @@ TEST_F(FormatDeviceDialogs, ABlankDiskGoesToTheFormatTypeAndANoFormatsNothing) {
   std::string const question = std::string("FORMAT DISK ") + letter + "?";
   ASSERT_NO_FATAL_FAILURE(Open(1));
   Key(Buttons::ENTER);
-  Then(question, "     NO YES");
-  Key(Buttons::ENTER);
+  Accept(question, "     NO YES");
   Dismiss("FORMAT CANCELLED");
   EXPECT_TRUE(OnMain());
 
@@ -86,8 +84,7 @@ TEST_F(FormatDeviceDialogs, ABlankDiskGoesToTheFormatTypeAndANoFormatsNothing) {
   Key(Letter('Y'));
   Key(Buttons::ENTER);
   // Nothing on it to lose: no erase question.
-  Then("FORMAT TYPE:", "  QUICK   FULL");
-  Key(Buttons::ENTER);
+  Accept("FORMAT TYPE:", "  QUICK   FULL");
   Dismiss("FORMATTING DISK:");
   EXPECT_TRUE(OnMain());
 }
@@ -100,9 +97,8 @@ TEST_F(FormatDeviceDialogs, ADiskWithAVolumeAsksBeforeItErases) {
   Then(std::string("FORMAT DISK ") + FileSystem::VolumeToLetter(0) + "?", "     NO YES");
   Key(Letter('Y'));
   Key(Buttons::ENTER);
-  Then("FORMAT TYPE:", "  QUICK   FULL");
-  Key(Buttons::ENTER);
-  AsOffered("ERASE OLD DATA?", "     NO YES");
+  Accept("FORMAT TYPE:", "  QUICK   FULL");
+  Accept("ERASE OLD DATA?", "     NO YES");
   Dismiss("FORMAT CANCELLED");
   EXPECT_TRUE(OnMain());
 }

@@ -85,12 +85,10 @@ class InitDiskChain : public WithEngine<FormattingEngine> {
 
 TEST_F(InitDiskChain, ABlankDiskBecomesABroadcastWaveVolumeThroughTheQuestions) {
   Open(1);
-  Then("INIT DISK:  1", "");
-  Key(Buttons::ENTER);
+  Accept("INIT DISK:  1", "");
   Yes("INIT DISK 1?", "     NO YES");
-  Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
-  Key(Buttons::ENTER);
-  AsOffered("INIT FOR WAVES?", "    NO    YES");
+  Accept("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
+  Accept("INIT FOR WAVES?", "    NO    YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 1}}));
   EXPECT_EQ(Logged("INIT 1: COMPLETE"), 1);
@@ -122,8 +120,7 @@ TEST_F(InitDiskChain, EachKindHandsTheEngineItsLayout) {
     engine->formats.clear();
     ToKind(1);
     for (int i = 0; i < c.down; i++) Key(Buttons::DOWN);
-    Then("INIT VOLUME FOR:", c.shown);
-    Key(Buttons::ENTER);
+    Accept("INIT VOLUME FOR:", c.shown);
     if (c.cluster != nullptr) {
       Then("INIT FOR CLUSTER", "SIZE:32 64 128KB");
       if (*c.cluster != 0) Key(Digit(*c.cluster - '0'));
@@ -147,8 +144,8 @@ TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
   ASSERT_FALSE(before.empty());
   ToKind(0);
   Key(Buttons::ENTER);
-  AsOffered("INIT FOR WAVES?", "    NO    YES");
-  AsOffered("ERASE OLD DATA?", "     NO YES");  // it opens on NO
+  Accept("INIT FOR WAVES?", "    NO    YES");
+  Accept("ERASE OLD DATA?", "     NO YES");  // it opens on NO
   Then("INIT CANCELLED", "PRESS ANY BUTTON");
   EXPECT_EQ(Logged("INIT 0: CANCELLED"), 1);
   EXPECT_TRUE(engine->formats.empty());
@@ -162,7 +159,7 @@ TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
   // YES goes on to the format.
   ToKind(0);
   Key(Buttons::ENTER);
-  AsOffered("INIT FOR WAVES?", "    NO    YES");
+  Accept("INIT FOR WAVES?", "    NO    YES");
   Yes("ERASE OLD DATA?", "     NO YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{0, 0x8000, 3, 64, 1}}));
@@ -175,7 +172,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   int const unmounts = Unmounts();
   Open(1);
   Key(Buttons::ENTER);
-  AsOffered("INIT DISK 1?", "     NO YES");
+  Accept("INIT DISK 1?", "     NO YES");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Unmounts(), unmounts);
 
@@ -189,8 +186,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   controller->Prefs()->EnableDiskID(1, 0);
   Open(1);
   Key(Buttons::ENTER);
-  Then("   DISK ID: 1", "  IS DISABLED  ");
-  Key(Buttons::ENTER);
+  Accept("   DISK ID: 1", "  IS DISABLED  ");
   EXPECT_TRUE(OnMain());
   controller->Prefs()->EnableDiskID(1, 1);
 
@@ -213,8 +209,8 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   M_memory = 0x3FFFFFF;
   ToKind(1);
   Key(Buttons::ENTER);
-  AsOffered("INIT FOR WAVES?", "    NO    YES");
-  AsOffered("INSUFFICIENT RAM", "CONTINUE? NO YES");
+  Accept("INIT FOR WAVES?", "    NO    YES");
+  Accept("INSUFFICIENT RAM", "CONTINUE? NO YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 0}}));
   Key(Buttons::ENTER);
@@ -235,7 +231,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
     engine->answer = f.status;
     ToKind(1);
     Key(Buttons::ENTER);
-    AsOffered("INIT FOR WAVES?", "    NO    YES");
+    Accept("INIT FOR WAVES?", "    NO    YES");
     Then(f.row0, f.row1);
     EXPECT_EQ(Logged(f.logged), 1);
     EXPECT_EQ(disk->MountedFlag(), 0);
@@ -249,8 +245,7 @@ TEST_F(InitDiskChain, NothingIsInitialisedWhileTheTransportRuns) {
   controller->State(Controller::kPlaying, 0);
   Open(0);
   Key(Buttons::ENTER);
-  Then("CAN'T INIT IN", "PLAY OR RECORD");
-  Key(Buttons::ENTER);
+  Accept("CAN'T INIT IN", "PLAY OR RECORD");
   EXPECT_TRUE(OnMain());
   EXPECT_TRUE(engine->formats.empty());
   controller->State(Controller::kStopped, 0);
@@ -283,8 +278,7 @@ class InitDiskOnTheDvdDrive : public InitDiskChain {
   void ToDvdKind() {
     Show(new InitDiskDialog(0));
     Key(Letter('B'));
-    Then("INIT DISK:  B", "");
-    Key(Buttons::ENTER);
+    Accept("INIT DISK:  B", "");
     Yes("INIT DVD-RAM?", "     NO YES");
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
@@ -320,11 +314,9 @@ TEST_F(InitDiskOnTheDvdDrive, OffersTheKindsAndReportsOnlyWhatWasWritten) {
     engine->answer = c.answer;
     ToDvdKind();
     for (int i = 0; i < c.down; i++) Key(Buttons::DOWN);
-    Then("INIT VOLUME FOR:", c.shown);
-    Key(Buttons::ENTER);
+    Accept("INIT VOLUME FOR:", c.shown);
     if (c.expected.empty()) {
-      Then("  CAN'T FORMAT", " DISK WITH HFS");
-      Key(Buttons::ENTER);
+      Accept("  CAN'T FORMAT", " DISK WITH HFS");
     }
     Then(c.row0, "PRESS ANY BUTTON");
     EXPECT_EQ(Logged(c.logged), 1);
@@ -369,8 +361,7 @@ TEST_F(InitDiskOnTheDvdDrive, AnUnformattedDiscIsFormattedOnlyWhenAsked) {
     log->Clear();
     ToDvdKind();
     for (int i = 0; i < 3; i++) Key(Buttons::DOWN);
-    Then("INIT VOLUME FOR:", "EXPORT:FAT32");
-    Key(Buttons::ENTER);
+    Accept("INIT VOLUME FOR:", "EXPORT:FAT32");
     Until("DISK UNFORMATTED:");  // YES first
     if (!yes) Key(Letter('N'));
     Key(Buttons::ENTER);
