@@ -110,11 +110,7 @@ class GatedEngine : public controltest::RecordingEngine {
 
 class BusyCommandTest : public BusyTest {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    gated = new GatedEngine;
-    recorder = gated;
-    return gated;
-  }
+  controltest::CountingEngine* MakeEngine() override { return recorder = gated = new GatedEngine; }
   void TearDown() override {
     if (gated->waiting) release_sem(gated->gate);
     BusyTest::TearDown();

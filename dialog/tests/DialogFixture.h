@@ -167,13 +167,21 @@ class DialogTest : public controltest::TransportTest {
     for (int t : tracks) m.SetTrack(t - 1);
     return m;
   }
-  // The file system started as the program starts it: its volumes mount
-  // with the clock running, their waits counted.
-  void InitFileSystem() {
+  // Runs f on the test's thread with the clock running on and its waits
+  // counted: what waits on the bus, a drive or another task gets its time.
+  template <class F>
+  static void ClockRunning(F&& f) {
     platform::CountedScope counted;
     platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Init();
+    f();
     platform::Clock::Get().SetAutoAdvance(false);
+  }
+  // The file system started as the program starts it.
+  void InitFileSystem() {
+    ClockRunning([] { FileSystem::Init(); });
+  }
+  static void QuitFileSystem() {
+    ClockRunning([] { FileSystem::Quit(); });
   }
   // Letters and digits on the panel's keys.
   void Type(char const* text) {

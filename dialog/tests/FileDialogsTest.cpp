@@ -76,11 +76,10 @@ class FileDialogTest : public ScriptTest {
   }
   void TearDown() override {
     ScriptTest::TearDown();
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Quit();
-    if (scsi) SCSI::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] {
+      FileSystem::Quit();
+      if (scsi) SCSI::Quit();
+    });
   }
   void MakeFile(std::string const& rel) {
     std::filesystem::create_directories(std::filesystem::path(root + "/" + rel).parent_path());

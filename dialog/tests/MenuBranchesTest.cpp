@@ -412,12 +412,7 @@ class MenuWalk : public ScriptTest {
   }
   void TearDown() override {
     ScriptTest::TearDown();
-    if (fileSystem) {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      FileSystem::Quit();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    if (fileSystem) QuitFileSystem();
   }
 
   std::string Screen() const { return manager->CurDialog() ? TypeName(*manager->CurDialog()) : ""; }

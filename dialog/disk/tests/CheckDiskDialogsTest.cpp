@@ -28,13 +28,8 @@ class MountingEngine : public DiskEngine {
   }
 };
 
-class CheckDiskTest : public DiskDialogTest {
+class CheckDiskTest : public WithEngine<MountingEngine> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    disk = new MountingEngine;
-    recorder = disk;
-    return disk;
-  }
   void SetUp() override {
     DiskDialogTest::SetUp();
     DiskDialog::ForgetLast();
@@ -78,8 +73,7 @@ class CheckDiskTest : public DiskDialogTest {
     Show(screen);
     Key(Digit(0));
     Key(Buttons::ENTER);
-    Then(question, "     NO YES");
-    Key(Buttons::ENTER);
+    Accept(question, "     NO YES");
     Until("DISK ERRORS:");
     std::vector<std::string> counts;
     for (int i = 0; i < 5; i++) {
@@ -126,8 +120,7 @@ TEST_F(CheckDiskTest, RefusalsTouchNothing) {
   controller->State(Controller::kPlaying, 0);
   Show(new CheckDiskDialog(0));
   Key(Buttons::ENTER);
-  Then("CAN'T CHECK IN", "PLAY OR RECORD");
-  Key(Buttons::ENTER);
+  Accept("CAN'T CHECK IN", "PLAY OR RECORD");
   EXPECT_TRUE(OnMain());
   controller->State(Controller::kStopped, 0);
 
@@ -135,8 +128,7 @@ TEST_F(CheckDiskTest, RefusalsTouchNothing) {
   Show(new RepairDiskDialog(0));
   Key(Digit(2));
   Key(Buttons::ENTER);
-  Then("   DISK ID: 2", "  IS DISABLED  ");
-  Key(Buttons::ENTER);
+  Accept("   DISK ID: 2", "  IS DISABLED  ");
   EXPECT_TRUE(OnMain());
   controller->Prefs()->EnableDiskID(2, 1);
 

@@ -39,18 +39,12 @@ class CopyDisksTest : public DiskDialogTest {
     auto* target = new Fat32Volume(1, 0);
     theFileSystem->SysVolume(1)->SetFileVolume(target);
     // Its size is learnt as the machine's scan does.
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    target->GetCapacity();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { target->GetCapacity(); });
   }
   // The screen opens with a bus scan on the test's thread: the bus's waits
   // let the clock run on.
   void Open() {
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    manager->PushDialog(new CopyDisksDialog(0));
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { manager->PushDialog(new CopyDisksDialog(0)); });
   }
   std::string copy;
 };
@@ -62,34 +56,24 @@ TEST_F(CopyDisksTest, RefusalsAndANonAudioDestination) {
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
 
-  {
-    // Unmounted as UNMOUNT does: the project saved, nothing left to save.
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    EXPECT_EQ(controller->Unmount(0, 0), 0);
-    platform::Clock::Get().SetAutoAdvance(false);
-  }
+  // Unmounted as UNMOUNT does: the project saved, nothing left to save.
+  ClockRunning([&] { EXPECT_EQ(controller->Unmount(0, 0), 0); });
   ASSERT_EQ(disk->MountedFlag(), 0);
   Open();
   Settle();
   // The copy opens on no disk.
   Screen("SOURCE ID: 0", "  COPY ID: X");
   Key(Buttons::ENTER);
-  Then("  COPY DISK ID", "   IS INVALID  ");
-  Key(Buttons::ENTER);
+  Accept("  COPY DISK ID", "   IS INVALID  ");
   Screen("SOURCE ID: 0", "  COPY ID: X");
   Key(Digit(0));
   Key(Buttons::ENTER);
-  Then("CAN'T COPY DISK", "   TO ITSELF   ");
-  Key(Buttons::ENTER);
+  Accept("CAN'T COPY DISK", "   TO ITSELF   ");
   Key(Digit(1));
   Screen("SOURCE ID: 0", "  COPY ID: 1");
   Key(Buttons::ENTER);
-  Then("SECTOR-BY-SECTOR", "COPY?   NO YES");
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Accept("SECTOR-BY-SECTOR", "COPY?   NO YES");
+  Yes("ARE YOU SURE?", "     NO YES");
   Then("DEST NOT AUDIO", "PRESS ANY BUTTON");
   EXPECT_EQ(Logged("Can't copy disk 0 to 1: 53"), 1);
   Key(Buttons::ENTER);
@@ -187,10 +171,7 @@ class CloneDiskTest : public CopyDisksTest {
   }
   // Keys whose handling copies: the drive's waits let the clock run on.
   void CopyingKey(unsigned key) {
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    Key(key);
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { Key(key); });
   }
   // "IMAGE@@OFFSET" of the image's first partition for mtools.
   static std::string Partition(std::string const& path) {
@@ -346,8 +327,7 @@ TEST_F(SmallSpareTest, ACopyThatCannotFitIsRefusedOrWarnedAndWritesNothing) {
   EXPECT_EQ(Row1().substr(0, 9), "PROCEED? ");
   EXPECT_EQ(Row1().substr(10, 5), "O YES");
   Key(Buttons::ENTER);
-  Then("CLONE CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Dismiss("CLONE CANCELLED");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Logged("Can't copy disk"), 0);
   EXPECT_TRUE(Spare() == before);

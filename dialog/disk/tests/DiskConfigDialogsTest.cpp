@@ -31,26 +31,14 @@ class ConfiguringEngine : public DiskEngine {
   std::vector<int> configs;
 };
 
-class DiskConfigDialogs : public DiskDialogTest {
+class DiskConfigDialogs : public WithEngine<ConfiguringEngine> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    engine = new ConfiguringEngine;
-    disk = engine;
-    recorder = engine;
-    return engine;
-  }
   void SetUp() override {
     DiskDialogTest::SetUp();
     DiskConfig_ForgetCustom();
-    for (auto [id, size] : {std::pair{1u, "64M"}, std::pair{2u, "8M"}}) {
-      std::string const path = machine.temp + "/disk" + std::to_string(id) + ".img";
-      ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", size, path}));
-      SCSI::InstallDevice(id, new sim::ImageTarget(id, path));
-    }
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    SCSI::Scan();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(1, "64M"));
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(2, "8M"));
+    ScanBus();
     Prefs* p = controller->Prefs();
     p->SingleDiskConfigID(-1);
     p->DualDiskMirrorID(0);
@@ -73,19 +61,13 @@ class DiskConfigDialogs : public DiskDialogTest {
   // A screen that opens with a bus scan, on the test's thread: the bus's
   // waits let the clock run on.
   void Scanning(Dialog* d) {
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    manager->PushDialog(d);
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] { manager->PushDialog(d); });
   }
   // The report of a configuration put in force, dismissed.
   void Configured() {
-    Then("DISKS CONFIGURED", "PRESS ANY BUTTON");
-    Key(Buttons::ENTER);
-    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
-    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+    Dismiss("DISKS CONFIGURED");
+    Home();
   }
-  ConfiguringEngine* engine = nullptr;
   int savedMirror = 0;
 };
 
@@ -129,10 +111,8 @@ TEST_F(DiskConfigDialogs, SpanAgainClosesAndANoStoresNothing) {
   Key(Buttons::UP);
   Screen("CONFIGURE DISKS:", "SPAN ALL");
   Key(Buttons::ENTER);
-  Then("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
-  Key(Buttons::ENTER);
-  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
+  Dismiss("CONFIG CANCELLED");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->DiskConfig(), 5);
   EXPECT_TRUE(engine->configs.empty());
@@ -145,9 +125,7 @@ TEST_F(DiskConfigDialogs, YesRemountsTheDisksUnderTheSpan) {
   Show(new ConfigureDisksDialog(0));
   Key(Buttons::UP);
   Key(Buttons::ENTER);
-  Then("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
   Configured();
   EXPECT_EQ(engine->configs, std::vector<int>{4});
   EXPECT_EQ(controller->DiskConfig(), 4);
@@ -173,8 +151,7 @@ TEST_F(DiskConfigDialogs, CustomTracksAndGroupsAreCheckedAndStored) {
   Then("SCSI IDS:0123456", "GROUPING:xxxxxxx");
   EXPECT_EQ(DiskConfig_NewCustomTracksPerDisk(), 9);
   Key(Buttons::ENTER);  // every id on x
-  Then("NO GROUP A FOUND", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Dismiss("NO GROUP A FOUND");
   Screen("SCSI IDS:0123456", "GROUPING:xxxxxxx");
   Key(Buttons::MENUPREV);
   Then("CUSTOM TRACKS", "PER DISK: 09");
@@ -203,10 +180,8 @@ TEST_F(DiskConfigDialogs, CustomTracksAndGroupsAreCheckedAndStored) {
   disk->TracksPerDisk(8);
   engine->configs.clear();
   Show(new CustomTracksDialog(0));
-  Then("CUSTOM TRACKS", "PER DISK: 08");
-  Key(Buttons::ENTER);
-  Then("SCSI IDS:0123456", "GROUPING:ABxxxxx");
-  Key(Buttons::ENTER);
+  Accept("CUSTOM TRACKS", "PER DISK: 08");
+  Accept("SCSI IDS:0123456", "GROUPING:ABxxxxx");
   EXPECT_TRUE(OnMain());
   EXPECT_TRUE(engine->configs.empty());
 }
@@ -234,8 +209,7 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
   Key(Buttons::DOWN);
   Screen("SELECT DISK:  3", "3:DISABLED");
   Key(Buttons::ENTER);
-  Then("   DISK ID: 3", "  IS DISABLED");
-  Key(Buttons::ENTER);
+  Accept("   DISK ID: 3", "  IS DISABLED");
   EXPECT_TRUE(OnMain());
 
   // Id 2: asked by its number; NO keeps disk 0.
@@ -244,10 +218,8 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
   Key(Digit(2));
   Screen("SELECT DISK:  2", "2:DISK");
   Key(Buttons::ENTER);
-  Then("SWITCH TO ID 2?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("SWITCH TO ID 2?", "    NO    YES");
+  Dismiss("CONFIG CANCELLED");
   EXPECT_EQ(P()->SingleDiskConfigID(), 0);
   EXPECT_TRUE(engine->configs.empty());
 
@@ -257,9 +229,7 @@ TEST_F(DiskConfigDialogs, SingleDiskListsTheIdsAndSwitchesOnlyOnYes) {
   Until("SELECT DISK:  0");
   Key(Digit(1));
   Key(Buttons::ENTER);
-  Then("SWITCH TO ID 1?", "    NO    YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("SWITCH TO ID 1?", "    NO    YES");
   Configured();
   EXPECT_EQ(P()->SingleDiskConfigID(), 1);
   EXPECT_EQ(P()->DualDiskMirrorID(), 2) << "mirroring off, the slave id kept";
@@ -274,8 +244,7 @@ TEST_F(DiskConfigDialogs, DualDiskNeedsTheMirroringBoard) {
   Key(Buttons::UP);
   Screen("CONFIGURE DISKS:", "DUAL DISK");
   Key(Buttons::ENTER);
-  Then("DUAL DISK NEEDS ", "VELMORETTA PLUS ");
-  Key(Buttons::ENTER);
+  Accept("DUAL DISK NEEDS ", "VELMORETTA PLUS ");
   Screen("CONFIGURE DISKS:", "DUAL DISK");
 }
 
@@ -290,44 +259,31 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
   Key(Digit(0));
   Screen("MASTER DISK:  0", " SLAVE DISK:  0");
   Key(Buttons::ENTER);
-  Then("MASTER AND SLAVE", "IDS MUST DIFFER");
-  Key(Buttons::ENTER);
+  Accept("MASTER AND SLAVE", "IDS MUST DIFFER");
   Screen("MASTER DISK:  0", " SLAVE DISK:  0");
   // A slave smaller than the master.
   Key(Digit(2));
   Key(Buttons::ENTER);
-  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("SLAVE TOO SMALL", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Yes("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  Yes("ARE YOU SURE?", "     NO YES");
+  Dismiss("SLAVE TOO SMALL");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(P()->DualDiskMirrorID(), 1);
   EXPECT_EQ(theFileSystem->MirrorActive(), 0);
 
   // Not exact copies, and no initialisation wanted: cancelled.
   Scanning(new DiskMirrorDialog(0));
-  Then("MASTER DISK:  0", " SLAVE DISK:  1");
-  Key(Buttons::ENTER);
-  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
-  Key(Buttons::ENTER);
-  Then("INIT DRIVES 0+1?", "     NO YES");
-  Key(Buttons::ENTER);
-  Then("CONFIG CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("MASTER DISK:  0", " SLAVE DISK:  1");
+  Accept("ARE DISKS EXACT ", "COPIES?  NO YES ");
+  Accept("INIT DRIVES 0+1?", "     NO YES");
+  Dismiss("CONFIG CANCELLED");
   EXPECT_EQ(P()->DualDiskMirrorID(), 1);
   EXPECT_TRUE(engine->configs.empty());
 
   // Exact copies, sure: stored and mirroring on, nothing initialised.
   Scanning(new DiskMirrorDialog(0));
-  Then("MASTER DISK:  0", " SLAVE DISK:  1");
-  Key(Buttons::ENTER);
-  Then("ARE DISKS EXACT ", "COPIES?  NO YES ");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Accept("MASTER DISK:  0", " SLAVE DISK:  1");
+  Yes("ARE DISKS EXACT ", "COPIES?  NO YES ");
   Key(Letter('Y'));
   Key(Buttons::ENTER);
   Configured();

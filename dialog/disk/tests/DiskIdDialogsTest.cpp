@@ -19,13 +19,8 @@ class AudioVolumeEngine : public DiskEngine {
   int IsMountedAudioVolume(int id) const override { return id == 0 && MountedFlag() != 0; }
 };
 
-class DiskIdTest : public DiskDialogTest {
+class DiskIdTest : public WithEngine<AudioVolumeEngine> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    disk = new AudioVolumeEngine;
-    recorder = disk;
-    return disk;
-  }
   // The field of id n set to Y or n.
   void Set(int n, char value) {
     Key(Buttons::REWIND_FP);

@@ -25,15 +25,10 @@ class FormatDeviceDialogs : public DiskDialogTest {
  protected:
   void SetUp() override {
     DiskDialogTest::SetUp();
-    blank = machine.temp + "/blank.img";
-    ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "16M", blank}));
-    SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(1, "16M"));
     // Its volume object, which finds no file system on it.
     theFileSystem->SysVolume(1)->SetFileVolume(new Fat32Volume(1, 0));
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    SCSI::Scan();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ScanBus();
   }
   // FORMAT DISK turned to the disk of the id.
   void Open(int id) {
@@ -58,7 +53,6 @@ class FormatDeviceDialogs : public DiskDialogTest {
     for (int i = 0; i < 400 && theLongOpBlock != nullptr; i++) DialogTicks(1);
     DiskDialogTest::TearDown();
   }
-  std::string blank;
 };
 
 TEST_F(FormatDeviceDialogs, TheDiskOfTheCurrentProjectIsRefusedWhileInUse) {
@@ -68,8 +62,7 @@ TEST_F(FormatDeviceDialogs, TheDiskOfTheCurrentProjectIsRefusedWhileInUse) {
   disk->mountedAudio = true;
   ASSERT_NO_FATAL_FAILURE(Open(0));
   Key(Buttons::ENTER);
-  Then(" CAN'T FORMAT ", " A MOUNTED DISK ");
-  Key(Buttons::ENTER);
+  Accept(" CAN'T FORMAT ", " A MOUNTED DISK ");
   EXPECT_TRUE(OnMain());
   std::set<std::string> const after = Names("/PROJECTS");
   EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
@@ -81,10 +74,8 @@ TEST_F(FormatDeviceDialogs, ABlankDiskGoesToTheFormatTypeAndANoFormatsNothing) {
   std::string const question = std::string("FORMAT DISK ") + letter + "?";
   ASSERT_NO_FATAL_FAILURE(Open(1));
   Key(Buttons::ENTER);
-  Then(question, "     NO YES");
-  Key(Buttons::ENTER);
-  Then("FORMAT CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept(question, "     NO YES");
+  Dismiss("FORMAT CANCELLED");
   EXPECT_TRUE(OnMain());
 
   ASSERT_NO_FATAL_FAILURE(Open(1));
@@ -93,10 +84,8 @@ TEST_F(FormatDeviceDialogs, ABlankDiskGoesToTheFormatTypeAndANoFormatsNothing) {
   Key(Letter('Y'));
   Key(Buttons::ENTER);
   // Nothing on it to lose: no erase question.
-  Then("FORMAT TYPE:", "  QUICK   FULL");
-  Key(Buttons::ENTER);
-  Then("FORMATTING DISK:", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("FORMAT TYPE:", "  QUICK   FULL");
+  Dismiss("FORMATTING DISK:");
   EXPECT_TRUE(OnMain());
 }
 
@@ -108,12 +97,9 @@ TEST_F(FormatDeviceDialogs, ADiskWithAVolumeAsksBeforeItErases) {
   Then(std::string("FORMAT DISK ") + FileSystem::VolumeToLetter(0) + "?", "     NO YES");
   Key(Letter('Y'));
   Key(Buttons::ENTER);
-  Then("FORMAT TYPE:", "  QUICK   FULL");
-  Key(Buttons::ENTER);
-  Then("ERASE OLD DATA?", "     NO YES");
-  Key(Buttons::ENTER);
-  Then("FORMAT CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("FORMAT TYPE:", "  QUICK   FULL");
+  Accept("ERASE OLD DATA?", "     NO YES");
+  Dismiss("FORMAT CANCELLED");
   EXPECT_TRUE(OnMain());
 }
 

@@ -49,26 +49,15 @@ class FormattingEngine : public DiskEngine {
 unsigned long M_memory = 0x8000000;
 unsigned long Memory() { return M_memory; }
 
-class InitDiskChain : public DiskDialogTest {
+class InitDiskChain : public WithEngine<FormattingEngine> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    engine = new FormattingEngine;
-    disk = engine;
-    recorder = engine;
-    return engine;
-  }
   void SetUp() override {
     DiskDialogTest::SetUp();
     DiskDialog::ForgetLast();
     M_memory = 0x8000000;
     InitDisk_MemoryProbe(Memory);
-    blank = machine.temp + "/blank.img";
-    ASSERT_TRUE(Run("/usr/bin/truncate", {"-s", "64M", blank}));
-    SCSI::InstallDevice(1, new sim::ImageTarget(1, blank));
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    SCSI::Scan();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ASSERT_NO_FATAL_FAILURE(BlankDrive(1, "64M"));
+    ScanBus();
   }
   void TearDown() override {
     InitDisk_MemoryProbe(nullptr);
@@ -92,22 +81,14 @@ class InitDiskChain : public DiskDialogTest {
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
   int Unmounts() { return Logged("Dismount attempt in progress."); }
-
-  FormattingEngine* engine = nullptr;
-  std::string blank;
 };
 
 TEST_F(InitDiskChain, ABlankDiskBecomesABroadcastWaveVolumeThroughTheQuestions) {
   Open(1);
-  Then("INIT DISK:  1", "");
-  Key(Buttons::ENTER);
-  Then("INIT DISK 1?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
-  Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
+  Accept("INIT DISK:  1", "");
+  Yes("INIT DISK 1?", "     NO YES");
+  Accept("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
+  Accept("INIT FOR WAVES?", "    NO    YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 1}}));
   EXPECT_EQ(Logged("INIT 1: COMPLETE"), 1);
@@ -139,8 +120,7 @@ TEST_F(InitDiskChain, EachKindHandsTheEngineItsLayout) {
     engine->formats.clear();
     ToKind(1);
     for (int i = 0; i < c.down; i++) Key(Buttons::DOWN);
-    Then("INIT VOLUME FOR:", c.shown);
-    Key(Buttons::ENTER);
+    Accept("INIT VOLUME FOR:", c.shown);
     if (c.cluster != nullptr) {
       Then("INIT FOR CLUSTER", "SIZE:32 64 128KB");
       if (*c.cluster != 0) Key(Digit(*c.cluster - '0'));
@@ -164,10 +144,8 @@ TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
   ASSERT_FALSE(before.empty());
   ToKind(0);
   Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("ERASE OLD DATA?", "     NO YES");
-  Key(Buttons::ENTER);  // NO
+  Accept("INIT FOR WAVES?", "    NO    YES");
+  Accept("ERASE OLD DATA?", "     NO YES");  // it opens on NO
   Then("INIT CANCELLED", "PRESS ANY BUTTON");
   EXPECT_EQ(Logged("INIT 0: CANCELLED"), 1);
   EXPECT_TRUE(engine->formats.empty());
@@ -181,11 +159,8 @@ TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
   // YES goes on to the format.
   ToKind(0);
   Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("ERASE OLD DATA?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Accept("INIT FOR WAVES?", "    NO    YES");
+  Yes("ERASE OLD DATA?", "     NO YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{0, 0x8000, 3, 64, 1}}));
   Key(Buttons::ENTER);
@@ -197,8 +172,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   int const unmounts = Unmounts();
   Open(1);
   Key(Buttons::ENTER);
-  Then("INIT DISK 1?", "     NO YES");
-  Key(Buttons::ENTER);
+  Accept("INIT DISK 1?", "     NO YES");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Unmounts(), unmounts);
 
@@ -212,8 +186,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   controller->Prefs()->EnableDiskID(1, 0);
   Open(1);
   Key(Buttons::ENTER);
-  Then("   DISK ID: 1", "  IS DISABLED  ");
-  Key(Buttons::ENTER);
+  Accept("   DISK ID: 1", "  IS DISABLED  ");
   EXPECT_TRUE(OnMain());
   controller->Prefs()->EnableDiskID(1, 1);
 
@@ -236,10 +209,8 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   M_memory = 0x3FFFFFF;
   ToKind(1);
   Key(Buttons::ENTER);
-  Then("INIT FOR WAVES?", "    NO    YES");
-  Key(Buttons::ENTER);
-  Then("INSUFFICIENT RAM", "CONTINUE? NO YES");
-  Key(Buttons::ENTER);
+  Accept("INIT FOR WAVES?", "    NO    YES");
+  Accept("INSUFFICIENT RAM", "CONTINUE? NO YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
   EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 0}}));
   Key(Buttons::ENTER);
@@ -260,8 +231,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
     engine->answer = f.status;
     ToKind(1);
     Key(Buttons::ENTER);
-    Then("INIT FOR WAVES?", "    NO    YES");
-    Key(Buttons::ENTER);
+    Accept("INIT FOR WAVES?", "    NO    YES");
     Then(f.row0, f.row1);
     EXPECT_EQ(Logged(f.logged), 1);
     EXPECT_EQ(disk->MountedFlag(), 0);
@@ -275,8 +245,7 @@ TEST_F(InitDiskChain, NothingIsInitialisedWhileTheTransportRuns) {
   controller->State(Controller::kPlaying, 0);
   Open(0);
   Key(Buttons::ENTER);
-  Then("CAN'T INIT IN", "PLAY OR RECORD");
-  Key(Buttons::ENTER);
+  Accept("CAN'T INIT IN", "PLAY OR RECORD");
   EXPECT_TRUE(OnMain());
   EXPECT_TRUE(engine->formats.empty());
   controller->State(Controller::kStopped, 0);
@@ -309,11 +278,8 @@ class InitDiskOnTheDvdDrive : public InitDiskChain {
   void ToDvdKind() {
     Show(new InitDiskDialog(0));
     Key(Letter('B'));
-    Then("INIT DISK:  B", "");
-    Key(Buttons::ENTER);
-    Then("INIT DVD-RAM?", "     NO YES");
-    Key(Letter('Y'));
-    Key(Buttons::ENTER);
+    Accept("INIT DISK:  B", "");
+    Yes("INIT DVD-RAM?", "     NO YES");
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
   std::string disc;
@@ -348,11 +314,9 @@ TEST_F(InitDiskOnTheDvdDrive, OffersTheKindsAndReportsOnlyWhatWasWritten) {
     engine->answer = c.answer;
     ToDvdKind();
     for (int i = 0; i < c.down; i++) Key(Buttons::DOWN);
-    Then("INIT VOLUME FOR:", c.shown);
-    Key(Buttons::ENTER);
+    Accept("INIT VOLUME FOR:", c.shown);
     if (c.expected.empty()) {
-      Then("  CAN'T FORMAT", " DISK WITH HFS");
-      Key(Buttons::ENTER);
+      Accept("  CAN'T FORMAT", " DISK WITH HFS");
     }
     Then(c.row0, "PRESS ANY BUTTON");
     EXPECT_EQ(Logged(c.logged), 1);
@@ -397,8 +361,7 @@ TEST_F(InitDiskOnTheDvdDrive, AnUnformattedDiscIsFormattedOnlyWhenAsked) {
     log->Clear();
     ToDvdKind();
     for (int i = 0; i < 3; i++) Key(Buttons::DOWN);
-    Then("INIT VOLUME FOR:", "EXPORT:FAT32");
-    Key(Buttons::ENTER);
+    Accept("INIT VOLUME FOR:", "EXPORT:FAT32");
     Until("DISK UNFORMATTED:");  // YES first
     if (!yes) Key(Letter('N'));
     Key(Buttons::ENTER);

@@ -38,12 +38,7 @@ class KeylogScreens : public ScriptTest {
   void SetUp() override {
     ScriptTest::SetUp();
     std::filesystem::create_directories(machine.root + "/home/!MORVU!");
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      FileSystem::Init();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    InitFileSystem();
     ASSERT_NE(theFileSystem, nullptr);
     ASSERT_NE(engine->OpSysVolume(), nullptr);
     keylog = new KeylogManager;
@@ -52,12 +47,7 @@ class KeylogScreens : public ScriptTest {
   }
   void TearDown() override {
     delete keylog;
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      FileSystem::Quit();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    QuitFileSystem();
     ScriptTest::TearDown();
   }
   // The key log's file on the host.
@@ -131,13 +121,10 @@ TEST_F(KeylogScreens, KeysPressedWhileEnabledAreLoggedAndWritten) {
     ASSERT_NE(code, 0u) << name;
     // A replayed key waits a tick after it is queued: let the clock run.
     int sent = 0;
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
+    ClockRunning([&] {
       sent = type == MacroEvent::kPress ? MacroEvent::SendButtonPress(static_cast<int>(code))
                                         : MacroEvent::SendButtonRelease(static_cast<int>(code));
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    });
     EXPECT_EQ(sent, 0);
     Settle();
     replayed++;

@@ -44,15 +44,12 @@ class RegisterScreens : public ScriptTest {
     ASSERT_NE(dynamic_cast<AudioVelmoretta*>(device), nullptr);
   }
   void TearDown() override {
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
+    ClockRunning([&] {
       delete device;
       Audio().Shutdown();
       sim::Machine::Teardown();
       cardCount = 0;
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    });
     theAudio = audio.get();
     RegisterDialog::ForgetLast();
     ScriptTest::TearDown();

@@ -33,14 +33,9 @@ TEST_F(ScanMountTest, TheScanShowsEachIdsDevice) {
   MORVU_majorVer = 3;
   MORVU_minorVer = 41;
   controller->Prefs()->EnableDiskID(3, 0);
-  {
-    // The scan is made as the screen opens, here on the test's thread: the
-    // bus's waits let the clock run on.
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    manager->PushDialog(new ScanSCSIDialog(0));
-    platform::Clock::Get().SetAutoAdvance(false);
-  }
+  // The scan is made as the screen opens, here on the test's thread: the
+  // bus's waits let the clock run on.
+  ClockRunning([&] { manager->PushDialog(new ScanSCSIDialog(0)); });
   Settle();
   Screen("0: MORVU    DISK", "IMAGE DISK");
   Key(Buttons::FASTFWD_FP);  // the detail field

@@ -46,28 +46,21 @@ TEST_F(SpaceTest, ReclaimAsksAboutTheUndoLevelsFirstAndANoLeavesEverything) {
   Key(Buttons::ENTER);  // NO: closed without a question
   EXPECT_TRUE(OnMain());
 
-  Show(new ReclaimSpaceDialog(0));
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("DELETE UNDO?", "     NO YES");
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Buttons::ENTER);
-  Home();
-  EXPECT_EQ(Logged("Reclaiming space ..."), 0);
-
-  Show(new ReclaimSpaceDialog(0));
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("DELETE UNDO?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
-  Home();
-  EXPECT_EQ(Logged("Reclaiming space ..."), 1);
-  EXPECT_EQ(Logged(": ReclaimSpace"), 1) << "the engine's sweep";
+  // Both questions left on their NO, then both answered YES.
+  for (bool yes : {false, true}) {
+    Show(new ReclaimSpaceDialog(0));
+    Key(Letter('Y'));
+    Key(Buttons::ENTER);
+    for (char const* question : {"DELETE UNDO?", "ARE YOU SURE?"}) {
+      if (yes)
+        Yes(question, "     NO YES");
+      else
+        Accept(question, "     NO YES");
+    }
+    Home();
+    EXPECT_EQ(Logged("Reclaiming space ..."), yes ? 1 : 0);
+    EXPECT_EQ(Logged(": ReclaimSpace"), yes ? 1 : 0) << "the engine's sweep";
+  }
 }
 
 TEST_F(SpaceTest, RecoverAudioGathersTheUnusedRecordingsIntoANewProject) {
@@ -81,9 +74,7 @@ TEST_F(SpaceTest, RecoverAudioGathersTheUnusedRecordingsIntoANewProject) {
   Type("00");
   Screen("RECOVER AUDIO", "MORE THAN 00 SEC");
   Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Letter('Y'));
-  Key(Buttons::ENTER);
+  Yes("ARE YOU SURE?", "     NO YES");
   Home();
   int const made = controller->Prefs()->CurProject();
   EXPECT_NE(made, 2);
@@ -100,8 +91,7 @@ TEST_F(SpaceTest, RecoverAudioGathersTheUnusedRecordingsIntoANewProject) {
 TEST_F(SpaceTest, RecoverAudioNoChangesNothing) {
   Show(new RecoverAudioDialog(0));
   Key(Buttons::ENTER);
-  Then("ARE YOU SURE?", "     NO YES");
-  Key(Buttons::ENTER);
+  Accept("ARE YOU SURE?", "     NO YES");
   Home();
   EXPECT_EQ(controller->Prefs()->CurProject(), 2);
   EXPECT_EQ(Logged("Recovering audio"), 0);

@@ -27,6 +27,7 @@
 #include "dialog/frame/BusyIndicators.h"
 #include "dialog/frame/ValueField.h"
 #include "dialog/disk/DiskServerLogins.h"
+#include "dialog/disk/tests/DiskDialogFixture.h"
 #include "dialog/disk/tests/StudioServer.h"
 #include "dialog/disk/tests/TickWaiting.h"
 #include "dialog/system/NetworkDialogs.h"
@@ -58,13 +59,8 @@ class ReleasingEngine : public DiskEngine {
   }
 };
 
-class UnclosedDiskTest : public TickWaiting<AudioDiskTest> {
+class UnclosedDiskTest : public WithEngine<ReleasingEngine, TickWaiting<AudioDiskTest>> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    disk = new ReleasingEngine;
-    recorder = disk;
-    return disk;
-  }
   void SetUp() override {
     AudioDiskTest::SetUp();
     if (HasFatalFailure()) return;
@@ -90,12 +86,7 @@ class UnclosedDiskTest : public TickWaiting<AudioDiskTest> {
     Settle();
     BackgroundTaskManager::Status(0);
     theFileSystem->DelEntry(theFileSystem->FileCopyList(), nullptr, 1);
-    {
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      tasks.reset();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    ClockRunning([&] { tasks.reset(); });
     view.reset();
     for (std::string const& at : mounts) umount2(at.c_str(), MNT_DETACH);
     MORVU_useCFTFlag = 0;

@@ -45,10 +45,7 @@ class GainEngine : public TakeEngine {
 class RangeChainsTest : public TakeTest {
  protected:
   controltest::CountingEngine* MakeEngine() override {
-    gains = new GainEngine;
-    take = gains;
-    recorder = take;
-    return take;
+    return recorder = take = gains = new GainEngine;
   }
   // The chain's key and its tracks step, which offers all tracks, with
   // track 1 armed and taken.

@@ -62,11 +62,7 @@ inline std::string Pieces(std::initializer_list<Sec> pieces) {
 
 class TakeTest : public KeyScript<DialogTest> {
  protected:
-  controltest::CountingEngine* MakeEngine() override {
-    take = new TakeEngine;
-    recorder = take;
-    return take;
-  }
+  controltest::CountingEngine* MakeEngine() override { return recorder = take = new TakeEngine; }
   void SetUp() override {
     DialogTest::SetUp();
     allowEdits = MORVU_allowEditsFlag;

@@ -51,6 +51,11 @@ class FileNameTemplates : public WizardTest {
     templates = Morvu("System Files/File Name Templates");
   }
   ::Prefs* Prefs() const { return controller->Prefs(); }
+  // ENTER on the screen, once it reads both rows.
+  void Accept(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
+    Expect(row0, row1, line);
+    Key(Buttons::ENTER);
+  }
 
   // The CUSTOM FORMAT menu on its operation.
   void Menu(std::string const& operation) {
@@ -138,25 +143,19 @@ class FileNameTemplates : public WizardTest {
 
 TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
   Menu("MAKE TEMPLATE");
-  Expect("CHOOSE SEPARATOR", " SELECT:-  NONE");
-  Key(Buttons::ENTER);
-  Expect("CHOOSE EXTENSION", "  .WAV  OTHER");
-  Key(Buttons::ENTER);
+  Accept("CHOOSE SEPARATOR", " SELECT:-  NONE");
+  Accept("CHOOSE EXTENSION", "  .WAV  OTHER");
   Expect("FIRST FIELD", "FIXED TEXT");
   Pick("TRACK NUMBER-T##");
   Key(Buttons::ENTER);
   // 31 less the separator's share of the region number and extension;
   // the track number frees its own reserve.
-  Expect("FIELD LENGTH:  3", "   REMAINING: 19");
-  Key(Buttons::ENTER);
-  Expect("ADD ANOTHER", "FIELD?  NO YES");
-  Key(Buttons::ENTER);  // YES
-  Expect("SECOND FIELD", "FIXED TEXT");
-  Key(Buttons::ENTER);
+  Accept("FIELD LENGTH:  3", "   REMAINING: 19");
+  Accept("ADD ANOTHER", "FIELD?  NO YES");  // YES
+  Accept("SECOND FIELD", "FIXED TEXT");
   Expect("TEXT:", "REMAINING: 18");
   Type("mix");
-  Expect("TEXT:mix", "REMAINING: 15");
-  Key(Buttons::ENTER);
+  Accept("TEXT:mix", "REMAINING: 15");
   Expect("ADD ANOTHER", "FIELD?  NO YES");
   Key(Buttons::LETTER_A + ('N' - 'A'));
   Key(Buttons::ENTER);
@@ -167,8 +166,7 @@ TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
   EXPECT_EQ(Row0(), Pad("NAME TEMPLATE:")) << Screen();
   Type("mixdown");
   Key(Buttons::ENTER);
-  Expect("SELECT TEMPLATE?", "     NO YES");
-  Key(Buttons::ENTER);
+  Accept("SELECT TEMPLATE?", "     NO YES");
   EXPECT_TRUE(OnMain()) << Screen();
   EXPECT_STREQ(Prefs()->FileNameTemplate(), "mixdown");
   EXPECT_EQ(working->ComponentCount(), 0) << "the working template is reset after the save";
@@ -187,10 +185,8 @@ TEST_F(FileNameTemplates, TheMakerBuildsNamesAndSavesTheTemplate) {
   Key(Buttons::ENTER);
   Key(Buttons::LETTER_A + ('N' - 'A'));
   Key(Buttons::ENTER);
-  Expect("NAME TEMPLATE:", "mixdown");
-  Key(Buttons::ENTER);
-  Expect("OVERWRITE FILE?", "     NO YES");
-  Key(Buttons::ENTER);
+  Accept("NAME TEMPLATE:", "mixdown");
+  Accept("OVERWRITE FILE?", "     NO YES");
   Expect("NAME TEMPLATE:", "mixdown");
   EXPECT_EQ(testsupport::ReadAll(templates + "/mixdown"), saved);
   EXPECT_TRUE(Back());
@@ -244,8 +240,7 @@ TEST_F(FileNameTemplates, GoingBackTakesComponentsBackAndLabelsCountOn) {
   // twelfth is appended once more and the next step is the thirteenth.
   Key(Buttons::MENUPREV);
   EXPECT_EQ(working->ComponentCount(), 11);
-  Expect("TEXT:a", "REMAINING:  8");
-  Key(Buttons::ENTER);
+  Accept("TEXT:a", "REMAINING:  8");
   Key(Buttons::ENTER);
   EXPECT_EQ(working->ComponentCount(), 12);
   EXPECT_EQ(working->ComponentIndex(), 13);
@@ -259,26 +254,21 @@ TEST_F(FileNameTemplates, BadInputIsRefusedAndNothingIsWritten) {
   Menu("MAKE TEMPLATE");
   Type(":");
   Key(Buttons::ENTER);
-  Expect("   FILE NAME   ", "CANT CONTAIN ':'");
-  Key(Buttons::ENTER);
+  Accept("   FILE NAME   ", "CANT CONTAIN ':'");
   Expect("CHOOSE SEPARATOR", " SELECT::  NONE");
   // NONE: no separator at all.
   Key(Buttons::FASTFWD_FP);
   Key(Buttons::ENTER);
   EXPECT_STREQ(working->FieldSeparator(), "");
   Key(Buttons::ENTER);  // .WAV
-  Expect("FIRST FIELD", "FIXED TEXT");
-  Key(Buttons::ENTER);
+  Accept("FIRST FIELD", "FIXED TEXT");
   // 31 less the track number (3), the region number (4) and ".WAV".
-  Expect("TEXT:", "REMAINING: 20");
-  Key(Buttons::ENTER);
-  Expect("FIXED TEXT FIELD", "CAN'T BE EMPTY");
-  Key(Buttons::ENTER);
+  Accept("TEXT:", "REMAINING: 20");
+  Accept("FIXED TEXT FIELD", "CAN'T BE EMPTY");
   Expect("TEXT:", "REMAINING: 20");
   Type("a:b");
   Key(Buttons::ENTER);
-  Expect("FIXED TEXT FIELD", "CANT CONTAIN ':'");
-  Key(Buttons::ENTER);
+  Accept("FIXED TEXT FIELD", "CANT CONTAIN ':'");
   Expect("TEXT:a:b", "REMAINING: 17");
   EXPECT_EQ(working->ComponentCount(), 0);
   // A kind of fixed length that does not fit: STAMP (UNITS) after a track
@@ -292,13 +282,11 @@ TEST_F(FileNameTemplates, BadInputIsRefusedAndNothingIsWritten) {
   Key(Buttons::ENTER);
   Expect("FIELD LENGTH: 18", "   REMAINING:  0");
   Type("12");
-  Expect("FIELD LENGTH: 12", "   REMAINING:  6");
-  Key(Buttons::ENTER);
+  Accept("FIELD LENGTH: 12", "   REMAINING:  6");
   Key(Buttons::ENTER);  // YES, another
   Pick("STAMP (UNITS)");
   Key(Buttons::ENTER);
-  Expect("NOT ENOUGH SPACE", " 4 XTRA REQ'D");
-  Key(Buttons::ENTER);
+  Accept("NOT ENOUGH SPACE", " 4 XTRA REQ'D");
   Expect("SECOND FIELD", "STAMP (UNITS)");
   EXPECT_TRUE(Back());
   EXPECT_EQ(working->ComponentCount(), 0) << "the steps take their components back";
@@ -353,8 +341,7 @@ TEST_F(FileNameTemplates, NamesFollowTheTemplateWithinThirtyOneCharacters) {
 // place; the chooser changes only the preference.
 TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne) {
   Menu("SELECT TEMPLATE");
-  Expect(" NO FILES FOUND ", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept(" NO FILES FOUND ", "PRESS ANY BUTTON");
   ASSERT_TRUE(Back());
   working->FieldSeparator("-");
   char wav[] = "WAV";
@@ -370,12 +357,9 @@ TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne)
 
   Prefs()->FileNameTemplate("vocals");
   Menu("EDIT TEMPLATE");
-  Expect("EDIT TEMPLATE:", "vocals");
-  Key(Buttons::ENTER);
-  Expect("CHOOSE SEPARATOR", " SELECT:-  NONE");
-  Key(Buttons::ENTER);
-  Expect("CHOOSE EXTENSION", "  .WAV  OTHER");
-  Key(Buttons::ENTER);
+  Accept("EDIT TEMPLATE:", "vocals");
+  Accept("CHOOSE SEPARATOR", " SELECT:-  NONE");
+  Accept("CHOOSE EXTENSION", "  .WAV  OTHER");
   Expect("FIRST FIELD", "TRACK NAME");
   // The same kind keeps its length, with the room beyond it ...
   Key(Buttons::ENTER);
@@ -386,23 +370,17 @@ TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne)
   Key(Buttons::ENTER);
   Expect("FIELD LENGTH:  1", "   REMAINING: 17");
   Type("12");
-  Expect("FIELD LENGTH: 12", "   REMAINING:  6");
-  Key(Buttons::ENTER);
-  Expect("SECOND FIELD", "TRACK NUMBER-T##");
-  Key(Buttons::ENTER);
-  Expect("FIELD LENGTH:  3", "   REMAINING:  6");
-  Key(Buttons::ENTER);
+  Accept("FIELD LENGTH: 12", "   REMAINING:  6");
+  Accept("SECOND FIELD", "TRACK NUMBER-T##");
+  Accept("FIELD LENGTH:  3", "   REMAINING:  6");
   Expect("THIRD FIELD", "REGION NUMBER");
   // ERASE on the last shows the new last one in the same step.
   Key(kErase);
-  Expect("SECOND FIELD", "TRACK NUMBER-T##");
-  Key(Buttons::ENTER);
+  Accept("SECOND FIELD", "TRACK NUMBER-T##");
   Key(Buttons::ENTER);
   // At the last component the question offers NO first.
-  Expect("ADD ANOTHER", "FIELD?  NO YES");
-  Key(Buttons::ENTER);
-  Expect("NAME TEMPLATE:", "vocals");
-  Key(Buttons::ENTER);
+  Accept("ADD ANOTHER", "FIELD?  NO YES");
+  Accept("NAME TEMPLATE:", "vocals");
   Expect("OVERWRITE FILE?", "     NO YES");
   Key(Buttons::LETTER_A + ('Y' - 'A'));
   Key(Buttons::ENTER);
@@ -419,8 +397,7 @@ TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne)
   Menu("SELECT TEMPLATE");
   Expect("SELECT TEMPLATE:", "vocals");
   Key(Buttons::UP);
-  Expect("SELECT TEMPLATE:", "plain");
-  Key(Buttons::ENTER);
+  Accept("SELECT TEMPLATE:", "plain");
   EXPECT_TRUE(OnMain()) << Screen();
   EXPECT_STREQ(Prefs()->FileNameTemplate(), "plain");
   EXPECT_EQ(Describe(*working).back(), "TRACK NOTES:7");
@@ -452,8 +429,7 @@ TEST_F(FileNameTemplates, TheEditorPreselectsTheExtensionItHas) {
     Prefs()->FileNameTemplate("ext");
     Menu("EDIT TEMPLATE");
     Key(Buttons::ENTER);
-    Expect("CHOOSE SEPARATOR", " SELECT:-  NONE");
-    Key(Buttons::ENTER);
+    Accept("CHOOSE SEPARATOR", " SELECT:-  NONE");
     Expect("CHOOSE EXTENSION", c.row1);
     auto* step = dynamic_cast<SelectionDialog*>(manager->CurDialog());
     ASSERT_NE(step, nullptr);
@@ -474,10 +450,8 @@ TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
   std::string const projects = Morvu("System Files/Project Templates");
   std::filesystem::create_directories(projects);
   Choose({"PROJECT MENU", "TEMPLATE MENU", "EXPORT TEMPLATE"});
-  Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
-  Key(Buttons::ENTER);
-  Expect(" NO FILES FOUND ", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("EXPORT TEMPLATE:", "ALL TEMPLATES");
+  Accept(" NO FILES FOUND ", "PRESS ANY BUTTON");
   ASSERT_TRUE(OnMain()) << Screen();
 
   std::filesystem::create_directories(projects + "/STUDIO A/SESSION");
@@ -496,8 +470,7 @@ TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
   Drive("C:");
   EXPECT_EQ(exported(), (std::vector<std::string>{"STUDIO A", "STUDIO B"}));
   Key(Buttons::MENUPREV);
-  Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
-  Key(Buttons::ENTER);
+  Accept("EXPORT TEMPLATE:", "ALL TEMPLATES");
   Drive("C:");
   Key(Buttons::ENTER);
   auto* folder = dynamic_cast<ExportTemplatesExploreDirDialog*>(manager->CurDialog());
@@ -512,8 +485,7 @@ TEST_F(FileNameTemplates, ExportingTemplatesMarksThemForTheDestination) {
   ASSERT_EQ(controller->SaveFileNameTemplate("plain"), 0);
   working->Reset();
   Menu("EXPORT TEMPLATE");
-  Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
-  Key(Buttons::ENTER);
+  Accept("EXPORT TEMPLATE:", "ALL TEMPLATES");
   EXPECT_EQ(Row0().substr(0, 10), "EXPORT TO:") << Screen();
   Drive("C:");
   EXPECT_EQ(exported(), (std::vector<std::string>{"plain"}));
@@ -565,24 +537,19 @@ TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
 
   Prefs()->FileNameTemplate("broken");
   Menu("EDIT TEMPLATE");
-  Expect("EDIT TEMPLATE:", "broken");
-  Key(Buttons::ENTER);
-  Expect("INVALID TEMPLATE", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("EDIT TEMPLATE:", "broken");
+  Accept("INVALID TEMPLATE", "PRESS ANY BUTTON");
   EXPECT_TRUE(OnMain()) << Screen();
   EXPECT_EQ(Logged("Can't load File Name Template broken"), 1);
 
   Prefs()->FileNameTemplate("long");
   Menu("EDIT TEMPLATE");
-  Expect("EDIT TEMPLATE:", "long");
+  Accept("EDIT TEMPLATE:", "long");
   Key(Buttons::ENTER);
   Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  Expect("FIRST FIELD", "TRACK NAME");
-  Key(Buttons::ENTER);
+  Accept("FIRST FIELD", "TRACK NAME");
   // 30 + 3 + 4, two separators and ".WAV" are 43 characters.
-  Expect("NOT ENOUGH SPACE", " 12 XTRA REQ'D");
-  Key(Buttons::ENTER);
+  Accept("NOT ENOUGH SPACE", " 12 XTRA REQ'D");
   Expect("FIRST FIELD", "TRACK NAME");
   EXPECT_TRUE(Back());
   EXPECT_EQ(testsupport::ReadAll(templates + "/long"), before);
@@ -677,16 +644,13 @@ TEST_F(FileNameTemplates, ANewProjectStartsFromAChosenProjectTemplate) {
   EXPECT_EQ(offered(), (std::vector<std::string>{Pad("DEFAULT SETTINGS"), Pad("CURRENT SETTINGS"),
                                                  Pad("EMPTY"), Pad("STUDIO A"), Pad("STUDIO A")}));
   Key(Buttons::UP);
-  Expect("SELECT TEMPLATE:", "EMPTY");
-  Key(Buttons::ENTER);
-  Expect("INVALID TEMPLATE", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("SELECT TEMPLATE:", "EMPTY");
+  Accept("INVALID TEMPLATE", "PRESS ANY BUTTON");
   Expect("SELECT TEMPLATE:", "DEFAULT SETTINGS");
   EXPECT_EQ(Logged("Error loading project template EMPTY: can't find template backup"), 1);
   EXPECT_STRNE(controller->NewProjectTemplate(), "EMPTY");
   Key(Buttons::LETTER_A + ('S' - 'A'));
-  Expect("SELECT TEMPLATE:", "STUDIO A");
-  Key(Buttons::ENTER);
+  Accept("SELECT TEMPLATE:", "STUDIO A");
   EXPECT_STREQ(controller->NewProjectTemplate(), "STUDIO A");
   EXPECT_EQ(Row0().substr(0, 9), "NEW PROJ:") << Screen();
   // The chooser stays below the naming.
@@ -708,13 +672,11 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   };
   make();
   Key(Buttons::ENTER);
-  Expect("TEMPLATE NAME:", "CAN'T BE BLANK");
-  Key(Buttons::ENTER);
+  Accept("TEMPLATE NAME:", "CAN'T BE BLANK");
   Expect("TEMPLATE NAME:", "");
   TypeUpper("DEFAULT SETTINGS");
   Key(Buttons::ENTER);
-  Expect(" RESERVED NAME ", "TEMPLATE CANCL'D");
-  Key(Buttons::ENTER);
+  Accept(" RESERVED NAME ", "TEMPLATE CANCL'D");
   ASSERT_TRUE(OnMain()) << Screen();
   EXPECT_FALSE(std::filesystem::exists(projects + "/DEFAULT SETTINGS"));
 
@@ -722,10 +684,8 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   make();
   TypeUpper("STUDIO A");
   Key(Buttons::ENTER);
-  Expect("OVERWRITE FILE?", "     NO YES");
-  Key(Buttons::ENTER);
-  Expect("TEMPLATE CANCL'D", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("OVERWRITE FILE?", "     NO YES");
+  Accept("TEMPLATE CANCL'D", "PRESS ANY BUTTON");
   ASSERT_TRUE(OnMain()) << Screen();
   EXPECT_TRUE(std::filesystem::exists(projects + "/STUDIO A/OLD"));
   // An empty song asks nothing: a template of the settings alone.
@@ -757,10 +717,8 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   make();
   TypeUpper(longName);
   Key(Buttons::ENTER);
-  Expect("INCLUDE AUDIO IN", "TEMPLATE? NO YES");
-  Key(Buttons::ENTER);
-  Expect("INCLUDE UNDO IN", "TEMPLATE? NO YES");
-  Key(Buttons::ENTER);
+  Accept("INCLUDE AUDIO IN", "TEMPLATE? NO YES");
+  Accept("INCLUDE UNDO IN", "TEMPLATE? NO YES");
   EXPECT_TRUE(std::filesystem::is_directory(projects + "/" + longName));
   EXPECT_EQ(archiver->TimeRange(), 3);
   EXPECT_EQ(archiver->IncludeUndoLevels(), 99);

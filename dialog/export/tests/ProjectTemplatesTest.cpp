@@ -62,6 +62,11 @@ class ProjectTemplates : public TasksWizardTest {
     }
   }
   ::Prefs* Prefs() const { return controller->Prefs(); }
+  // ENTER on the screen, once it reads both rows.
+  void Accept(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
+    Expect(row0, row1, line);
+    Key(Buttons::ENTER);
+  }
 
   void Write(std::string const& path, std::string const& data) {
     fsys::create_directories(fsys::path(path).parent_path());
@@ -292,8 +297,7 @@ TEST_F(ProjectTemplates, ATemplateThatRestoresNoProjectMakesNone) {
 // after two YES answers, a NO keeps everything; an empty folder is refused.
 TEST_F(ProjectTemplates, MarkedTemplatesAreDeletedAfterTwoAnswers) {
   Choose({"PROJECT MENU", "TEMPLATE MENU", "DELETE TEMPLATE"});
-  Expect(" NO FILES FOUND ", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept(" NO FILES FOUND ", "PRESS ANY BUTTON");
   ASSERT_TRUE(OnMain()) << Screen();
 
   for (char const* t : {"ALPHA", "BRAVO", "CHARLIE"}) Template(projects + "/" + t);
@@ -313,8 +317,7 @@ TEST_F(ProjectTemplates, MarkedTemplatesAreDeletedAfterTwoAnswers) {
   Key(Buttons::ENTER);
   Proceed();
   Key(Buttons::ENTER);  // NO is preselected
-  Expect("DELETE CANCELLED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("DELETE CANCELLED", "PRESS ANY BUTTON");
   ASSERT_TRUE(OnMain()) << Screen();
   EXPECT_EQ(Tree(projects), before);
 
@@ -336,18 +339,15 @@ TEST_F(ProjectTemplates, MarkedTemplatesAreDeletedAfterTwoAnswers) {
 
   // The file-name templates of CUSTOM FORMAT: files, all marked with SHIFT+PLUS.
   NameMenu("DELETE TEMPLATE");
-  Expect(" NO FILES FOUND ", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept(" NO FILES FOUND ", "PRESS ANY BUTTON");
   ASSERT_TRUE(OnMain()) << Screen();
   Write(names + "/plain", "x\n");
   Write(names + "/vocals", "y\n");
   NameMenu("DELETE TEMPLATE");
   Marking("DELETE:   ", "plain");
   Shifted(Buttons::PLUS);
-  Expect("ALL TEMPLATES:", "PROCEED? NO YES");
-  Key(Buttons::ENTER);
-  Expect("2 FLS SELECTED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("ALL TEMPLATES:", "PROCEED? NO YES");
+  Accept("2 FLS SELECTED", "PRESS ANY BUTTON");
   ASSERT_NO_FATAL_FAILURE(DeleteWithTwoYes());
   Key(Buttons::ENTER);
   EXPECT_TRUE(Tree(names).empty()) << Tree(names).front();
@@ -364,8 +364,7 @@ TEST_F(ProjectTemplates, TemplatesAreExportedToAHostDrive) {
   Choose({"PROJECT MENU", "TEMPLATE MENU", "EXPORT TEMPLATE"});
   Expect("EXPORT TEMPLATE:", "ALL TEMPLATES");
   Key(Buttons::DOWN);
-  Expect("EXPORT TEMPLATE:", "SELECT TEMPLATES");
-  Key(Buttons::ENTER);
+  Accept("EXPORT TEMPLATE:", "SELECT TEMPLATES");
   Marking("TEMPLATE: ", "STUDIO A");
   Key(Buttons::DOWN);
   Marking("TEMPLATE: ", "STUDIO B");
@@ -434,13 +433,11 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   picker();
   To("EMPTY/");
   Key(Buttons::ENTER);
-  Expect("  NO TEMPLATES  ", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("  NO TEMPLATES  ", "PRESS ANY BUTTON");
   EXPECT_EQ(Row0(), Pad("SELECT FOLDER:")) << Screen();
   To("SHARED/");
   Key(Buttons::ENTER);
-  Expect("IMPORT TEMPLATE:", "ALL TEMPLATES");
-  Key(Buttons::ENTER);
+  Accept("IMPORT TEMPLATE:", "ALL TEMPLATES");
   ASSERT_NO_FATAL_FAILURE(ProceedTo("IMPORT COMPLETE"));
   EXPECT_TRUE(OnMain()) << Screen();
   EXPECT_EQ(Logged("is not a project template"), 1) << log->Text();
@@ -457,12 +454,10 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   To("SHARED/");
   Key(Buttons::ENTER);
   Key(Buttons::DOWN);
-  Expect("IMPORT TEMPLATE:", "SELECT TEMPLATES");
-  Key(Buttons::ENTER);
+  Accept("IMPORT TEMPLATE:", "SELECT TEMPLATES");
   To("NOT ONE");
   Key(Buttons::PLUS);
-  Expect(" NOT A TEMPLATE ", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept(" NOT A TEMPLATE ", "PRESS ANY BUTTON");
   EXPECT_EQ(Row0().substr(15), " ") << Screen();
   To("STUDIO A");
   Key(Buttons::PLUS);
@@ -480,8 +475,7 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   Key(Buttons::ENTER);
   Proceed();
   Key(Buttons::ENTER);
-  Expect("OVERWRITE FILES?", "     NO YES");
-  Key(Buttons::ENTER);
+  Accept("OVERWRITE FILES?", "     NO YES");
   ASSERT_TRUE(Until("IMPORT COMPLETE")) << Screen() << log->Text();
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain()) << Screen();
@@ -496,8 +490,7 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   Key(Buttons::ENTER);
   To("NAMES/");
   Key(Buttons::ENTER);
-  Expect("IMPORT TEMPLATE:", "ALL TEMPLATES");
-  Key(Buttons::ENTER);
+  Accept("IMPORT TEMPLATE:", "ALL TEMPLATES");
   ASSERT_NO_FATAL_FAILURE(ProceedTo("IMPORT COMPLETE"));
   EXPECT_EQ(Read(names + "/plain"), "one\n");
   EXPECT_EQ(Read(names + "/vocals"), "two\n");
@@ -576,8 +569,7 @@ TEST_F(ProjectTemplates, TemplatesThatCannotBeUsedAreRefusedAndNothingIsMade) {
     if (std::string(name) == "GONE") fsys::remove_all(projects + "/GONE");
     std::vector<std::string> const tree = Tree(projects);
     Key(Buttons::ENTER);
-    Expect("INVALID TEMPLATE", "PRESS ANY BUTTON");
-    Key(Buttons::ENTER);
+    Accept("INVALID TEMPLATE", "PRESS ANY BUTTON");
     Expect("SELECT TEMPLATE:", "DEFAULT SETTINGS");
     EXPECT_EQ(Tree(projects), tree);
     EXPECT_EQ(controller->NewProjectTemplate(), chosenBefore);
@@ -612,8 +604,7 @@ TEST_F(ProjectTemplates, TemplatesThatCannotBeUsedAreRefusedAndNothingIsMade) {
   EXPECT_EQ(offered(), (std::vector<std::string>{"DEFAULT SETTINGS", "CURRENT SETTINGS", "BROKEN",
                                                  "PLAIN", "TWO"}));
   Key(Buttons::ENTER);
-  Expect("INVALID TEMPLATE", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  Accept("INVALID TEMPLATE", "PRESS ANY BUTTON");
   Expect("SELECT TEMPLATE:", "DEFAULT SETTINGS");
   EXPECT_EQ(offered(), (std::vector<std::string>{"DEFAULT SETTINGS", "BROKEN", "PLAIN", "TWO"}));
   EXPECT_STREQ(Prefs()->NewProjectTemplate(), "TWO");

@@ -45,14 +45,10 @@ class SyncCardTest : public ScriptTest {
     ASSERT_TRUE(sim::spc::WriteFile(Drivers() + "/ruvip.bin", sim::spc::MakeRuvipImage(2048)));
     ASSERT_EQ(sim::spc::InstallSyncCard(config), B_OK);
     spc = SyncProcInterface::Create();
-    {
-      // Booting the card waits on its configuration: time runs meanwhile.
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      int const booted = spc->Initialize();
-      platform::Clock::Get().SetAutoAdvance(false);
-      ASSERT_EQ(booted, 0);
-    }
+    // Booting the card waits on its configuration: time runs meanwhile.
+    int booted = -1;
+    ClockRunning([&] { booted = spc->Initialize(); });
+    ASSERT_EQ(booted, 0);
     sync = std::make_unique<Synchronize>();
     theAudio = board;
   }
@@ -61,13 +57,8 @@ class SyncCardTest : public ScriptTest {
     theAudio = savedAudio;
     ScriptTest::TearDown();
     sync.reset();
-    if (spc != nullptr) {
-      // The card's interrupt thread ends within one of its waits.
-      platform::CountedScope counted;
-      platform::Clock::Get().SetAutoAdvance(true);
-      spc->Shutdown();
-      platform::Clock::Get().SetAutoAdvance(false);
-    }
+    // The card's interrupt thread ends within one of its waits.
+    if (spc != nullptr) ClockRunning([&] { spc->Shutdown(); });
     delete spc;
     sim::spc::RemoveSyncCard();
   }

@@ -39,6 +39,12 @@ class EmailTest : public dialogtest::ScriptTest {
   void Type(std::string const& text) {
     for (unsigned code : systemtest::PanelKeys(text)) Key(code);
   }
+  // The field's prompt shown, the text typed and entered.
+  void Fill(std::string const& prompt, std::string const& text) {
+    EXPECT_EQ(Row0(), Pad(prompt)) << "before typing " << text;
+    Type(text);
+    Key(Buttons::ENTER);
+  }
 
   bool StartSmtp(char const* mode) {
     mail = root.temp + "/mail";
@@ -61,32 +67,18 @@ TEST_F(EmailTest, SalesRequestReachesTheServerWithReportAndDetails) {
   request.kind = 1;
   std::strcpy(request.subject, "3.45 Software Upgrade Request");
   Show(new GetEmailInfoDialog(&request, 0));
-  EXPECT_EQ(Row0(), Pad("ENTER YOUR NAME:"));
-  Type("jane doe");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("PHONE NUMBER:"));
-  Type("555 123");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("BEST CALL TIME:"));
-  Type("mornings");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("COMPANY NAME:"));
-  Type("acme");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("LOCATION:"));
-  Type("oslo");
-  Key(Buttons::ENTER);
+  Fill("ENTER YOUR NAME:", "jane doe");
+  Fill("PHONE NUMBER:", "555 123");
+  Fill("BEST CALL TIME:", "mornings");
+  Fill("COMPANY NAME:", "acme");
+  Fill("LOCATION:", "oslo");
   EXPECT_EQ(Row0(), Pad("REPLY EMAIL:"));
   Key(Buttons::ENTER);
   EXPECT_EQ(Row0(), Pad("  REPLY EMAIL  ")) << "a request needs a reply address";
   EXPECT_EQ(Row1(), Pad(" CAN'T BE BLANK "));
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("REPLY EMAIL:"));
-  Type("jane@acme.test");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("Qe DEALER NAME:"));
-  Type("music shop");
-  Key(Buttons::ENTER);
+  Fill("REPLY EMAIL:", "jane@acme.test");
+  Fill("Qe DEALER NAME:", "music shop");
   EXPECT_EQ(Row0(), Pad("SEND EMAIL?"));
   EXPECT_EQ(Row1(), Pad("    NO    YES"));
   Key(Buttons::ENTER);  // YES is offered first
@@ -229,9 +221,7 @@ TEST_F(EmailTest, BadHostsAndAddressesAreRefusedBeforeAnythingIsSent) {
 TEST_F(EmailTest, MailSettingsScreensStoreTheirValues) {
   // The SMTP host from the menu.
   Show(new NetworkMailServerDialog(0));
-  EXPECT_EQ(Row0(), Pad("SMTP HOST:"));
-  Type("bad host");
-  Key(Buttons::ENTER);
+  Fill("SMTP HOST:", "bad host");
   EXPECT_EQ(Row0(), Pad("   INVALID")) << "a host name with a blank is refused";
   EXPECT_EQ(Row1(), Pad("   SMTP HOST"));
   Key(Buttons::ENTER);

@@ -50,10 +50,7 @@ class NetworkTest : public dialogtest::ScriptTest {
   void TearDown() override {
     M_ResetNetInterface();
     ScriptTest::TearDown();
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
+    QuitFileSystem();
   }
   void Type(std::string const& text) {
     for (unsigned code : systemtest::PanelKeys(text)) Key(code);

@@ -298,21 +298,17 @@ class DriveUpdateTest : public UpdateTest {
  protected:
   void SetUp() override {
     UpdateTest::SetUp();
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Init();
-    // The host volumes and their cursors, as at start-up (the boot volume's
-    // cursor stands in its recorder folder).
-    fs::create_directories(root + "/home/!MORVU!");
-    theFileSystem->MountAllHostVolumes();
-    platform::Clock::Get().SetAutoAdvance(false);
+    ClockRunning([&] {
+      FileSystem::Init();
+      // The host volumes and their cursors, as at start-up (the boot
+      // volume's cursor stands in its recorder folder).
+      fs::create_directories(root + "/home/!MORVU!");
+      theFileSystem->MountAllHostVolumes();
+    });
   }
   void TearDown() override {
     UpdateTest::TearDown();
-    platform::CountedScope counted;
-    platform::Clock::Get().SetAutoAdvance(true);
-    FileSystem::Quit();
-    platform::Clock::Get().SetAutoAdvance(false);
+    QuitFileSystem();
   }
   // Opens the source choice on drive C: (the web is offered first).
   void FromDriveC() {
