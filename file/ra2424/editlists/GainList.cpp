@@ -58,6 +58,63 @@ float GainList::CalcGain(SampleIndex t1, float g1, SampleIndex t2, float g2, Sam
   return g1 + slope * static_cast<float>(t - t1);
 }
 
+// ---- what both kinds of point list share --------------------------------------------
+
+void TimedPointList::InsertPoint(TimedPoint* p) {
+  assert(p != nullptr && "newPoint != NULL");
+  auto* at = static_cast<TimedPoint*>(Head());
+  while (at && at->Time() < p->Time()) at = NextPoint(at);
+  if (!at) {
+    PutTail(p);
+    return;
+  }
+  InsertBefore(at, p);
+  if (at->Time() == p->Time()) Delete(at);
+}
+
+TimedPoint* TimedPointList::FirstPointInRange(SampleIndex t, SampleIndex len) const {
+  for (auto* p = static_cast<TimedPoint*>(Head()); p; p = NextPoint(p)) {
+    if (p->Time() >= t + len) return nullptr;
+    if (p->Time() >= t) return p;
+  }
+  return nullptr;
+}
+
+TimedPoint* TimedPointList::LastPointInRange(SampleIndex t, SampleIndex len) const {
+  for (auto* p = static_cast<TimedPoint*>(Tail()); p; p = PrevPoint(p)) {
+    if (p->Time() < t) return nullptr;
+    if (p->Time() < t + len) return p;
+  }
+  return nullptr;
+}
+
+void TimedPointList::ClearPoints(SampleIndex t, SampleIndex len) {
+  for (TimedPoint* p = FirstPointInRange(t, len); p && p->Time() < t + len;) {
+    TimedPoint* next = NextPoint(p);
+    Delete(p);
+    p = next;
+  }
+}
+
+void TimedPointList::MovePoint(TimedPoint* p, SampleIndex shift) {
+  if (shift == 0) return;
+  SampleIndex const to = p->Time() + shift;
+  if (shift > 0) {
+    while (TimedPoint* n = NextPoint(p)) {
+      if (n->Time() >= to) break;
+      Delete(n);
+    }
+  } else {
+    while (TimedPoint* q = PrevPoint(p)) {
+      if (q->Time() <= to) break;
+      Delete(q);
+    }
+  }
+  Remove(p);
+  p->SetTime(to);
+  InsertPoint(p);
+}
+
 // ---- gain points -------------------------------------------------------------------
 
 void GainList::AddGainVal(SampleIndex t, float value) {
@@ -72,42 +129,6 @@ GainList* GainList::Copy() const {
   return out;
 }
 
-void GainList::InsertGainEvent(GainEvent* p) {
-  assert(p != nullptr && "newGain != NULL");
-  GainEvent* at = FirstGainEvent();
-  while (at && at->GetGainTime() < p->GetGainTime()) at = GetNextGainEvent(at);
-  if (!at) {
-    PutTail(p);
-    return;
-  }
-  InsertBefore(at, p);
-  if (at->GetGainTime() == p->GetGainTime()) Delete(at);
-}
-
-GainEvent* GainList::FindFirstGainInRange(SampleIndex t, SampleIndex len) const {
-  for (GainEvent* p = FirstGainEvent(); p; p = GetNextGainEvent(p)) {
-    if (p->GetGainTime() >= t + len) return nullptr;
-    if (p->GetGainTime() >= t) return p;
-  }
-  return nullptr;
-}
-
-GainEvent* GainList::FindLastGainInRange(SampleIndex t, SampleIndex len) const {
-  for (GainEvent* p = LastGainEvent(); p; p = GetPrevGainEvent(p)) {
-    if (p->GetGainTime() < t) return nullptr;
-    if (p->GetGainTime() < t + len) return p;
-  }
-  return nullptr;
-}
-
-void GainList::ClearGains(SampleIndex t, SampleIndex len) {
-  for (GainEvent* p = FindFirstGainInRange(t, len); p && p->GetGainTime() < t + len;) {
-    GainEvent* next = GetNextGainEvent(p);
-    Delete(p);
-    p = next;
-  }
-}
-
 void GainList::TrimGainEvent(GainEvent* p, float dB, SampleIndex shift) {
   if (dB != 0) {
     float v = DbToSlider(SliderToDb(p->GetGainVal()) + dB);
@@ -115,22 +136,7 @@ void GainList::TrimGainEvent(GainEvent* p, float dB, SampleIndex shift) {
     if (v > 1.0f) v = 1.0f;
     p->SetGainVal(v);
   }
-  if (shift == 0) return;
-  SampleIndex const to = p->GetGainTime() + shift;
-  if (shift > 0) {
-    while (GainEvent* n = GetNextGainEvent(p)) {
-      if (n->GetGainTime() >= to) break;
-      Delete(n);
-    }
-  } else {
-    while (GainEvent* q = GetPrevGainEvent(p)) {
-      if (q->GetGainTime() <= to) break;
-      Delete(q);
-    }
-  }
-  Remove(p);
-  p->SetGainTime(to);
-  InsertGainEvent(p);
+  MovePoint(p, shift);
 }
 
 void GainList::TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift) {
@@ -138,21 +144,8 @@ void GainList::TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shif
 }
 
 void GainList::TrimRange(SampleIndex t, SampleIndex len, float dB, SampleIndex shift) {
-  if (shift > 0) {
-    for (GainEvent* p = FindLastGainInRange(t, len); p;) {
-      if (p->GetGainTime() < t || p->GetGainTime() >= t + len) break;
-      GainEvent* prev = GetPrevGainEvent(p);
-      TrimGainEvent(p, dB, shift);
-      p = prev;
-    }
-    return;
-  }
-  for (GainEvent* p = FindFirstGainInRange(t, len); p;) {
-    if (p->GetGainTime() < t || p->GetGainTime() >= t + len) break;
-    GainEvent* next = GetNextGainEvent(p);
-    TrimGainEvent(p, dB, shift);
-    p = next;
-  }
+  TrimEach(t, len, shift,
+           [&](TimedPoint* p) { TrimGainEvent(static_cast<GainEvent*>(p), dB, shift); });
 }
 
 void GainList::CheckAdjacentNodes(GainEvent* p) {
@@ -240,9 +233,7 @@ void GainList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple)
     else
       PutTail(after);
   }
-  if (ripple)
-    for (GainEvent* q = firstAfter; q; q = GetNextGainEvent(q))
-      q->SetGainTime(q->GetGainTime() - len);
+  if (ripple) ShiftFrom(firstAfter, -len);
   CheckAdjacentNodes(before);
   if (IsMember(after)) CheckAdjacentNodes(after);
 }
@@ -276,8 +267,7 @@ void GainList::Insert(const GainList* source, SampleIndex t, SampleIndex len) {
       link(e);
       if (!firstInserted) firstInserted = e;
     }
-  if (p)
-    for (GainEvent* q = p; q; q = GetNextGainEvent(q)) q->SetGainTime(q->GetGainTime() + len);
+  ShiftFrom(p, len);
   if (!p || p->GetGainTime() != t + len) {
     auto* e = new GainEvent(t + len, o);
     link(e);
@@ -308,61 +298,10 @@ MuteList* MuteList::Copy() const {
   return out;
 }
 
-void MuteList::InsertMuteEvent(MuteEvent* p) {
-  assert(p != nullptr && "newMute != NULL");
-  MuteEvent* at = FirstMuteEvent();
-  while (at && at->GetMuteTime() < p->GetMuteTime()) at = GetNextMuteEvent(at);
-  if (!at) {
-    PutTail(p);
-    return;
-  }
-  InsertBefore(at, p);
-  if (at->GetMuteTime() == p->GetMuteTime()) Delete(at);
-}
-
-MuteEvent* MuteList::FindFirstMuteInRange(SampleIndex t, SampleIndex len) const {
-  for (MuteEvent* p = FirstMuteEvent(); p; p = GetNextMuteEvent(p)) {
-    if (p->GetMuteTime() >= t + len) return nullptr;
-    if (p->GetMuteTime() >= t) return p;
-  }
-  return nullptr;
-}
-
-MuteEvent* MuteList::FindLastMuteInRange(SampleIndex t, SampleIndex len) const {
-  for (MuteEvent* p = LastMuteEvent(); p; p = GetPrevMuteEvent(p)) {
-    if (p->GetMuteTime() < t) return nullptr;
-    if (p->GetMuteTime() < t + len) return p;
-  }
-  return nullptr;
-}
-
-void MuteList::ClearMutes(SampleIndex t, SampleIndex len) {
-  for (MuteEvent* p = FindFirstMuteInRange(t, len); p && p->GetMuteTime() < t + len;) {
-    MuteEvent* next = GetNextMuteEvent(p);
-    Delete(p);
-    p = next;
-  }
-}
-
 void MuteList::TrimMuteEvent(MuteEvent* p, signed char on, SampleIndex shift) {
   if (on > 0) p->SetMuteOn(1);
   if (on < 0) p->SetMuteOn(0);
-  if (shift == 0) return;
-  SampleIndex const to = p->GetMuteTime() + shift;
-  if (shift > 0) {
-    while (MuteEvent* n = GetNextMuteEvent(p)) {
-      if (n->GetMuteTime() >= to) break;
-      Delete(n);
-    }
-  } else {
-    while (MuteEvent* q = GetPrevMuteEvent(p)) {
-      if (q->GetMuteTime() <= to) break;
-      Delete(q);
-    }
-  }
-  Remove(p);
-  p->SetMuteTime(to);
-  InsertMuteEvent(p);
+  MovePoint(p, shift);
 }
 
 void MuteList::TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleIndex shift) {
@@ -370,21 +309,8 @@ void MuteList::TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleInde
 }
 
 void MuteList::TrimRange(SampleIndex t, SampleIndex len, signed char on, SampleIndex shift) {
-  if (shift > 0) {
-    for (MuteEvent* p = FindLastMuteInRange(t, len); p;) {
-      if (p->GetMuteTime() < t || p->GetMuteTime() >= t + len) break;
-      MuteEvent* prev = GetPrevMuteEvent(p);
-      TrimMuteEvent(p, on, shift);
-      p = prev;
-    }
-    return;
-  }
-  for (MuteEvent* p = FindFirstMuteInRange(t, len); p;) {
-    if (p->GetMuteTime() < t || p->GetMuteTime() >= t + len) break;
-    MuteEvent* next = GetNextMuteEvent(p);
-    TrimMuteEvent(p, on, shift);
-    p = next;
-  }
+  TrimEach(t, len, shift,
+           [&](TimedPoint* p) { TrimMuteEvent(static_cast<MuteEvent*>(p), on, shift); });
 }
 
 void MuteList::CheckAdjacentNodes(MuteEvent* p) {
@@ -438,9 +364,7 @@ void MuteList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple)
     else
       PutTail(after);
   }
-  if (ripple)
-    for (MuteEvent* q = firstAfter; q; q = GetNextMuteEvent(q))
-      q->SetMuteTime(q->GetMuteTime() - len);
+  if (ripple) ShiftFrom(firstAfter, -len);
   CheckAdjacentNodes(before);
   if (IsMember(after)) CheckAdjacentNodes(after);
 }
@@ -471,8 +395,7 @@ void MuteList::Insert(const MuteList* source, SampleIndex t, SampleIndex len) {
       link(c);
       if (!firstInserted) firstInserted = c;
     }
-  if (p)
-    for (MuteEvent* q = p; q; q = GetNextMuteEvent(q)) q->SetMuteTime(q->GetMuteTime() + len);
+  ShiftFrom(p, len);
   if (!p || p->GetMuteTime() != t + len) {
     auto* e = new MuteEvent(t + len, s);
     link(e);

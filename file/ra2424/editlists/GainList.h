@@ -11,36 +11,84 @@
 
 typedef long long SampleIndex;
 
-class GainEvent : public TwDoublyLinkedListNode {
+// A point on an automation time line; the list keeps it in time order.
+class TimedPoint : public TwDoublyLinkedListNode {
  public:
-  GainEvent(SampleIndex t, float value) : mTime(t), mValue(value) {}
-  SampleIndex GetGainTime() const { return mTime; }
-  void SetGainTime(SampleIndex t) { mTime = t; }
+  explicit TimedPoint(SampleIndex t) : mTime(t) {}
+  SampleIndex Time() const { return mTime; }
+  void SetTime(SampleIndex t) { mTime = t; }
+
+ private:
+  SampleIndex mTime;
+};
+
+class GainEvent : public TimedPoint {
+ public:
+  GainEvent(SampleIndex t, float value) : TimedPoint(t), mValue(value) {}
+  SampleIndex GetGainTime() const { return Time(); }
+  void SetGainTime(SampleIndex t) { SetTime(t); }
   float GetGainVal() const { return mValue; }
   void SetGainVal(float v) { mValue = v; }
 
  private:
-  SampleIndex mTime;
   float mValue;
 };
 
-class MuteEvent : public TwDoublyLinkedListNode {
+class MuteEvent : public TimedPoint {
  public:
-  MuteEvent(SampleIndex t, unsigned char on) : mTime(t), mOn(on) {}
-  SampleIndex GetMuteTime() const { return mTime; }
-  void SetMuteTime(SampleIndex t) { mTime = t; }
+  MuteEvent(SampleIndex t, unsigned char on) : TimedPoint(t), mOn(on) {}
+  SampleIndex GetMuteTime() const { return Time(); }
+  void SetMuteTime(SampleIndex t) { SetTime(t); }
   unsigned char GetMuteOn() const { return mOn; }
   void SetMuteOn(unsigned char on) { mOn = on; }
 
  private:
-  SampleIndex mTime;
   unsigned char mOn;
 };
+
+// What gain and mute lists do alike: placing, finding, clearing and moving
+// points by time alone; the value rules stay with each list.
+class TimedPointList : public TwDoublyLinkedList {
+ protected:
+  static TimedPoint* NextPoint(TimedPoint* p) { return static_cast<TimedPoint*>(p->GetNext()); }
+  static TimedPoint* PrevPoint(TimedPoint* p) { return static_cast<TimedPoint*>(p->GetPrev()); }
+
+  // Replaces a point at the same time.
+  void InsertPoint(TimedPoint* p);
+  TimedPoint* FirstPointInRange(SampleIndex t, SampleIndex len) const;
+  TimedPoint* LastPointInRange(SampleIndex t, SampleIndex len) const;
+  void ClearPoints(SampleIndex t, SampleIndex len);
+  // Moves p by shift; the points it passes go.
+  void MovePoint(TimedPoint* p, SampleIndex shift);
+  // Calls trim on each point of the range, latest first when the points
+  // move later, so a moved point never takes away one still to be trimmed.
+  template <class Trim>
+  void TrimEach(SampleIndex t, SampleIndex len, SampleIndex shift, Trim trim);
+  // Moves p and every later point by `by`.
+  static void ShiftFrom(TimedPoint* p, SampleIndex by) {
+    for (; p; p = NextPoint(p)) p->SetTime(p->Time() + by);
+  }
+  void Delete(TimedPoint* p) {
+    Remove(p);
+    delete p;
+  }
+};
+
+template <class Trim>
+void TimedPointList::TrimEach(SampleIndex t, SampleIndex len, SampleIndex shift, Trim trim) {
+  bool const backwards = shift > 0;
+  TimedPoint* p = backwards ? LastPointInRange(t, len) : FirstPointInRange(t, len);
+  while (p && p->Time() >= t && p->Time() < t + len) {
+    TimedPoint* following = backwards ? PrevPoint(p) : NextPoint(p);
+    trim(p);
+    p = following;
+  }
+}
 
 // A shape or fader law: position 0..1 along a ramp (or fader) to a factor.
 typedef float (*GainFunction)(float);
 
-class GainList : public TwDoublyLinkedList {
+class GainList : public TimedPointList {
  public:
   // The fader scale: position s in 0..1, unity gain at SliderZero().
   static float SliderToGain(float s);
@@ -70,11 +118,15 @@ class GainList : public TwDoublyLinkedList {
   void AddGainVal(SampleIndex t, float value);
   GainList* Copy() const;
   // Replaces a point at the same time.
-  void InsertGainEvent(GainEvent* p);
+  void InsertGainEvent(GainEvent* p) { InsertPoint(p); }
   void CreateGainEvent(SampleIndex t, float value) { InsertGainEvent(new GainEvent(t, value)); }
-  GainEvent* FindFirstGainInRange(SampleIndex t, SampleIndex len) const;
-  GainEvent* FindLastGainInRange(SampleIndex t, SampleIndex len) const;
-  void ClearGains(SampleIndex t, SampleIndex len);
+  GainEvent* FindFirstGainInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<GainEvent*>(FirstPointInRange(t, len));
+  }
+  GainEvent* FindLastGainInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<GainEvent*>(LastPointInRange(t, len));
+  }
+  void ClearGains(SampleIndex t, SampleIndex len) { ClearPoints(t, len); }
   void RemoveGainAtPosition(SampleIndex t) { ClearGains(t, 1); }
   void TrimGainEvent(GainEvent* p, float dB, SampleIndex shift);
   void TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift);
@@ -86,15 +138,9 @@ class GainList : public TwDoublyLinkedList {
   void DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple = 1);
   // Opens len samples at t and fills them with the source's points.
   void Insert(const GainList* source, SampleIndex t, SampleIndex len);
-
- private:
-  void Delete(GainEvent* p) {
-    Remove(p);
-    delete p;
-  }
 };
 
-class MuteList : public TwDoublyLinkedList {
+class MuteList : public TimedPointList {
  public:
   MuteEvent* FirstMuteEvent() const { return static_cast<MuteEvent*>(Head()); }
   MuteEvent* LastMuteEvent() const { return static_cast<MuteEvent*>(Tail()); }
@@ -104,11 +150,15 @@ class MuteList : public TwDoublyLinkedList {
 
   void AddMuteVal(SampleIndex t, unsigned char on);
   MuteList* Copy() const;
-  void InsertMuteEvent(MuteEvent* p);
+  void InsertMuteEvent(MuteEvent* p) { InsertPoint(p); }
   void CreateMuteEvent(SampleIndex t, unsigned char on) { InsertMuteEvent(new MuteEvent(t, on)); }
-  MuteEvent* FindFirstMuteInRange(SampleIndex t, SampleIndex len) const;
-  MuteEvent* FindLastMuteInRange(SampleIndex t, SampleIndex len) const;
-  void ClearMutes(SampleIndex t, SampleIndex len);
+  MuteEvent* FindFirstMuteInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<MuteEvent*>(FirstPointInRange(t, len));
+  }
+  MuteEvent* FindLastMuteInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<MuteEvent*>(LastPointInRange(t, len));
+  }
+  void ClearMutes(SampleIndex t, SampleIndex len) { ClearPoints(t, len); }
   void RemoveMuteAtPosition(SampleIndex t) { ClearMutes(t, 1); }
   // A positive on sets the flag, a negative one clears it.
   void TrimMuteEvent(MuteEvent* p, signed char on, SampleIndex shift);
@@ -119,10 +169,4 @@ class MuteList : public TwDoublyLinkedList {
   MuteList* CopyRange(SampleIndex t, SampleIndex len) const;
   void DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple = 1);
   void Insert(const MuteList* source, SampleIndex t, SampleIndex len);
-
- private:
-  void Delete(MuteEvent* p) {
-    Remove(p);
-    delete p;
-  }
 };
