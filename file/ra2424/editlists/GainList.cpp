@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 // Computed once, at start-up.
@@ -186,10 +185,7 @@ GainList* GainList::CopyRange(SampleIndex t, SampleIndex len) const {
     }
     atEnd = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len - 1) : v;
   }
-  if (!out->FirstGainEvent() || out->FirstGainEvent()->GetGainTime() != 0)
-    out->PutHead(new GainEvent(0, atStart));
-  if (out->LastGainEvent()->GetGainTime() != len - 1)
-    out->PutGainEvent(new GainEvent(len - 1, atEnd));
+  out->AnchorEnds<GainEvent>(len, atStart, atEnd);
   // Only a list without automation copies as none. A flat unity stretch of
   // real automation is kept (one or two points at the fader's zero), where
   // dropping it would make the paste take the gain of whatever automation
@@ -228,10 +224,7 @@ void GainList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple)
   if (!p || p->GetGainTime() != t + len) {
     float const value = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len) : v;
     after = new GainEvent(ripple ? t : t + len, value);
-    if (p)
-      InsertBefore(p, after);
-    else
-      PutTail(after);
+    LinkBefore(p, after);
   }
   if (ripple) ShiftFrom(firstAfter, -len);
   CheckAdjacentNodes(before);
@@ -250,38 +243,25 @@ void GainList::Insert(const GainList* source, SampleIndex t, SampleIndex len) {
     a = p;
   }
   float const o = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t) : v;
-  auto link = [&](GainEvent* e) {
-    if (p)
-      InsertBefore(p, e);
-    else
-      PutTail(e);
-  };
   if (t != 0 && (!a || a->GetGainTime() != t - 1)) {
     a = new GainEvent(t - 1, p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t - 1) : v);
-    link(a);
+    LinkBefore(p, a);
   }
   GainEvent* firstInserted = nullptr;
   if (source)
     for (GainEvent* s = source->FirstGainEvent(); s; s = source->GetNextGainEvent(s)) {
       auto* e = new GainEvent(s->GetGainTime() + t, s->GetGainVal());
-      link(e);
+      LinkBefore(p, e);
       if (!firstInserted) firstInserted = e;
     }
   ShiftFrom(p, len);
   if (!p || p->GetGainTime() != t + len) {
     auto* e = new GainEvent(t + len, o);
-    link(e);
+    LinkBefore(p, e);
     p = e;
   }
-  assert(LastGainEvent() != nullptr && "lastEv != NULL");
-  if (firstInserted && firstInserted->GetGainTime() != t) firstInserted = nullptr;
-  GainEvent* pPrev = GetPrevGainEvent(p);
-  if (pPrev && pPrev->GetGainTime() != t + len - 1) pPrev = nullptr;
-  GainEvent* pOn = p;
-  if (a == p) pOn = pPrev = nullptr;
-  // An earlier check may take a later point away.
-  for (GainEvent* e : {a, firstInserted, pOn, pPrev})
-    if (e && IsMember(e)) CheckAdjacentNodes(e);
+  CheckSeams(a, firstInserted, p, t, len,
+             [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<GainEvent*>(e)); });
 }
 
 // ---- mute points -------------------------------------------------------------------
@@ -332,10 +312,7 @@ MuteList* MuteList::CopyRange(SampleIndex t, SampleIndex len) const {
     out->PutMuteEvent(new MuteEvent(p->GetMuteTime() - t, p->GetMuteOn()));
     state = p->GetMuteOn();
   }
-  if (!out->FirstMuteEvent() || out->FirstMuteEvent()->GetMuteTime() != 0)
-    out->PutHead(new MuteEvent(0, atStart));
-  if (out->LastMuteEvent()->GetMuteTime() != len - 1)
-    out->PutMuteEvent(new MuteEvent(len - 1, state));
+  out->AnchorEnds<MuteEvent>(len, atStart, state);
   return out;
 }
 
@@ -359,10 +336,7 @@ void MuteList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple)
   MuteEvent* firstAfter = p;
   if (!p || p->GetMuteTime() != t + len) {
     after = new MuteEvent(t, state);
-    if (p)
-      InsertBefore(p, after);
-    else
-      PutTail(after);
+    LinkBefore(p, after);
   }
   if (ripple) ShiftFrom(firstAfter, -len);
   CheckAdjacentNodes(before);
@@ -378,35 +352,23 @@ void MuteList::Insert(const MuteList* source, SampleIndex t, SampleIndex len) {
     s = p->GetMuteOn();
     a = p;
   }
-  auto link = [&](MuteEvent* e) {
-    if (p)
-      InsertBefore(p, e);
-    else
-      PutTail(e);
-  };
   if (t != 0 && (!a || a->GetMuteTime() != t - 1)) {
     a = new MuteEvent(t - 1, s);
-    link(a);
+    LinkBefore(p, a);
   }
   MuteEvent* firstInserted = nullptr;
   if (source)
     for (MuteEvent* e = source->FirstMuteEvent(); e; e = source->GetNextMuteEvent(e)) {
       auto* c = new MuteEvent(e->GetMuteTime() + t, e->GetMuteOn());
-      link(c);
+      LinkBefore(p, c);
       if (!firstInserted) firstInserted = c;
     }
   ShiftFrom(p, len);
   if (!p || p->GetMuteTime() != t + len) {
     auto* e = new MuteEvent(t + len, s);
-    link(e);
+    LinkBefore(p, e);
     p = e;
   }
-  assert(LastMuteEvent() != nullptr && "lastEv != NULL");
-  if (firstInserted && firstInserted->GetMuteTime() != t) firstInserted = nullptr;
-  MuteEvent* pPrev = GetPrevMuteEvent(p);
-  if (pPrev && pPrev->GetMuteTime() != t + len - 1) pPrev = nullptr;
-  MuteEvent* pOn = p;
-  if (a == p) pOn = pPrev = nullptr;
-  for (MuteEvent* e : {a, firstInserted, pOn, pPrev})
-    if (e && IsMember(e)) CheckAdjacentNodes(e);
+  CheckSeams(a, firstInserted, p, t, len,
+             [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<MuteEvent*>(e)); });
 }

@@ -5,7 +5,9 @@
 // fader scale (position, decibels, linear gain) and the fade curves.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <initializer_list>
 
 #include "file/ra2424/TwLists.h"
 
@@ -72,7 +74,43 @@ class TimedPointList : public TwDoublyLinkedList {
     Remove(p);
     delete p;
   }
+  // Links e before p, or last when there is no p.
+  void LinkBefore(TimedPoint* p, TimedPoint* e) {
+    if (p)
+      InsertBefore(p, e);
+    else
+      PutTail(e);
+  }
+  // Gives a copied range of len samples its first and last points.
+  template <class Event, class Value>
+  void AnchorEnds(SampleIndex len, Value atStart, Value atEnd);
+  // After len samples were opened at t: checks the points at both seams
+  // (a before the gap, the first pasted point, p after the gap and the
+  // point before it), each only while still in the list.
+  template <class Check>
+  void CheckSeams(TimedPoint* a, TimedPoint* firstPasted, TimedPoint* p, SampleIndex t,
+                  SampleIndex len, Check check);
 };
+
+template <class Event, class Value>
+void TimedPointList::AnchorEnds(SampleIndex len, Value atStart, Value atEnd) {
+  if (!Head() || static_cast<TimedPoint*>(Head())->Time() != 0) PutHead(new Event(0, atStart));
+  if (static_cast<TimedPoint*>(Tail())->Time() != len - 1) PutTail(new Event(len - 1, atEnd));
+}
+
+template <class Check>
+void TimedPointList::CheckSeams(TimedPoint* a, TimedPoint* firstPasted, TimedPoint* p,
+                                SampleIndex t, SampleIndex len, Check check) {
+  assert(Tail() != nullptr && "lastEv != NULL");
+  if (firstPasted && firstPasted->Time() != t) firstPasted = nullptr;
+  TimedPoint* pPrev = PrevPoint(p);
+  if (pPrev && pPrev->Time() != t + len - 1) pPrev = nullptr;
+  TimedPoint* pOn = p;
+  if (a == p) pOn = pPrev = nullptr;
+  // An earlier check may take a later point away.
+  for (TimedPoint* e : {a, firstPasted, pOn, pPrev})
+    if (e && IsMember(e)) check(e);
+}
 
 template <class Trim>
 void TimedPointList::TrimEach(SampleIndex t, SampleIndex len, SampleIndex shift, Trim trim) {
