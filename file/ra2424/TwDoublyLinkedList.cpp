@@ -3,52 +3,33 @@
 
 TwDoublyLinkedList::~TwDoublyLinkedList() { Truncate(); }
 
-void TwDoublyLinkedList::PutHead(TwDoublyLinkedListNode* node) {
-  node->SetPrev(nullptr);
-  node->SetNext(mHead);
-  if (mHead)
-    mHead->SetPrev(node);
-  else
-    mTail = node;
-  mHead = node;
-  ++mCount;
-}
-
-void TwDoublyLinkedList::PutTail(TwDoublyLinkedListNode* node) {
-  node->SetNext(nullptr);
-  node->SetPrev(mTail);
-  if (mTail)
-    mTail->SetNext(node);
-  else
-    mHead = node;
-  mTail = node;
-  ++mCount;
-}
-
-void TwDoublyLinkedList::InsertBefore(TwDoublyLinkedListNode* position,
-                                      TwDoublyLinkedListNode* node) {
-  TwDoublyLinkedListNode* prev = position->GetPrev();
-  node->SetNext(position);
+void TwDoublyLinkedList::Link(TwDoublyLinkedListNode* prev, TwDoublyLinkedListNode* node,
+                              TwDoublyLinkedListNode* next) {
   node->SetPrev(prev);
-  position->SetPrev(node);
+  node->SetNext(next);
   if (prev)
     prev->SetNext(node);
   else
     mHead = node;
-  ++mCount;
-}
-
-void TwDoublyLinkedList::InsertAfter(TwDoublyLinkedListNode* position,
-                                     TwDoublyLinkedListNode* node) {
-  TwDoublyLinkedListNode* next = position->GetNext();
-  node->SetPrev(position);
-  node->SetNext(next);
-  position->SetNext(node);
   if (next)
     next->SetPrev(node);
   else
     mTail = node;
   ++mCount;
+}
+
+void TwDoublyLinkedList::PutHead(TwDoublyLinkedListNode* node) { Link(nullptr, node, mHead); }
+
+void TwDoublyLinkedList::PutTail(TwDoublyLinkedListNode* node) { Link(mTail, node, nullptr); }
+
+void TwDoublyLinkedList::InsertBefore(TwDoublyLinkedListNode* position,
+                                      TwDoublyLinkedListNode* node) {
+  Link(position->GetPrev(), node, position);
+}
+
+void TwDoublyLinkedList::InsertAfter(TwDoublyLinkedListNode* position,
+                                     TwDoublyLinkedListNode* node) {
+  Link(position, node, position->GetNext());
 }
 
 void TwDoublyLinkedList::Remove(TwDoublyLinkedListNode* node) {

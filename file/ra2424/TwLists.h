@@ -63,6 +63,10 @@ class TwDoublyLinkedList {
   void Truncate();
 
  private:
+  // Puts node between prev and next (either may be null at an end).
+  void Link(TwDoublyLinkedListNode* prev, TwDoublyLinkedListNode* node,
+            TwDoublyLinkedListNode* next);
+
   TwDoublyLinkedListNode* mHead;
   TwDoublyLinkedListNode* mTail;
   int32_t mCount;

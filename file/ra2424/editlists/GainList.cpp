@@ -3,7 +3,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 // Computed once, at start-up.
@@ -58,6 +57,63 @@ float GainList::CalcGain(SampleIndex t1, float g1, SampleIndex t2, float g2, Sam
   return g1 + slope * static_cast<float>(t - t1);
 }
 
+// ---- what both kinds of point list share --------------------------------------------
+
+void TimedPointList::InsertPoint(TimedPoint* p) {
+  assert(p != nullptr && "newPoint != NULL");
+  auto* at = static_cast<TimedPoint*>(Head());
+  while (at && at->Time() < p->Time()) at = NextPoint(at);
+  if (!at) {
+    PutTail(p);
+    return;
+  }
+  InsertBefore(at, p);
+  if (at->Time() == p->Time()) Delete(at);
+}
+
+TimedPoint* TimedPointList::FirstPointInRange(SampleIndex t, SampleIndex len) const {
+  for (auto* p = static_cast<TimedPoint*>(Head()); p; p = NextPoint(p)) {
+    if (p->Time() >= t + len) return nullptr;
+    if (p->Time() >= t) return p;
+  }
+  return nullptr;
+}
+
+TimedPoint* TimedPointList::LastPointInRange(SampleIndex t, SampleIndex len) const {
+  for (auto* p = static_cast<TimedPoint*>(Tail()); p; p = PrevPoint(p)) {
+    if (p->Time() < t) return nullptr;
+    if (p->Time() < t + len) return p;
+  }
+  return nullptr;
+}
+
+void TimedPointList::ClearPoints(SampleIndex t, SampleIndex len) {
+  for (TimedPoint* p = FirstPointInRange(t, len); p && p->Time() < t + len;) {
+    TimedPoint* next = NextPoint(p);
+    Delete(p);
+    p = next;
+  }
+}
+
+void TimedPointList::MovePoint(TimedPoint* p, SampleIndex shift) {
+  if (shift == 0) return;
+  SampleIndex const to = p->Time() + shift;
+  if (shift > 0) {
+    while (TimedPoint* n = NextPoint(p)) {
+      if (n->Time() >= to) break;
+      Delete(n);
+    }
+  } else {
+    while (TimedPoint* q = PrevPoint(p)) {
+      if (q->Time() <= to) break;
+      Delete(q);
+    }
+  }
+  Remove(p);
+  p->SetTime(to);
+  InsertPoint(p);
+}
+
 // ---- gain points -------------------------------------------------------------------
 
 void GainList::AddGainVal(SampleIndex t, float value) {
@@ -72,42 +128,6 @@ GainList* GainList::Copy() const {
   return out;
 }
 
-void GainList::InsertGainEvent(GainEvent* p) {
-  assert(p != nullptr && "newGain != NULL");
-  GainEvent* at = FirstGainEvent();
-  while (at && at->GetGainTime() < p->GetGainTime()) at = GetNextGainEvent(at);
-  if (!at) {
-    PutTail(p);
-    return;
-  }
-  InsertBefore(at, p);
-  if (at->GetGainTime() == p->GetGainTime()) Delete(at);
-}
-
-GainEvent* GainList::FindFirstGainInRange(SampleIndex t, SampleIndex len) const {
-  for (GainEvent* p = FirstGainEvent(); p; p = GetNextGainEvent(p)) {
-    if (p->GetGainTime() >= t + len) return nullptr;
-    if (p->GetGainTime() >= t) return p;
-  }
-  return nullptr;
-}
-
-GainEvent* GainList::FindLastGainInRange(SampleIndex t, SampleIndex len) const {
-  for (GainEvent* p = LastGainEvent(); p; p = GetPrevGainEvent(p)) {
-    if (p->GetGainTime() < t) return nullptr;
-    if (p->GetGainTime() < t + len) return p;
-  }
-  return nullptr;
-}
-
-void GainList::ClearGains(SampleIndex t, SampleIndex len) {
-  for (GainEvent* p = FindFirstGainInRange(t, len); p && p->GetGainTime() < t + len;) {
-    GainEvent* next = GetNextGainEvent(p);
-    Delete(p);
-    p = next;
-  }
-}
-
 void GainList::TrimGainEvent(GainEvent* p, float dB, SampleIndex shift) {
   if (dB != 0) {
     float v = DbToSlider(SliderToDb(p->GetGainVal()) + dB);
@@ -115,22 +135,7 @@ void GainList::TrimGainEvent(GainEvent* p, float dB, SampleIndex shift) {
     if (v > 1.0f) v = 1.0f;
     p->SetGainVal(v);
   }
-  if (shift == 0) return;
-  SampleIndex const to = p->GetGainTime() + shift;
-  if (shift > 0) {
-    while (GainEvent* n = GetNextGainEvent(p)) {
-      if (n->GetGainTime() >= to) break;
-      Delete(n);
-    }
-  } else {
-    while (GainEvent* q = GetPrevGainEvent(p)) {
-      if (q->GetGainTime() <= to) break;
-      Delete(q);
-    }
-  }
-  Remove(p);
-  p->SetGainTime(to);
-  InsertGainEvent(p);
+  MovePoint(p, shift);
 }
 
 void GainList::TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift) {
@@ -138,21 +143,8 @@ void GainList::TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shif
 }
 
 void GainList::TrimRange(SampleIndex t, SampleIndex len, float dB, SampleIndex shift) {
-  if (shift > 0) {
-    for (GainEvent* p = FindLastGainInRange(t, len); p;) {
-      if (p->GetGainTime() < t || p->GetGainTime() >= t + len) break;
-      GainEvent* prev = GetPrevGainEvent(p);
-      TrimGainEvent(p, dB, shift);
-      p = prev;
-    }
-    return;
-  }
-  for (GainEvent* p = FindFirstGainInRange(t, len); p;) {
-    if (p->GetGainTime() < t || p->GetGainTime() >= t + len) break;
-    GainEvent* next = GetNextGainEvent(p);
-    TrimGainEvent(p, dB, shift);
-    p = next;
-  }
+  TrimEach(t, len, shift,
+           [&](TimedPoint* p) { TrimGainEvent(static_cast<GainEvent*>(p), dB, shift); });
 }
 
 void GainList::CheckAdjacentNodes(GainEvent* p) {
@@ -193,10 +185,7 @@ GainList* GainList::CopyRange(SampleIndex t, SampleIndex len) const {
     }
     atEnd = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len - 1) : v;
   }
-  if (!out->FirstGainEvent() || out->FirstGainEvent()->GetGainTime() != 0)
-    out->PutHead(new GainEvent(0, atStart));
-  if (out->LastGainEvent()->GetGainTime() != len - 1)
-    out->PutGainEvent(new GainEvent(len - 1, atEnd));
+  out->AnchorEnds<GainEvent>(len, atStart, atEnd);
   // Only a list without automation copies as none. A flat unity stretch of
   // real automation is kept (one or two points at the fader's zero), where
   // dropping it would make the paste take the gain of whatever automation
@@ -235,14 +224,9 @@ void GainList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple)
   if (!p || p->GetGainTime() != t + len) {
     float const value = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len) : v;
     after = new GainEvent(ripple ? t : t + len, value);
-    if (p)
-      InsertBefore(p, after);
-    else
-      PutTail(after);
+    LinkBefore(p, after);
   }
-  if (ripple)
-    for (GainEvent* q = firstAfter; q; q = GetNextGainEvent(q))
-      q->SetGainTime(q->GetGainTime() - len);
+  if (ripple) ShiftFrom(firstAfter, -len);
   CheckAdjacentNodes(before);
   if (IsMember(after)) CheckAdjacentNodes(after);
 }
@@ -259,39 +243,25 @@ void GainList::Insert(const GainList* source, SampleIndex t, SampleIndex len) {
     a = p;
   }
   float const o = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t) : v;
-  auto link = [&](GainEvent* e) {
-    if (p)
-      InsertBefore(p, e);
-    else
-      PutTail(e);
-  };
   if (t != 0 && (!a || a->GetGainTime() != t - 1)) {
     a = new GainEvent(t - 1, p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t - 1) : v);
-    link(a);
+    LinkBefore(p, a);
   }
   GainEvent* firstInserted = nullptr;
   if (source)
     for (GainEvent* s = source->FirstGainEvent(); s; s = source->GetNextGainEvent(s)) {
       auto* e = new GainEvent(s->GetGainTime() + t, s->GetGainVal());
-      link(e);
+      LinkBefore(p, e);
       if (!firstInserted) firstInserted = e;
     }
-  if (p)
-    for (GainEvent* q = p; q; q = GetNextGainEvent(q)) q->SetGainTime(q->GetGainTime() + len);
+  ShiftFrom(p, len);
   if (!p || p->GetGainTime() != t + len) {
     auto* e = new GainEvent(t + len, o);
-    link(e);
+    LinkBefore(p, e);
     p = e;
   }
-  assert(LastGainEvent() != nullptr && "lastEv != NULL");
-  if (firstInserted && firstInserted->GetGainTime() != t) firstInserted = nullptr;
-  GainEvent* pPrev = GetPrevGainEvent(p);
-  if (pPrev && pPrev->GetGainTime() != t + len - 1) pPrev = nullptr;
-  GainEvent* pOn = p;
-  if (a == p) pOn = pPrev = nullptr;
-  // An earlier check may take a later point away.
-  for (GainEvent* e : {a, firstInserted, pOn, pPrev})
-    if (e && IsMember(e)) CheckAdjacentNodes(e);
+  CheckSeams(a, firstInserted, p, t, len,
+             [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<GainEvent*>(e)); });
 }
 
 // ---- mute points -------------------------------------------------------------------
@@ -308,61 +278,10 @@ MuteList* MuteList::Copy() const {
   return out;
 }
 
-void MuteList::InsertMuteEvent(MuteEvent* p) {
-  assert(p != nullptr && "newMute != NULL");
-  MuteEvent* at = FirstMuteEvent();
-  while (at && at->GetMuteTime() < p->GetMuteTime()) at = GetNextMuteEvent(at);
-  if (!at) {
-    PutTail(p);
-    return;
-  }
-  InsertBefore(at, p);
-  if (at->GetMuteTime() == p->GetMuteTime()) Delete(at);
-}
-
-MuteEvent* MuteList::FindFirstMuteInRange(SampleIndex t, SampleIndex len) const {
-  for (MuteEvent* p = FirstMuteEvent(); p; p = GetNextMuteEvent(p)) {
-    if (p->GetMuteTime() >= t + len) return nullptr;
-    if (p->GetMuteTime() >= t) return p;
-  }
-  return nullptr;
-}
-
-MuteEvent* MuteList::FindLastMuteInRange(SampleIndex t, SampleIndex len) const {
-  for (MuteEvent* p = LastMuteEvent(); p; p = GetPrevMuteEvent(p)) {
-    if (p->GetMuteTime() < t) return nullptr;
-    if (p->GetMuteTime() < t + len) return p;
-  }
-  return nullptr;
-}
-
-void MuteList::ClearMutes(SampleIndex t, SampleIndex len) {
-  for (MuteEvent* p = FindFirstMuteInRange(t, len); p && p->GetMuteTime() < t + len;) {
-    MuteEvent* next = GetNextMuteEvent(p);
-    Delete(p);
-    p = next;
-  }
-}
-
 void MuteList::TrimMuteEvent(MuteEvent* p, signed char on, SampleIndex shift) {
   if (on > 0) p->SetMuteOn(1);
   if (on < 0) p->SetMuteOn(0);
-  if (shift == 0) return;
-  SampleIndex const to = p->GetMuteTime() + shift;
-  if (shift > 0) {
-    while (MuteEvent* n = GetNextMuteEvent(p)) {
-      if (n->GetMuteTime() >= to) break;
-      Delete(n);
-    }
-  } else {
-    while (MuteEvent* q = GetPrevMuteEvent(p)) {
-      if (q->GetMuteTime() <= to) break;
-      Delete(q);
-    }
-  }
-  Remove(p);
-  p->SetMuteTime(to);
-  InsertMuteEvent(p);
+  MovePoint(p, shift);
 }
 
 void MuteList::TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleIndex shift) {
@@ -370,21 +289,8 @@ void MuteList::TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleInde
 }
 
 void MuteList::TrimRange(SampleIndex t, SampleIndex len, signed char on, SampleIndex shift) {
-  if (shift > 0) {
-    for (MuteEvent* p = FindLastMuteInRange(t, len); p;) {
-      if (p->GetMuteTime() < t || p->GetMuteTime() >= t + len) break;
-      MuteEvent* prev = GetPrevMuteEvent(p);
-      TrimMuteEvent(p, on, shift);
-      p = prev;
-    }
-    return;
-  }
-  for (MuteEvent* p = FindFirstMuteInRange(t, len); p;) {
-    if (p->GetMuteTime() < t || p->GetMuteTime() >= t + len) break;
-    MuteEvent* next = GetNextMuteEvent(p);
-    TrimMuteEvent(p, on, shift);
-    p = next;
-  }
+  TrimEach(t, len, shift,
+           [&](TimedPoint* p) { TrimMuteEvent(static_cast<MuteEvent*>(p), on, shift); });
 }
 
 void MuteList::CheckAdjacentNodes(MuteEvent* p) {
@@ -406,10 +312,7 @@ MuteList* MuteList::CopyRange(SampleIndex t, SampleIndex len) const {
     out->PutMuteEvent(new MuteEvent(p->GetMuteTime() - t, p->GetMuteOn()));
     state = p->GetMuteOn();
   }
-  if (!out->FirstMuteEvent() || out->FirstMuteEvent()->GetMuteTime() != 0)
-    out->PutHead(new MuteEvent(0, atStart));
-  if (out->LastMuteEvent()->GetMuteTime() != len - 1)
-    out->PutMuteEvent(new MuteEvent(len - 1, state));
+  out->AnchorEnds<MuteEvent>(len, atStart, state);
   return out;
 }
 
@@ -433,14 +336,9 @@ void MuteList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple)
   MuteEvent* firstAfter = p;
   if (!p || p->GetMuteTime() != t + len) {
     after = new MuteEvent(t, state);
-    if (p)
-      InsertBefore(p, after);
-    else
-      PutTail(after);
+    LinkBefore(p, after);
   }
-  if (ripple)
-    for (MuteEvent* q = firstAfter; q; q = GetNextMuteEvent(q))
-      q->SetMuteTime(q->GetMuteTime() - len);
+  if (ripple) ShiftFrom(firstAfter, -len);
   CheckAdjacentNodes(before);
   if (IsMember(after)) CheckAdjacentNodes(after);
 }
@@ -454,36 +352,23 @@ void MuteList::Insert(const MuteList* source, SampleIndex t, SampleIndex len) {
     s = p->GetMuteOn();
     a = p;
   }
-  auto link = [&](MuteEvent* e) {
-    if (p)
-      InsertBefore(p, e);
-    else
-      PutTail(e);
-  };
   if (t != 0 && (!a || a->GetMuteTime() != t - 1)) {
     a = new MuteEvent(t - 1, s);
-    link(a);
+    LinkBefore(p, a);
   }
   MuteEvent* firstInserted = nullptr;
   if (source)
     for (MuteEvent* e = source->FirstMuteEvent(); e; e = source->GetNextMuteEvent(e)) {
       auto* c = new MuteEvent(e->GetMuteTime() + t, e->GetMuteOn());
-      link(c);
+      LinkBefore(p, c);
       if (!firstInserted) firstInserted = c;
     }
-  if (p)
-    for (MuteEvent* q = p; q; q = GetNextMuteEvent(q)) q->SetMuteTime(q->GetMuteTime() + len);
+  ShiftFrom(p, len);
   if (!p || p->GetMuteTime() != t + len) {
     auto* e = new MuteEvent(t + len, s);
-    link(e);
+    LinkBefore(p, e);
     p = e;
   }
-  assert(LastMuteEvent() != nullptr && "lastEv != NULL");
-  if (firstInserted && firstInserted->GetMuteTime() != t) firstInserted = nullptr;
-  MuteEvent* pPrev = GetPrevMuteEvent(p);
-  if (pPrev && pPrev->GetMuteTime() != t + len - 1) pPrev = nullptr;
-  MuteEvent* pOn = p;
-  if (a == p) pOn = pPrev = nullptr;
-  for (MuteEvent* e : {a, firstInserted, pOn, pPrev})
-    if (e && IsMember(e)) CheckAdjacentNodes(e);
+  CheckSeams(a, firstInserted, p, t, len,
+             [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<MuteEvent*>(e)); });
 }

@@ -5,42 +5,128 @@
 // fader scale (position, decibels, linear gain) and the fade curves.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
+#include <initializer_list>
 
 #include "file/ra2424/TwLists.h"
 
 typedef long long SampleIndex;
 
-class GainEvent : public TwDoublyLinkedListNode {
+// A point on an automation time line; the list keeps it in time order.
+class TimedPoint : public TwDoublyLinkedListNode {
  public:
-  GainEvent(SampleIndex t, float value) : mTime(t), mValue(value) {}
-  SampleIndex GetGainTime() const { return mTime; }
-  void SetGainTime(SampleIndex t) { mTime = t; }
+  explicit TimedPoint(SampleIndex t) : mTime(t) {}
+  SampleIndex Time() const { return mTime; }
+  void SetTime(SampleIndex t) { mTime = t; }
+
+ private:
+  SampleIndex mTime;
+};
+
+class GainEvent : public TimedPoint {
+ public:
+  GainEvent(SampleIndex t, float value) : TimedPoint(t), mValue(value) {}
+  SampleIndex GetGainTime() const { return Time(); }
+  void SetGainTime(SampleIndex t) { SetTime(t); }
   float GetGainVal() const { return mValue; }
   void SetGainVal(float v) { mValue = v; }
 
  private:
-  SampleIndex mTime;
   float mValue;
 };
 
-class MuteEvent : public TwDoublyLinkedListNode {
+class MuteEvent : public TimedPoint {
  public:
-  MuteEvent(SampleIndex t, unsigned char on) : mTime(t), mOn(on) {}
-  SampleIndex GetMuteTime() const { return mTime; }
-  void SetMuteTime(SampleIndex t) { mTime = t; }
+  MuteEvent(SampleIndex t, unsigned char on) : TimedPoint(t), mOn(on) {}
+  SampleIndex GetMuteTime() const { return Time(); }
+  void SetMuteTime(SampleIndex t) { SetTime(t); }
   unsigned char GetMuteOn() const { return mOn; }
   void SetMuteOn(unsigned char on) { mOn = on; }
 
  private:
-  SampleIndex mTime;
   unsigned char mOn;
 };
+
+// What gain and mute lists do alike: placing, finding, clearing and moving
+// points by time alone; the value rules stay with each list.
+class TimedPointList : public TwDoublyLinkedList {
+ protected:
+  static TimedPoint* NextPoint(TimedPoint* p) { return static_cast<TimedPoint*>(p->GetNext()); }
+  static TimedPoint* PrevPoint(TimedPoint* p) { return static_cast<TimedPoint*>(p->GetPrev()); }
+
+  // Replaces a point at the same time.
+  void InsertPoint(TimedPoint* p);
+  TimedPoint* FirstPointInRange(SampleIndex t, SampleIndex len) const;
+  TimedPoint* LastPointInRange(SampleIndex t, SampleIndex len) const;
+  void ClearPoints(SampleIndex t, SampleIndex len);
+  // Moves p by shift; the points it passes go.
+  void MovePoint(TimedPoint* p, SampleIndex shift);
+  // Calls trim on each point of the range, latest first when the points
+  // move later, so a moved point never takes away one still to be trimmed.
+  template <class Trim>
+  void TrimEach(SampleIndex t, SampleIndex len, SampleIndex shift, Trim trim);
+  // Moves p and every later point by `by`.
+  static void ShiftFrom(TimedPoint* p, SampleIndex by) {
+    for (; p; p = NextPoint(p)) p->SetTime(p->Time() + by);
+  }
+  void Delete(TimedPoint* p) {
+    Remove(p);
+    delete p;
+  }
+  // Links e before p, or last when there is no p.
+  void LinkBefore(TimedPoint* p, TimedPoint* e) {
+    if (p)
+      InsertBefore(p, e);
+    else
+      PutTail(e);
+  }
+  // Gives a copied range of len samples its first and last points.
+  template <class Event, class Value>
+  void AnchorEnds(SampleIndex len, Value atStart, Value atEnd);
+  // After len samples were opened at t: checks the points at both seams
+  // (a before the gap, the first pasted point, p after the gap and the
+  // point before it), each only while still in the list.
+  template <class Check>
+  void CheckSeams(TimedPoint* a, TimedPoint* firstPasted, TimedPoint* p, SampleIndex t,
+                  SampleIndex len, Check check);
+};
+
+template <class Event, class Value>
+void TimedPointList::AnchorEnds(SampleIndex len, Value atStart, Value atEnd) {
+  if (!Head() || static_cast<TimedPoint*>(Head())->Time() != 0) PutHead(new Event(0, atStart));
+  if (static_cast<TimedPoint*>(Tail())->Time() != len - 1) PutTail(new Event(len - 1, atEnd));
+}
+
+template <class Check>
+void TimedPointList::CheckSeams(TimedPoint* a, TimedPoint* firstPasted, TimedPoint* p,
+                                SampleIndex t, SampleIndex len, Check check) {
+  assert(Tail() != nullptr && "lastEv != NULL");
+  if (firstPasted && firstPasted->Time() != t) firstPasted = nullptr;
+  TimedPoint* pPrev = PrevPoint(p);
+  if (pPrev && pPrev->Time() != t + len - 1) pPrev = nullptr;
+  TimedPoint* pOn = p;
+  if (a == p) pOn = pPrev = nullptr;
+  // An earlier check may take a later point away.
+  for (TimedPoint* e : {a, firstPasted, pOn, pPrev})
+    if (e && IsMember(e)) check(e);
+}
+
+template <class Trim>
+void TimedPointList::TrimEach(SampleIndex t, SampleIndex len, SampleIndex shift, Trim trim) {
+  bool const backwards = shift > 0;
+  TimedPoint* p = backwards ? LastPointInRange(t, len) : FirstPointInRange(t, len);
+  while (p && p->Time() >= t && p->Time() < t + len) {
+    TimedPoint* following = backwards ? PrevPoint(p) : NextPoint(p);
+    trim(p);
+    p = following;
+  }
+}
 
 // A shape or fader law: position 0..1 along a ramp (or fader) to a factor.
 typedef float (*GainFunction)(float);
 
-class GainList : public TwDoublyLinkedList {
+class GainList : public TimedPointList {
  public:
   // The fader scale: position s in 0..1, unity gain at SliderZero().
   static float SliderToGain(float s);
@@ -70,11 +156,15 @@ class GainList : public TwDoublyLinkedList {
   void AddGainVal(SampleIndex t, float value);
   GainList* Copy() const;
   // Replaces a point at the same time.
-  void InsertGainEvent(GainEvent* p);
+  void InsertGainEvent(GainEvent* p) { InsertPoint(p); }
   void CreateGainEvent(SampleIndex t, float value) { InsertGainEvent(new GainEvent(t, value)); }
-  GainEvent* FindFirstGainInRange(SampleIndex t, SampleIndex len) const;
-  GainEvent* FindLastGainInRange(SampleIndex t, SampleIndex len) const;
-  void ClearGains(SampleIndex t, SampleIndex len);
+  GainEvent* FindFirstGainInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<GainEvent*>(FirstPointInRange(t, len));
+  }
+  GainEvent* FindLastGainInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<GainEvent*>(LastPointInRange(t, len));
+  }
+  void ClearGains(SampleIndex t, SampleIndex len) { ClearPoints(t, len); }
   void RemoveGainAtPosition(SampleIndex t) { ClearGains(t, 1); }
   void TrimGainEvent(GainEvent* p, float dB, SampleIndex shift);
   void TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift);
@@ -86,15 +176,9 @@ class GainList : public TwDoublyLinkedList {
   void DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple = 1);
   // Opens len samples at t and fills them with the source's points.
   void Insert(const GainList* source, SampleIndex t, SampleIndex len);
-
- private:
-  void Delete(GainEvent* p) {
-    Remove(p);
-    delete p;
-  }
 };
 
-class MuteList : public TwDoublyLinkedList {
+class MuteList : public TimedPointList {
  public:
   MuteEvent* FirstMuteEvent() const { return static_cast<MuteEvent*>(Head()); }
   MuteEvent* LastMuteEvent() const { return static_cast<MuteEvent*>(Tail()); }
@@ -104,11 +188,15 @@ class MuteList : public TwDoublyLinkedList {
 
   void AddMuteVal(SampleIndex t, unsigned char on);
   MuteList* Copy() const;
-  void InsertMuteEvent(MuteEvent* p);
+  void InsertMuteEvent(MuteEvent* p) { InsertPoint(p); }
   void CreateMuteEvent(SampleIndex t, unsigned char on) { InsertMuteEvent(new MuteEvent(t, on)); }
-  MuteEvent* FindFirstMuteInRange(SampleIndex t, SampleIndex len) const;
-  MuteEvent* FindLastMuteInRange(SampleIndex t, SampleIndex len) const;
-  void ClearMutes(SampleIndex t, SampleIndex len);
+  MuteEvent* FindFirstMuteInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<MuteEvent*>(FirstPointInRange(t, len));
+  }
+  MuteEvent* FindLastMuteInRange(SampleIndex t, SampleIndex len) const {
+    return static_cast<MuteEvent*>(LastPointInRange(t, len));
+  }
+  void ClearMutes(SampleIndex t, SampleIndex len) { ClearPoints(t, len); }
   void RemoveMuteAtPosition(SampleIndex t) { ClearMutes(t, 1); }
   // A positive on sets the flag, a negative one clears it.
   void TrimMuteEvent(MuteEvent* p, signed char on, SampleIndex shift);
@@ -119,10 +207,4 @@ class MuteList : public TwDoublyLinkedList {
   MuteList* CopyRange(SampleIndex t, SampleIndex len) const;
   void DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple = 1);
   void Insert(const MuteList* source, SampleIndex t, SampleIndex len);
-
- private:
-  void Delete(MuteEvent* p) {
-    Remove(p);
-    delete p;
-  }
 };

@@ -198,12 +198,24 @@ TEST(AutomationTest, TrimsMoveValuesWithinTheFaderAndPointsOverTheirNeighbours) 
   l->TrimRange(100, 250, 0.0f, 50);  // backwards, so no point runs over another
   ExpectPoints(l, {{150, 0.1f}, {250, 0.2f}, {350, 0.3f}, {900, 0.9f}});
   delete l;
+  // A shift past the next point: each point must move before the one it
+  // would run over, or the earlier one takes it away.
+  l = Gains({{100, 0.1f}, {200, 0.2f}, {300, 0.3f}, {900, 0.9f}});
+  l->TrimRange(100, 250, 0.0f, 150);
+  ExpectPoints(l, {{250, 0.1f}, {350, 0.2f}, {450, 0.3f}, {900, 0.9f}});
+  delete l;
 
   MuteList* m = MutesOf({{0, 0}, {100, 1}, {300, 0}});
   m->TrimMuteEventAtPosition(100, -1, 0);
   EXPECT_EQ(Of(m), (Mutes{{0, 0}, {100, 0}, {300, 0}}));
   m->TrimMuteEventAtPosition(300, 1, -250);
   EXPECT_EQ(Of(m), (Mutes{{0, 0}, {50, 1}}));
+  delete m;
+  m = MutesOf({{0, 0}, {100, 1}, {200, 0}, {300, 1}, {900, 0}});
+  m->TrimRange(100, 250, 0, 150);
+  EXPECT_EQ(Of(m), (Mutes{{0, 0}, {250, 1}, {350, 0}, {450, 1}, {900, 0}}));
+  m->TrimRange(250, 250, 1, -200);
+  EXPECT_EQ(Of(m), (Mutes{{0, 0}, {50, 1}, {150, 1}, {250, 1}, {900, 0}}));
   delete m;
 }
 
