@@ -21,8 +21,7 @@ void ArchiveDialogs_Register() {
          return new RestoreDialog("LOADING TEMPLATE", 0, c.popLevels);
        }},
       // A backup's run under its title ("TEMPLATE:" for a project template).
-      {MainScreen::kBackupProgress,
-       [](ScreenCall const& c) -> Dialog* { return new BackupDialog(c.title, c.popLevels); }},
+      {MainScreen::kBackupProgress, MakeTitledScreen<BackupDialog>},
       // The finalize question of a burn; the key is the button that asked.
       {MainScreen::kFinalizeOption,
        [](ScreenCall const& c) -> Dialog* { return new FinalizeOptionDialog(c.popLevels, c.key); }},

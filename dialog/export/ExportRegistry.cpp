@@ -14,8 +14,7 @@ void ExportDialogs_Register() {
       {MainScreen::kNewProject,
        [](ScreenCall const& c) -> Dialog* { return M_NewProjectDialog(c.popLevels); }},
       // The export's run under its title ("EXPORT:", "BACKUP:").
-      {MainScreen::kExportProgress,
-       [](ScreenCall const& c) -> Dialog* { return new ExportDialog(c.title, c.popLevels); }},
+      {MainScreen::kExportProgress, MakeTitledScreen<ExportDialog>},
       {MainScreen::kImportChoice, MakeScreen<ImportChoiceDialog>},
       // The custom file-name format's template operations.
       {MainScreen::kFileNameTemplateMenu, MakeScreen<FileNameTemplateMenuDialog>},

@@ -121,6 +121,11 @@ template <class Screen>
 Dialog* MakeModeScreen(ScreenCall const& c) {
   return new Screen(c.mode, c.popLevels);
 }
+// A run shown under the call's title.
+template <class Screen>
+Dialog* MakeTitledScreen(ScreenCall const& c) {
+  return new Screen(c.title, c.popLevels);
+}
 
 struct ScreenEntry {
   MainScreen screen;
