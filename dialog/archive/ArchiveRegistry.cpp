@@ -11,27 +11,22 @@
 #include "dialog/frame/MenuTree.h"
 
 void ArchiveDialogs_Register() {
-  MAINDIAL_RegisterScreen(MainScreen::kBrowser, [](ScreenCall const& c) -> Dialog* {
-    return new BrowserDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kBackupTo, [](ScreenCall const& c) -> Dialog* {
-    return new BackupToDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kRestoreFrom, [](ScreenCall const& c) -> Dialog* {
-    return new RestoreFromDialog(c.popLevels);
-  });
-  // A new project made from a template restores the template's backup.
-  MAINDIAL_RegisterScreen(MainScreen::kLoadTemplate, [](ScreenCall const& c) -> Dialog* {
-    return new RestoreDialog("LOADING TEMPLATE", 0, c.popLevels);
-  });
-  // A backup's run under its title ("TEMPLATE:" for a project template).
-  MAINDIAL_RegisterScreen(MainScreen::kBackupProgress, [](ScreenCall const& c) -> Dialog* {
-    return new BackupDialog(c.title, c.popLevels);
-  });
-  // The finalize question of a burn; the key is the button that asked.
-  MAINDIAL_RegisterScreen(MainScreen::kFinalizeOption, [](ScreenCall const& c) -> Dialog* {
-    return new FinalizeOptionDialog(c.popLevels, c.key);
-  });
+  static ScreenEntry const screens[] = {
+      {MainScreen::kBrowser, MakeScreen<BrowserDialog>},
+      {MainScreen::kBackupTo, MakeScreen<BackupToDialog>},
+      {MainScreen::kRestoreFrom, MakeScreen<RestoreFromDialog>},
+      // A new project made from a template restores the template's backup.
+      {MainScreen::kLoadTemplate,
+       [](ScreenCall const& c) -> Dialog* {
+         return new RestoreDialog("LOADING TEMPLATE", 0, c.popLevels);
+       }},
+      // A backup's run under its title ("TEMPLATE:" for a project template).
+      {MainScreen::kBackupProgress, MakeTitledScreen<BackupDialog>},
+      // The finalize question of a burn; the key is the button that asked.
+      {MainScreen::kFinalizeOption,
+       [](ScreenCall const& c) -> Dialog* { return new FinalizeOptionDialog(c.popLevels, c.key); }},
+  };
+  MAINDIAL_RegisterScreens(screens);
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kFile, 1, "BACKUP", MakeMenuItem<BackupMenuItem>},

@@ -12,15 +12,7 @@ BackupExploreDirDialog::BackupExploreDirDialog(MoDirExplorer* explorer, int popL
 
 int BackupExploreDirDialog::Accept() {
   if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
-  LogAccept(explorer, "BackupExploreDirDialog");
-  bool const backedOut = BackOutOfBackups(1);
-  explorer->InitSave();
-  if (backedOut) {
-    TellFor("  CAN'T BACKUP  ", "WITHIN A BACKUP ", 20);
-    UpdateSelectionName(-1);
-    return Continue();
-  }
-  if (ExploreDirDialog::Accept() < 0) return Continue();
+  if (!WritableFolder("BackupExploreDirDialog", "  CAN'T BACKUP  ")) return Continue();
   theDialogManager->PushDialog(new BackupChoiceDialog(PopLevels() + 1));
   return Continue();
 }

@@ -41,8 +41,6 @@
 
 namespace {
 
-constexpr unsigned kBackupKey = 93;
-
 ::DataSet* WorkingSet() { return Task() != nullptr ? Task()->WorkingDataSet() : nullptr; }
 
 // The selection of the machine's projects and of the set being built.

@@ -125,13 +125,9 @@ NotesSave const kDiskNotesSave = {
     16,
     false,
     "disk notes",
-    [](int pop) -> Dialog* { return new DiskNotesSaveToDialog(pop); },
-    [](char const* prompt, char* buffer, int length, int pop) -> Dialog* {
-      return new DiskNotesNameFileDialog(prompt, buffer, length, pop);
-    },
-    [](MoDirExplorer* explorer, int pop) -> Dialog* {
-      return new DiskNotesExploreDirDialog(explorer, pop);
-    },
+    MakeDialog<DiskNotesSaveToDialog, int>,
+    MakeDialog<DiskNotesNameFileDialog, char const*, char*, int, int>,
+    MakeDialog<DiskNotesExploreDirDialog, MoDirExplorer*, int>,
 };
 
 }  // namespace
@@ -152,13 +148,7 @@ Dialog* DiskNotesSaveToDialog::NewServerLogin() {
 
 // ---- the folder --------------------------------------------------------------------------
 
-int DiskNotesExploreDirDialog::Accept() {
-  if (Explorer() != nullptr && (Explorer()->SelectionFlags() & 1) != 0)
-    return ExploreDirDialog::Accept();
-  std::snprintf(name, sizeof name, "%s", theController->DiskNotesFileName());
-  theDialogManager->PushDialog(
-      new DiskNotesNameFileDialog("FILE NAME:", name, 28, PopLevels() + 1));
-  return Continue();
-}
+DiskNotesExploreDirDialog::DiskNotesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
+    : NotesExploreDirDialog(explorer, popLevels, kDiskNotesSave, nullptr) {}
 
 MORVU_SERVER_LOGIN_PAIR_STEPS(ServerDiskNotes, return new DiskNotesExploreDirDialog(explorer, pop))

@@ -40,14 +40,9 @@ class DiskNotesSaveToDialog : public NotesSaveToDialog {
   Dialog* NewServerLogin() override;
 };
 
-class DiskNotesExploreDirDialog : public ExploreDirDialog {
+class DiskNotesExploreDirDialog : public NotesExploreDirDialog {
  public:
-  DiskNotesExploreDirDialog(MoDirExplorer* explorer, int popLevels)
-      : ExploreDirDialog(explorer, popLevels, true, true) {}
-  int Accept() override;
-
- private:
-  char name[32] = {};
+  DiskNotesExploreDirDialog(MoDirExplorer* explorer, int popLevels);
 };
 
 class DiskNotesNameFileDialog : public NotesNameFileDialog {

@@ -23,30 +23,20 @@ bool Records192Live() { return theAudio != nullptr && theAudio->InterleaveFactor
 }  // namespace
 
 void DiskDialogs_Register() {
-  MAINDIAL_RegisterScreen(MainScreen::kScanSCSI, [](ScreenCall const& c) -> Dialog* {
-    return new ScanSCSIDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMountFilesystem, [](ScreenCall const& c) -> Dialog* {
-    return new MountFilesystemDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kEnableDiskID, [](ScreenCall const& c) -> Dialog* {
-    return new EnableDiskIDDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kDiskNotesMenu, [](ScreenCall const& c) -> Dialog* {
-    return new DiskNotesMenuDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kSelectDisk, [](ScreenCall const& c) -> Dialog* {
-    return new SelectDiskDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kDiskNotClosed, [](ScreenCall const& c) -> Dialog* {
-    return new DiskNotClosedDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kRecordRecoverLowSpace, [](ScreenCall const& c) -> Dialog* {
-    return new RecordRecoverLowSpaceDialog("RECORD RECOVERY", "SPACE TOO LOW!", c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kCheckPlaylists, [](ScreenCall const& c) -> Dialog* {
-    return new CheckPlaylistsDialog(c.mode, c.popLevels);
-  });
+  static ScreenEntry const screens[] = {
+      {MainScreen::kScanSCSI, MakeScreen<ScanSCSIDialog>},
+      {MainScreen::kMountFilesystem, MakeScreen<MountFilesystemDialog>},
+      {MainScreen::kEnableDiskID, MakeScreen<EnableDiskIDDialog>},
+      {MainScreen::kDiskNotesMenu, MakeScreen<DiskNotesMenuDialog>},
+      {MainScreen::kSelectDisk, MakeScreen<SelectDiskDialog>},
+      {MainScreen::kDiskNotClosed, MakeScreen<DiskNotClosedDialog>},
+      {MainScreen::kRecordRecoverLowSpace,
+       [](ScreenCall const& c) -> Dialog* {
+         return new RecordRecoverLowSpaceDialog("RECORD RECOVERY", "SPACE TOO LOW!", c.popLevels);
+       }},
+      {MainScreen::kCheckPlaylists, MakeModeScreen<CheckPlaylistsDialog>},
+  };
+  MAINDIAL_RegisterScreens(screens);
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kSys, 4, "TOTRIS - COOL!", MakeMenuItem<TetrisMenuItem>, &M_GamesItems},

@@ -19,8 +19,6 @@ inline constexpr unsigned kMuteKey = 131;
 inline constexpr unsigned kFirstEditKey = 332;
 
 // Locates and time entry.
-inline constexpr unsigned kMarkLocKey = 64;
-inline constexpr unsigned kRecallLocKey = 66;
 inline constexpr unsigned kVariSpeedKey = 68;
 inline constexpr unsigned kEditLocKey = 71;
 inline constexpr unsigned kAutoPlayKey = 72;

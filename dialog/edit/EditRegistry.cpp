@@ -15,25 +15,11 @@ namespace {
 // Only boards that jog faster than play speed have a rate to choose.
 bool JogsFasterThanPlay() { return theAudio != nullptr && theAudio->MaxJogFactor() > 1; }
 
-// Makers for the screens whose constructors take the call's members in one
-// of the usual orders.
-template <class Screen>
-Dialog* WithLevels(ScreenCall const& c) {
-  return new Screen(c.popLevels);
-}
-template <class Screen>
-Dialog* WithMode(ScreenCall const& c) {
-  return new Screen(c.mode, c.popLevels);
-}
+// The time screens start from the call's position.
 template <class Screen>
 Dialog* WithTime(ScreenCall const& c) {
   return new Screen(c.at, c.mode, c.popLevels);
 }
-
-struct ScreenEntry {
-  MainScreen screen;
-  ScreenMaker make;
-};
 
 // The screens the main dialog opens by name.
 void RegisterEditScreens() {
@@ -46,46 +32,46 @@ void RegisterEditScreens() {
        [](ScreenCall const& c) -> Dialog* {
          return new RecallLocDialog(c.mode, c.title, c.popLevels);
        }},
-      {MainScreen::kSoundMasterVariSpeed, WithLevels<SoundMasterVariSpeedDialog>},
+      {MainScreen::kSoundMasterVariSpeed, MakeScreen<SoundMasterVariSpeedDialog>},
       {MainScreen::kVariSpeed,
        [](ScreenCall const& c) -> Dialog* { return NewVariSpeedDialog(c.popLevels); }},
-      {MainScreen::kChangeLoc, WithLevels<ChangeLocDialog>},
-      {MainScreen::kUndo, WithLevels<UndoDialog>},
-      {MainScreen::kRedo, WithLevels<RedoDialog>},
+      {MainScreen::kChangeLoc, MakeScreen<ChangeLocDialog>},
+      {MainScreen::kUndo, MakeScreen<UndoDialog>},
+      {MainScreen::kRedo, MakeScreen<RedoDialog>},
       {MainScreen::kModifyEdit,
        [](ScreenCall const& c) -> Dialog* { return ModifyEditDialog::NewDialog(c.popLevels); }},
-      {MainScreen::kEraseFromTracks, WithMode<EraseFromTracksDialog>},
-      {MainScreen::kSlide, WithMode<SlideDialog>},
-      {MainScreen::kSlideFromTracks, WithMode<SlideFromTracksDialog>},
-      {MainScreen::kLoopFromTracks, WithMode<LoopFromTracksDialog>},
-      {MainScreen::kCutFromTracks, WithMode<CutFromTracksDialog>},
-      {MainScreen::kCopyFromTracks, WithMode<CopyFromTracksDialog>},
-      {MainScreen::kPasteToTracks, WithMode<PasteToTracksDialog>},
-      {MainScreen::kMoveFromTracks, WithMode<MoveFromTracksDialog>},
-      {MainScreen::kInsertFromTracks, WithMode<InsertFromTracksDialog>},
-      {MainScreen::kGainFromTracks, WithMode<GainFromTracksDialog>},
-      {MainScreen::kReverseClipboard, WithLevels<ReverseClipboardDialog>},
-      {MainScreen::kPrePost, WithLevels<PrePostDialog>},
-      {MainScreen::kLFOAMarker, WithLevels<LFOAMarkerDialog>},
-      {MainScreen::kEnterTime, WithMode<EnterTimeDialog>},
+      {MainScreen::kEraseFromTracks, MakeModeScreen<EraseFromTracksDialog>},
+      {MainScreen::kSlide, MakeModeScreen<SlideDialog>},
+      {MainScreen::kSlideFromTracks, MakeModeScreen<SlideFromTracksDialog>},
+      {MainScreen::kLoopFromTracks, MakeModeScreen<LoopFromTracksDialog>},
+      {MainScreen::kCutFromTracks, MakeModeScreen<CutFromTracksDialog>},
+      {MainScreen::kCopyFromTracks, MakeModeScreen<CopyFromTracksDialog>},
+      {MainScreen::kPasteToTracks, MakeModeScreen<PasteToTracksDialog>},
+      {MainScreen::kMoveFromTracks, MakeModeScreen<MoveFromTracksDialog>},
+      {MainScreen::kInsertFromTracks, MakeModeScreen<InsertFromTracksDialog>},
+      {MainScreen::kGainFromTracks, MakeModeScreen<GainFromTracksDialog>},
+      {MainScreen::kReverseClipboard, MakeScreen<ReverseClipboardDialog>},
+      {MainScreen::kPrePost, MakeScreen<PrePostDialog>},
+      {MainScreen::kLFOAMarker, MakeScreen<LFOAMarkerDialog>},
+      {MainScreen::kEnterTime, MakeModeScreen<EnterTimeDialog>},
       {MainScreen::kAddTime, WithTime<AddTimeDialog>},
       {MainScreen::kSubtractTime, WithTime<SubtractTimeDialog>},
-      {MainScreen::kTimeCalc, WithLevels<TimeCalcDialog>},
-      {MainScreen::kGotoProject, WithMode<GotoProjectDialog>},
+      {MainScreen::kTimeCalc, MakeScreen<TimeCalcDialog>},
+      {MainScreen::kGotoProject, MakeModeScreen<GotoProjectDialog>},
       {MainScreen::kCreateProject,
        [](ScreenCall const& c) -> Dialog* { return new CreateProjectDialog(1, c.popLevels); }},
-      {MainScreen::kCopyLocalProject, WithLevels<CopyLocalProjectDialog>},
-      {MainScreen::kDeleteProject, WithLevels<DeleteProjectDialog>},
-      {MainScreen::kNameProject, WithLevels<NameProjectDialog>},
-      {MainScreen::kProjNotesMenu, WithLevels<ProjNotesMenuDialog>},
-      {MainScreen::kDisplayMode, WithLevels<DisplayModeDialog>},
-      {MainScreen::kTrackName, WithLevels<TrackNameDialog>},
-      {MainScreen::kTrackSolo, WithLevels<TrackSoloDialog>},
-      {MainScreen::kMuteTracks, WithLevels<MuteTracksDialog>},
-      {MainScreen::kListen, WithLevels<ListenDialog>},
-      {MainScreen::kSlip, WithLevels<SlipDialog>},
+      {MainScreen::kCopyLocalProject, MakeScreen<CopyLocalProjectDialog>},
+      {MainScreen::kDeleteProject, MakeScreen<DeleteProjectDialog>},
+      {MainScreen::kNameProject, MakeScreen<NameProjectDialog>},
+      {MainScreen::kProjNotesMenu, MakeScreen<ProjNotesMenuDialog>},
+      {MainScreen::kDisplayMode, MakeScreen<DisplayModeDialog>},
+      {MainScreen::kTrackName, MakeScreen<TrackNameDialog>},
+      {MainScreen::kTrackSolo, MakeScreen<TrackSoloDialog>},
+      {MainScreen::kMuteTracks, MakeScreen<MuteTracksDialog>},
+      {MainScreen::kListen, MakeScreen<ListenDialog>},
+      {MainScreen::kSlip, MakeScreen<SlipDialog>},
   };
-  for (ScreenEntry const& entry : screens) MAINDIAL_RegisterScreen(entry.screen, entry.make);
+  MAINDIAL_RegisterScreens(screens);
 }
 
 // The edit, locate and project entries of the menus.

@@ -248,13 +248,9 @@ NotesSave const kProjNotesSave = {
     0,
     true,
     "notes",
-    [](int pop) -> Dialog* { return new ProjNotesSaveToDialog(pop); },
-    [](char const* prompt, char* buffer, int length, int pop) -> Dialog* {
-      return new ProjNotesNameFileDialog(prompt, buffer, length, pop);
-    },
-    [](MoDirExplorer* explorer, int pop) -> Dialog* {
-      return new ProjNotesExploreDirDialog(explorer, pop);
-    },
+    MakeDialog<ProjNotesSaveToDialog, int>,
+    MakeDialog<ProjNotesNameFileDialog, char const*, char*, int, int>,
+    MakeDialog<ProjNotesExploreDirDialog, MoDirExplorer*, int>,
 };
 
 }  // namespace
@@ -273,15 +269,8 @@ Dialog* ProjNotesSaveToDialog::NewServerLogin() {
 
 // ---- the folder ---------------------------------------------------------------
 
-int ProjNotesExploreDirDialog::Accept() {
-  if (Explorer() != nullptr && (Explorer()->SelectionFlags() & 1) != 0)
-    return ExploreDirDialog::Accept();
-  LogAccept(Explorer(), "ProjNotesExploreDirDialog", false);
-  std::snprintf(name, sizeof name, "%s", theController->ProjNotesFileName());
-  theDialogManager->PushDialog(
-      new ProjNotesNameFileDialog("FILE NAME:", name, 28, PopLevels() + 1));
-  return Continue();
-}
+ProjNotesExploreDirDialog::ProjNotesExploreDirDialog(MoDirExplorer* cursor, int popLevels)
+    : NotesExploreDirDialog(cursor, popLevels, kProjNotesSave, "ProjNotesExploreDirDialog") {}
 
 // ---- the file -----------------------------------------------------------------
 

@@ -96,14 +96,9 @@ class ProjNotesSaveToDialog : public NotesSaveToDialog {
 };
 
 // The folder the notes file goes into; ENTER asks its name.
-class ProjNotesExploreDirDialog : public ExploreDirDialog {
+class ProjNotesExploreDirDialog : public NotesExploreDirDialog {
  public:
-  ProjNotesExploreDirDialog(MoDirExplorer* cursor, int popLevels)
-      : ExploreDirDialog(cursor, popLevels, true, true) {}
-  int Accept() override;
-
- private:
-  char name[32] = {};
+  ProjNotesExploreDirDialog(MoDirExplorer* cursor, int popLevels);
 };
 
 // The file's name: the notes document is written under it into the folder

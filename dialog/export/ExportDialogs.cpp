@@ -271,8 +271,7 @@ int ReformatQualityDialog::Accept() {
 }
 
 ExportReformatQualityDialog::ExportReformatQualityDialog(int popLevels)
-    : ReformatQualityDialog([](int pop) -> Dialog* { return new ExportToDialog(pop); }, popLevels) {
-}
+    : ReformatQualityDialog(MakeDialog<ExportToDialog, int>, popLevels) {}
 
 // ---- ExportToDialog ---------------------------------------------------------------------
 

@@ -31,15 +31,7 @@ int ExportExploreDirDialog::Accept() {
   if (explorer == nullptr || dirErr != 0) return Message(" NO DISK FOUND  ", nullptr, 1);
   if (!allowAudio && filemanager::IsMountedAudioVolume(DriveID()))
     return Message(" CAN'T WRITE TO ", " A MOUNTED DISK ", 0);
-  LogAccept(explorer, "ExportExploreDirDialog");
-  bool const backedOut = BackOutOfBackups(1);
-  explorer->InitSave();
-  if (backedOut) {
-    TellFor("  CAN'T EXPORT  ", "WITHIN A BACKUP ", 20);
-    UpdateSelectionName(-1);
-    return Continue();
-  }
-  if (ExploreDirDialog::Accept() < 0) return Continue();
+  if (!WritableFolder("ExportExploreDirDialog", "  CAN'T EXPORT  ")) return Continue();
   // The folder stays the cursor's selection: the export goes inside it.
   explorer->InitSave();
   return Export_RangeStep(this);

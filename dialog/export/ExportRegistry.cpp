@@ -8,26 +8,18 @@
 #include "dialog/frame/MenuTree.h"
 
 void ExportDialogs_Register() {
-  MAINDIAL_RegisterScreen(MainScreen::kExportMenu, [](ScreenCall const& c) -> Dialog* {
-    return new ExportMenuDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kImportFrom, [](ScreenCall const& c) -> Dialog* {
-    return new ImportFromDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kNewProject, [](ScreenCall const& c) -> Dialog* {
-    return M_NewProjectDialog(c.popLevels);
-  });
-  // The export's run under its title ("EXPORT:", "BACKUP:").
-  MAINDIAL_RegisterScreen(MainScreen::kExportProgress, [](ScreenCall const& c) -> Dialog* {
-    return new ExportDialog(c.title, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kImportChoice, [](ScreenCall const& c) -> Dialog* {
-    return new ImportChoiceDialog(c.popLevels);
-  });
-  // The custom file-name format's template operations.
-  MAINDIAL_RegisterScreen(MainScreen::kFileNameTemplateMenu, [](ScreenCall const& c) -> Dialog* {
-    return new FileNameTemplateMenuDialog(c.popLevels);
-  });
+  static ScreenEntry const screens[] = {
+      {MainScreen::kExportMenu, MakeScreen<ExportMenuDialog>},
+      {MainScreen::kImportFrom, MakeScreen<ImportFromDialog>},
+      {MainScreen::kNewProject,
+       [](ScreenCall const& c) -> Dialog* { return M_NewProjectDialog(c.popLevels); }},
+      // The export's run under its title ("EXPORT:", "BACKUP:").
+      {MainScreen::kExportProgress, MakeTitledScreen<ExportDialog>},
+      {MainScreen::kImportChoice, MakeScreen<ImportChoiceDialog>},
+      // The custom file-name format's template operations.
+      {MainScreen::kFileNameTemplateMenu, MakeScreen<FileNameTemplateMenuDialog>},
+  };
+  MAINDIAL_RegisterScreens(screens);
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kFile, 3, "EXPORT", MakeMenuItem<ExportMenuItem>},

@@ -20,17 +20,6 @@
 #include "rembus/Display.h"
 #include "dialog/frame/Shorthands.h"
 
-namespace {
-
-constexpr unsigned kBackup = 93;
-constexpr unsigned kHash = 145;
-constexpr unsigned kMount = 394;
-constexpr unsigned kRestore = 411;
-constexpr unsigned kScanSCSI = 412;
-constexpr unsigned kUnmount = 444;
-
-}  // namespace
-
 BUSMainDialog::BUSMainDialog(int popLevels) : FieldDialog(popLevels, 0, 0) { InitMenu(); }
 
 BUSMainDialog::~BUSMainDialog() {
@@ -113,18 +102,18 @@ unsigned BUSMainDialog::Swap(unsigned code) {
 int BUSMainDialog::ButtonPress(unsigned button) {
   button = Swap(button);
   switch (button) {
-    case kBackup: MAINDIAL_PushScreen(MainScreen::kBackupTo, {}); break;
+    case kBackupKey: MAINDIAL_PushScreen(MainScreen::kBackupTo, {}); break;
     case Buttons::CANCEL: return Continue();
-    case kHash:
+    case kHashKey:
       if (theDialogManager->IsButtonPressed(Buttons::SHIFT) != 0)
         theDialogManager->PushDialog(new OptionDialog(0));
       return Continue();
-    case kMount:
+    case kMountKey:
       if (!Mounted()) MAINDIAL_PushScreen(MainScreen::kMountFilesystem, {});
       break;
-    case kRestore: MAINDIAL_PushScreen(MainScreen::kRestoreFrom, {}); break;
-    case kScanSCSI: MAINDIAL_PushScreen(MainScreen::kScanSCSI, {}); break;
-    case kUnmount:
+    case kRestoreKey: MAINDIAL_PushScreen(MainScreen::kRestoreFrom, {}); break;
+    case kScanSCSIKey: MAINDIAL_PushScreen(MainScreen::kScanSCSI, {}); break;
+    case kUnmountKey:
       if (Mounted()) MAINDIAL_PushScreen(MainScreen::kMountFilesystem, {});
       break;
     default: break;

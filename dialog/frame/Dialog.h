@@ -130,6 +130,13 @@ class Dialog {
   int32_t rewindCountdown = 0;
 };
 
+// A maker of a dialog whose constructor takes the maker's arguments, for the
+// tables that name the screens a step opens.
+template <class D, class... Args>
+Dialog* MakeDialog(Args... args) {
+  return new D(args...);
+}
+
 // The LCD word the mount texts are built from: "MOUNT".
 extern char const* DIALOG_mountName;
 

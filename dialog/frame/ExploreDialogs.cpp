@@ -169,6 +169,18 @@ bool ExploreDirDialog::HoldsFiles() {
   return false;
 }
 
+bool ExploreDirDialog::WritableFolder(char const* who, char const* refusal) {
+  LogAccept(explorer, who);
+  bool const backedOut = BackOutOfBackups(1);
+  explorer->InitSave();
+  if (backedOut) {
+    TellFor(refusal, "WITHIN A BACKUP ", 20);
+    UpdateSelectionName(-1);
+    return false;
+  }
+  return ExploreDirDialog::Accept() >= 0;
+}
+
 int ExploreDirDialog::Accept() {
   if (mode == kNewFolder) Printf("ExploreDirDialog::Accept()  Should never get here!");
   if (explorer != nullptr && (explorer->SelectionFlags() & 1) != 0) {

@@ -36,6 +36,10 @@ class ExploreDirDialog : public DriveBrowsingDialog {
   // FILES FOUND" is told (pointing at PLUS for a folder that holds
   // folders) and the selection stays.
   bool HoldsFiles();
+  // A folder to write into: never one inside a backup (the picker leaves it
+  // and tells `refusal` over "WITHIN A BACKUP "), then the check above;
+  // whether the step goes on. `who` names the picker in the log.
+  bool WritableFolder(char const* who, char const* refusal);
 
  private:
   void EnterRoot();

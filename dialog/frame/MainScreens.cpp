@@ -21,6 +21,10 @@ void MAINDIAL_RegisterScreen(MainScreen screen, ScreenMaker make) {
   ScreenMakers()[static_cast<size_t>(screen)] = make;
 }
 
+void MAINDIAL_RegisterScreens(ScreenEntry const* entries, size_t count) {
+  for (size_t i = 0; i < count; ++i) MAINDIAL_RegisterScreen(entries[i].screen, entries[i].make);
+}
+
 Dialog* MAINDIAL_NewScreen(MainScreen screen, ScreenCall const& call) {
   ScreenMaker make =
       screen < MainScreen::kCount ? ScreenMakers()[static_cast<size_t>(screen)] : nullptr;

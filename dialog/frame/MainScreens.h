@@ -4,6 +4,8 @@
 // start-up; the framework asks for a screen by its name here.
 #pragma once
 
+#include <cstddef>
+
 #include "SampleNumber.h"
 
 class Dialog;
@@ -108,6 +110,34 @@ using ScreenMaker = Dialog* (*)(ScreenCall const& call);
 
 // A later registration of the same screen replaces the earlier one.
 void MAINDIAL_RegisterScreen(MainScreen screen, ScreenMaker make);
+
+// Makers for the screens whose constructors take the call's members in one
+// of the usual orders.
+template <class Screen>
+Dialog* MakeScreen(ScreenCall const& c) {
+  return new Screen(c.popLevels);
+}
+template <class Screen>
+Dialog* MakeModeScreen(ScreenCall const& c) {
+  return new Screen(c.mode, c.popLevels);
+}
+// A run shown under the call's title.
+template <class Screen>
+Dialog* MakeTitledScreen(ScreenCall const& c) {
+  return new Screen(c.title, c.popLevels);
+}
+
+struct ScreenEntry {
+  MainScreen screen;
+  ScreenMaker make;
+};
+
+void MAINDIAL_RegisterScreens(ScreenEntry const* entries, size_t count);
+
+template <size_t N>
+void MAINDIAL_RegisterScreens(ScreenEntry const (&entries)[N]) {
+  MAINDIAL_RegisterScreens(entries, N);
+}
 
 // The new screen; null when its maker declines (the screen has nothing to
 // show) or no family registered it (logged).

@@ -68,6 +68,15 @@ bool NotesNameFileDialog::WritePdf(std::string const& target, std::string const&
   return written;
 }
 
+int NotesExploreDirDialog::Accept() {
+  if (Explorer() != nullptr && (Explorer()->SelectionFlags() & 1) != 0)
+    return ExploreDirDialog::Accept();
+  if (who != nullptr) LogAccept(Explorer(), who, false);
+  std::snprintf(name, sizeof name, "%s", save.fileName());
+  theDialogManager->PushDialog(save.newNameFile("FILE NAME:", name, 28, PopLevels() + 1));
+  return Continue();
+}
+
 int NotesNameFileDialog::Accept() {
   LongNameDialog::Accept();
   if (accepted == 0) return Continue();

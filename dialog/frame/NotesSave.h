@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dialog/frame/ArchiveDeviceDialog.h"
+#include "dialog/frame/ExploreDialogs.h"
 #include "dialog/frame/FileDialogs.h"
 #include "dialog/frame/SelectionDialog.h"
 
@@ -59,6 +60,22 @@ class NotesSaveToDialog : public SaveToDialog {
 
 // The file's name. An existing file is overwritten only when the user says
 // so; a file that was not written is reported and the name asked again.
+// The folder the notes file goes into; ENTER on a folder opens it, on a
+// file asks the file's name. `who` names the picker in the log; null: the
+// choice is not logged.
+class NotesExploreDirDialog : public ExploreDirDialog {
+ public:
+  NotesExploreDirDialog(MoDirExplorer* explorer, int popLevels, NotesSave const& save,
+                        char const* who)
+      : ExploreDirDialog(explorer, popLevels, true, true), save(save), who(who) {}
+  int Accept() override;
+
+ private:
+  NotesSave const& save;
+  char const* who;
+  char name[32] = {};
+};
+
 class NotesNameFileDialog : public LongNameDialog {
  public:
   NotesNameFileDialog(char const* prompt, char* buffer, int length, int popLevels,

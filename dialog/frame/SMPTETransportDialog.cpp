@@ -22,10 +22,6 @@ int Refuse(char const* line1, char const* line2, int complete) {
   return 0;
 }
 
-constexpr unsigned kMarkLoc = 64;
-constexpr unsigned kRecallLoc = 66;
-constexpr unsigned kShuttle = 150;
-constexpr unsigned kJog = 151;
 constexpr unsigned kSoloLamps = 236;
 
 }  // namespace
@@ -108,25 +104,25 @@ int SMPTETransportDialog::ButtonPress(unsigned code) {
       }
       return Continue();
     }
-    case kShuttle:
-    case kJog: {
+    case kShuttleKey:
+    case kJogKey: {
       BlinkOpBlock blink(this);
-      int const on = code == kShuttle ? c->ShuttleFlag() : c->JogFlag();
+      int const on = code == kShuttleKey ? c->ShuttleFlag() : c->JogFlag();
       if (on != 0) {
         ResetTransport();
       } else {
         CueTransport();
-        c->Scrub(code == kShuttle ? 0 : 1);
+        c->Scrub(code == kShuttleKey ? 0 : 1);
         active = 1;
       }
       return Continue();
     }
     case kTrackSolo: c->TrackSolo(c->TrackSoloFlag() != 0 ? 0 : 1, -1); return Continue();
-    case kMarkLoc:
+    case kMarkLocKey:
       ResetTransport();
       if (IsValidSMPTE() == 0) return Continue();
       return Accept();
-    case kRecallLoc:
+    case kRecallLocKey:
       ResetTransport();
       {
         ScreenCall call;

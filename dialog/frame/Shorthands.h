@@ -157,6 +157,16 @@ constexpr unsigned kPrePostKey = 85;
 constexpr unsigned kZoomSoloKey = 427;
 constexpr unsigned kTrackSolo = 84;
 constexpr unsigned kNameProject = 417;
+constexpr unsigned kMarkLocKey = 64;
+constexpr unsigned kRecallLocKey = 66;
+constexpr unsigned kBackupKey = 93;
+constexpr unsigned kHashKey = 145;
+constexpr unsigned kShuttleKey = 150;
+constexpr unsigned kJogKey = 151;
+constexpr unsigned kMountKey = 394;
+constexpr unsigned kRestoreKey = 411;
+constexpr unsigned kScanSCSIKey = 412;
+constexpr unsigned kUnmountKey = 444;
 
 constexpr int kTracks = BaseChannelMask::kTracks;
 constexpr int kMultiDrive = 8;

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr unsigned long kBwavCluster = 0x18000;
-constexpr unsigned kMarkLoc = 64;
 
 void WriteChar(int column, int row, char c) {
   if (theDisplay != nullptr) theDisplay->Lcd()->WriteChar(column, row, c, 1);
@@ -86,7 +85,7 @@ bool MarkKey(unsigned code, Entry* entry, std::function<bool()> const& allowed) 
   auto const mayMark = [&] { return !allowed || allowed(); };
   switch (code) {
     case Buttons::PLAY_FP:
-    case kMarkLoc:
+    case kMarkLocKey:
     case Buttons::SPACE:
       if (entry == nullptr) return true;
       if (entry->SelectedFlag() != 0)

@@ -11,36 +11,19 @@
 #include "dialog/settings/SyncDialogs.h"
 
 void SettingsDialogs_Register() {
-  MAINDIAL_RegisterScreen(MainScreen::kSyncSource, [](ScreenCall const& c) -> Dialog* {
-    return new SyncSourceDialog(c.mode, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kDigitalInput, [](ScreenCall const& c) -> Dialog* {
-    return new DigitalInputDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kSyncOffset, [](ScreenCall const& c) -> Dialog* {
-    return new SyncOffsetDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kTimecodeFormat, [](ScreenCall const& c) -> Dialog* {
-    return new TimecodeFormatDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMachineControl, [](ScreenCall const& c) -> Dialog* {
-    return new MachineControlDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkMaster, [](ScreenCall const& c) -> Dialog* {
-    return new MorvuLinkMasterDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkSolo, [](ScreenCall const& c) -> Dialog* {
-    return new MorvuLinkSoloDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkStartUp, [](ScreenCall const& c) -> Dialog* {
-    return new MorvuLinkStartUpDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkCancel, [](ScreenCall const& c) -> Dialog* {
-    return new MorvuLinkCancelDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kMorvuLinkSlave, [](ScreenCall const& c) -> Dialog* {
-    return new MorvuLinkSlaveDialog(c.popLevels);
-  });
+  static ScreenEntry const screens[] = {
+      {MainScreen::kSyncSource, MakeModeScreen<SyncSourceDialog>},
+      {MainScreen::kDigitalInput, MakeScreen<DigitalInputDialog>},
+      {MainScreen::kSyncOffset, MakeScreen<SyncOffsetDialog>},
+      {MainScreen::kTimecodeFormat, MakeScreen<TimecodeFormatDialog>},
+      {MainScreen::kMachineControl, MakeScreen<MachineControlDialog>},
+      {MainScreen::kMorvuLinkMaster, MakeScreen<MorvuLinkMasterDialog>},
+      {MainScreen::kMorvuLinkSolo, MakeScreen<MorvuLinkSoloDialog>},
+      {MainScreen::kMorvuLinkStartUp, MakeScreen<MorvuLinkStartUpDialog>},
+      {MainScreen::kMorvuLinkCancel, MakeScreen<MorvuLinkCancelDialog>},
+      {MainScreen::kMorvuLinkSlave, MakeScreen<MorvuLinkSlaveDialog>},
+  };
+  MAINDIAL_RegisterScreens(screens);
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kSys, 2, "SET TIME & DATE", MakeMenuItem<SetClockMenuItem>},

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr unsigned kHashKey = 145;
 constexpr unsigned kAmpersandKey = 146;
 constexpr unsigned kFullStop = 456;
 constexpr unsigned kAtSign = 469;

@@ -34,22 +34,19 @@ Dialog* NetworkUpdatedScreen(ScreenCall const& c) {
 
 void SystemDialogs_Register() {
   DialogManager_RegisterPdfViewer({&MORVU_PDFActive, &MORVU_PDFButtonMessage, &MORVU_PDFCommand});
-  MAINDIAL_RegisterScreen(MainScreen::kSystemCheck, [](ScreenCall const& c) -> Dialog* {
-    return new SystemCheckDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kShutdown, [](ScreenCall const& c) -> Dialog* {
-    return new ShutdownDialog(c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kHelp, HelpScreen);
-  // A notes document written as a PDF, in the viewer already open.
-  MAINDIAL_RegisterScreen(MainScreen::kShowPdf, [](ScreenCall const& c) -> Dialog* {
-    return new ShowPDFDialog(c.path, 1, 0, c.popLevels);
-  });
-  MAINDIAL_RegisterScreen(MainScreen::kNetworkUpdated, NetworkUpdatedScreen);
-  // The first step of an e-mail request to the maker.
-  MAINDIAL_RegisterScreen(MainScreen::kEmailRequest, [](ScreenCall const& c) -> Dialog* {
-    return new GetEmailInfoDialog(c.email, c.popLevels);
-  });
+  static ScreenEntry const screens[] = {
+      {MainScreen::kSystemCheck, MakeScreen<SystemCheckDialog>},
+      {MainScreen::kShutdown, MakeScreen<ShutdownDialog>},
+      {MainScreen::kHelp, HelpScreen},
+      // A notes document written as a PDF, in the viewer already open.
+      {MainScreen::kShowPdf,
+       [](ScreenCall const& c) -> Dialog* { return new ShowPDFDialog(c.path, 1, 0, c.popLevels); }},
+      {MainScreen::kNetworkUpdated, NetworkUpdatedScreen},
+      // The first step of an e-mail request to the maker.
+      {MainScreen::kEmailRequest,
+       [](ScreenCall const& c) -> Dialog* { return new GetEmailInfoDialog(c.email, c.popLevels); }},
+  };
+  MAINDIAL_RegisterScreens(screens);
   using enum MenuListId;
   static MenuEntry const entries[] = {
       {kSys, 3, "UPDATE SOFTWARE", MakeMenuItem<UpdateSoftwareMenuItem>},
