@@ -125,15 +125,12 @@ bool SimpleThread::WaitForWord(std::atomic<bool> const& flag, bool value) {
   return flag == value;
 }
 
+// Polled, not woken: the thread says it started just before its first
+// virtual call, so a Start that returned at that word could let its caller
+// destroy the object under that call.
 void SimpleThread::Start() {
-  mWordWanted = true;
-  if (mOsThread->Resume() != 0) {
-    mWordWanted = false;
-    return;
-  }
-  while (!WaitForWord(mStarted, true)) {
-  }
-  mWordWanted = false;
+  if (mOsThread->Resume() != 0) return;
+  while (!mStarted) OsInterface::Sleep(5);
 }
 
 int SimpleThread::Suspend() {

@@ -83,11 +83,11 @@ class SimpleThread {
 
  private:
   friend class BeOSThread;
-  // The thread's start and end, told to a Start or Terminate waiting for them.
+  // The thread's end, told to a Terminate waiting for it.
   void Tell(std::atomic<bool>& flag, bool value);
   bool WaitForWord(std::atomic<bool> const& flag, bool value);
   CEvent mStateEvent;
-  // Set while Start or this class's Terminate waits: a stop that ends
+  // Set while this class's Terminate waits: a stop that ends
   // without them (a server's) has no word sent into an object it may
   // destroy at once.
   std::atomic<bool> mWordWanted{false};
