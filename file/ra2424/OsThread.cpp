@@ -28,7 +28,7 @@ BeOSThread::~BeOSThread() {
 
 status_t BeOSThread::Entry(void* data) {
   SimpleThread* t = static_cast<BeOSThread*>(data)->mSimpleThread;
-  t->Tell(t->mStarted, true);
+  t->mStarted = true;
   t->Loop();
   AssertFailedLine("SimpleThread should never exit Loop: call ExitThread", __FILE__, __LINE__, 0);
   t->Tell(t->mAlive, false);
