@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,14 @@ class SyncCardTest : public ScriptTest {
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
   void Screen(std::string const& row0, std::string const& row1) {
     dialogtest::ExpectRows(row0, row1, Row0(), Row1());
+  }
+  // Opens the screen and checks the rows it opens on.
+  void Opened(Dialog* dialog, std::string const& row0, std::string const& row1) {
+    Show(dialog);
+    Screen(row0, row1);
+  }
+  void Keys(std::initializer_list<unsigned> codes) {
+    for (unsigned code : codes) Key(code);
   }
   // Opened on the dialog task, as a menu entry or key does.
   void OpenOnTask(std::function<Dialog*()> make) {
