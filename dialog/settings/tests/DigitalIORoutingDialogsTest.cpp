@@ -13,6 +13,7 @@
 #include "dialog/settings/RoutingDialogs.h"
 #include "iface/Grafix.h"
 #include "dialog/tests/SentParameters.h"
+#include "dialog/settings/tests/ListeningLink.h"
 #include "iface/MorvuLink.h"
 
 namespace digital_io_routing_dialogs_test {
@@ -303,13 +304,10 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   EXPECT_TRUE(OnMain());
 
   MorvuLink link;
-  link.IsBroadcastMode(true);
-  link.InstallSender(&dialogtest::kParameterSender);
   MorvuLink* const savedLink = theMorvuLink;
-  theMorvuLink = &link;
+  dialogtest::ListenTo(link);
   Grafix* const savedGrafix = theGrafix;
   auto* grafix = new ViewGrafix;
-  dialogtest::sentParameters.clear();
   controller->TraceFlag(1);
   int const assigns = Commands("DigitalAssign");
   for (int n = 0; n < 24; n++) {

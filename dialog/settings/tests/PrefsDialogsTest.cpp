@@ -29,6 +29,7 @@
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/SentParameters.h"
+#include "dialog/settings/tests/ListeningLink.h"
 #include "dialog/settings/tests/ScreenSteps.h"
 
 namespace prefs_dialogs_test {
@@ -51,10 +52,7 @@ class PrefsDialogsTest : public ScreenSteps<ScriptTest> {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    sentParameters.clear();
-    link.IsBroadcastMode(true);
-    link.InstallSender(&kParameterSender);
-    theMorvuLink = &link;
+    ListenTo(link);
   }
   void TearDown() override {
     theMorvuLink = nullptr;
