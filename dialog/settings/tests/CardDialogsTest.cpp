@@ -111,12 +111,9 @@ TEST_F(CardDialogsTest, MadiFirmwareLoadsAContainerAndRefusesADamagedOne) {
 
   OpenFirmware();
   Screen("MADI FIRMWARE", "IS CURRENT");
-  Key(Buttons::ENTER);
-  Screen("INSTALL FIRMWARE", "VERSION: 12-INST");
-  Key(Buttons::DOWN);
-  Screen("INSTALL FIRMWARE", "VERSION: 09");
-  Key(Buttons::ENTER);
-  Screen("INSTALL FIRMWARE", "VER 09?  NO YES");
+  Keys({{Buttons::ENTER, "INSTALL FIRMWARE", "VERSION: 12-INST"},
+        {Buttons::DOWN, "INSTALL FIRMWARE", "VERSION: 09"},
+        {Buttons::ENTER, "INSTALL FIRMWARE", "VER 09?  NO YES"}});
   Keys({Buttons::RIGHT, Buttons::ENTER, Buttons::RIGHT, Buttons::ENTER});
   Until("FIRMWARE INSTALL");
   Screen("FIRMWARE INSTALL", "FAILED");
