@@ -44,9 +44,7 @@ TEST_F(SyncSettingsTest, DigitalInputFormatBitsAndMissingCards) {
   audio.adat = 24;
   Keys({Buttons::UP, Buttons::UP});
   Screen("DIG IN FORMAT:", "ADAT");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Prefs()->DigitalFormat(), 0x05);
   EXPECT_EQ(Commands("SetDigitalIO"), digital + 1);
 
@@ -248,9 +246,7 @@ TEST_F(SyncSettingsTest, DigitalInputTracksPickedOrAll) {
   Screen("DIGITAL INPUTS:", " ALL     SELECT");
   Keys({3, 5, 9});
   Key(9);  // a second press drops it again
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Song()->DigitalInAllTracksFlag(), 0);
   EXPECT_EQ(stored(), "3 5 ");
   EXPECT_EQ(Commands("SetDigitalIO"), sent + 1);
@@ -299,9 +295,7 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   Screen("DIG I/O ROUTING:", "MULTI-CH IN TRKS");
   Key(Buttons::ENTER);
   Screen("DIGITAL INPUTS:", " ALL     SELECT");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
 
   MorvuLink link;
   MorvuLink* const savedLink = theMorvuLink;

@@ -180,9 +180,7 @@ TEST_F(SyncSettingsTest, TheRateSetsTheVideoStandardAndRelocksVideoSync) {
   Screen("TC RATE:      ^v", "   24      25");
   Key(Buttons::DOWN);
   Screen("TC RATE:      ^v", "29.97ND 29.97DF");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(controller->SyncTimecodeRate(), 3);
   EXPECT_EQ(Prefs()->SmpteRate(), 3);
   EXPECT_EQ(controller->SyncVideoRef(), 0) << "NTSC";
@@ -352,9 +350,7 @@ TEST_F(SyncSettingsTest, BiphaseFrequencyAndCounter) {
   Opened(new BiphaseFreqDialog(0), " BI-PHASE FREQ:", "   25 PER FRAME");
   Key(Buttons::UP);
   Screen(" BI-PHASE FREQ:", "   50 PER FRAME");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Prefs()->BiphaseRate(), 6);
   EXPECT_EQ(Commands("BiphaseRate"), rates + 1);
   EXPECT_EQ(Commands("SlaveSyncFlag"), syncs + 3) << "on, then off and on around the change";
@@ -374,9 +370,7 @@ TEST_F(SyncSettingsTest, BiphaseFrequencyAndCounter) {
   Show(new BiphaseCounterDialog(0));
   EXPECT_EQ(Row0(), Pad("BIPHASE COUNTER:"));
   EXPECT_EQ(Row1().substr(0, 4), "Feet") << Row1();
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Commands("BiphaseCounter"), counters + 1);
 }
 

@@ -103,6 +103,12 @@ class SyncSettingsTest : public SyncCardTest {
       StepTicks(1);
     }
   }
+  // ENTER on a screen that closes: whether the main screen is back.
+  bool EnterToMain() {
+    Key(Buttons::ENTER);
+    UntilRow0("");
+    return OnMain();
+  }
 
   CardsAudio audio;
 };
