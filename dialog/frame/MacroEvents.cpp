@@ -33,6 +33,12 @@ bool Same(std::string const& a, char const* b) {
 
 std::string FirstLine(std::string const& text) { return text.substr(0, text.find('\n')); }
 
+// A failure told on the debug output: 1 to the caller.
+int Failed(char const* message) {
+  Printf("%s", message);
+  return 1;
+}
+
 bool AtMainDialog() {
   return theDialogManager != nullptr && theDialogManager->CurDialog() != nullptr &&
          theDialogManager->CurDialog() == theDialogManager->MainDialog();
@@ -271,10 +277,8 @@ int MacroEvent::EnterConfigureDebug() {
 }
 
 int MacroEvent::EnterFrames() {
-  if (std::strstr(text, "Frames-") == nullptr) {
-    Printf("MacroManager::EnterFrames:Improper Frames MacroEvent string!\n");
-    return 1;
-  }
+  if (std::strstr(text, "Frames-") == nullptr)
+    return Failed("MacroManager::EnterFrames:Improper Frames MacroEvent string!\n");
   int status = PressKey(Buttons::UP);
   for (char const* p = std::strlen(text) > 7 ? text + 7 : ""; status == 0 && *p != '\0'; p++) {
     if (*p == '+')
@@ -293,18 +297,12 @@ int MacroEvent::EnterFrames() {
 int MacroEvent::ArmTracks() {
   static constexpr char kPrefix[] = "TrackMask:";
   char const* recorded = std::strstr(text, kPrefix);
-  if (recorded == nullptr) {
-    Printf("MacroEvent::ArmTracks:Invalid StingItem!\n");
-    return 1;
-  }
+  if (recorded == nullptr) return Failed("MacroEvent::ArmTracks:Invalid StingItem!\n");
   recorded += sizeof kPrefix - 1;
   int status = PressKey(Buttons::RIGHT);
   std::string const now = Current();
   size_t const at = now.find(kPrefix);
-  if (at == std::string::npos) {
-    Printf("MacroEvent::ArmTracks:Not track arming menu item!\n");
-    return 1;
-  }
+  if (at == std::string::npos) return Failed("MacroEvent::ArmTracks:Not track arming menu item!\n");
   std::string const bits = now.substr(at + sizeof kPrefix - 1);
   for (int k = 0; k < 8 && status == 0 && recorded[k] != '\0' && k < static_cast<int>(bits.size());
        k++)
@@ -319,22 +317,14 @@ int MacroEvent::ArmTracks() {
 
 int MacroEvent::Save(FileStream* s) const {
   char const* name = Buttons::Name(button);
-  if (s->WriteHeader("MacroEvent") != 0) {
-    Printf("MacroEvent::Save:Unsuccessful header write!\n");
-    return 1;
-  }
-  if (s->Write(static_cast<unsigned>(std::strlen(name) + 1), "ButtonNameSize") != 0) {
-    Printf("MacroEvent::Save:Unsuccessful ButtonNameSize write!\n");
-    return 1;
-  }
-  if (s->Write(name, "ButtonName") != 0) {
-    Printf("MacroEvent::Save:Unsuccessful ButtonName write!\n");
-    return 1;
-  }
-  if (s->Write(static_cast<int>(type), "EventType") != 0) {
-    Printf("MacroEvent::Save:Unsuccessful EventType write!\n");
-    return 1;
-  }
+  if (s->WriteHeader("MacroEvent") != 0)
+    return Failed("MacroEvent::Save:Unsuccessful header write!\n");
+  if (s->Write(static_cast<unsigned>(std::strlen(name) + 1), "ButtonNameSize") != 0)
+    return Failed("MacroEvent::Save:Unsuccessful ButtonNameSize write!\n");
+  if (s->Write(name, "ButtonName") != 0)
+    return Failed("MacroEvent::Save:Unsuccessful ButtonName write!\n");
+  if (s->Write(static_cast<int>(type), "EventType") != 0)
+    return Failed("MacroEvent::Save:Unsuccessful EventType write!\n");
   unsigned long long const t = static_cast<unsigned long long>(time);
   if (s->Write(static_cast<unsigned>(t & 0xFFFFFFFFu), "TimeLo") != 0 ||
       s->Write(static_cast<unsigned>(t >> 32), "TimeHi") != 0) {
@@ -342,56 +332,38 @@ int MacroEvent::Save(FileStream* s) const {
     return 1;
   }
   unsigned const size = text != nullptr ? static_cast<unsigned>(std::strlen(text) + 1) : 0;
-  if (s->Write(size, "StringSize") != 0) {
-    Printf("MacroEvent::Save:Unsuccessful StringSize write!\n");
-    return 1;
-  }
-  if (size != 0 && s->Write(text, "StringItem") != 0) {
-    Printf("MacroEvent::Save:Unsuccessful StringItem write!\n");
-    return 1;
-  }
+  if (s->Write(size, "StringSize") != 0)
+    return Failed("MacroEvent::Save:Unsuccessful StringSize write!\n");
+  if (size != 0 && s->Write(text, "StringItem") != 0)
+    return Failed("MacroEvent::Save:Unsuccessful StringItem write!\n");
   return 0;
 }
 
 int MacroEvent::Load(FileStream* s) {
-  if (s->ReadHeader("MacroEvent") != 0) {
-    Printf("MacroEvent::Load:Unsuccessful header read!\n");
-    return 1;
-  }
+  if (s->ReadHeader("MacroEvent") != 0)
+    return Failed("MacroEvent::Load:Unsuccessful header read!\n");
   unsigned size = 0;
-  if (s->Read(&size, "ButtonNameSize", 0u) != 0 || size == 0 || size > kMaxStored) {
-    Printf("MacroEvent::Load:Unsuccessful ButtonNameSize read!\n");
-    return 1;
-  }
+  if (s->Read(&size, "ButtonNameSize", 0u) != 0 || size == 0 || size > kMaxStored)
+    return Failed("MacroEvent::Load:Unsuccessful ButtonNameSize read!\n");
   std::unique_ptr<char[]> name(new char[size]());
-  if (s->Read(name.get(), static_cast<int>(size), "ButtonName", "") != 0) {
-    Printf("MacroEvent::Load:Unsuccessful ButtonName read!\n");
-    return 1;
-  }
+  if (s->Read(name.get(), static_cast<int>(size), "ButtonName", "") != 0)
+    return Failed("MacroEvent::Load:Unsuccessful ButtonName read!\n");
   name[size - 1] = '\0';
   button = Buttons::ButtonValue(name.get());
   int t = 0;
-  if (s->Read(&t, "EventType", 0) != 0) {
-    Printf("MacroEvent::Load:Unsuccessful EventType read!\n");
-    return 1;
-  }
+  if (s->Read(&t, "EventType", 0) != 0)
+    return Failed("MacroEvent::Load:Unsuccessful EventType read!\n");
   type = t;
   unsigned lo = 0, hi = 0;
-  if (s->Read(&lo, "TimeLo", 0u) != 0 || s->Read(&hi, "TimeHi", 0u) != 0) {
-    Printf("MacroEvent::Load:Unsuccessful Time read!\n");
-    return 1;
-  }
+  if (s->Read(&lo, "TimeLo", 0u) != 0 || s->Read(&hi, "TimeHi", 0u) != 0)
+    return Failed("MacroEvent::Load:Unsuccessful Time read!\n");
   time = static_cast<long long>((static_cast<unsigned long long>(hi) << 32) | lo);
-  if (s->Read(&size, "StringSize", 0u) != 0 || size > kMaxStored) {
-    Printf("MacroEvent::Load:Unsuccessful StringSize read!\n");
-    return 1;
-  }
+  if (s->Read(&size, "StringSize", 0u) != 0 || size > kMaxStored)
+    return Failed("MacroEvent::Load:Unsuccessful StringSize read!\n");
   if (size != 0) {
     std::unique_ptr<char[]> item(new char[size]());
-    if (s->Read(item.get(), static_cast<int>(size), "StringItem", "") != 0) {
-      Printf("MacroEvent::Load:Unsuccessful StringItem read!\n");
-      return 1;
-    }
+    if (s->Read(item.get(), static_cast<int>(size), "StringItem", "") != 0)
+      return Failed("MacroEvent::Load:Unsuccessful StringItem read!\n");
     item[size - 1] = '\0';
     delete[] text;
     text = item.release();
@@ -466,10 +438,7 @@ int Macro::ButtonPress(unsigned b) {
 }
 
 int Macro::ButtonRelease(unsigned b) {
-  if (recording.load() == 0) {
-    Printf("Macro::ButtonRelease:Macro was not recording!\n");
-    return 1;
-  }
+  if (recording.load() == 0) return Failed("Macro::ButtonRelease:Macro was not recording!\n");
   if (Buttons::IsMacro(b) || (b == Buttons::CANCEL && count == 0)) return 0;
   int const status = AddRelease(b);
   if (status != 0) Printf("Macro::ButtonRelease:Macro failed to process button release!\n");
@@ -477,10 +446,7 @@ int Macro::ButtonRelease(unsigned b) {
 }
 
 int Macro::StringCommand(char const* s) {
-  if (recording.load() == 0) {
-    Printf("Macro::StringCommand:Macro was not recording!\n");
-    return 1;
-  }
+  if (recording.load() == 0) return Failed("Macro::StringCommand:Macro was not recording!\n");
   int const status = AddStringCommand(s);
   if (status != 0) Printf("Macro::StringCommand:Macro failed to process string command!\n");
   return status;
@@ -505,10 +471,8 @@ int Macro::StartRecordingMacro() {
         "correctly... aborting macro play!\n");
     return status;
   }
-  if (!AtMainDialog()) {
-    Printf("Macro::StartRecordingMacro:Not at root menu... aborting macro record!\n");
-    return 1;
-  }
+  if (!AtMainDialog())
+    return Failed("Macro::StartRecordingMacro:Not at root menu... aborting macro record!\n");
   PurgeMacro();
   start = RTXSystem::Time();
   recording.store(1);
@@ -530,10 +494,7 @@ int Macro::AddPress(unsigned b) { return AddKey(b, MacroEvent::kPress, "AddPress
 int Macro::AddRelease(unsigned b) { return AddKey(b, MacroEvent::kRelease, "AddRelease"); }
 
 int Macro::AddStringCommand(char const* s) {
-  if (last == nullptr) {
-    Printf("Macro::AddStringCommand:Not allowed as first MacroEvent!!\n");
-    return 1;
-  }
+  if (last == nullptr) return Failed("Macro::AddStringCommand:Not allowed as first MacroEvent!!\n");
   int const kind = MacroEvent::StringType(s);
   if ((kind >= MacroEvent::kTime && kind <= MacroEvent::kRecordMode) ||
       kind == MacroEvent::kTrackMask)
@@ -589,20 +550,12 @@ int Macro::PlayMacro() {
 }
 
 int Macro::Save(FileStream* s) const {
-  if (s->WriteHeader("Macro") != 0) {
-    Printf("Macro::Save:Unsuccessful header write!\n");
-    return 1;
-  }
-  if (s->Write(static_cast<int>(count), "MacroEventCounter") != 0) {
-    Printf("Macro::Save:Unsuccessful MacroEventCounter write!\n");
-    return 1;
-  }
+  if (s->WriteHeader("Macro") != 0) return Failed("Macro::Save:Unsuccessful header write!\n");
+  if (s->Write(static_cast<int>(count), "MacroEventCounter") != 0)
+    return Failed("Macro::Save:Unsuccessful MacroEventCounter write!\n");
   int n = 0;
   for (MacroEvent const* e = first; e != nullptr; e = e->NextMacroEvent(), n++) {
-    if (n >= count) {
-      Printf("Macro::Save:End of Macro encountered before expected!\n");
-      return 1;
-    }
+    if (n >= count) return Failed("Macro::Save:End of Macro encountered before expected!\n");
     if (e->Save(s) != 0) {
       Printf("Macro::Save:Unsuccessful MacroEvent %d write!\n", n);
       return 1;
@@ -612,15 +565,10 @@ int Macro::Save(FileStream* s) const {
 }
 
 int Macro::Load(FileStream* s) {
-  if (s->ReadHeader("Macro") != 0) {
-    Printf("Macro::Load:Unsuccessful header read!\n");
-    return 1;
-  }
+  if (s->ReadHeader("Macro") != 0) return Failed("Macro::Load:Unsuccessful header read!\n");
   int events = 0;
-  if (s->Read(&events, "MacroEventCounter", 0) != 0) {
-    Printf("Macro::Load:Unsuccessful MacroEventCounter read!\n");
-    return 1;
-  }
+  if (s->Read(&events, "MacroEventCounter", 0) != 0)
+    return Failed("Macro::Load:Unsuccessful MacroEventCounter read!\n");
   for (int n = 0; n < events; n++) {
     auto* e = new (std::nothrow) MacroEvent;
     if (e == nullptr) {

@@ -123,6 +123,14 @@ int StartupSetting(char const* key) {
   return value;
 }
 
+// The answer to a setting the next start reads: kept when it is the one
+// this run uses, else stored for the next start, which the user is told.
+int StoreForNextStart(SelectionDialog* dialog, char const* key, int running, char const* setting) {
+  if (dialog->Value() == running) return dialog->Complete();
+  MORVU_StoreStartupSetting(key, dialog->Value());
+  return dialog->Message("REBOOT TO CHANGE", setting, 1);
+}
+
 }  // namespace
 
 char* GraphicsResModeDialog::FormatString() {
@@ -132,10 +140,9 @@ char* GraphicsResModeDialog::FormatString() {
 
 int GraphicsResModeDialog::InitialValue() { return StartupSetting("graphics_resolution"); }
 
+// This run keeps its resolution.
 int GraphicsResModeDialog::Accept() {
-  if (Value() == MORVU_grafixResolution) return Complete();
-  MORVU_StoreStartupSetting("graphics_resolution", Value());
-  return Message("REBOOT TO CHANGE", "MORVUVIEW RES", 1);
+  return StoreForNextStart(this, "graphics_resolution", MORVU_grafixResolution, "MORVUVIEW RES");
 }
 
 char* RemotePortConfigureDialog::FormatString() {
@@ -145,11 +152,12 @@ char* RemotePortConfigureDialog::FormatString() {
 
 int RemotePortConfigureDialog::InitialValue() { return StartupSetting("remote_port_mode"); }
 
+// The port follows at once as well.
 int RemotePortConfigureDialog::Accept() {
-  if (Value() == MORVU_remoteCommPort) return Complete();
-  MORVU_StoreStartupSetting("remote_port_mode", Value());
+  int const answer =
+      StoreForNextStart(this, "remote_port_mode", MORVU_remoteCommPort, "REMOTE PORT");
   MORVU_remoteCommPort = Value();
-  return Message("REBOOT TO CHANGE", "REMOTE PORT", 1);
+  return answer;
 }
 
 char* RecordRecoveryEnabledDialog::FormatString() {

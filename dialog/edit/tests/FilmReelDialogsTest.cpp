@@ -41,6 +41,13 @@ class FilmReelDialogsTest : public edittest::ProjectEntries<DialogTest> {
   void Screen(std::string const& row0, std::string const& row1) {
     ExpectRows(row0, row1, Row0(), Row1());
   }
+  // The message or question on the screen, taken with ENTER: back on the
+  // main screen.
+  void Answered(std::string const& row0, std::string const& row1) {
+    Screen(row0, row1);
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  }
   // From the FFOA question to the offset choice: relative to ST (0) or
   // FFOA (1), then 12 (0) or 15 feet (1).
   void ChooseOffset(int relativeTo, int offset) {
@@ -66,9 +73,7 @@ TEST_F(FilmReelDialogsTest, TheFfoaOffsetRelativeToTheFfoaMovesTheStart) {
   ASSERT_EQ(controller->DirtyMask() & 1, 0u);
   ChooseOffset(1, 1);
   Enter();
-  Screen("WARNING: MACHINE", " FFOA DIFFERENT");
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Answered("WARNING: MACHINE", " FFOA DIFFERENT");
   EXPECT_EQ(Song()->StartMarkOffset(), AssignOffsetDialog::kFifteenFeet);
   EXPECT_EQ(Song()->StartTime().Sample(), At(60).Sample() - kThreeFeet);
   EXPECT_NE(controller->DirtyMask() & 1, 0u);
@@ -85,9 +90,7 @@ TEST_F(FilmReelDialogsTest, TheFfoaOffsetRelativeToTheFfoaMovesTheStart) {
   controller->StartTime(&start);
   ChooseOffset(1, 1);
   Enter();
-  Screen(" CAN'T MOVE SM", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Answered(" CAN'T MOVE SM", "PRESS ANY BUTTON");
   EXPECT_EQ(Song()->StartMarkOffset(), AssignOffsetDialog::kTwelveFeet);
   EXPECT_EQ(Song()->StartTime(), At(1));
 }
@@ -133,9 +136,7 @@ TEST_F(FilmReelDialogsTest, TheFfoaOffsetRelativeToTheStartMovesTheAudio) {
 TEST_F(FilmReelDialogsTest, ReelsAreShownEditedAndRefusedOnATakenNumber) {
   Listed({{1, "FILM"}, {5, "OTHER"}}, 1);
   Show(new ShowReelDialog(0));
-  Screen("REEL:01 R    V", "FILM");
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Answered("REEL:01 R    V", "FILM");
 
   Show(new EditReelDialog(0));
   Screen("EDIT:001R    V", "FILM");
@@ -187,19 +188,11 @@ TEST_F(FilmReelDialogsTest, AReelCopyIsRefusedWithoutAFreeNumberOrWithErrors) {
   Listed({{1, "FILM"}}, 1);
   Show(new CopyReelDialog(0));
   Screen("COPY:002R    V", "FILM");
-  Enter();
-  // Here no disk holds the project, so it cannot be checked.
-  Screen("PROJ HAS ERRORS", "CAN'T COPY");
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
-  EXPECT_FALSE(Entry(2)->IsDefined());
-  EXPECT_EQ(Commands("CopyProject"), 0);
+  CopyRefused(2);
 
   for (int n = 2; n <= 999; n++) Define(n, "");
   Show(new CopyReelDialog(0));
-  Screen("NO MORE REELS", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Answered("NO MORE REELS", "PRESS ANY BUTTON");
 }
 
 }  // namespace film_reel_dialogs_test

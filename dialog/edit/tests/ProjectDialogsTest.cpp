@@ -147,12 +147,7 @@ TEST_F(ProjectDialogsTest, CopyProposesTheNextVersionOfTheName) {
   }
   // A project that cannot be checked (here: no disk holds it) is not copied.
   Show(new CopyLocalProjectDialog(0));
-  Enter();
-  Screen("PROJ HAS ERRORS", "CAN'T COPY");
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
-  EXPECT_FALSE(Entry(3)->IsDefined());
-  EXPECT_EQ(Commands("CopyProject"), 0);
+  CopyRefused(3);
 }
 
 // A free number is refused; NO at either question keeps the project;

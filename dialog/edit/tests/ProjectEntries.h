@@ -2,10 +2,13 @@
 // the 16-column name field leaves a name, and the current project.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dialog/frame/Buttons.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -25,6 +28,16 @@ class ProjectEntries : public Base {
   void Listed(std::vector<std::pair<int, char const*>> const& projects, int current) {
     for (auto const& [n, name] : projects) Define(n, name);
     this->controller->Prefs()->CurProject(current);
+  }
+  // ENTER on a copy screen whose project no disk holds: it cannot be
+  // checked, so the copy is refused and number n stays free.
+  void CopyRefused(int n) {
+    this->Enter();
+    this->Screen("PROJ HAS ERRORS", "CAN'T COPY");
+    this->Key(Buttons::ENTER);
+    EXPECT_TRUE(this->OnMain());
+    EXPECT_FALSE(Entry(n)->IsDefined());
+    EXPECT_EQ(this->Commands("CopyProject"), 0);
   }
   static std::string Named(char const* name) {
     std::string s = name;

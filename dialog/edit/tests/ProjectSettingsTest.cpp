@@ -26,6 +26,7 @@
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/SentParameters.h"
+#include "dialog/settings/tests/ListeningLink.h"
 
 namespace project_settings_test {
 
@@ -47,10 +48,7 @@ class ProjectSettingsTest : public edittest::KeyScript<DialogTest> {
   void SetUp() override {
     DialogTest::SetUp();
     controller->TraceFlag(1);
-    sentParameters.clear();
-    link.IsBroadcastMode(true);
-    link.InstallSender(&kParameterSender);
-    theMorvuLink = &link;
+    ListenTo(link);
   }
   void TearDown() override {
     theMorvuLink = nullptr;

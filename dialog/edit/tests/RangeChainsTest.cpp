@@ -465,12 +465,9 @@ TEST_F(RangeChainsTest, PitchChainQueuesTheExportOfTheTypedChange) {
   auto toTracks = [&] {
     ModifyPitch(level);
     Screen("PITCH:     XFADE", "   0005 mSec    ");
-    Key(Buttons::ENTER);
-    Screen("PITCH:        IN", "00:00:02:00.00  ");
-    Key(Buttons::ENTER);
-    Screen("PITCH:       OUT", "00:00:05:00.00  ");
-    Key(Buttons::ENTER);
-    Screen("PITCH    :TRACKS", "ALL    TRACK ARM");
+    Keys({{Buttons::ENTER, "PITCH:        IN", "00:00:02:00.00  "},
+          {Buttons::ENTER, "PITCH:       OUT", "00:00:05:00.00  "},
+          {Buttons::ENTER, "PITCH    :TRACKS", "ALL    TRACK ARM"}});
   };
   // The PITCH key leaves the tracks step, CANCEL the change step.
   toTracks();

@@ -118,10 +118,8 @@ TEST_F(RecoverTest, DiskUtilityMarksAreGatheredForTheFirstProjectTheyName) {
   EXPECT_EQ(f->Track(), 1);
   EXPECT_EQ(f->Sample().Sample(), 96000);
   // Confirming starts on NO: ENTER cancels.
-  Key(Buttons::ENTER);
-  Screen("ARE YOU SURE?", "     NO  YES");
-  Key(Buttons::ENTER);
-  Screen("RECOVER CANCEL'D", "PRESS ANY BUTTON");
+  Keys({{Buttons::ENTER, "ARE YOU SURE?", "     NO  YES"},
+        {Buttons::ENTER, "RECOVER CANCEL'D", "PRESS ANY BUTTON"}});
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Commands("RecoverProject"), 0);

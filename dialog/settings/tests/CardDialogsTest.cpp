@@ -85,26 +85,19 @@ class CardDialogsTest : public synctest::SyncCardTest {
 TEST_F(CardDialogsTest, MadiSettingsReachTheCardsRegisters) {
   Prefs()->MADIOpticalIO(0);
   Prefs()->MADIInterlaceChannels(0);
-  Show(new MADIOpticalIODialog(0));
-  Screen("MADI I/O:", " COAX   OPTICAL");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new MADIOpticalIODialog(0), "MADI I/O:", " COAX   OPTICAL");
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->MADIOpticalIO(), 1);
-  Show(new MADIInterlaceDialog(0));
-  Screen("MADI INTERLACE:", " OFF 1-24 25-48");
-  Key(Buttons::RIGHT);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new MADIInterlaceDialog(0), "MADI INTERLACE:", " OFF 1-24 25-48");
+  Keys({Buttons::RIGHT, Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->MADIInterlaceChannels(), 2);
   // Optical, interlaced, the second half: the card's control word 1.
   EXPECT_EQ(madi->Register(1), 7u);
 
   // The emphasis is shared with the other cards; 2 and unknown values show NONE.
   Prefs()->DigitalOutEmphasis(9);
-  Show(new MADIOutputEmphasisDialog(0));
-  Screen("MADI EMPH OUT:^", "NONE NOT-INDICTD");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new MADIOutputEmphasisDialog(0), "MADI EMPH OUT:^", "NONE NOT-INDICTD");
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->DigitalOutEmphasis(), 3);
   EXPECT_TRUE(OnMain());
 }
@@ -118,16 +111,10 @@ TEST_F(CardDialogsTest, MadiFirmwareLoadsAContainerAndRefusesADamagedOne) {
 
   OpenFirmware();
   Screen("MADI FIRMWARE", "IS CURRENT");
-  Key(Buttons::ENTER);
-  Screen("INSTALL FIRMWARE", "VERSION: 12-INST");
-  Key(Buttons::DOWN);
-  Screen("INSTALL FIRMWARE", "VERSION: 09");
-  Key(Buttons::ENTER);
-  Screen("INSTALL FIRMWARE", "VER 09?  NO YES");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({{Buttons::ENTER, "INSTALL FIRMWARE", "VERSION: 12-INST"},
+        {Buttons::DOWN, "INSTALL FIRMWARE", "VERSION: 09"},
+        {Buttons::ENTER, "INSTALL FIRMWARE", "VER 09?  NO YES"}});
+  Keys({Buttons::RIGHT, Buttons::ENTER, Buttons::RIGHT, Buttons::ENTER});
   Until("FIRMWARE INSTALL");
   Screen("FIRMWARE INSTALL", "FAILED");
   EXPECT_TRUE(madi->Code().empty()) << "nothing was loaded";
@@ -137,10 +124,7 @@ TEST_F(CardDialogsTest, MadiFirmwareLoadsAContainerAndRefusesADamagedOne) {
   OpenFirmware();
   Key(Buttons::ENTER);
   Key(Buttons::ENTER);  // version 12
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER, Buttons::RIGHT, Buttons::ENTER});
   Until("FIRMWARE INSTALL");
   Screen("FIRMWARE INSTALL", "SUCCESSFUL");
   EXPECT_EQ(madi->Code().size(), good.size() / 4);
@@ -163,14 +147,11 @@ TEST_F(CardDialogsTest, AdatPagesAndStepsGoToThePreferencesAtOnce) {
   params.value[AdatParameters::kInExtendPulseA] = 0x20;
   params.value[AdatParameters::kInExtendDelayA] = 3;
   Prefs()->AdatParams(&params);
-  Show(new ADATInPulseWidthDialog(0));
-  Screen("1-24 IN WIDTH:", " A=-3 B=00 C=00");
-  Key(Buttons::UP);
-  Key(Buttons::UP);
+  Opened(new ADATInPulseWidthDialog(0), "1-24 IN WIDTH:", " A=-3 B=00 C=00");
+  Keys({Buttons::UP, Buttons::UP});
   EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0x20);
   EXPECT_EQ(Prefs()->AdatParams()->InExtendDelay(0), 1) << "each step acts at once";
-  Key(Buttons::UP);
-  Key(Buttons::UP);
+  Keys({Buttons::UP, Buttons::UP});
   EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0);
   Key(Buttons::UP);
   EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0x30);
@@ -181,27 +162,20 @@ TEST_F(CardDialogsTest, AdatPagesAndStepsGoToThePreferencesAtOnce) {
   EXPECT_TRUE(OnMain());
 
   // The reference source: both pages written when the second is accepted.
-  Show(new ADATInRefSourceDialog(0));
-  Screen("SYNC TO ADAT", "1-24: AUTOMATIC");
-  Key(Buttons::DOWN);
-  Key(Buttons::ENTER);
+  Opened(new ADATInRefSourceDialog(0), "SYNC TO ADAT", "1-24: AUTOMATIC");
+  Keys({Buttons::DOWN, Buttons::ENTER});
   Screen("SYNC TO ADAT", "24-48: AUTOMATIC");
-  Key(Buttons::DOWN);
-  Key(Buttons::DOWN);
-  Key(Buttons::ENTER);
+  Keys({Buttons::DOWN, Buttons::DOWN, Buttons::ENTER});
   EXPECT_EQ(Prefs()->AdatParams()->RefplsSource(), 2);
   EXPECT_EQ(Prefs()->AdatParams48()->RefplsSource(), 1);
 
   Show(new ADATOutUserBitDialog(0));
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->AdatParams()->UserBitDisable(), 16);
   EXPECT_EQ(Prefs()->AdatParams48()->UserBitDisable(), 16);
 
-  Show(new ADATFactoryDefaultDialog(0));
-  Screen("RESET TO FACTORY", "DEFAULTS? NO YES");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new ADATFactoryDefaultDialog(0), "RESET TO FACTORY", "DEFAULTS? NO YES");
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->AdatParams()->RefplsSource(), 3);
   EXPECT_EQ(Prefs()->AdatParams48()->UserBitDisable(), 0);
   EXPECT_EQ(Prefs()->AdatParams()->InExtendPulse(0), 0);
@@ -209,24 +183,19 @@ TEST_F(CardDialogsTest, AdatPagesAndStepsGoToThePreferencesAtOnce) {
 
 TEST_F(CardDialogsTest, TdifAndAesScreens) {
   Prefs()->TdifSamplePoint(0);
-  Show(new TdifInputSamplePointDialog(0));
-  Screen("1-24 IN SAMPLE", "POINT:  1/2 BIT");
-  Key(Buttons::UP);
-  Key(Buttons::ENTER);
+  Opened(new TdifInputSamplePointDialog(0), "1-24 IN SAMPLE", "POINT:  1/2 BIT");
+  Keys({Buttons::UP, Buttons::ENTER});
   EXPECT_EQ(Prefs()->TdifSamplePoint(), 1);
   EXPECT_EQ(Prefs()->TdifSamplePoint48(), 0);
 
   Prefs()->DigitalOutEmphasis(1);
-  Show(new TdifOutputEmphasisDialog(0));
-  Screen("TDIF EMPHASIS", "OUT:  OFF  ON");
+  Opened(new TdifOutputEmphasisDialog(0), "TDIF EMPHASIS", "OUT:  OFF  ON");
   Key(Buttons::ENTER);
   EXPECT_EQ(Prefs()->DigitalOutEmphasis(), 0) << "ON is J.17";
 
-  Show(new TdifCardTypeDialog(0));
-  Screen("TDIF CARD TYPE:", "  24 TRACK");
+  Opened(new TdifCardTypeDialog(0), "TDIF CARD TYPE:", "  24 TRACK");
   Key(Buttons::ENTER);
-  Show(new AESMultiCardTypeDialog(0));
-  Screen("AES CARD TYPE:", "  16 CHANNELS");
+  Opened(new AESMultiCardTypeDialog(0), "AES CARD TYPE:", "  16 CHANNELS");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
 }

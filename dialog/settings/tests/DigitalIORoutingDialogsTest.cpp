@@ -13,6 +13,7 @@
 #include "dialog/settings/RoutingDialogs.h"
 #include "iface/Grafix.h"
 #include "dialog/tests/SentParameters.h"
+#include "dialog/settings/tests/ListeningLink.h"
 #include "iface/MorvuLink.h"
 
 namespace digital_io_routing_dialogs_test {
@@ -22,8 +23,7 @@ TEST_F(SyncSettingsTest, DigitalInputFormatBitsAndMissingCards) {
   controller->TraceFlag(1);
   // S/PDIF without an input shows NONE; NONE again keeps the value 1.
   Prefs()->DigitalFormat(1);
-  Show(new DigitalInputDialog(0));
-  Screen("DIG IN FORMAT:", "NONE");
+  Opened(new DigitalInputDialog(0), "DIG IN FORMAT:", "NONE");
   int const digital = Commands("SetDigitalIO");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
@@ -42,28 +42,22 @@ TEST_F(SyncSettingsTest, DigitalInputFormatBitsAndMissingCards) {
   EXPECT_EQ(Prefs()->DigitalFormat(), 1);
   // ADAT with the card keeps the S/PDIF bit: 0x05.
   audio.adat = 24;
-  Key(Buttons::UP);
-  Key(Buttons::UP);
+  Keys({Buttons::UP, Buttons::UP});
   Screen("DIG IN FORMAT:", "ADAT");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Prefs()->DigitalFormat(), 0x05);
   EXPECT_EQ(Commands("SetDigitalIO"), digital + 1);
 
   // AES/EBU 2-CH stores 0x02; the output screen then starts on AES/EBU and
   // S/PDIF sets the shared bit.
   Show(new DigitalInputDialog(0));
-  Key(Letter('A'));
-  Key(Letter('A'));
+  Keys({Letter('A'), Letter('A')});
   Screen("DIG IN FORMAT:", "AES/EBU 2-CH");
   Key(Buttons::ENTER);
   UntilRow0("");
   EXPECT_EQ(Prefs()->DigitalFormat(), 0x02);
-  Show(new DigitalOutputDialog(0));
-  Screen("DIG 2-CH OUTPUT:", " AES/EBU S/PDIF");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new DigitalOutputDialog(0), "DIG 2-CH OUTPUT:", " AES/EBU S/PDIF");
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   UntilRow0("");
   EXPECT_EQ(Prefs()->DigitalFormat(), 0x03);
 }
@@ -88,8 +82,7 @@ TEST_F(SyncSettingsTest, DigitalInputOpensOnTheStoredFormatAndNeedsItsCard) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.shown);
     Prefs()->DigitalFormat(c.stored);
-    Show(new DigitalInputDialog(0));
-    Screen("DIG IN FORMAT:", c.shown);
+    Opened(new DigitalInputDialog(0), "DIG IN FORMAT:", c.shown);
     // On another screen the keys below would go somewhere else.
     if (HasFailure()) return;
     if (c.missing0 != nullptr) {
@@ -110,18 +103,15 @@ TEST_F(SyncSettingsTest, WireModeFollowsTheSongRate) {
   Prefs()->SDQFactor96k(1);
   Prefs()->SDQFactor192k(4);
   Song()->SampleRate(176400);
-  Show(new DigitalSDQDialog(0));
-  Screen("DIG I/O SDQ 192:", "SINGLE DUAL QUAD");
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Opened(new DigitalSDQDialog(0), "DIG I/O SDQ 192:", "SINGLE DUAL QUAD");
+  Keys({Buttons::LEFT, Buttons::ENTER});
   UntilRow0("");
   EXPECT_EQ(Prefs()->SDQFactor192k(), 2);
   EXPECT_EQ(Prefs()->SDQFactor96k(), 1);
 
   Song()->SampleRate(44100);
   int const sent = Commands("SetSDQFactor");
-  Show(new DigitalSDQDialog(0));
-  Screen("DIG I/O SDQ 48K:", "SINGLE");
+  Opened(new DigitalSDQDialog(0), "DIG I/O SDQ 48K:", "SINGLE");
   Key(Buttons::ENTER);
   UntilRow0("");
   EXPECT_EQ(Commands("SetSDQFactor"), sent + 1) << "sent with the stored factors";
@@ -133,10 +123,8 @@ TEST_F(SyncSettingsTest, InputAndOutputRoutingByTheTrackKeys) {
     Song()->InputRouting(n, n);
     Song()->OutputRouting(n, n);
   }
-  Show(new InputRoutingDialog(0));
-  Screen("ROUTE INPUT: 01", " SELECT TRACKS");
-  Key(Digit(0));
-  Key(Digit(5));
+  Opened(new InputRoutingDialog(0), "ROUTE INPUT: 01", " SELECT TRACKS");
+  Keys({Digit(0), Digit(5)});
   Screen("ROUTE INPUT: 05", " SELECT TRACKS");
   Key(3);
   EXPECT_EQ(Song()->InputRouting(2), 4);
@@ -144,8 +132,7 @@ TEST_F(SyncSettingsTest, InputAndOutputRoutingByTheTrackKeys) {
   EXPECT_EQ(Song()->InputRouting(2), 2) << "back to its own input";
   Key(5);
   EXPECT_EQ(Song()->InputRouting(4), 4);
-  Key(3);
-  Key(7);
+  Keys({3, 7});
   Key(30);  // beyond the 24-entry table: ignored
   Key(Buttons::CANCEL);
   EXPECT_TRUE(OnMain());
@@ -153,22 +140,15 @@ TEST_F(SyncSettingsTest, InputAndOutputRoutingByTheTrackKeys) {
   EXPECT_EQ(Song()->InputRouting(6), 6);
 
   Show(new InputRoutingDialog(0));
-  Key(Digit(0));
-  Key(Digit(5));
-  Key(1);
-  Key(2);
-  Key(Buttons::ENTER);
+  Keys({Digit(0), Digit(5), 1, 2, Buttons::ENTER});
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Song()->InputRouting(0), 4);
   EXPECT_EQ(Song()->InputRouting(1), 4);
   EXPECT_NE(controller->DirtyMask() & 1, 0u);
 
   // Output routing at track 07: output 2 plays it and no other does.
-  Show(new OutputRoutingDialog(0));
-  Screen("ROUTE TRACK: 01", " SELECT OUTPUT");
-  Key(Digit(0));
-  Key(Digit(7));
-  Key(2);
+  Opened(new OutputRoutingDialog(0), "ROUTE TRACK: 01", " SELECT OUTPUT");
+  Keys({Digit(0), Digit(7), 2});
   EXPECT_EQ(Song()->OutputRouting(1), 6);
   EXPECT_EQ(Song()->OutputRouting(6), -1);
   Key(2);
@@ -176,10 +156,8 @@ TEST_F(SyncSettingsTest, InputAndOutputRoutingByTheTrackKeys) {
   Key(Buttons::ENTER);
 
   // Reset OUT restores the outputs only; BOTH is shown first.
-  Show(new ResetRoutingDialog(0));
-  Screen("RESET ROUTING:", " IN  OUT  BOTH");
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Opened(new ResetRoutingDialog(0), "RESET ROUTING:", " IN  OUT  BOTH");
+  Keys({Buttons::LEFT, Buttons::ENTER});
   EXPECT_EQ(Song()->OutputRouting(1), 1);
   EXPECT_EQ(Song()->OutputRouting(6), 6);
   EXPECT_EQ(Song()->InputRouting(0), 4);
@@ -190,11 +168,9 @@ TEST_F(SyncSettingsTest, TwoChannelRoutingRefusesBothSidesOnOneTrack) {
   Song()->DigitalInRight(2);
   Song()->DigitalOutLeft(-1);
   Song()->DigitalOutRight(-1);
-  Show(new Digital2ChRoutingDialog(0));
-  Screen("DIG IN L:00 R:03", "   OUT L:00 R:00");
+  Opened(new Digital2ChRoutingDialog(0), "DIG IN L:00 R:03", "   OUT L:00 R:00");
   // In-left 3 moves out-left with it; with in-right 3 as well it is refused.
-  Key(Digit(0));
-  Key(Digit(3));
+  Keys({Digit(0), Digit(3)});
   Screen("DIG IN L:03 R:03", "   OUT L:03 R:00");
   Key(Buttons::ENTER);
   Screen("CAN'T ASSIGN L&R", "TO SAME TRACK");
@@ -227,8 +203,7 @@ TEST_F(SyncSettingsTest, TwoChannelPairsStayInOneGroupOf24) {
     Song()->DigitalOutRight(-1);
     Show(new Digital2ChRoutingDialog(0));
     for (int v : {c.inLeft, c.inRight, c.outLeft, c.outRight}) {
-      Key(Digit(v / 10));
-      Key(Digit(v % 10));
+      Keys({Digit(v / 10), Digit(v % 10)});
     }
     char row0[24], row1[24];
     std::snprintf(row0, sizeof row0, "DIG IN L:%02d R:%02d", c.inLeft, c.inRight);
@@ -269,20 +244,15 @@ TEST_F(SyncSettingsTest, DigitalInputTracksPickedOrAll) {
   int const sent = Commands("SetDigitalIO");
   open();
   Screen("DIGITAL INPUTS:", " ALL     SELECT");
-  Key(3);
-  Key(5);
-  Key(9);
+  Keys({3, 5, 9});
   Key(9);  // a second press drops it again
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Song()->DigitalInAllTracksFlag(), 0);
   EXPECT_EQ(stored(), "3 5 ");
   EXPECT_EQ(Commands("SetDigitalIO"), sent + 1);
 
   open();  // SELECT first now; ALL keeps the picked set
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::ENTER});
   UntilRow0("");
   EXPECT_EQ(Song()->DigitalInAllTracksFlag(), 1);
   EXPECT_EQ(stored(), "3 5 ");
@@ -315,8 +285,7 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   Song()->DigitalInRight(-1);
   Song()->DigitalOutLeft(-1);
   Song()->DigitalOutRight(-1);
-  Show(new DigitalRoutingDialog(0));
-  Screen("DIG I/O ROUTING:", "2-CH I/O ROUTING");
+  Opened(new DigitalRoutingDialog(0), "DIG I/O ROUTING:", "2-CH I/O ROUTING");
   Key(Buttons::ENTER);
   Screen("DIG IN L:00 R:00", "   OUT L:00 R:00");
   Key(Buttons::CANCEL);
@@ -326,18 +295,13 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   Screen("DIG I/O ROUTING:", "MULTI-CH IN TRKS");
   Key(Buttons::ENTER);
   Screen("DIGITAL INPUTS:", " ALL     SELECT");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
 
   MorvuLink link;
-  link.IsBroadcastMode(true);
-  link.InstallSender(&dialogtest::kParameterSender);
   MorvuLink* const savedLink = theMorvuLink;
-  theMorvuLink = &link;
+  dialogtest::ListenTo(link);
   Grafix* const savedGrafix = theGrafix;
   auto* grafix = new ViewGrafix;
-  dialogtest::sentParameters.clear();
   controller->TraceFlag(1);
   int const assigns = Commands("DigitalAssign");
   for (int n = 0; n < 24; n++) {
@@ -346,10 +310,8 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   }
 
   Prefs()->AdatRouting(0);
-  Show(new AdatLinkRoutingDialog(0));
-  Screen("ADATLINK ROUTER:", "  1:1    ROUTE");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new AdatLinkRoutingDialog(0), "ADATLINK ROUTER:", "  1:1    ROUTE");
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   Screen("ADATLINK ROUTER", " TO 01  FROM 01");
   EXPECT_EQ(Prefs()->AdatRouting(), 2);
   EXPECT_EQ(grafix->views, std::vector<int>{1});
@@ -366,9 +328,7 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
   Key(30);  // no entry in the table: ignored
   Screen("ADATLINK ROUTER", " TO 03  FROM 09");
   // The wheel or digits on FROM route the TO track too.
-  Key(Buttons::RIGHT);
-  Key(Digit(1));
-  Key(Digit(2));
+  Keys({Buttons::RIGHT, Digit(1), Digit(2)});
   EXPECT_EQ(Prefs()->InputRouting(2), 11);
   Key(Buttons::ENTER);
   UntilRow0("");
@@ -390,8 +350,7 @@ TEST_F(SyncSettingsTest, DigitalAndAdatLinkRouting) {
 
   // 1:1 opens first on ROUTE now; 1:1 reassigns at once.
   Show(new AdatLinkRoutingDialog(0));
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::ENTER});
   UntilRow0("");
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Prefs()->AdatRouting(), 0);

@@ -47,8 +47,7 @@ class MachineControlTest : public SyncSettingsTest {
 TEST_F(MachineControlTest, WithoutTheSyncProcessorNothingIsSwitched) {
   Synchronize* const saved = theSynchronizer;
   theSynchronizer = nullptr;
-  Key(kMachineControl);
-  Key(Buttons::ENTER);
+  Keys({kMachineControl, Buttons::ENTER});
   Screen("SYNC PROCESSOR", "NOT INSTALLED");
   EXPECT_EQ(Logged("CAN'T ENABLE MACHINE CONTROL: No sync processor installed"), 1);
   Key(Buttons::ENTER);
@@ -81,16 +80,13 @@ class LinkScreensTest : public SyncSettingsTest {
 
 TEST_F(LinkScreensTest, SoloAndIdNeedTheLinkInTheRightState) {
   // Link off: no solo; the ID may be changed.
-  Show(new MorvuLinkSoloDialog(0));
-  Screen("NOT MORVULINK-ED", "CAN'T SOLO UNIT");
+  Opened(new MorvuLinkSoloDialog(0), "NOT MORVULINK-ED", "CAN'T SOLO UNIT");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
 
   Prefs()->MorvuLinkID(1);
-  Show(new MorvuLinkSlaveIDDialog(0));
-  Screen("MORVULINK SLAVE", "ID: 01");
-  Key(Digit(0));
-  Key(Digit(3));
+  Opened(new MorvuLinkSlaveIDDialog(0), "MORVULINK SLAVE", "ID: 01");
+  Keys({Digit(0), Digit(3)});
   Screen("MORVULINK SLAVE", "ID: 03");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
@@ -132,10 +128,8 @@ TEST_F(LinkScreensTest, ASlaveShowsWhatTheMastersConfigurationCameTo) {
 
 TEST_F(LinkScreensTest, TheStartUpWaitIsCancelledOnlyByCancel) {
   Prefs()->StartUpLinkMode(1);
-  Show(new MorvuLinkStartUpDialog(0));
-  Screen(" WAIT FOR LINK", "   OR CANCEL");
-  Key(Buttons::ENTER);
-  Key(Digit(5));
+  Opened(new MorvuLinkStartUpDialog(0), " WAIT FOR LINK", "   OR CANCEL");
+  Keys({Buttons::ENTER, Digit(5)});
   EXPECT_EQ(typeid(*manager->CurDialog()), typeid(MorvuLinkStartUpDialog)) << "other keys ignored";
   DialogTicks(1);
   EXPECT_EQ(Row1(), "+  OR CANCEL   +");

@@ -208,15 +208,19 @@ TEST_F(MacroFilesTest, TheFloppyChoiceSavesLoadsAndDeletesOnTheFloppyDisk) {
     Key(Letter('F'));
     Key(Buttons::ENTER);
   };
+  // The closing message, answered: the main screen comes back.
+  auto acknowledge = [&](char const* message) {
+    Shown(message, "PRESS ANY BUTTON");
+    Key(Buttons::ENTER);
+    for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  };
   ASSERT_NO_FATAL_FAILURE(onFloppy(new SelectMacroSaveDialog(0), "SAVE TO:"));
   ASSERT_EQ(typeid(*manager->CurDialog()), typeid(MacroSaveDialog));
   EXPECT_EQ(static_cast<MacroSaveDialog*>(manager->CurDialog())->VolumeId(), 10);
   Screen("NAME THE MACRO:", "UNTITLED");
   Type("MY MIX");
   Key(Buttons::ENTER);
-  Shown("  MACROS SAVED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  acknowledge("  MACROS SAVED");
   // On the disk once the screen says so: the save gave the floppy back.
   EXPECT_FALSE(theFileSystem->Volume(10)->IsMounted());
   floppy.Eject();
@@ -228,17 +232,13 @@ TEST_F(MacroFilesTest, TheFloppyChoiceSavesLoadsAndDeletesOnTheFloppyDisk) {
   ASSERT_NO_FATAL_FAILURE(onFloppy(new SelectMacroLoadDialog(0), "LOAD FROM:"));
   Shown("LOAD MACROS:", "my_mix.MAC");
   Key(Buttons::ENTER);
-  Shown(" MACROS LOADED", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  acknowledge(" MACROS LOADED");
   EXPECT_EQ(Of(macros->Get(2)), recorded);
 
   ASSERT_NO_FATAL_FAILURE(onFloppy(new SelectMacroDeleteDialog(0), "DELETE FROM:"));
   Shown("DELETE MACROS:", "my_mix.MAC");
   Key(Buttons::ENTER);
-  Shown(" MACROS DELETED ", "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
-  for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);
+  acknowledge(" MACROS DELETED ");
   EXPECT_TRUE(OnMain());
   EXPECT_FALSE(theFileSystem->Volume(10)->IsMounted());
   floppy.Eject();

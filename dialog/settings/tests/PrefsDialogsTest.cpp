@@ -29,6 +29,8 @@
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/SentParameters.h"
+#include "dialog/settings/tests/ListeningLink.h"
+#include "dialog/settings/tests/ScreenSteps.h"
 
 namespace prefs_dialogs_test {
 
@@ -46,14 +48,11 @@ testsupport::AtEachTestEnd restoreSettings([] {
 
 using dialogtest::Pad;
 
-class PrefsDialogsTest : public ScriptTest {
+class PrefsDialogsTest : public ScreenSteps<ScriptTest> {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
-    sentParameters.clear();
-    link.IsBroadcastMode(true);
-    link.InstallSender(&kParameterSender);
-    theMorvuLink = &link;
+    ListenTo(link);
   }
   void TearDown() override {
     theMorvuLink = nullptr;
@@ -62,10 +61,6 @@ class PrefsDialogsTest : public ScriptTest {
   ::Prefs* Prefs() const { return controller->Prefs(); }
   ::Song* Song() const { return controller->Song(); }
 
-  // The rows, the cursor cell read as what it covers.
-  void Screen(std::string const& row0, std::string const& row1) {
-    dialogtest::ExpectRows(row0, row1, Row0(), Row1());
-  }
   // The LCD cursor's column on a row (it blinks: the block is not always drawn).
   int CursorAt(int row) const {
     LCD* lcd = theDisplay->Lcd();
@@ -355,8 +350,7 @@ TEST_F(PrefsDialogsTest, StartupSettingsGoToTheSettingsFileForTheNextStart) {
   EXPECT_TRUE(OnMain());
 
   Choose({"PREFERENCES MENU", "MORVUVIEW RES"});
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::ENTER});
   Screen("REBOOT TO CHANGE", "MORVUVIEW RES");
   EXPECT_EQ(FileValue("graphics_resolution"), 0);
   EXPECT_EQ(MORVU_grafixResolution, 1) << "this run keeps its resolution";
@@ -367,17 +361,13 @@ TEST_F(PrefsDialogsTest, StartupSettingsGoToTheSettingsFileForTheNextStart) {
   Choose({"PREFERENCES MENU", "REMOTE PREFS"});
   Screen("REMOTE PORT:", "COM1 COM2 BOTH");
   EXPECT_EQ(CursorAt(1), 5);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   Screen("REBOOT TO CHANGE", "REMOTE PORT");
   Key(Buttons::ENTER);
   EXPECT_EQ(FileValue("remote_port_mode"), 2);
   EXPECT_EQ(MORVU_remoteCommPort, 2);
   Choose({"PREFERENCES MENU", "REMOTE PREFS"});
-  Key(Buttons::LEFT);
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::LEFT, Buttons::ENTER, Buttons::ENTER});
   EXPECT_EQ(FileValue("remote_port_mode"), 0);
   EXPECT_EQ(MORVU_remoteCommPort, 0);
   EXPECT_TRUE(OnMain());
@@ -390,9 +380,7 @@ TEST_F(PrefsDialogsTest, ANewSettingsFileGetsTheKeysOfANewFile) {
   MORVU_remoteCommPort = 0;
   Show(new RemotePortConfigureDialog(0));
   EXPECT_EQ(CursorAt(1), 0) << "a missing key shows the first port";
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER, Buttons::ENTER});
   EXPECT_EQ(FileValue("remote_port_mode"), 1);
   EXPECT_EQ(FileValue("graphics_resolution"), 1);
   EXPECT_EQ(FileValue("use_count"), 1);
@@ -408,8 +396,7 @@ TEST_F(PrefsDialogsTest, RecordRecoveryIsWrittenAndTheShutdownOffered) {
   Prefs()->RecoveryWarningEnabledFlag(0);
   Choose({"PREFERENCES MENU", "RECORD PREFS", "RECORD RECOVERY"});
   Screen("RECORD RECOVERY", "DISABLED ENABLED");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   Screen("SHUTDOWN TO", "ENABLE CHANGES");
   EXPECT_EQ(FileValue("record_recovery_mode"), 1);
   EXPECT_EQ(Prefs()->RecoveryWarningEnabledFlag(), 1) << "enabling switches the warning on";
@@ -422,10 +409,7 @@ TEST_F(PrefsDialogsTest, RecordRecoveryIsWrittenAndTheShutdownOffered) {
   // Disabling leaves the warning as it is.
   MORVU_useCFTFlag = 1;
   Show(new RecordRecoveryEnabledDialog(0));
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::ENTER, Buttons::ENTER, Buttons::ENTER});
   EXPECT_EQ(FileValue("record_recovery_mode"), 0);
   EXPECT_EQ(Prefs()->RecoveryWarningEnabledFlag(), 1);
 }
@@ -495,8 +479,7 @@ TEST_F(PrefsDialogsTest, TheClockSetsTheRecordersOwnTimeAndTheMonthsKeepTheirDay
   EXPECT_EQ(CursorAt(0), 8) << "on the year";
 
   // March to February: the day follows to 29 (a leap year) and the clock is set.
-  Key(Buttons::RIGHT);
-  Key(Buttons::DOWN);
+  Keys({Buttons::RIGHT, Buttons::DOWN});
   Screen("DATE:2024-Feb-29", "TIME:   10:00:00");
   tm t = Now();
   EXPECT_EQ(t.tm_mon, 1);
@@ -506,16 +489,14 @@ TEST_F(PrefsDialogsTest, TheClockSetsTheRecordersOwnTimeAndTheMonthsKeepTheirDay
       SentToSlaves(0x31, static_cast<unsigned long>(t.tm_wday) + (29UL << 8) + (59UL << 16)));
 
   // 2023 has no 29 February.
-  Key(Buttons::LEFT);
-  Key(Buttons::DOWN);
+  Keys({Buttons::LEFT, Buttons::DOWN});
   Screen("DATE:2023-Feb-28", "TIME:   10:00:00");
   EXPECT_EQ(Now().tm_year, 123);
   EXPECT_EQ(Now().tm_mday, 28);
 
   // Hours stop at 23: a typed 25 is refused, the clock keeps its hour.
   for (int i = 0; i < 3; i++) Key(Buttons::RIGHT);
-  Key(Digit(2));
-  Key(Digit(5));
+  Keys({Digit(2), Digit(5)});
   EXPECT_LE(Now().tm_hour, 23);
   EXPECT_NE(Row1().substr(8, 2), "25");
 
@@ -537,22 +518,18 @@ TEST_F(PrefsDialogsTest, AnalogLevelsShareTheirBitsInBothForms) {
   Screen("REFERENCE TO:", " 0 dBFS  +4 dBu");
   Key(Buttons::ENTER);
   Screen("ANALOG IN:", "0 dBFS= +22 dBu");
-  Key(Buttons::UP);
-  Key(Buttons::ENTER);
+  Keys({Buttons::UP, Buttons::ENTER});
   EXPECT_EQ(Prefs()->AudioLevel(), 0x0E) << "the input is stored before the output step";
   Screen("ANALOG OUT:", "0 dBFS= +18 dBu");
-  Key(Buttons::UP);
-  Key(Buttons::ENTER);
+  Keys({Buttons::UP, Buttons::ENTER});
   EXPECT_EQ(Prefs()->AudioLevel(), 0x1E);
   EXPECT_TRUE(OnMain());
 
   // The headroom form reads the same bits; cancelling the output keeps the input.
   Choose({"I/O MENU", "ANALOG I/O LEVEL"});
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   Screen("ANALOG IN:", "+4 dBu= -20 dBFS");
-  Key(Buttons::DOWN);
-  Key(Buttons::ENTER);
+  Keys({Buttons::DOWN, Buttons::ENTER});
   Screen("ANALOG OUT:", "+4 dBu= -16 dBFS");
   Key(Buttons::CANCEL);
   EXPECT_EQ(Prefs()->AudioLevel(), 0x1A);
@@ -562,18 +539,15 @@ TEST_F(PrefsDialogsTest, SyncMarkTriggerStoresEachStepAndKeepsTheLevelInRange) {
   Prefs()->SyncMarkTriggerAllTracksFlag(1);
   Prefs()->SyncMarkTriggerLevel(-20);
   Prefs()->SyncMarkTriggerMode(0);
-  Show(new SyncMarkTriggerTracksDialog(0));
-  Screen("TRIGGER:  TRACKS", " ALL  TRACK ARM");
+  Opened(new SyncMarkTriggerTracksDialog(0), "TRIGGER:  TRACKS", " ALL  TRACK ARM");
   EXPECT_EQ(CursorAt(1), 1);
   Key(Buttons::ENTER);
   Screen("TRIGGER:THRESHLD", "     -20 dB");
   // -90 is beyond the range: the typed 9 is refused.
-  Key(Buttons::DOWN);
-  Key(Buttons::ENTER);
+  Keys({Buttons::DOWN, Buttons::ENTER});
   EXPECT_EQ(Prefs()->SyncMarkTriggerLevel(), -21);
   Screen("TRIGGER:    MODE", " PEAK THRESHOLD");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->SyncMarkTriggerMode(), 1);
   EXPECT_EQ(Prefs()->SyncMarkTriggerAllTracksFlag(), 1);
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
@@ -583,20 +557,15 @@ TEST_F(PrefsDialogsTest, StopAtLocateAndTheMMCTargets) {
   Song()->TheatreModeAction(0);
   Choose({"PROJECT MENU", "STOP AT LOCATE"});
   Screen("STOP AT LOCATE:", "DISABLED ENABLED");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   Screen("AT LOCATE POINT:", "STOP   CUE NEXT");
   EXPECT_EQ(CursorAt(1), 7);
   Key(Buttons::CANCEL);
   EXPECT_EQ(Song()->TheatreModeAction(), 0u) << "a cancel leaves the action";
-  Key(Buttons::CANCEL);
-  Key(Buttons::CANCEL);
-  Key(Buttons::CANCEL);
+  Keys({Buttons::CANCEL, Buttons::CANCEL, Buttons::CANCEL});
   ASSERT_TRUE(OnMain());
   Choose({"PROJECT MENU", "STOP AT LOCATE"});
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER, Buttons::ENTER});
   EXPECT_EQ(Song()->TheatreModeAction(), 2u);
   EXPECT_TRUE(OnMain());
 
@@ -606,8 +575,7 @@ TEST_F(PrefsDialogsTest, StopAtLocateAndTheMMCTargets) {
   Prefs()->MMCLocateAssign(1, 77);
   Choose({"PREFERENCES MENU", "ASSIGN MMC LOC"});
   Screen("ASSIGN MMC LOC", "08:GOTO SYNC MRK");
-  Key(Buttons::RIGHT);
-  Key(Buttons::DOWN);
+  Keys({Buttons::RIGHT, Buttons::DOWN});
   Screen("ASSIGN MMC LOC", "08:GOTO NEXT LOC");
   Key(Buttons::ENTER);
   EXPECT_EQ(Prefs()->MMCLocateAssign(0), 101);
@@ -621,17 +589,13 @@ TEST_F(PrefsDialogsTest, OutOfRangeInputIsRefusedAndNothingStored) {
   Song::InstalledMemoryProbe([] { return 16777216UL; });
   Prefs()->UndoDimension(5);
   Show(new DefaultUndoLevelsDialog(0));
-  Key(Digit(1));
-  Key(Digit(1));
-  Key(Buttons::ENTER);
+  Keys({Digit(1), Digit(1), Buttons::ENTER});
   Screen("ADD MORE MEMORY", "FOR LEVELS > 10");
   EXPECT_EQ(Prefs()->UndoDimension(), 5);
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
   Show(new DefaultUndoLevelsDialog(0));
-  Key(Digit(1));
-  Key(Digit(0));
-  Key(Buttons::ENTER);
+  Keys({Digit(1), Digit(0), Buttons::ENTER});
   EXPECT_EQ(Prefs()->UndoDimension(), 10);
 
   // The save delay runs 1 to 99 and a hold time from -1: the fields stop there.
@@ -675,8 +639,7 @@ TEST_F(PrefsDialogsTest, FileNameFormatStoresTheOptionThenThePreset) {
   Choose({"FILE MENU", "FILE PREFS", "FILE NAME FORMAT"});
   Screen("FILE NAME FORMAT", " PRESET  CUSTOM");
   EXPECT_EQ(CursorAt(1), 9);
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->FileNameOption(), 0) << "stored before the list opens";
   Screen("FILE NAME FORMAT", "TRK-NAME-STAMP");
   // Up the list to its second entry.
@@ -689,12 +652,10 @@ TEST_F(PrefsDialogsTest, FileNameFormatStoresTheOptionThenThePreset) {
   // A value outside the presets shows the last one; CUSTOM leads to the
   // template operations, SELECT TEMPLATE first.
   Prefs()->FileNameFormat(9);
-  Show(new FileNamePresetDialog(0));
-  Screen("FILE NAME FORMAT", "TRK-NAME-STAMP");
+  Opened(new FileNamePresetDialog(0), "FILE NAME FORMAT", "TRK-NAME-STAMP");
   Key(Buttons::CANCEL);
   Show(new FileNameOptionDialog(0));
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   Screen("CUSTOM FORMAT:", "SELECT TEMPLATE");
   EXPECT_EQ(Prefs()->FileNameOption(), 1);
 }
@@ -702,21 +663,16 @@ TEST_F(PrefsDialogsTest, FileNameFormatStoresTheOptionThenThePreset) {
 TEST_F(PrefsDialogsTest, MacroKeysAskTheVolumeAndRefuseScsiWithoutADisk) {
   Choose({"FILE MENU", "MACROS"});
   Screen("MACRO KEYS:", "LOAD SAVE DELETE");
-  Key(Buttons::RIGHT);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::RIGHT, Buttons::ENTER});
   Screen("DELETE FROM:", "FLOPPY HARD SCSI");
   // No audio disk is mounted here: SCSI names no volume.
-  Key(Buttons::RIGHT);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::RIGHT, Buttons::ENTER});
   Screen("NO AUDIO DISK", "MOUNTED");
   Key(Buttons::ENTER);
   Screen("DELETE FROM:", "FLOPPY HARD SCSI");
   controller->TraceFlag(1);
   int const marked = Logged("DirtyState: 00000002");
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::LEFT, Buttons::ENTER});
   // HARD is the boot volume; opening the delete screen marks the system
   // record whatever is deleted then.
   auto const* shown = dynamic_cast<MacroDeleteDialog*>(manager->CurDialog());
@@ -762,8 +718,7 @@ TEST_F(PrefsDialogsTest, NewProjectSettingsSwitchBackToTheBuiltInTemplate) {
   Choose({"PROJECT MENU", "PROJECT PREFS", "NEW PROJ SETTNGS"});
   Screen("NEW PROJ SETTNGS", " TEMPLATE   ASK");
   EXPECT_EQ(CursorAt(1), 1);
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->SettingsAsk(), 1);
   EXPECT_STREQ(Prefs()->NewProjectTemplate(), "DEFAULT SETTINGS");
   EXPECT_TRUE(OnMain());

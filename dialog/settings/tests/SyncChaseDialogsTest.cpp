@@ -105,6 +105,14 @@ class SyncChaseTest : public chasetest::ControllerChaseTest {
   void BackOnMain() {
     EXPECT_TRUE(Until([&] { return OnMain(); }, 1200)) << "still in a screen";
   }
+  // ENTER on a screen that goes back to the main screen.
+  void EnterToMain() {
+    Key(Buttons::ENTER);
+    BackOnMain();
+  }
+  bool SyncingTo(int synchronizer) {
+    return Until([&] { return engine->GetSynchronizer() == synchronizer; });
+  }
 
   DialogManager* manager = nullptr;
 };
@@ -117,9 +125,8 @@ TEST_F(SyncChaseTest, TheChosenSourceSetsTheClockChipAndTimecodeIsChased) {
   Screen("SYNC REFERENCE:", "INTERNAL");
   Key(Letter('W'));
   EXPECT_EQ(Row(1).substr(0, 9), "WORDCLK: ");
-  Key(Buttons::ENTER);
-  BackOnMain();
-  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 4; }));
+  EnterToMain();
+  EXPECT_TRUE(SyncingTo(4));
   EXPECT_EQ(controller->SyncSource(), 4);
   EXPECT_EQ(controller->SlaveSyncFlag(), 1);
   EXPECT_EQ(chip->Source(), 4);
@@ -134,9 +141,8 @@ TEST_F(SyncChaseTest, TheChosenSourceSetsTheClockChipAndTimecodeIsChased) {
   Screen("SYNC REFERENCE:", "S/PDIF 2CH SYNC");
   Key(Letter('S'));
   Screen("SYNC REFERENCE:", "SMPTE: 30");
-  Key(Buttons::ENTER);
-  BackOnMain();
-  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 1; }));
+  EnterToMain();
+  EXPECT_TRUE(SyncingTo(1));
   EXPECT_EQ(controller->Prefs()->SlaveSync(), 1);
   EXPECT_EQ(controller->Prefs()->StartUpSyncMode(), 0)
       << "timecode is chased, not synced, at power-up";
@@ -174,18 +180,17 @@ TEST_F(SyncChaseTest, TheTimecodeFormatFollowsIntoTheRunningSync) {
   // (changed or not) moves the sync to MTC.
   controller->Prefs()->SlaveSync(1);
   ASSERT_EQ(controller->SlaveSyncFlag(1), 0);
-  ASSERT_TRUE(Until([&] { return engine->GetSynchronizer() == 1; }));
+  ASSERT_TRUE(SyncingTo(1));
   Key(kTimecodeFormat);
   Screen("TC FORMAT:", "  SMPTE   MTC");
   Key(Buttons::RIGHT);
   Key(Buttons::ENTER);
   Screen("TC RATE:      ^", "  30ND    30DF");
-  Key(Buttons::ENTER);
-  BackOnMain();
+  EnterToMain();
   EXPECT_EQ(controller->SyncTimecodeSource(), 2);
   EXPECT_EQ(controller->Song()->PosSource(), 2);
   EXPECT_EQ(controller->Prefs()->PosSource(), 2);
-  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 2; }));
+  EXPECT_TRUE(SyncingTo(2));
   EXPECT_EQ(controller->SyncSource(), 2);
   EXPECT_EQ(controller->TimecodeReference(), 2);
   EXPECT_EQ(controller->SlaveSyncFlag(), 1);
@@ -260,17 +265,15 @@ TEST_P(MtcChaseTest, AChaseFromThePanelLocksToMidiTimeCode) {
   for (size_t i = 0; i < rates.size(); i++)
     if (rates[i] == '\x7F') rates[i] = r.rateRow[i];  // the cursor on the rate
   EXPECT_EQ(rates, Pad(r.rateRow));
-  Key(Buttons::ENTER);
-  BackOnMain();
+  EnterToMain();
   EXPECT_EQ(controller->SyncTimecodeSource(), 2);
 
   Key(kExtSync);
   Screen("SYNC REFERENCE:", "INTERNAL");
   for (int i = 0; i < 3 && Row(1).rfind("MTC", 0) != 0; ++i) Key(Letter('M'));
   Screen("SYNC REFERENCE:", r.label);
-  Key(Buttons::ENTER);
-  BackOnMain();
-  EXPECT_TRUE(Until([&] { return engine->GetSynchronizer() == 2; }));
+  EnterToMain();
+  EXPECT_TRUE(SyncingTo(2));
   EXPECT_EQ(controller->SyncSource(), 2);
   EXPECT_EQ(controller->TimecodeReference(), 2);
   EXPECT_EQ(controller->SlaveChaseFlag(), 1);
@@ -371,8 +374,7 @@ TEST_F(NinePinPanelTest, TheNinePinSlaveObeysOnlyOnceSwitchedOnFromThePanel) {
   Screen("DISABLE 9-PIN?", "    NO    YES");
   Key(Buttons::ENTER);
   Screen("9-PIN CONTROL", "MODE DISABLED");
-  Key(Buttons::ENTER);
-  BackOnMain();
+  EnterToMain();
   EXPECT_EQ(transceiver->IsEnabled(), 0);
   EXPECT_EQ(Prefs()->SonyEnableFlag(), 0);
   EXPECT_EQ(Send("20 01"), "10 01 11");
@@ -381,8 +383,7 @@ TEST_F(NinePinPanelTest, TheNinePinSlaveObeysOnlyOnceSwitchedOnFromThePanel) {
   // NO changes nothing.
   Key(kMachineControl);
   Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
-  BackOnMain();
+  EnterToMain();
   EXPECT_EQ(mmc, 0);
 }
 
@@ -392,8 +393,7 @@ TEST_F(NinePinPanelTest, TheTypeChoosesWhatIsOfferedAndMmcIsSwitched) {
   RTXTask::Sleep(2);
   Screen("MACH CTRL TYPE:", "  9-PIN   MMC");
   Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
-  BackOnMain();
+  EnterToMain();
   EXPECT_EQ(Prefs()->MachineCtrlType(), 1);
   EXPECT_EQ(mmc, 0) << "choosing the type switches nothing";
   EXPECT_EQ(transceiver->IsEnabled(), 0);

@@ -76,15 +76,11 @@ TEST_F(SyncSourceTest, SourcesTheMachineLacksOrTheSettingsForbidAreRefused) {
   }
   // With MTC as the format SMPTE is refused the other way round.
   Song()->PosSource(2);
-  Key(kExtSync);
-  Key(Buttons::DOWN);
-  Key(Buttons::DOWN);
-  Key(Buttons::DOWN);
+  Keys({kExtSync, Buttons::DOWN, Buttons::DOWN, Buttons::DOWN});
   Screen("SYNC REFERENCE:", "SMPTE: 30");
   Key(Buttons::ENTER);
   Screen("CURRENT TIMECODE", "FORMAT IS MTC");
-  Key(Buttons::ENTER);
-  Key(Buttons::CANCEL);
+  Keys({Buttons::ENTER, Buttons::CANCEL});
   EXPECT_TRUE(OnMain());
 }
 
@@ -109,12 +105,9 @@ TEST_F(SyncSourceTest, AnInstalledCardIsSyncedToAfterItsChannelChoice) {
   Prefs()->TdifClockSource(1);
   Choose(2);
   Screen("SYNC TO TDIF", "BNK:L/R IN 1-8");
-  Key(Buttons::UP);
-  Key(Buttons::ENTER);
+  Keys({Buttons::UP, Buttons::ENTER});
   Screen("SYNC TO TDIF", "BNK:L/R IN 25-32");
-  Key(Buttons::UP);
-  Key(Buttons::UP);
-  Key(Buttons::ENTER);
+  Keys({Buttons::UP, Buttons::UP, Buttons::ENTER});
   Switched();
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Prefs()->TdifTrackGroup(), 2);
@@ -144,21 +137,17 @@ TEST_F(SyncSourceTest, TheSameSourceAgainLeavesSyncAloneAndExtSyncTogglesIt) {
   EXPECT_EQ(Prefs()->TdifClockSource(), 1);
 
   // EXT SYNC as the first key switches sync off, a second time on again.
-  Key(kExtSync);
-  Key(kExtSync);
+  Keys({kExtSync, kExtSync});
   Switched();
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->SlaveSyncFlag(), 0);
   EXPECT_EQ(Prefs()->StartUpSyncMode(), 0);
-  Key(kExtSync);
-  Key(kExtSync);
+  Keys({kExtSync, kExtSync});
   Switched();
   EXPECT_EQ(controller->SlaveSyncFlag(), 1);
   EXPECT_EQ(Prefs()->StartUpSyncMode(), 1);
   // After another key EXT SYNC cancels without a change.
-  Key(kExtSync);
-  Key(Buttons::DOWN);
-  Key(kExtSync);
+  Keys({kExtSync, Buttons::DOWN, kExtSync});
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(controller->SlaveSyncFlag(), 1);
   EXPECT_EQ(controller->SyncSource(), 4);
@@ -191,9 +180,7 @@ TEST_F(SyncSettingsTest, TheRateSetsTheVideoStandardAndRelocksVideoSync) {
   Screen("TC RATE:      ^v", "   24      25");
   Key(Buttons::DOWN);
   Screen("TC RATE:      ^v", "29.97ND 29.97DF");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(controller->SyncTimecodeRate(), 3);
   EXPECT_EQ(Prefs()->SmpteRate(), 3);
   EXPECT_EQ(controller->SyncVideoRef(), 0) << "NTSC";
@@ -201,8 +188,7 @@ TEST_F(SyncSettingsTest, TheRateSetsTheVideoStandardAndRelocksVideoSync) {
 
   // 30 frames has no video standard: video sync goes off and the rate stays.
   OpenOnTask([] { return new TimecodeRateDialog(0, 1); });
-  Key(Buttons::DOWN);
-  Key(Buttons::LEFT);
+  Keys({Buttons::DOWN, Buttons::LEFT});
   Screen("TC RATE:      ^", "  30ND    30DF");
   Key(Buttons::ENTER);
   UntilRow0("INVALID VID RATE");
@@ -220,8 +206,7 @@ TEST_F(SyncSettingsTest, TheFormatAlwaysGoesOnToTheRate) {
   controller->TraceFlag(1);
   controller->SmpteRate(1);
   Song()->PosSource(1);
-  Show(new TimecodeFormatDialog(0));
-  Screen("TC FORMAT:", "  SMPTE   MTC");
+  Opened(new TimecodeFormatDialog(0), "TC FORMAT:", "  SMPTE   MTC");
   Key(Buttons::ENTER);
   Screen("TC RATE:      ^v", "   24      25");
   int const syncs = Commands("SlaveSyncFlag");
@@ -231,9 +216,7 @@ TEST_F(SyncSettingsTest, TheFormatAlwaysGoesOnToTheRate) {
   EXPECT_EQ(controller->SyncTimecodeSource(), 1);
 
   Show(new TimecodeFormatDialog(0));
-  Key(Letter('M'));
-  Key(Buttons::ENTER);
-  Key(Buttons::ENTER);
+  Keys({Letter('M'), Buttons::ENTER, Buttons::ENTER});
   EXPECT_TRUE(OnMain());
   EXPECT_EQ(Song()->PosSource(), 2);
   EXPECT_EQ(Prefs()->PosSource(), 2);
@@ -242,14 +225,12 @@ TEST_F(SyncSettingsTest, TheFormatAlwaysGoesOnToTheRate) {
 }
 
 TEST_F(SyncSettingsTest, TheSyncOffsetKeepsItsSignApartFromTheTime) {
-  Show(new SyncOffsetDialog(0));
-  Screen("SET SYNC OFFSET:", "00:00:00:00.00+");
+  Opened(new SyncOffsetDialog(0), "SET SYNC OFFSET:", "00:00:00:00.00+");
   // Hours and minutes typed: one minute.
   for (int d : {0, 0, 0, 1, 0, 0, 0, 0}) Key(Digit(d));
   Key(Buttons::MINUS);
   Screen("SET SYNC OFFSET:", "00:01:00:00.00-");
-  Key(Buttons::PLUS);
-  Key(Buttons::PLAY_FP);
+  Keys({Buttons::PLUS, Buttons::PLAY_FP});
   Screen("SET SYNC OFFSET:", "00:01:00:00.00-");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
@@ -259,15 +240,13 @@ TEST_F(SyncSettingsTest, TheSyncOffsetKeepsItsSignApartFromTheTime) {
   EXPECT_EQ(theQD6->SyncSignFlag(), 1);
 
   // It opens on the stored offset; OFFSET cancels.
-  Show(new SyncOffsetDialog(0));
-  Screen("SET SYNC OFFSET:", "00:01:00:00.00-");
+  Opened(new SyncOffsetDialog(0), "SET SYNC OFFSET:", "00:01:00:00.00-");
   Key(kOffset);
   EXPECT_TRUE(OnMain());
 
   // Not in biphase sync.
   Prefs()->SlaveSync(8);
-  Show(new SyncOffsetDialog(0));
-  Screen("   CANNOT SET", "IN BIPHASE SYNC");
+  Opened(new SyncOffsetDialog(0), "   CANNOT SET", "IN BIPHASE SYNC");
   Key(Buttons::ENTER);
   EXPECT_TRUE(OnMain());
 }
@@ -276,8 +255,7 @@ TEST_F(SyncSettingsTest, ChaseAndLockSettings) {
   controller->TraceFlag(1);
   // Lock speed: unchanged does nothing; a change pauses a running sync.
   controller->SyncSmpteLockSpeed(0);
-  Show(new SmpteLockSpeedDialog(0));
-  Screen("SMPTE LOCK:", "  FAST   SLOW");
+  Opened(new SmpteLockSpeedDialog(0), "SMPTE LOCK:", "  FAST   SLOW");
   unsigned long const dirty = controller->DirtyMask();
   int const syncs = Commands("SlaveSyncFlag");
   Key(Buttons::ENTER);
@@ -286,18 +264,15 @@ TEST_F(SyncSettingsTest, ChaseAndLockSettings) {
   Prefs()->SlaveSync(4);
   EXPECT_EQ(Command([this] { return controller->SlaveSyncFlag(1); }), 0);
   Show(new SmpteLockSpeedDialog(0));
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   UntilRow0("");
   EXPECT_EQ(controller->SyncSmpteLockSpeed(), 1);
   EXPECT_EQ(Commands("SlaveSyncFlag"), syncs + 3) << "on, then off and on around the change";
   EXPECT_EQ(controller->SlaveSyncFlag(), 1);
 
   // Freewheel: 0 to 10 frames; digits beyond are not taken.
-  Show(new FreewheelDialog(0));
-  Screen("FREEWHEEL TIME:", "    10 FRAMES");
-  Key(Digit(0));
-  Key(Digit(4));
+  Opened(new FreewheelDialog(0), "FREEWHEEL TIME:", "    10 FRAMES");
+  Keys({Digit(0), Digit(4)});
   Screen("FREEWHEEL TIME:", "    04 FRAMES");
   Key(Buttons::ENTER);
   UntilRow0("");
@@ -306,8 +281,7 @@ TEST_F(SyncSettingsTest, ChaseAndLockSettings) {
 
   // Chase mode codes: NUDGE 2, RECHASE 1, LOCK-AND-DROP 0.
   Prefs()->RechaseFlag(1);
-  Show(new RechaseModeDialog(0));
-  Screen("CHASE MODE:", "RECHASE");
+  Opened(new RechaseModeDialog(0), "CHASE MODE:", "RECHASE");
   Key(Buttons::UP);
   Screen("CHASE MODE:", "LOCK-AND-DROP");
   Key(Buttons::ENTER);
@@ -315,23 +289,18 @@ TEST_F(SyncSettingsTest, ChaseAndLockSettings) {
 
   // Threshold: NORMAL 1, WILD 10; another stored value opens on WILD.
   Prefs()->SyncThresholdAdjust(5);
-  Show(new SyncThresholdDialog(0));
-  Screen("SYNC THRESHOLD", " NORMAL   WILD");
-  Key(Buttons::LEFT);
-  Key(Buttons::ENTER);
+  Opened(new SyncThresholdDialog(0), "SYNC THRESHOLD", " NORMAL   WILD");
+  Keys({Buttons::LEFT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->SyncThresholdAdjust(), 1);
   EXPECT_EQ(SYNC_thresholdAdjust, 1);
   Show(new SyncThresholdDialog(0));
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(SYNC_thresholdAdjust, 10);
   SYNC_thresholdAdjust = 1;
 
   // The sync reference output goes to the engine.
-  Show(new SyncOutputDialog(0));
-  Screen("SYNC REF OUTPUT:", " WORDCLK  THRU");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new SyncOutputDialog(0), "SYNC REF OUTPUT:", " WORDCLK  THRU");
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->SyncOutput(), 1);
 
   // The plain switches.
@@ -353,8 +322,7 @@ TEST_F(SyncSettingsTest, ChaseAndLockSettings) {
     SCOPED_TRACE(s.row0);
     Show(s.make());
     Screen(s.row0, s.row1);
-    Key(Buttons::RIGHT);
-    Key(Buttons::ENTER);
+    Keys({Buttons::RIGHT, Buttons::ENTER});
     EXPECT_EQ(s.value(), 1);
     EXPECT_TRUE(OnMain());
   }
@@ -364,10 +332,8 @@ TEST_F(SyncSettingsTest, StaticTimecodeOutRelocatesOnlyWhileStopped) {
   controller->TraceFlag(1);
   Prefs()->StaticSmpteOutFlag(0);
   int const gotos = Commands("GotoSample");
-  Show(new StaticSmpteOutDialog(0));
-  Screen("STATIC TC OUT:", "DISABLED ENABLED");
-  Key(Buttons::RIGHT);
-  Key(Buttons::ENTER);
+  Opened(new StaticSmpteOutDialog(0), "STATIC TC OUT:", "DISABLED ENABLED");
+  Keys({Buttons::RIGHT, Buttons::ENTER});
   EXPECT_EQ(Prefs()->StaticSmpteOutFlag(), 1);
   EXPECT_EQ(Commands("GotoSample"), gotos + 1);
 }
@@ -381,13 +347,10 @@ TEST_F(SyncSettingsTest, BiphaseFrequencyAndCounter) {
   int const syncs = Commands("SlaveSyncFlag");
   ASSERT_EQ(Command([this] { return controller->SlaveSyncFlag(1); }), 0);
   int const rates = Commands("BiphaseRate");
-  Show(new BiphaseFreqDialog(0));
-  Screen(" BI-PHASE FREQ:", "   25 PER FRAME");
+  Opened(new BiphaseFreqDialog(0), " BI-PHASE FREQ:", "   25 PER FRAME");
   Key(Buttons::UP);
   Screen(" BI-PHASE FREQ:", "   50 PER FRAME");
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Prefs()->BiphaseRate(), 6);
   EXPECT_EQ(Commands("BiphaseRate"), rates + 1);
   EXPECT_EQ(Commands("SlaveSyncFlag"), syncs + 3) << "on, then off and on around the change";
@@ -396,8 +359,7 @@ TEST_F(SyncSettingsTest, BiphaseFrequencyAndCounter) {
   // Sync off stays off.
   ASSERT_EQ(Command([this] { return controller->SlaveSyncFlag(0); }), 0);
   Show(new BiphaseFreqDialog(0));
-  Key(Buttons::DOWN);
-  Key(Buttons::ENTER);
+  Keys({Buttons::DOWN, Buttons::ENTER});
   UntilRow0("");
   EXPECT_EQ(Prefs()->BiphaseRate(), 5);
   EXPECT_EQ(controller->SlaveSyncFlag(), 0);
@@ -408,9 +370,7 @@ TEST_F(SyncSettingsTest, BiphaseFrequencyAndCounter) {
   Show(new BiphaseCounterDialog(0));
   EXPECT_EQ(Row0(), Pad("BIPHASE COUNTER:"));
   EXPECT_EQ(Row1().substr(0, 4), "Feet") << Row1();
-  Key(Buttons::ENTER);
-  UntilRow0("");
-  EXPECT_TRUE(OnMain());
+  EXPECT_TRUE(EnterToMain());
   EXPECT_EQ(Commands("BiphaseCounter"), counters + 1);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/kernel/Clock.h"
 #include "sim/spc/SyncCard.h"
 #include "dialog/tests/LcdRow.h"
+#include "dialog/settings/tests/ScreenSteps.h"
 
 namespace synctest {
 
@@ -36,7 +37,7 @@ class CardsAudio : public Audio {
 
 // The simulated sync card booted with its synchroniser, and the board the
 // screens ask about in place of the engine's.
-class SyncCardTest : public ScriptTest {
+class SyncCardTest : public ScreenSteps<ScriptTest> {
  protected:
   // From a derived SetUp, after ScriptTest::SetUp.
   void StartCard(sim::spc::SyncCardConfig const& config, Audio* board) {
@@ -65,9 +66,6 @@ class SyncCardTest : public ScriptTest {
   std::string Drivers() const { return machine.root + "/home/morvu/drivers"; }
   ::Prefs* Prefs() const { return controller->Prefs(); }
   bool OnMain() const { return manager->CurDialog() == manager->MainDialog(); }
-  void Screen(std::string const& row0, std::string const& row1) {
-    dialogtest::ExpectRows(row0, row1, Row0(), Row1());
-  }
   // Opened on the dialog task, as a menu entry or key does.
   void OpenOnTask(std::function<Dialog*()> make) {
     Probe* probe = Open("probe");
@@ -104,6 +102,12 @@ class SyncSettingsTest : public SyncCardTest {
       if (text.empty() ? OnMain() : Row0() == Pad(text)) break;
       StepTicks(1);
     }
+  }
+  // ENTER on a screen that closes: whether the main screen is back.
+  bool EnterToMain() {
+    Key(Buttons::ENTER);
+    UntilRow0("");
+    return OnMain();
   }
 
   CardsAudio audio;
