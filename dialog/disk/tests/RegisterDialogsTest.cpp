@@ -75,6 +75,14 @@ class RegisterScreens : public ScriptTest {
     Show(new D(0));
   }
 
+  // A read screen's value row once the keys are typed on it.
+  template <typename D>
+  std::string Read(std::string const& keys) {
+    Open<D>();
+    Type(keys);
+    return Row1();
+  }
+
   // An OUT screen's register and value typed and taken, then its IN
   // screen: it opens on the register and shows the value the OUT kept.
   template <typename Out, typename In>
@@ -128,9 +136,7 @@ TEST_F(RegisterScreens, SyncCardAndMadiRegistersAreWrittenAndReadBack) {
   Type(
       "M>0003"
       "00123456\n");
-  Open<ReadHN5Dialog>();
-  Type("M>0003\n");
-  EXPECT_EQ(Row1(), " VALUE:00123456H");
+  EXPECT_EQ(Read<ReadHN5Dialog>("M>0003\n"), " VALUE:00123456H");
   EXPECT_EQ(Logged("Read MADI( 0003H ) = 00123456H"), 1);
 }
 
@@ -148,9 +154,7 @@ TEST_F(RegisterScreens, AddressesPastTheDevicesAreRefused) {
   EXPECT_EQ(card->Register(0x7FFF), 0);
   EXPECT_EQ(Logged("Write HN5( ffffH ) = 00000077H"), 1);
   EXPECT_EQ(Logged("HN5( ffffH ) refused"), 1);
-  Open<ReadHN5Dialog>();
-  Type("\n");
-  EXPECT_EQ(Row1(), " VALUE:00000000H");
+  EXPECT_EQ(Read<ReadHN5Dialog>("\n"), " VALUE:00000000H");
 
   // The MADI card takes 14 registers.
   Open<WriteHN5Dialog>();
@@ -165,9 +169,7 @@ TEST_F(RegisterScreens, AddressesPastTheDevicesAreRefused) {
       "X>010000"
       "000011\n");
   EXPECT_EQ(Logged("Velmoretta( 10000H ) refused"), 1);
-  Open<ReadVelmorettaDialog>();
-  Type("X>010000\n");
-  EXPECT_EQ(Row1(), "   VALUE:000000H");
+  EXPECT_EQ(Read<ReadVelmorettaDialog>("X>010000\n"), "   VALUE:000000H");
 
   // The field holds three digits but the register a byte: 1A3 is A3, past
   // the clock chip's 96 registers, and reads as the preset FF.
@@ -196,9 +198,7 @@ TEST_F(RegisterScreens, ClockChipAndDspMemoriesAreWrittenAndReadBack) {
   auto board = sim::t31::InstalledBoard(0);
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->KelchipRegister(0x14), 0x5A);
-  Open<InHC11Dialog>();
-  Type("\n");
-  EXPECT_EQ(Row1(), "  VALUE:  5aH   ");
+  EXPECT_EQ(Read<InHC11Dialog>("\n"), "  VALUE:  5aH   ");
   EXPECT_EQ(Logged("KEL-CHIP IN( 0014H ) = 5aH"), 1);
 
   struct Case {
@@ -224,9 +224,7 @@ TEST_F(RegisterScreens, ClockChipAndDspMemoriesAreWrittenAndReadBack) {
   };
   for (Read const& r : reads) {
     SCOPED_TRACE(r.log);
-    Open<ReadVelmorettaDialog>();
-    Type(std::string(1, r.space) + ">" + r.address + "\n");
-    EXPECT_EQ(Row1(), r.row1);
+    EXPECT_EQ(Read<ReadVelmorettaDialog>(std::string(1, r.space) + ">" + r.address + "\n"), r.row1);
     EXPECT_EQ(Logged(r.log), 1);
   }
 }

@@ -666,12 +666,14 @@ TEST_F(FileNameTemplates, ANewProjectStartsFromAChosenProjectTemplate) {
 TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup) {
   std::string const projects = Morvu("System Files/Project Templates");
   std::filesystem::create_directories(projects + "/STUDIO A/OLD");
-  auto make = [&] {
+  // MAKE TEMPLATE, its name typed and taken.
+  auto make = [&](char const* name) {
     Choose({"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"});
     Expect("TEMPLATE NAME:", "");
+    TypeUpper(name);
+    Key(Buttons::ENTER);
   };
-  make();
-  Key(Buttons::ENTER);
+  make("");
   Accept("TEMPLATE NAME:", "CAN'T BE BLANK");
   Expect("TEMPLATE NAME:", "");
   TypeUpper("DEFAULT SETTINGS");
@@ -681,17 +683,13 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   EXPECT_FALSE(std::filesystem::exists(projects + "/DEFAULT SETTINGS"));
 
   // An existing template is kept unless the overwrite is confirmed.
-  make();
-  TypeUpper("STUDIO A");
-  Key(Buttons::ENTER);
+  make("STUDIO A");
   Accept("OVERWRITE FILE?", "     NO YES");
   Accept("TEMPLATE CANCL'D", "PRESS ANY BUTTON");
   ASSERT_TRUE(OnMain()) << Screen();
   EXPECT_TRUE(std::filesystem::exists(projects + "/STUDIO A/OLD"));
   // An empty song asks nothing: a template of the settings alone.
-  make();
-  TypeUpper("STUDIO A");
-  Key(Buttons::ENTER);
+  make("STUDIO A");
   Key(Buttons::LETTER_A + ('Y' - 'A'));
   Key(Buttons::ENTER);
   EXPECT_TRUE(std::filesystem::is_directory(projects + "/STUDIO A"));
@@ -714,9 +712,7 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   controller->Song()->UndoFlag(0, 0);
   std::string const longName = "MIXING SESSION WITH THE FULL BAND ON TWO";
   ASSERT_EQ(longName.size(), 40u);
-  make();
-  TypeUpper(longName);
-  Key(Buttons::ENTER);
+  make(longName.c_str());
   Accept("INCLUDE AUDIO IN", "TEMPLATE? NO YES");
   Accept("INCLUDE UNDO IN", "TEMPLATE? NO YES");
   EXPECT_TRUE(std::filesystem::is_directory(projects + "/" + longName));

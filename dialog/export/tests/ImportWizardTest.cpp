@@ -58,6 +58,15 @@ class ImportWizard : public WizardTest {
     for (Region const* r : Regions(controller->Song()->RegionList(track))) all += RegionBytes(r, 2);
     return all;
   }
+  // The file of the letter shows its format and is refused at SPACE; the
+  // error dismissed.
+  void Refused(char letter, std::string const& row0) {
+    Choose(letter);
+    EXPECT_EQ(Row0(), row0) << Screen();
+    Key(Buttons::SPACE);
+    EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
+    Key(Buttons::ENTER);
+  }
   void RunToEnd(std::string const& closing) {
     ASSERT_TRUE(TicksUntil(closing)) << Screen() << log->Text();
     Key(Buttons::ENTER);
@@ -102,21 +111,13 @@ TEST_F(ImportWizard, TheFileBrowserChecksEachFileBeforeItIsListed) {
   Key(3);  // track key 3
   EXPECT_EQ(Row0(), "PCM 48/16 TRK:03") << Screen();
   // A rate the import does not take shows what it is, and is refused.
-  Choose('B');
-  EXPECT_EQ(Row0(), "PCM  2/16 TRK:  ") << Screen();
-  Key(Buttons::SPACE);
-  EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
-  Key(Buttons::ENTER);
+  Refused('B', "PCM  2/16 TRK:  ");
   EXPECT_EQ(Row0(), "PCM  2/16 TRK:  ") << Screen();
   Choose('C');
   Key(Buttons::PLUS);  // on the first free track
   EXPECT_EQ(Row0(), "PCM441/16 TRK:01") << Screen();
   // A file that is no audio file.
-  Choose('D');
-  EXPECT_EQ(Row0(), "???FORMAT TRK:  ") << Screen();
-  Key(Buttons::SPACE);
-  EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
-  Key(Buttons::ENTER);
+  Refused('D', "???FORMAT TRK:  ");
   for (int i = 0; i < 6 && Row0() != "END OF DIRECTORY"; i++) Key(Buttons::DOWN);
   EXPECT_EQ(Screen(), "END OF DIRECTORY|PRESS ANY BUTTON");
   Key(Buttons::ENTER);
