@@ -51,6 +51,17 @@ class FileNameTemplates : public WizardTest {
     templates = Morvu("System Files/File Name Templates");
   }
   ::Prefs* Prefs() const { return controller->Prefs(); }
+  // A template saved under the name: the track name in `width` characters,
+  // the track number and the region number, "-" between them, ".WAV".
+  void SaveTrackNamed(char const* name, int width) {
+    working->FieldSeparator("-");
+    char wav[] = "WAV";
+    working->Extension(9, 3, wav);
+    working->AddComponent(6, width);
+    working->AddComponent(4, 3);
+    working->AddComponent(0, 4);
+    ASSERT_EQ(controller->SaveFileNameTemplate(name), 0);
+  }
   // ENTER on the screen, once it reads both rows.
   void Accept(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
     Expect(row0, row1, line);
@@ -343,13 +354,7 @@ TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne)
   Menu("SELECT TEMPLATE");
   Accept(" NO FILES FOUND ", "PRESS ANY BUTTON");
   ASSERT_TRUE(Back());
-  working->FieldSeparator("-");
-  char wav[] = "WAV";
-  working->Extension(9, 3, wav);
-  working->AddComponent(6, 8);
-  working->AddComponent(4, 3);
-  working->AddComponent(0, 4);
-  ASSERT_EQ(controller->SaveFileNameTemplate("vocals"), 0);
+  ASSERT_NO_FATAL_FAILURE(SaveTrackNamed("vocals", 8));
   working->Reset();
   working->AddComponent(3, 2);
   working->AddComponent(0, 4);
@@ -525,13 +530,7 @@ TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
     std::fputs("not a template\n", f);
     std::fclose(f);
   }
-  working->FieldSeparator("-");
-  char wav[] = "WAV";
-  working->Extension(9, 3, wav);
-  working->AddComponent(6, 30);
-  working->AddComponent(4, 3);
-  working->AddComponent(0, 4);
-  ASSERT_EQ(controller->SaveFileNameTemplate("long"), 0);
+  ASSERT_NO_FATAL_FAILURE(SaveTrackNamed("long", 30));
   working->Reset();
   std::string const before = testsupport::ReadAll(templates + "/long");
 
