@@ -81,6 +81,13 @@ class RegisterScreens : public ScriptTest {
     Open<D>();
     Type(keys);
   }
+  // A write to a place past the device, typed on the screen: logged as
+  // refused.
+  template <typename D>
+  void Refused(std::string const& keys, std::string const& place) {
+    Typed<D>(keys);
+    EXPECT_EQ(Logged(place + " refused"), 1) << keys;
+  }
   // A read screen's value row once the keys are typed on it.
   template <typename D>
   std::string Read(std::string const& keys) {
@@ -159,16 +166,16 @@ TEST_F(RegisterScreens, AddressesPastTheDevicesAreRefused) {
   EXPECT_EQ(Read<ReadHN5Dialog>("\n"), " VALUE:00000000H");
 
   // The MADI card takes 14 registers.
-  Typed<WriteHN5Dialog>(
+  Refused<WriteHN5Dialog>(
       "M>0020"
-      "00000001\n");
-  EXPECT_EQ(Logged("MADI( 0020H ) refused"), 1);
+      "00000001\n",
+      "MADI( 0020H )");
 
   // The DSP memories hold 64K words each.
-  Typed<WriteVelmorettaDialog>(
+  Refused<WriteVelmorettaDialog>(
       "X>010000"
-      "000011\n");
-  EXPECT_EQ(Logged("Velmoretta( 10000H ) refused"), 1);
+      "000011\n",
+      "Velmoretta( 10000H )");
   EXPECT_EQ(Read<ReadVelmorettaDialog>("X>010000\n"), "   VALUE:000000H");
 
   // The field holds three digits but the register a byte: 1A3 is A3, past
