@@ -6,11 +6,12 @@
 
 #include "dialog/frame/FieldDialog.h"
 #include "dialog/frame/SelectionDialog.h"
+#include "dialog/frame/Shorthands.h"
 #include "dialog/frame/SpecialFields.h"
 
 class ScanSCSIDialog : public FieldDialog, public ScanDetailOwner {
  public:
-  static constexpr unsigned kScanSCSIKey = 412;  // the same key closes it
+  // The key that opens the screen closes it too.
   explicit ScanSCSIDialog(int popLevels) : FieldDialog(popLevels, kScanSCSIKey, 0) {}
   void Initialize() override;
   void AddFields() override;

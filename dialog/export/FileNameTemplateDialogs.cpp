@@ -43,7 +43,6 @@
 
 namespace {
 
-using template_screens::kNameTemplates;
 using template_screens::PushStep;
 
 using C = CComponentData;
@@ -569,15 +568,11 @@ int NameFileNameTemplateDialog::Accept() {
     Printf("File Name Template %s takes %d characters", name, over + kTemplateNameBudget);
     return NotEnoughSpace(this, over);
   }
-  char letter[8] = {};
-  char root[FileSystem::kPathSize] = {};
-  char system[FileSystem::kPathSize] = {};
-  int const status = theFileSystem->GetSystemPath(letter, root, system, kNameTemplates);
-  if (status != 0) {
-    Printf("GetSystemPath rc %d [%s]", status, ErrorText(status));
+  // Room for the letter, the system files' path and the folder's name.
+  char folder[2 * FileSystem::kPathSize] = {};
+  if (!template_screens::TemplateDestination(true, folder, sizeof folder))
     return Message(" CAN'T FIND DIR ", "TEMPLATE CANCL'D", 1);
-  }
-  std::string const path = std::string(letter) + ":" + system + "/" + kNameTemplates + "/" + name;
+  std::string const path = std::string(folder) + "/" + name;
   if (theFileSystem->IsFile(path.c_str(), 0)) {
     Printf("%s Overwrite?", path.c_str());
     int const answer = ConfirmCC("OVERWRITE FILE?", 0, "NO", "YES");

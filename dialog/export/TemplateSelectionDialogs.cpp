@@ -61,7 +61,10 @@ char const* TemplateFolder(bool fileNames) {
   return fileNames ? kNameTemplates : kProjectTemplates;
 }
 
-// "%s:%s/%s" of the system disk's letter, its system files and the folder.
+}  // namespace
+
+namespace template_screens {
+
 bool TemplateDestination(bool fileNames, char* out, size_t size) {
   char letter[8] = {};
   char root[FileSystem::kPathSize] = {};
@@ -74,6 +77,12 @@ bool TemplateDestination(bool fileNames, char* out, size_t size) {
   int const n = std::snprintf(out, size, "%s:%s/%s", letter, system, TemplateFolder(fileNames));
   return n > 0 && static_cast<size_t>(n) < size;
 }
+
+}  // namespace template_screens
+
+namespace {
+
+using template_screens::TemplateDestination;
 
 // The question before an import's copy and the copy itself; the screen stays
 // and follows the task. A refusal that keeps the screen returns Continue.

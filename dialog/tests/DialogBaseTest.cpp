@@ -187,9 +187,7 @@ TEST_F(DialogTest, MessageThatCompletesTheCaller) {
   };
   c->steps[Buttons::PLUS] = [](Probe* self, unsigned) { return self->RAMCheck(3, nullptr, 0) - 1; };
   Key(Buttons::PLUS);
-  EXPECT_EQ(Row0(), "NO FREE RAM     ");
-  EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
+  EnterOn("NO FREE RAM     ", "PRESS ANY BUTTON");
   EXPECT_EQ(manager->CurDialog(), c);
   Key(Buttons::SPACE);
   EXPECT_EQ(manager->CurDialog(), c);  // the message popped at once

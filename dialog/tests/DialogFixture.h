@@ -243,6 +243,18 @@ class DialogTest : public controltest::TransportTest {
     EXPECT_EQ(Plain(Row0(), row0), row0);
     EXPECT_EQ(Plain(Row1(), row1), row1);
   }
+  // ENTER on the screen once it reads both rows exactly, each filled out to
+  // 16 characters.
+  void EnterOn(std::string const& row0, std::string const& row1) {
+    EXPECT_EQ(Row0(), Pad(row0));
+    EXPECT_EQ(Row1(), Pad(row1));
+    Key(Buttons::ENTER);
+  }
+  // The message of both rows, dismissed onto the main screen.
+  void Dismissed(std::string const& row0, std::string const& row1) {
+    EnterOn(row0, row1);
+    EXPECT_TRUE(OnMain()) << Row0() << "|" << Row1();
+  }
   // Whether a menu screen shows the entry (the first cell of row 1 may show
   // the cursor).
   bool Showing(std::string const& entry) const { return Row1().substr(1) == Pad(entry).substr(1); }

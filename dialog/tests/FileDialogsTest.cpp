@@ -216,9 +216,7 @@ TEST_F(FileDialogTest, LongNamesAreCheckedOnEnterAndOnStop) {
   auto* name = open("     ");
   EXPECT_EQ(Row0(), Pad("PROJECT NAME:"));
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("PROJECT NAME:"));
-  EXPECT_EQ(Row1(), Pad("CAN'T BE BLANK"));
-  Key(Buttons::ENTER);
+  EnterOn("PROJECT NAME:", "CAN'T BE BLANK");
   EXPECT_EQ(manager->CurDialog(), name);
   EXPECT_EQ(result, 0);
   Key(Buttons::CANCEL);

@@ -37,6 +37,13 @@ class MainScreenBusTest : public PanelBusTest {
     Cycle();
   }
   bool Lit(Lamp l) const { return panel.FrontPanelLamp(l.byte, l.bit); }
+  // The transport's state and its RECORD, PLAY and STOP lamps.
+  void Transport(Controller::StateType state, bool record, bool play, bool stop) {
+    EXPECT_EQ(controller->State(), state) << Seen();
+    EXPECT_EQ(Lit(kRecordLamp), record) << Seen();
+    EXPECT_EQ(Lit(kPlayLamp), play) << Seen();
+    EXPECT_EQ(Lit(kStopLamp), stop) << Seen();
+  }
   std::string Seen() const {
     return "[" + panel.LcdLine(0) + "|" + panel.LcdLine(1) + "] T1 " +
            std::to_string(Lit(kTrack1)) + " PLAY " + std::to_string(Lit(kPlayLamp)) + " STOP " +
@@ -67,10 +74,7 @@ TEST_F(MainScreenBusTest, ArmRecordStopLocatePlayStopFromThePanel) {
   ASSERT_TRUE(panel.Release(55));
   ASSERT_TRUE(panel.Release(57));
   Cycle();
-  EXPECT_EQ(controller->State(), Controller::kRecording);
-  EXPECT_TRUE(Lit(kRecordLamp)) << Seen();
-  EXPECT_TRUE(Lit(kPlayLamp));
-  EXPECT_FALSE(Lit(kStopLamp));
+  Transport(Controller::kRecording, true, true, false);
   EXPECT_TRUE(Lit(kTrack1));
   EXPECT_EQ(panel.LcdLine(0), counter);
 
@@ -83,10 +87,7 @@ TEST_F(MainScreenBusTest, ArmRecordStopLocatePlayStopFromThePanel) {
   Settle();
   ASSERT_TRUE(panel.Release(58));
   Cycle();
-  EXPECT_EQ(controller->State(), Controller::kStopped);
-  EXPECT_TRUE(Lit(kStopLamp)) << Seen();
-  EXPECT_FALSE(Lit(kRecordLamp));
-  EXPECT_FALSE(Lit(kPlayLamp));
+  Transport(Controller::kStopped, false, false, true);
   EXPECT_EQ(panel.LcdLine(0), counter);
   EXPECT_EQ(panel.LcdLine(1), status);
 
@@ -109,17 +110,11 @@ TEST_F(MainScreenBusTest, ArmRecordStopLocatePlayStopFromThePanel) {
   EXPECT_EQ(controller->State(), Controller::kStopped);
   ASSERT_TRUE(panel.Release(55));
   Cycle();
-  EXPECT_EQ(controller->State(), Controller::kPlaying);
-  EXPECT_TRUE(Lit(kPlayLamp)) << Seen();
-  EXPECT_FALSE(Lit(kStopLamp));
-  EXPECT_FALSE(Lit(kRecordLamp));
+  Transport(Controller::kPlaying, false, true, false);
 
   Key(58);
-  EXPECT_EQ(controller->State(), Controller::kStopped);
-  EXPECT_TRUE(Lit(kStopLamp)) << Seen();
-  EXPECT_FALSE(Lit(kRecordLamp));
-  EXPECT_FALSE(Lit(kPlayLamp)) << "the stop after play puts PLAY out";
-  EXPECT_EQ(controller->ArmMask().Mask(0), 1u);  // still armed
+  Transport(Controller::kStopped, false, false, true);  // the stop after play puts PLAY out
+  EXPECT_EQ(controller->ArmMask().Mask(0), 1u);         // still armed
   EXPECT_EQ(panel.LcdLine(0), counter);
   EXPECT_EQ(panel.LcdLine(1), status);
   EXPECT_EQ(recorder->calls, (controltest::Calls{"Arm 0/1", "Arm 1/1", "Go FOR", "Pause",

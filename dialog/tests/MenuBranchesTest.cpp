@@ -593,10 +593,7 @@ TEST_F(MenuWalk, DeleteTemplateListsTheTemplateFolder) {
   std::string const folder = SystemFolder("Project Templates");
   ASSERT_TRUE(std::filesystem::is_directory(folder));
   Choose({"PROJECT MENU", "TEMPLATE MENU", "DELETE TEMPLATE"});
-  EXPECT_EQ(Row0(), " NO FILES FOUND ");
-  EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Dismissed(" NO FILES FOUND ", "PRESS ANY BUTTON");
 
   std::filesystem::create_directories(folder + "/SESSION A");  // a template is a folder
   Choose({"PROJECT MENU", "TEMPLATE MENU", "DELETE TEMPLATE"});

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "DialogFixture.h"
-#include "RTXCommPort.h"
-#include "platform/serial/SerialPort.h"
+#include "SerialLine.h"
 #include "tests/support/BusCycle.h"
 
 namespace dialogtest {
@@ -15,13 +14,8 @@ class PanelBusTest : public DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     ASSERT_TRUE(panel.Ok());
-    auto* device = new BSerialPort;
-    device->SetFlowControl(0);
-    ASSERT_GT(device->Open(panel.SlavePath().c_str()), 0);
-    device->SetDataRate(B_57600_BPS);
-    device->SetBlocking(true);
-    device->SetTimeout(2'000'000);
-    port = new RTXSimpleCommPort(device);
+    port = OpenSerialLine(panel.SlavePath(), B_57600_BPS, 2'000'000);
+    ASSERT_FALSE(HasFailure());
     tx = new RemoteBusTransmitter(port);
     rx = new RemoteBusReceiver(port);
   }

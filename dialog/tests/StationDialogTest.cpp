@@ -130,8 +130,8 @@ TEST_F(StationTest, ItsOwnKeys) {
     std::type_info const& screen;
   };
   Case const cases[] = {
-      {412, typeid(ScanSCSIDialog)},
-      {394, typeid(MountFilesystemDialog)},
+      {kScanSCSIKey, typeid(ScanSCSIDialog)},
+      {kMountKey, typeid(MountFilesystemDialog)},
   };
   for (Case const& c : cases) {
     Key(c.key);

@@ -10,8 +10,7 @@
 
 #include "DialogFixture.h"
 #include "MorvuSwitches.h"
-#include "RTXCommPort.h"
-#include "platform/serial/SerialPort.h"
+#include "SerialLine.h"
 #include "tests/support/Pty.h"
 #include "rembus/CharacterLCD.h"
 #include "rembus/Display.h"
@@ -49,15 +48,7 @@ class StationLCDTest : public DialogTest {
     lcd.reset();  // closes the line, which ends the keypad's read
     DialogTest::TearDown();
   }
-  RTXSimpleCommPort* OpenPort() {
-    auto* device = new BSerialPort;
-    device->SetFlowControl(0);
-    EXPECT_GT(device->Open(peer.SlavePath().c_str()), 0);
-    device->SetDataRate(B_9600_BPS);
-    device->SetBlocking(true);
-    device->SetTimeout(100'000);
-    return new RTXSimpleCommPort(device);
-  }
+  RTXSimpleCommPort* OpenPort() { return OpenSerialLine(peer.SlavePath(), B_9600_BPS, 100'000); }
   // The probe's notes once n have come (the keypad task runs on its own).
   std::vector<std::string> WaitForNotes(size_t n) {
     auto const until = std::chrono::steady_clock::now() + std::chrono::seconds(5);

@@ -11,6 +11,7 @@
 #include "dialog/archive/tests/ArchiveDialogFixture.h"
 #include "MorvuSwitches.h"
 #include "dialog/frame/DialogSwitches.h"
+#include "dialog/frame/Shorthands.h"
 #include "file/scsi/SCSI.h"
 #include "model/DataSet.h"
 
@@ -19,7 +20,6 @@ namespace backup_wizard_test {
 namespace {
 
 constexpr unsigned kYes = Buttons::LETTER_A + 'Y' - 'A';
-constexpr unsigned kBackupKey = 93;
 
 class BackupWizardTest : public DvdRamTest {
  protected:

@@ -28,10 +28,7 @@ class CopyDisksTest : public DiskDialogTest {
  protected:
   void SetUp() override {
     DiskDialogTest::SetUp();
-    Current(2, "TAKES");
-    Recorded(2, 0, 0x81, 0, 3);
-    Place(0, 0x81, 0, 0, 3);
-    ASSERT_EQ(controller->SaveProject(2, 1, 0), 0) << log->Text();
+    ASSERT_NO_FATAL_FAILURE(SavedTakes({{0x81, 3}}));
     copy = machine.temp + "/copy.img";
     ASSERT_TRUE(
         Run("/usr/sbin/mkfs.vfat", {"--mbr=y", "-F", "32", "-n", "OLD", "-C", copy, "65536"}));
@@ -62,10 +59,7 @@ TEST_F(CopyDisksTest, RefusalsAndANonAudioDestination) {
   Open();
   Settle();
   // The copy opens on no disk.
-  Screen("SOURCE ID: 0", "  COPY ID: X");
-  Key(Buttons::ENTER);
-  Accept("  COPY DISK ID", "   IS INVALID  ");
-  Screen("SOURCE ID: 0", "  COPY ID: X");
+  Refused("SOURCE ID: 0", "  COPY ID: X", "  COPY DISK ID", "   IS INVALID  ");
   Key(Digit(0));
   Key(Buttons::ENTER);
   Accept("CAN'T COPY DISK", "   TO ITSELF   ");

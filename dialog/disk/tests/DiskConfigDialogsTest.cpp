@@ -57,6 +57,16 @@ class DiskConfigDialogs : public WithEngine<ConfiguringEngine> {
     ASSERT_EQ(controller->DiskConfig(), config);
     engine->configs.clear();
   }
+  // CONFIGURE DISKS with a configuration in force, one key from the choice
+  // it opens on to another, accepted.
+  void Chosen(int config, std::string const& opens, unsigned key, std::string const& choice) {
+    ASSERT_NO_FATAL_FAILURE(InForce(config));
+    Show(new ConfigureDisksDialog(0));
+    Screen("CONFIGURE DISKS:", opens);
+    Key(key);
+    Screen("CONFIGURE DISKS:", choice);
+    Key(Buttons::ENTER);
+  }
   Prefs* P() { return controller->Prefs(); }
   // A screen that opens with a bus scan, on the test's thread: the bus's
   // waits let the clock run on.
@@ -105,12 +115,7 @@ TEST_F(DiskConfigDialogs, SpanAgainClosesAndANoStoresNothing) {
   EXPECT_TRUE(engine->configs.empty());
 
   // From a custom configuration to the span: the question, NO.
-  InForce(5);
-  Show(new ConfigureDisksDialog(0));
-  Screen("CONFIGURE DISKS:", "CUSTOM");
-  Key(Buttons::UP);
-  Screen("CONFIGURE DISKS:", "SPAN ALL");
-  Key(Buttons::ENTER);
+  Chosen(5, "CUSTOM", Buttons::UP, "SPAN ALL");
   Accept("CHANGE MAY LOSE", "AUDIO,OK? NO YES");
   Dismiss("CONFIG CANCELLED");
   EXPECT_TRUE(OnMain());
@@ -134,12 +139,7 @@ TEST_F(DiskConfigDialogs, YesRemountsTheDisksUnderTheSpan) {
 }
 
 TEST_F(DiskConfigDialogs, CustomTracksAndGroupsAreCheckedAndStored) {
-  InForce(4);
-  Show(new ConfigureDisksDialog(0));
-  Screen("CONFIGURE DISKS:", "SPAN ALL");
-  Key(Buttons::DOWN);
-  Screen("CONFIGURE DISKS:", "CUSTOM");
-  Key(Buttons::ENTER);
+  Chosen(4, "SPAN ALL", Buttons::DOWN, "CUSTOM");
   Then("CUSTOM TRACKS", "PER DISK: 24");
   // The field holds 1 to 24: no step past 24, and a 9 after a 9 is refused.
   Key(Buttons::UP);
@@ -242,10 +242,7 @@ TEST_F(DiskConfigDialogs, DualDiskNeedsTheMirroringBoard) {
   InForce(4);
   Show(new ConfigureDisksDialog(0));
   Key(Buttons::UP);
-  Screen("CONFIGURE DISKS:", "DUAL DISK");
-  Key(Buttons::ENTER);
-  Accept("DUAL DISK NEEDS ", "VELMORETTA PLUS ");
-  Screen("CONFIGURE DISKS:", "DUAL DISK");
+  Refused("CONFIGURE DISKS:", "DUAL DISK", "DUAL DISK NEEDS ", "VELMORETTA PLUS ");
 }
 
 TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
@@ -257,10 +254,7 @@ TEST_F(DiskConfigDialogs, TheMirrorChecksItsDisksBeforeItStoresAnything) {
   // The same disk twice: the choice stays open.
   Key(Buttons::RIGHT);
   Key(Digit(0));
-  Screen("MASTER DISK:  0", " SLAVE DISK:  0");
-  Key(Buttons::ENTER);
-  Accept("MASTER AND SLAVE", "IDS MUST DIFFER");
-  Screen("MASTER DISK:  0", " SLAVE DISK:  0");
+  Refused("MASTER DISK:  0", " SLAVE DISK:  0", "MASTER AND SLAVE", "IDS MUST DIFFER");
   // A slave smaller than the master.
   Key(Digit(2));
   Key(Buttons::ENTER);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,23 @@ class DiskDialogTest : public AudioDiskTest {
   }
   // The message on the screen, dismissed.
   void Dismiss(std::string row0) { Accept(std::move(row0), "PRESS ANY BUTTON"); }
+  // ENTER on the screen refused with the message; the screen stays as it was.
+  void Refused(std::string const& row0, std::string const& row1, std::string message0,
+               std::string message1) {
+    Screen(row0, row1);
+    Key(Buttons::ENTER);
+    Accept(std::move(message0), std::move(message1));
+    Screen(row0, row1);
+  }
+  // Project 2 ("TAKES") saved with each file a take from 0 on a track of its
+  // own (file id, clusters), the first one placed whole on track 0.
+  void SavedTakes(std::vector<std::pair<unsigned long, int>> const& takes) {
+    Current(2, "TAKES");
+    for (size_t t = 0; t < takes.size(); t++)
+      Recorded(2, static_cast<int>(t), takes[t].first, 0, takes[t].second);
+    Place(0, takes[0].first, 0, 0, takes[0].second);
+    ASSERT_EQ(controller->SaveProject(2, 1, 0), 0) << log->Text();
+  }
   // Dialog ticks until the main screen is back.
   void Home() {
     for (int i = 0; i < 400 && !OnMain(); i++) DialogTicks(1);

@@ -28,6 +28,14 @@ class DiskIdTest : public WithEngine<AudioVolumeEngine> {
     for (int i = 0; i < n; i++) Key(Buttons::FASTFWD_FP);
     Key(Letter(value == 'n' ? 'N' : 'Y'));
   }
+  // Id 2 set to Y or n from the row as it opens, then accepted.
+  void Change(std::string const& opens, char value) {
+    Show(new EnableDiskIDDialog(0));
+    Screen("DISK ID: 0123456", opens);
+    Set(2, value);
+    Key(Buttons::ENTER);
+    Home();
+  }
   Prefs* P() const { return controller->Prefs(); }
 };
 
@@ -44,19 +52,12 @@ TEST_F(DiskIdTest, AMountedDiskCannotBeDisabledAndAChangeIsStoredAndLogged) {
   EXPECT_TRUE(OnMain());
   EXPECT_TRUE(P()->IsDiskIDEnabled(2)) << "nothing changed";
 
-  Show(new EnableDiskIDDialog(0));
-  Set(2, 'n');
-  Key(Buttons::ENTER);
-  Home();
+  Change("ENABLE:  YYYYYYY", 'n');
   EXPECT_FALSE(P()->IsDiskIDEnabled(2));
   EXPECT_EQ(FileSystem::IsDiskIDEnabled(2), 0);
   EXPECT_EQ(Logged("Ignore Disk ID=2 on Scan"), 1);
 
-  Show(new EnableDiskIDDialog(0));
-  Screen("DISK ID: 0123456", "ENABLE:  YYnYYYY");
-  Set(2, 'Y');
-  Key(Buttons::ENTER);
-  Home();
+  Change("ENABLE:  YYnYYYY", 'Y');
   EXPECT_TRUE(P()->IsDiskIDEnabled(2));
   EXPECT_NE(FileSystem::IsDiskIDEnabled(2), 0);
   EXPECT_EQ(Logged("Enable Disk ID=2 on Scan"), 1);

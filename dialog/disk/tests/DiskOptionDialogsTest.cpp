@@ -29,6 +29,13 @@ class DiskOptions : public ScriptTest {
     MORVU_scsiSync = saved;
     ScriptTest::TearDown();
   }
+  // The message that the change waits for the next mount, dismissed.
+  void Remount(std::string const& row1) {
+    EXPECT_EQ(Row0(), "REMOUNT DISKS   ");
+    EXPECT_EQ(Row1(), row1);
+    Key(Buttons::ENTER);
+    EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  }
   int saved = 0;
 };
 
@@ -62,10 +69,7 @@ TEST_F(DiskOptions, SynchronousScsiTakesEffectAtTheNextMount) {
   Key(Letter('D'));
   Key(Buttons::ENTER);
   EXPECT_EQ(MORVU_scsiSync, 0);
-  EXPECT_EQ(Row0(), "REMOUNT DISKS   ");
-  EXPECT_EQ(Row1(), "TO CHANGE MODE  ");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Remount("TO CHANGE MODE  ");
 }
 
 TEST_F(DiskOptions, RecordFileSizeTakesEffectAtTheNextMount) {
@@ -77,10 +81,7 @@ TEST_F(DiskOptions, RecordFileSizeTakesEffectAtTheNextMount) {
   Key(Digit(8));
   Key(Buttons::ENTER);
   EXPECT_EQ(MORVU_maxFileSize, 1);
-  EXPECT_EQ(Row0(), "REMOUNT DISKS   ");
-  EXPECT_EQ(Row1(), "TO CHANGE SIZE  ");
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Remount("TO CHANGE SIZE  ");
   auto* again = Show(new RecordFileSizeDialog(0));
   EXPECT_EQ(again->Value(), 1) << "opens on 8 MB";
   Key(Buttons::CANCEL);

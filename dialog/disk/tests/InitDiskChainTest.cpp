@@ -80,6 +80,13 @@ class InitDiskChain : public WithEngine<FormattingEngine> {
     Key(Buttons::ENTER);
     Then("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   }
+  // The one format the engine was asked for, its message dismissed.
+  void Completed(Format const& expected) {
+    Then("INIT COMPLETE", "PRESS ANY BUTTON");
+    EXPECT_EQ(engine->formats, std::vector<Format>{expected});
+    Key(Buttons::ENTER);
+    EXPECT_TRUE(OnMain());
+  }
   int Unmounts() { return Logged("Dismount attempt in progress."); }
 };
 
@@ -90,10 +97,8 @@ TEST_F(InitDiskChain, ABlankDiskBecomesABroadcastWaveVolumeThroughTheQuestions) 
   Accept("INIT VOLUME FOR:", "AUDIO:MORVU_BWAV");
   Accept("INIT FOR WAVES?", "    NO    YES");
   Then("INIT COMPLETE", "PRESS ANY BUTTON");
-  EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 1}}));
   EXPECT_EQ(Logged("INIT 1: COMPLETE"), 1);
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Completed({1, 0x8000, 3, 64, 1});
   // The engine's disks were mounted again after it.
   EXPECT_NE(disk->MountedFlag(), 0);
 }
@@ -129,10 +134,7 @@ TEST_F(InitDiskChain, EachKindHandsTheEngineItsLayout) {
       if (!c.waves) Key(Letter('N'));
       Key(Buttons::ENTER);
     }
-    Then("INIT COMPLETE", "PRESS ANY BUTTON");
-    EXPECT_EQ(engine->formats, (std::vector<Format>{c.expected}));
-    Key(Buttons::ENTER);
-    EXPECT_TRUE(OnMain());
+    Completed(c.expected);
   }
 }
 
@@ -161,10 +163,7 @@ TEST_F(InitDiskChain, ADiskHoldingDataAsksFirstAndANoErasesNothing) {
   Key(Buttons::ENTER);
   Accept("INIT FOR WAVES?", "    NO    YES");
   Yes("ERASE OLD DATA?", "     NO YES");
-  Then("INIT COMPLETE", "PRESS ANY BUTTON");
-  EXPECT_EQ(engine->formats, (std::vector<Format>{{0, 0x8000, 3, 64, 1}}));
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Completed({0, 0x8000, 3, 64, 1});
 }
 
 TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
@@ -211,10 +210,7 @@ TEST_F(InitDiskChain, RefusalsAndLeavingTouchNothing) {
   Key(Buttons::ENTER);
   Accept("INIT FOR WAVES?", "    NO    YES");
   Accept("INSUFFICIENT RAM", "CONTINUE? NO YES");
-  Then("INIT COMPLETE", "PRESS ANY BUTTON");
-  EXPECT_EQ(engine->formats, (std::vector<Format>{{1, 0x8000, 3, 64, 0}}));
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Completed({1, 0x8000, 3, 64, 0});
   M_memory = 0x8000000;
 
   // A failing format: its message, the status in the log, and the engine's
@@ -334,10 +330,7 @@ TEST_F(InitDiskOnTheDvdDrive, OffersTheKindsAndReportsOnlyWhatWasWritten) {
   Then("INIT FOR WAVES?", "    NO    YES");
   Key(Letter('N'));
   Key(Buttons::ENTER);
-  Then("INIT COMPLETE", "PRESS ANY BUTTON");
-  EXPECT_EQ(engine->formats, (std::vector<Format>{{8, 0x8000, 3, 64, 0}}));
-  Key(Buttons::ENTER);
-  EXPECT_TRUE(OnMain());
+  Completed({8, 0x8000, 3, 64, 0});
 }
 
 // A DVD-RAM disc that was never formatted, in a drive that refuses to

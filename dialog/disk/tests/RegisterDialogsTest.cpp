@@ -75,6 +75,26 @@ class RegisterScreens : public ScriptTest {
     Show(new D(0));
   }
 
+  // The screen opened and the keys typed on it.
+  template <typename D>
+  void Typed(std::string const& keys) {
+    Open<D>();
+    Type(keys);
+  }
+  // A write to a place past the device, typed on the screen: logged as
+  // refused.
+  template <typename D>
+  void Refused(std::string const& keys, std::string const& place) {
+    Typed<D>(keys);
+    EXPECT_EQ(Logged(place + " refused"), 1) << keys;
+  }
+  // A read screen's value row once the keys are typed on it.
+  template <typename D>
+  std::string Read(std::string const& keys) {
+    Typed<D>(keys);
+    return Row1();
+  }
+
   // An OUT screen's register and value typed and taken, then its IN
   // screen: it opens on the register and shows the value the OUT kept.
   template <typename Out, typename In>
@@ -109,8 +129,7 @@ TEST_F(RegisterScreens, PortAndCmosScreensKeepTheirLastRegisterAndValue) {
 TEST_F(RegisterScreens, SyncCardAndMadiRegistersAreWrittenAndReadBack) {
   std::shared_ptr<sim::spc::SyncCard> card = sim::spc::InstalledSyncCard();
   ASSERT_NE(card, nullptr);
-  Open<WriteHN5Dialog>();
-  Type(
+  Typed<WriteHN5Dialog>(
       "S>0120"
       "0000005A\n");
   EXPECT_EQ(card->Register(0x120), 0x5A);
@@ -124,13 +143,10 @@ TEST_F(RegisterScreens, SyncCardAndMadiRegistersAreWrittenAndReadBack) {
   EXPECT_EQ(Logged("Read HN5( 0120H ) = 0000005aH"), 1);
 
   // M: the MADI card's register of the same address field.
-  Open<WriteHN5Dialog>();
-  Type(
+  Typed<WriteHN5Dialog>(
       "M>0003"
       "00123456\n");
-  Open<ReadHN5Dialog>();
-  Type("M>0003\n");
-  EXPECT_EQ(Row1(), " VALUE:00123456H");
+  EXPECT_EQ(Read<ReadHN5Dialog>("M>0003\n"), " VALUE:00123456H");
   EXPECT_EQ(Logged("Read MADI( 0003H ) = 00123456H"), 1);
 }
 
@@ -140,39 +156,31 @@ TEST_F(RegisterScreens, AddressesPastTheDevicesAreRefused) {
   card->ClearWrites();
   // The card has 32768 registers: FFFF is none of them, and no register
   // below takes the write in its place.
-  Open<WriteHN5Dialog>();
-  Type(
+  Typed<WriteHN5Dialog>(
       "S>FFFF"
       "00000077\n");
   EXPECT_TRUE(card->Writes().empty());
   EXPECT_EQ(card->Register(0x7FFF), 0);
   EXPECT_EQ(Logged("Write HN5( ffffH ) = 00000077H"), 1);
   EXPECT_EQ(Logged("HN5( ffffH ) refused"), 1);
-  Open<ReadHN5Dialog>();
-  Type("\n");
-  EXPECT_EQ(Row1(), " VALUE:00000000H");
+  EXPECT_EQ(Read<ReadHN5Dialog>("\n"), " VALUE:00000000H");
 
   // The MADI card takes 14 registers.
-  Open<WriteHN5Dialog>();
-  Type(
+  Refused<WriteHN5Dialog>(
       "M>0020"
-      "00000001\n");
-  EXPECT_EQ(Logged("MADI( 0020H ) refused"), 1);
+      "00000001\n",
+      "MADI( 0020H )");
 
   // The DSP memories hold 64K words each.
-  Open<WriteVelmorettaDialog>();
-  Type(
+  Refused<WriteVelmorettaDialog>(
       "X>010000"
-      "000011\n");
-  EXPECT_EQ(Logged("Velmoretta( 10000H ) refused"), 1);
-  Open<ReadVelmorettaDialog>();
-  Type("X>010000\n");
-  EXPECT_EQ(Row1(), "   VALUE:000000H");
+      "000011\n",
+      "Velmoretta( 10000H )");
+  EXPECT_EQ(Read<ReadVelmorettaDialog>("X>010000\n"), "   VALUE:000000H");
 
   // The field holds three digits but the register a byte: 1A3 is A3, past
   // the clock chip's 96 registers, and reads as the preset FF.
-  Open<OutHC11Dialog>();
-  Type(
+  Typed<OutHC11Dialog>(
       "1A3"
       "5A\n");
   EXPECT_EQ(Logged("KEL-CHIP OUT( 00a3H ) = 5aH"), 1);
@@ -189,16 +197,13 @@ TEST_F(RegisterScreens, AddressesPastTheDevicesAreRefused) {
 }
 
 TEST_F(RegisterScreens, ClockChipAndDspMemoriesAreWrittenAndReadBack) {
-  Open<OutHC11Dialog>();
-  Type(
+  Typed<OutHC11Dialog>(
       "014"
       "5A\n");
   auto board = sim::t31::InstalledBoard(0);
   ASSERT_NE(board, nullptr);
   EXPECT_EQ(board->KelchipRegister(0x14), 0x5A);
-  Open<InHC11Dialog>();
-  Type("\n");
-  EXPECT_EQ(Row1(), "  VALUE:  5aH   ");
+  EXPECT_EQ(Read<InHC11Dialog>("\n"), "  VALUE:  5aH   ");
   EXPECT_EQ(Logged("KEL-CHIP IN( 0014H ) = 5aH"), 1);
 
   struct Case {
@@ -207,11 +212,9 @@ TEST_F(RegisterScreens, ClockChipAndDspMemoriesAreWrittenAndReadBack) {
     char const* value;
   } const writes[] = {
       {'X', "001234", "ABCDEF"}, {'Y', "001234", "123456"}, {'P', "00FFFF", "0000FF"}};
-  for (Case const& w : writes) {
-    Open<WriteVelmorettaDialog>();
-    Type(std::string(1, w.space) + ">" + w.address + w.value + "\n");
-  }
-  struct Read {
+  for (Case const& w : writes)
+    Typed<WriteVelmorettaDialog>(std::string(1, w.space) + ">" + w.address + w.value + "\n");
+  struct Reading {
     char space;
     char const* address;
     char const* row1;
@@ -222,11 +225,9 @@ TEST_F(RegisterScreens, ClockChipAndDspMemoriesAreWrittenAndReadBack) {
       {'P', "001234", "   VALUE:000000H", "Read Velmoretta( P:001234H ) = 000000H"},
       {'P', "00FFFF", "   VALUE:0000ffH", "Read Velmoretta( P:00ffffH ) = 0000ffH"},
   };
-  for (Read const& r : reads) {
+  for (Reading const& r : reads) {
     SCOPED_TRACE(r.log);
-    Open<ReadVelmorettaDialog>();
-    Type(std::string(1, r.space) + ">" + r.address + "\n");
-    EXPECT_EQ(Row1(), r.row1);
+    EXPECT_EQ(Read<ReadVelmorettaDialog>(std::string(1, r.space) + ">" + r.address + "\n"), r.row1);
     EXPECT_EQ(Logged(r.log), 1);
   }
 }

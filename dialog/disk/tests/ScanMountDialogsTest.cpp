@@ -59,7 +59,7 @@ TEST_F(ScanMountTest, TheScanShowsEachIdsDevice) {
   Screen("7: Qe CORP  REV", "0341");
   EXPECT_EQ(Logged("SCSI Scan: ID=3 DISABLED"), 1);
   // The SCAN SCSI key closes it.
-  Key(ScanSCSIDialog::kScanSCSIKey);
+  Key(kScanSCSIKey);
   EXPECT_TRUE(OnMain());
   controller->Prefs()->EnableDiskID(3, 1);
   MORVU_majorVer = major;

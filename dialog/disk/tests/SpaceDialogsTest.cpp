@@ -21,12 +21,7 @@ class SpaceTest : public DiskDialogTest {
     DiskDialogTest::SetUp();
     // Project 2 uses file 71; files 72 (4 clusters) and 73 (1 cluster) are
     // used by no project.
-    Current(2, "TAKES");
-    Recorded(2, 0, 0x71, 0, 2);
-    Recorded(2, 1, 0x72, 0, 4);
-    Recorded(2, 2, 0x73, 0, 1);
-    Place(0, 0x71, 0, 0, 2);
-    ASSERT_EQ(controller->SaveProject(2, 1, 0), 0) << log->Text();
+    ASSERT_NO_FATAL_FAILURE(SavedTakes({{0x71, 2}, {0x72, 4}, {0x73, 1}}));
   }
   // The files on a song's tracks, "track:file" in track order.
   static std::string Files(Song* song) {

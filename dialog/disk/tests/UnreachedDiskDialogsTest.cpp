@@ -66,6 +66,11 @@ class UnreachedDiskDialogs : public WizardTest {
     Settle();
     Key(Buttons::ENTER);
   }
+  // Every screen closed, back to the main one.
+  void CloseAll() {
+    manager->PopDialogs(1 << 20);
+    Settle();
+  }
   // The disk chosen by its digit, then accepted.
   void ChooseDisk(unsigned id) {
     Key(Buttons::DIGIT0 + id);
@@ -106,8 +111,7 @@ TEST_F(UnreachedDiskDialogs, RaidModesReachTheController) {
     Key(Buttons::ENTER);
     EXPECT_EQ(raid->RaidCode(), c.code);
     EXPECT_EQ(Logged("ConfigureRAID: Mode " + std::to_string(c.mode) + ", Status = 0"), 1);
-    manager->PopDialogs(1 << 20);
-    Settle();
+    CloseAll();
     DiskDialog::ForgetLast();
   }
   EXPECT_EQ(Logged(" (err)"), 0);
@@ -122,22 +126,22 @@ TEST_F(UnreachedDiskDialogs, RaidModesReachTheController) {
 // Jaz, an empty id and a drive refusing the command each say so.
 TEST_F(UnreachedDiskDialogs, JazCartridgeIsProtectedAndUnprotected) {
   ASSERT_TRUE(Writable(kJaz));
-  Open([] { return new JazProtectDialog(0); });
-  EXPECT_EQ(Row0().substr(0, 12), "PROTECT jaz:");
-  ChooseDisk(kJaz);
-  EXPECT_NE(dynamic_cast<Opener*>(manager->CurDialog()), nullptr) << "no message: " << Screen();
-  manager->PopDialogs(1 << 20);
-  Settle();
-  EXPECT_FALSE(Writable(kJaz)) << "the cartridge refuses writes";
-
-  DiskDialog::ForgetLast();
-  Open([] { return new JazUnprotectDialog(0); });
-  EXPECT_EQ(Row0().substr(0, 12), "UN-PROT jaz:");
-  ChooseDisk(kJaz);
-  EXPECT_NE(dynamic_cast<Opener*>(manager->CurDialog()), nullptr) << "no message: " << Screen();
-  manager->PopDialogs(1 << 20);
-  Settle();
-  EXPECT_TRUE(Writable(kJaz));
+  struct Step {
+    Dialog* (*make)();
+    char const* title;
+    bool writable;  // what the cartridge takes afterwards
+  } const steps[] = {{[]() -> Dialog* { return new JazProtectDialog(0); }, "PROTECT jaz:", false},
+                     {[]() -> Dialog* { return new JazUnprotectDialog(0); }, "UN-PROT jaz:", true}};
+  for (Step const& s : steps) {
+    SCOPED_TRACE(s.title);
+    DiskDialog::ForgetLast();
+    Open(s.make);
+    EXPECT_EQ(Row0().substr(0, 12), s.title);
+    ChooseDisk(kJaz);
+    EXPECT_NE(dynamic_cast<Opener*>(manager->CurDialog()), nullptr) << "no message: " << Screen();
+    CloseAll();
+    EXPECT_EQ(Writable(kJaz), s.writable);
+  }
 
   struct Case {
     unsigned id;
@@ -151,8 +155,7 @@ TEST_F(UnreachedDiskDialogs, JazCartridgeIsProtectedAndUnprotected) {
     ChooseDisk(c.id);
     EXPECT_EQ(Row0(), c.message);
     EXPECT_EQ(Row1(), "PRESS ANY BUTTON");
-    manager->PopDialogs(1 << 20);
-    Settle();
+    CloseAll();
   }
   EXPECT_TRUE(Writable(kFixedJaz));
 }

@@ -51,6 +51,17 @@ class FileNameTemplates : public WizardTest {
     templates = Morvu("System Files/File Name Templates");
   }
   ::Prefs* Prefs() const { return controller->Prefs(); }
+  // A template saved under the name: the track name in `width` characters,
+  // the track number and the region number, "-" between them, ".WAV".
+  void SaveTrackNamed(char const* name, int width) {
+    working->FieldSeparator("-");
+    char wav[] = "WAV";
+    working->Extension(9, 3, wav);
+    working->AddComponent(6, width);
+    working->AddComponent(4, 3);
+    working->AddComponent(0, 4);
+    ASSERT_EQ(controller->SaveFileNameTemplate(name), 0);
+  }
   // ENTER on the screen, once it reads both rows.
   void Accept(std::string const& row0, std::string const& row1, int line = __builtin_LINE()) {
     Expect(row0, row1, line);
@@ -343,13 +354,7 @@ TEST_F(FileNameTemplates, TheEditorChangesASavedTemplateAndTheChooserSelectsOne)
   Menu("SELECT TEMPLATE");
   Accept(" NO FILES FOUND ", "PRESS ANY BUTTON");
   ASSERT_TRUE(Back());
-  working->FieldSeparator("-");
-  char wav[] = "WAV";
-  working->Extension(9, 3, wav);
-  working->AddComponent(6, 8);
-  working->AddComponent(4, 3);
-  working->AddComponent(0, 4);
-  ASSERT_EQ(controller->SaveFileNameTemplate("vocals"), 0);
+  ASSERT_NO_FATAL_FAILURE(SaveTrackNamed("vocals", 8));
   working->Reset();
   working->AddComponent(3, 2);
   working->AddComponent(0, 4);
@@ -525,13 +530,7 @@ TEST_F(FileNameTemplates, TheEditorRefusesBrokenAndOverlongTemplates) {
     std::fputs("not a template\n", f);
     std::fclose(f);
   }
-  working->FieldSeparator("-");
-  char wav[] = "WAV";
-  working->Extension(9, 3, wav);
-  working->AddComponent(6, 30);
-  working->AddComponent(4, 3);
-  working->AddComponent(0, 4);
-  ASSERT_EQ(controller->SaveFileNameTemplate("long"), 0);
+  ASSERT_NO_FATAL_FAILURE(SaveTrackNamed("long", 30));
   working->Reset();
   std::string const before = testsupport::ReadAll(templates + "/long");
 
@@ -666,12 +665,14 @@ TEST_F(FileNameTemplates, ANewProjectStartsFromAChosenProjectTemplate) {
 TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup) {
   std::string const projects = Morvu("System Files/Project Templates");
   std::filesystem::create_directories(projects + "/STUDIO A/OLD");
-  auto make = [&] {
+  // MAKE TEMPLATE, its name typed and taken.
+  auto make = [&](char const* name) {
     Choose({"PROJECT MENU", "TEMPLATE MENU", "MAKE TEMPLATE"});
     Expect("TEMPLATE NAME:", "");
+    TypeUpper(name);
+    Key(Buttons::ENTER);
   };
-  make();
-  Key(Buttons::ENTER);
+  make("");
   Accept("TEMPLATE NAME:", "CAN'T BE BLANK");
   Expect("TEMPLATE NAME:", "");
   TypeUpper("DEFAULT SETTINGS");
@@ -681,17 +682,13 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   EXPECT_FALSE(std::filesystem::exists(projects + "/DEFAULT SETTINGS"));
 
   // An existing template is kept unless the overwrite is confirmed.
-  make();
-  TypeUpper("STUDIO A");
-  Key(Buttons::ENTER);
+  make("STUDIO A");
   Accept("OVERWRITE FILE?", "     NO YES");
   Accept("TEMPLATE CANCL'D", "PRESS ANY BUTTON");
   ASSERT_TRUE(OnMain()) << Screen();
   EXPECT_TRUE(std::filesystem::exists(projects + "/STUDIO A/OLD"));
   // An empty song asks nothing: a template of the settings alone.
-  make();
-  TypeUpper("STUDIO A");
-  Key(Buttons::ENTER);
+  make("STUDIO A");
   Key(Buttons::LETTER_A + ('Y' - 'A'));
   Key(Buttons::ENTER);
   EXPECT_TRUE(std::filesystem::is_directory(projects + "/STUDIO A"));
@@ -714,9 +711,7 @@ TEST_F(FileNameTemplates, AProjectIsSavedAsATemplateFolderForTheArchiversBackup)
   controller->Song()->UndoFlag(0, 0);
   std::string const longName = "MIXING SESSION WITH THE FULL BAND ON TWO";
   ASSERT_EQ(longName.size(), 40u);
-  make();
-  TypeUpper(longName);
-  Key(Buttons::ENTER);
+  make(longName.c_str());
   Accept("INCLUDE AUDIO IN", "TEMPLATE? NO YES");
   Accept("INCLUDE UNDO IN", "TEMPLATE? NO YES");
   EXPECT_TRUE(std::filesystem::is_directory(projects + "/" + longName));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dialog/export/ExportDialogs.h"
 #include "dialog/tests/WizardFixture.h"
@@ -52,11 +53,35 @@ class ImportWizard : public WizardTest {
     Key(Buttons::ENTER);
     ASSERT_TRUE(ScreenIs("IMPORT FILES:   |ALL FILES       ")) << Screen();
   }
+  // IMPORTS holding mono 16-bit sine sweeps (name, rate, seconds) and one
+  // file of the text, no audio; then the choice of its files.
+  struct Sweep {
+    char const* name;
+    int rate;
+    double seconds;
+  };
+  void ToChoiceOf(std::vector<Sweep> const& sweeps, std::string const& other,
+                  std::string const& text) {
+    for (Sweep const& w : sweeps)
+      ASSERT_NO_FATAL_FAILURE(
+          Sox(w.name, "-r " + std::to_string(w.rate) + " -b 16 -c 1", w.seconds));
+    std::ofstream(Source(other)) << text;
+    ASSERT_NO_FATAL_FAILURE(ToChoice());
+  }
   // The audio of a track, region by region, as the file bytes under it.
   std::string TrackAudio(int track) {
     std::string all;
     for (Region const* r : Regions(controller->Song()->RegionList(track))) all += RegionBytes(r, 2);
     return all;
+  }
+  // The file of the letter shows its format and is refused at SPACE; the
+  // error dismissed.
+  void Refused(char letter, std::string const& row0) {
+    Choose(letter);
+    EXPECT_EQ(Row0(), row0) << Screen();
+    Key(Buttons::SPACE);
+    EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
+    Key(Buttons::ENTER);
   }
   void RunToEnd(std::string const& closing) {
     ASSERT_TRUE(TicksUntil(closing)) << Screen() << log->Text();
@@ -66,11 +91,9 @@ class ImportWizard : public WizardTest {
 };
 
 TEST_F(ImportWizard, AllFilesOfAFolderLandOnTheTracksTheirNamesAskFor) {
-  ASSERT_NO_FATAL_FAILURE(Sox("T02 kick.wav", "-r 48000 -b 16 -c 1", 0.5));
-  ASSERT_NO_FATAL_FAILURE(Sox("bass-t05.wav", "-r 48000 -b 16 -c 1", 0.4));
-  ASSERT_NO_FATAL_FAILURE(Sox("pad.wav", "-r 48000 -b 16 -c 1", 0.3));
-  std::ofstream(Source("notes.txt")) << "not audio\n";
-  ASSERT_NO_FATAL_FAILURE(ToChoice());
+  ASSERT_NO_FATAL_FAILURE(ToChoiceOf(
+      {{"T02 kick.wav", 48000, 0.5}, {"bass-t05.wav", 48000, 0.4}, {"pad.wav", 48000, 0.3}},
+      "notes.txt", "not audio\n"));
   Key(Buttons::ENTER);
   // All files share one format: it is offered as it is.
   ASSERT_TRUE(ScreenIs("PCM 48/16 FORMAT|REFORMAT  ACCEPT")) << Screen();
@@ -85,11 +108,9 @@ TEST_F(ImportWizard, AllFilesOfAFolderLandOnTheTracksTheirNamesAskFor) {
 }
 
 TEST_F(ImportWizard, TheFileBrowserChecksEachFileBeforeItIsListed) {
-  ASSERT_NO_FATAL_FAILURE(Sox("a-ok.wav", "-r 48000 -b 16 -c 1", 0.2));
-  ASSERT_NO_FATAL_FAILURE(Sox("b-slow.wav", "-r 2000 -b 16 -c 1", 0.2));
-  ASSERT_NO_FATAL_FAILURE(Sox("c-cd.wav", "-r 44100 -b 16 -c 1", 0.2));
-  std::ofstream(Source("d-text.wav")) << "RIFF but nothing else\n";
-  ASSERT_NO_FATAL_FAILURE(ToChoice());
+  ASSERT_NO_FATAL_FAILURE(
+      ToChoiceOf({{"a-ok.wav", 48000, 0.2}, {"b-slow.wav", 2000, 0.2}, {"c-cd.wav", 44100, 0.2}},
+                 "d-text.wav", "RIFF but nothing else\n"));
   Key(Buttons::DOWN);  // SELECTED FILES
   Key(Buttons::ENTER);
   // The files are walked in the folder's order; a letter key goes to the
@@ -102,21 +123,13 @@ TEST_F(ImportWizard, TheFileBrowserChecksEachFileBeforeItIsListed) {
   Key(3);  // track key 3
   EXPECT_EQ(Row0(), "PCM 48/16 TRK:03") << Screen();
   // A rate the import does not take shows what it is, and is refused.
-  Choose('B');
-  EXPECT_EQ(Row0(), "PCM  2/16 TRK:  ") << Screen();
-  Key(Buttons::SPACE);
-  EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
-  Key(Buttons::ENTER);
+  Refused('B', "PCM  2/16 TRK:  ");
   EXPECT_EQ(Row0(), "PCM  2/16 TRK:  ") << Screen();
   Choose('C');
   Key(Buttons::PLUS);  // on the first free track
   EXPECT_EQ(Row0(), "PCM441/16 TRK:01") << Screen();
   // A file that is no audio file.
-  Choose('D');
-  EXPECT_EQ(Row0(), "???FORMAT TRK:  ") << Screen();
-  Key(Buttons::SPACE);
-  EXPECT_EQ(Screen(), "WAV HEADER ERROR|CANT IMPORT FILE");
-  Key(Buttons::ENTER);
+  Refused('D', "???FORMAT TRK:  ");
   for (int i = 0; i < 6 && Row0() != "END OF DIRECTORY"; i++) Key(Buttons::DOWN);
   EXPECT_EQ(Screen(), "END OF DIRECTORY|PRESS ANY BUTTON");
   Key(Buttons::ENTER);

@@ -151,6 +151,13 @@ class ProjectTemplates : public TasksWizardTest {
     ASSERT_EQ(Row1().substr(0, operation.size()), operation) << Screen();
     Key(Buttons::ENTER);
   }
+  // The USB drive and its folder picked, each taken.
+  void UsbFolder(std::string const& folder) {
+    ASSERT_NO_FATAL_FAILURE(Drive("USB"));
+    Key(Buttons::ENTER);
+    To(folder);
+    Key(Buttons::ENTER);
+  }
   // DOWN, then UP, until row 1 begins with the text.
   void To(std::string const& text) {
     unsigned key = Buttons::DOWN;
@@ -390,10 +397,7 @@ TEST_F(ProjectTemplates, TemplatesAreExportedToAHostDrive) {
   // All of them, into the drive's top folder.
   Choose({"PROJECT MENU", "TEMPLATE MENU", "EXPORT TEMPLATE"});
   Key(Buttons::ENTER);
-  ASSERT_NO_FATAL_FAILURE(Drive("USB"));
-  Key(Buttons::ENTER);
-  To("<root directory>");
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(UsbFolder("<root directory>"));
   ASSERT_NO_FATAL_FAILURE(ProceedTo(" EXPORT COMPLETE"));
   ASSERT_TRUE(Back());
   for (char const* t : {"STUDIO A", "STUDIO B"})
@@ -405,10 +409,7 @@ TEST_F(ProjectTemplates, TemplatesAreExportedToAHostDrive) {
   Write(names + "/plain", "a file-name template\n");
   NameMenu("EXPORT TEMPLATE");
   Key(Buttons::ENTER);
-  ASSERT_NO_FATAL_FAILURE(Drive("USB"));
-  Key(Buttons::ENTER);
-  To("KEEP/");
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(UsbFolder("KEEP/"));
   ASSERT_NO_FATAL_FAILURE(ProceedTo(" EXPORT COMPLETE"));
   ASSERT_TRUE(Back());
   EXPECT_EQ(Read(usb + "/KEEP/plain"), "a file-name template\n");
@@ -486,10 +487,7 @@ TEST_F(ProjectTemplates, TemplatesAreImportedFromAHostDrive) {
   Write(usb + "/NAMES/plain", "one\n");
   Write(usb + "/NAMES/vocals", "two\n");
   NameMenu("IMPORT TEMPLATE");
-  ASSERT_NO_FATAL_FAILURE(Drive("USB"));
-  Key(Buttons::ENTER);
-  To("NAMES/");
-  Key(Buttons::ENTER);
+  ASSERT_NO_FATAL_FAILURE(UsbFolder("NAMES/"));
   Accept("IMPORT TEMPLATE:", "ALL TEMPLATES");
   ASSERT_NO_FATAL_FAILURE(ProceedTo("IMPORT COMPLETE"));
   EXPECT_EQ(Read(names + "/plain"), "one\n");
@@ -502,10 +500,7 @@ TEST_F(ProjectTemplates, AnImportStopsACopyInProgressOrWaitsForTheOtherTasks) {
   Template(usb + "/SHARED/STUDIO A");
   auto choice = [&] {
     Choose({"PROJECT MENU", "TEMPLATE MENU", "IMPORT TEMPLATE"});
-    ASSERT_NO_FATAL_FAILURE(Drive("USB"));
-    Key(Buttons::ENTER);
-    To("SHARED/");
-    Key(Buttons::ENTER);
+    ASSERT_NO_FATAL_FAILURE(UsbFolder("SHARED/"));
     Expect("IMPORT TEMPLATE:", "ALL TEMPLATES");
   };
   struct Case {

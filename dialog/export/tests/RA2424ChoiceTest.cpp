@@ -59,17 +59,17 @@ TEST_F(RA2424Choice, TheProjectsFoundAreBrowsedByName) {
   Projects({"FIRST SESSION", "A VERY LONG PROJECT NAME", "LAST"});
   Open();
   EXPECT_EQ(Screen(), "SELECT PROJECT: |A VERY LONG PROJ");
-  Key(Buttons::UP);  // the first stays
-  EXPECT_EQ(Row1(), "A VERY LONG PROJ");
-  Key(Buttons::RIGHT);
-  EXPECT_EQ(Row1(), " VERY LONG PROJE");
-  Key(Buttons::LEFT);
-  EXPECT_EQ(Row1(), "A VERY LONG PROJ");
-  Key(Buttons::DOWN);
-  EXPECT_EQ(Row1(), "FIRST SESSION   ");
-  Key(Buttons::DOWN);
-  Key(Buttons::DOWN);  // the last stays
-  EXPECT_EQ(Row1(), "LAST            ");
+  struct Step {
+    unsigned key;
+    char const* row1;
+  } const steps[] = {{Buttons::UP, "A VERY LONG PROJ"},  // the first stays
+                     {Buttons::RIGHT, " VERY LONG PROJE"}, {Buttons::LEFT, "A VERY LONG PROJ"},
+                     {Buttons::DOWN, "FIRST SESSION   "},  {Buttons::DOWN, "LAST            "},
+                     {Buttons::DOWN, "LAST            "}};  // the last stays
+  for (Step const& step : steps) {
+    Key(step.key);
+    EXPECT_EQ(Row1(), step.row1) << "after key " << step.key;
+  }
   // A save volume without Broadcast-WAV audio cannot take the conversion.
   Key(Buttons::ENTER);
   EXPECT_EQ(Screen(), "CAN'T IMPORT:   |NON BWAV DISK   ");

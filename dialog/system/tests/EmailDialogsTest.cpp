@@ -82,9 +82,7 @@ TEST_F(EmailTest, SalesRequestReachesTheServerWithReportAndDetails) {
   EXPECT_EQ(Row0(), Pad("SEND EMAIL?"));
   EXPECT_EQ(Row1(), Pad("    NO    YES"));
   Key(Buttons::ENTER);  // YES is offered first
-  EXPECT_EQ(Row0(), Pad("REQUEST SENT"));
-  EXPECT_EQ(Row1(), Pad("PRESS ANY BUTTON"));
-  Key(Buttons::ENTER);
+  EnterOn("REQUEST SENT", "PRESS ANY BUTTON");
   EXPECT_EQ(manager->CurDialog(), manager->MainDialog()) << "the whole chain closes";
 
   std::string const envelope = Mail(1, ".env");
@@ -193,10 +191,7 @@ TEST_F(EmailTest, FailedSendsShowTheErrorAndCloseTheChain) {
     SendEmailDialog* send = Show(new SendEmailDialog(&request, 0));
     (void)send;
     Key(Buttons::ENTER);
-    EXPECT_EQ(Row0(), Pad("ERROR SENDING"));
-    EXPECT_EQ(Row1(), Pad("EMAIL REQUEST"));
-    Key(Buttons::ENTER);
-    EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+    Dismissed("ERROR SENDING", "EMAIL REQUEST");
   }
 }
 

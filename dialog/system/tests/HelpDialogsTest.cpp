@@ -301,10 +301,7 @@ TEST_F(HelpTest, WithoutAViewerTheUserIsTold) {
   Documents();
   if (!MORVU_PDFViewer().empty()) GTEST_SKIP() << "the host has a PDF viewer";
   Show(new ShowPDFDialog("/boot/home/morvu/resources/help/W24Manual.pdf", 0, 0, 0));
-  EXPECT_EQ(Row0(), Pad("NO PDF VIEWER"));
-  EXPECT_EQ(Row1(), Pad("PRESS ANY BUTTON"));
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Dismissed("NO PDF VIEWER", "PRESS ANY BUTTON");
 }
 
 }  // namespace

@@ -108,10 +108,7 @@ TEST_F(NetworkTest, InterfaceChainIsSavedIntoTheRecordersOwnFiles) {
   EXPECT_EQ(Row0(), Pad(" SAVE CHANGES?"));
   Key(Buttons::RIGHT);
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("REBOOT TO ENABLE"));
-  EXPECT_EQ(Row1(), Pad("NETWORK CHANGES"));
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Dismissed("REBOOT TO ENABLE", "NETWORK CHANGES");
 
   std::string const conf = File("network.conf");
   EXPECT_NE(conf.find("IF_eth0_IP_ADDR=\"192.168.1.20\""), std::string::npos) << conf;
@@ -219,10 +216,7 @@ TEST_F(NetworkTest, LoginFieldsStartEmptyAndAFailedMountSaysWhy) {
   Key(Buttons::ENTER);
   Type("qzjx");
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("  ENTER SERVER"));
-  EXPECT_EQ(Row1(), Pad("  PREFS FIRST"));
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Dismissed("  ENTER SERVER", "  PREFS FIRST");
   EXPECT_STREQ(Live()->ServerUserName(), "bob");
   EXPECT_EQ(Live()->ValidUserLoginFlag(), 1);
   EXPECT_EQ(M_NetServerCopy().ValidDataFlag(), 0) << "the copy goes after the password step";
@@ -265,10 +259,7 @@ TEST_F(NetworkTest, NetworkControlConfirmsAndClosesByItself) {
   Show(new NetworkTCPServerEnableDialog(0));
   Key(Buttons::LEFT);
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("MORVU TCP SERVER"));
-  EXPECT_EQ(Row1(), Pad("DISABLED"));
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Dismissed("MORVU TCP SERVER", "DISABLED");
   theController->Prefs()->NetworkControlFlag(0);
 }
 

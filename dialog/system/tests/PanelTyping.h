@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialog/frame/Buttons.h"
+#include "dialog/frame/Shorthands.h"
 #include "dialog/tests/DialogFixture.h"
 
 namespace systemtest {
@@ -21,7 +22,7 @@ inline std::vector<unsigned> PanelKeys(std::string const& text) {
     else if (c == ' ')
       keys.push_back(Buttons::SPACE);
     else if (c == '@')
-      keys.push_back(145);  // "#": the at sign in a mail field
+      keys.push_back(kHashKey);  // "#": the at sign in a mail field
     else if (c == '.')
       keys.push_back(146);  // "&": a full stop in a mail field
   }

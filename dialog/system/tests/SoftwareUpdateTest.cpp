@@ -134,10 +134,7 @@ TEST_F(UpdateTest, BadOrBrokenDownloadsStageNothing) {
     List(c.goodDigest ? Sha256Hex(package) : Sha256Hex("something else"));
     if (c.cut) Write(served + "/MORVU24_v3.45.0_x.zip.cut", "");
     ChooseAndDownload();
-    EXPECT_EQ(Row0(), Pad("SOFTWARE DOWN-"));
-    EXPECT_EQ(Row1(), Pad("LOAD FAILED"));
-    Key(Buttons::ENTER);
-    EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+    Dismissed("SOFTWARE DOWN-", "LOAD FAILED");
     EXPECT_EQ(Staged(), "");
     EXPECT_EQ(InstallFiles(), 1);
     EXPECT_EQ(testsupport::ReadAll(root + "/Install/MORVU24_v3.43.0_old.zip"), "old");
@@ -259,10 +256,7 @@ TEST_F(UpdateTest, KeptPackageGoneBeforeTheCopySaysSoAndStagesNothing) {
   EXPECT_EQ(Row0(), Pad("INSTALL VERSION "));
   Key(Buttons::RIGHT);
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("SOFTWARE FILE"));
-  EXPECT_EQ(Row1(), Pad("COPY FAILED"));
-  Key(Buttons::ENTER);
-  EXPECT_EQ(manager->CurDialog(), manager->MainDialog());
+  Dismissed("SOFTWARE FILE", "COPY FAILED");
   EXPECT_FALSE(fs::exists(root + "/Install/MORVU24_v3.42.0_b.zip"));
 }
 
@@ -284,9 +278,7 @@ TEST_F(UpdateTest, SoftwareBefore335WarnsFirst) {
   Key(Buttons::ENTER);
   Key(Buttons::RIGHT);
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("WARNING: NO BWAV"));
-  EXPECT_EQ(Row1(), Pad("SUPPORT PRE-3.35"));
-  Key(Buttons::ENTER);
+  EnterOn("WARNING: NO BWAV", "SUPPORT PRE-3.35");
   EXPECT_EQ(Row0(), Pad("DOWNGRADE TO VER"));
   auto* question = dynamic_cast<InstallSoftwareDialog*>(manager->CurDialog());
   ASSERT_NE(question, nullptr);

@@ -102,9 +102,7 @@ TEST_F(SystemDialogsTest, AdatLinkTypeIsStoredForTheNextStartAfterTheQuestion) {
   Show(new AdatLinkTypeDialog(0));
   Key(Buttons::RIGHT);
   Key(Buttons::ENTER);
-  EXPECT_EQ(Row0(), Pad("CHECK INSTALL"));
-  EXPECT_EQ(Row1(), Pad("INSTRUCTIONS  ->"));
-  Key(Buttons::ENTER);
+  EnterOn("CHECK INSTALL", "INSTRUCTIONS  ->");
   EXPECT_EQ(Row0(), Pad("ARE YOU SURE?"));
   EXPECT_EQ(Row1().substr(0, 8), "TYPE II:");
   Key(Buttons::ENTER);  // NO is offered first
