@@ -128,6 +128,17 @@ class FlattenCase : public ProjectFlattenFiles {
     Recorded(1, 0x74, start - 4 * spc, 1);
     before = Played(controller->Song()->RegionList(0));
   }
+  // Track 0 now plays that many clusters: what it played before, and
+  // silence where it played nothing.
+  void ExpectBeforeOrSilence(int clusters) {
+    std::map<long long, uint16_t> const after = Played(controller->Song()->RegionList(0));
+    ASSERT_EQ(after.size(), static_cast<size_t>(clusters * spc));
+    for (auto const& [at, value] : after) {
+      auto const was = before.find(at);
+      ASSERT_EQ(value, was != before.end() ? was->second : 0)
+          << "at cluster " << (at - start) / spc;
+    }
+  }
   std::map<long long, uint16_t> before;
 };
 
@@ -152,12 +163,7 @@ TEST_F(FlattenCase, FillingGapsMakesOneFileWithZeroedSilence) {
   EXPECT_FALSE(InAudio(0x72));
   EXPECT_FALSE(InAudio(0x73));
   EXPECT_NE(log->Text().find("Deleting fileID"), std::string::npos);
-  std::map<long long, uint16_t> const after = Played(controller->Song()->RegionList(0));
-  ASSERT_EQ(after.size(), static_cast<size_t>(9 * spc));
-  for (auto const& [at, value] : after) {
-    auto const was = before.find(at);
-    ASSERT_EQ(value, was != before.end() ? was->second : 0) << "at cluster " << (at - start) / spc;
-  }
+  ExpectBeforeOrSilence(9);
   ExpectWholeImage();
 }
 
@@ -165,12 +171,7 @@ TEST_F(FlattenCase, FillingAllStartsEveryTrackAtTheEarliestRegion) {
   ASSERT_EQ(Flatten(1, 1), 0) << log->Text();
   EXPECT_EQ(Regions(0), "-4:113:0:13 ");
   EXPECT_EQ(Regions(1), "-4:116:0:1 ");
-  std::map<long long, uint16_t> const after = Played(controller->Song()->RegionList(0));
-  ASSERT_EQ(after.size(), static_cast<size_t>(13 * spc));
-  for (auto const& [at, value] : after) {
-    auto const was = before.find(at);
-    ASSERT_EQ(value, was != before.end() ? was->second : 0) << "at cluster " << (at - start) / spc;
-  }
+  ExpectBeforeOrSilence(13);
   ExpectWholeImage();
 }
 
