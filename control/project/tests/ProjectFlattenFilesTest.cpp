@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control/inc/ControllerLink.h"
+#include "control/project/tests/RegionsText.h"
 #include "iface/Archiver.h"
 #include "tests/support/AudioFileEngine.h"
 #include "file/filelib/records/FileNameTemplate.h"
@@ -87,15 +88,7 @@ class ProjectFlattenFiles : public projecttest::AudioProjectTest {
     return out;
   }
   std::string Regions(int track) {
-    std::string out;
-    RegionList const* l = controller->Song()->RegionList(track);
-    for (RegionList::Position p = l != nullptr ? l->GetHeadPosition() : nullptr; p != nullptr;) {
-      Region const* r = l->GetNext(p);
-      out += std::to_string((r->StartSample().Sample() - start) / spc) + ":" +
-             std::to_string(r->File().ID()) + ":" + std::to_string(r->FileOffset().Sample()) + ":" +
-             std::to_string(r->Length().Sample() / spc) + " ";
-    }
-    return out;
+    return projecttest::RegionsText(controller->Song()->RegionList(track), start, spc, true);
   }
   // fsck.fat finds no lost, cross-linked or broken chains.
   void ExpectWholeImage() {
