@@ -34,11 +34,16 @@ auto OfOld(unsigned long oldID) {
   return [id = static_cast<uint32_t>(oldID)](auto const& p) { return p.oldID == id; };
 }
 
-// Opens a map's dump with its count; the label its entries are printed with.
-char const* DumpCount(char const* label, int count) {
+// A map's dump: its count, then print of each entry with its index.
+template <class T, class F>
+void DumpEntries(char const* label, filemap::BlockChain<T> const& chain, F print) {
   if (label == nullptr) label = "";
-  Printf("%s: COUNT=%08x", label, static_cast<unsigned>(count));
-  return label;
+  Printf("%s: COUNT=%08x", label, static_cast<unsigned>(chain.Count()));
+  unsigned i = 0;
+  chain.ForEach([&](T const& e) {
+    print(label, i++, e);
+    return true;
+  });
 }
 
 }  // namespace
@@ -107,14 +112,11 @@ void FileMap::Reset() {
 }
 
 void FileMap::Dump(char const* label) const {
-  label = DumpCount(label, Count());
-  int i = 0;
-  full.ForEach([&](Pair const& p) {
-    Printf("%s: %04x: MAP=%08x OLD=%08x NEW=%08x", label, static_cast<unsigned>(i), 0u,
-           static_cast<unsigned>(p.oldID), static_cast<unsigned>(p.newID));
-    i++;
-    return true;
+  DumpEntries(label, full, [](char const* l, unsigned i, Pair const& p) {
+    Printf("%s: %04x: MAP=%08x OLD=%08x NEW=%08x", l, i, 0u, static_cast<unsigned>(p.oldID),
+           static_cast<unsigned>(p.newID));
   });
+  if (label == nullptr) label = "";
   Printf("%s: SPLITCOUNT=%08xH", label, static_cast<unsigned>(SplitCount()));
   partial.ForEach([&](Partial const& p) {
     Printf("%s: ADDR=%08xH: OLD=%08xH NEW=%08xH ClustOff=%04xH ClustCount=%04xH", label, 0u,
@@ -320,14 +322,10 @@ int OffsetMap::Lookup(unsigned long file, long long* byteOffset, long long* byte
 }
 
 void OffsetMap::Dump(char const* label) const {
-  label = DumpCount(label, Count());
-  int i = 0;
-  entries.ForEach([&](Entry_ const& e) {
-    Printf("%s: %04x: MAP=%08x FILE=%08x OFFSET=%09llx LENGTH=%09llx", label,
-           static_cast<unsigned>(i++), 0u, static_cast<unsigned>(e.file),
-           static_cast<unsigned long long>(e.byteOffset),
+  DumpEntries(label, entries, [](char const* l, unsigned i, Entry_ const& e) {
+    Printf("%s: %04x: MAP=%08x FILE=%08x OFFSET=%09llx LENGTH=%09llx", l, i, 0u,
+           static_cast<unsigned>(e.file), static_cast<unsigned long long>(e.byteOffset),
            static_cast<unsigned long long>(e.byteLength));
-    return true;
   });
 }
 
@@ -375,13 +373,9 @@ int TrackMap::Lookup(unsigned long file, PhysMask* mask) const {
 }
 
 void TrackMap::Dump(char const* label) const {
-  label = DumpCount(label, Count());
-  int i = 0;
-  entries.ForEach([&](Entry_ const& e) {
-    Printf("%s: %04x: MAP=%08x FILE=%08x TRACKS=%06x %06x", label, static_cast<unsigned>(i++), 0u,
-           static_cast<unsigned>(e.file), static_cast<unsigned>(e.mask.Mask(0)),
-           static_cast<unsigned>(e.mask.Mask(1)));
-    return true;
+  DumpEntries(label, entries, [](char const* l, unsigned i, Entry_ const& e) {
+    Printf("%s: %04x: MAP=%08x FILE=%08x TRACKS=%06x %06x", l, i, 0u, static_cast<unsigned>(e.file),
+           static_cast<unsigned>(e.mask.Mask(0)), static_cast<unsigned>(e.mask.Mask(1)));
   });
 }
 

@@ -177,6 +177,9 @@ TEST_F(FileMapTest, TrackMapCollectsTheTracksOfEachFile) {
   ASSERT_EQ(map.Lookup(0x11, &mask), 1);
   EXPECT_EQ(mask.Mask(0), 1u << 3);
   EXPECT_EQ(mask.Mask(1), 1u << 6);
+  map.Dump(nullptr);
+  EXPECT_TRUE(log->Has(": COUNT=00000002")) << log->Text();
+  EXPECT_TRUE(log->Has(": 0001: MAP=00000000 FILE=00000012 TRACKS=000008 000000"));
   second.DestroyAll();
 }
 
