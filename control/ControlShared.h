@@ -33,6 +33,14 @@ static inline FileVolume* EngineVolume(int index) {
   return theQD6 != nullptr ? theQD6->Volume(index) : nullptr;
 }
 
+// A setting outside [least, most] is refused with an error, before the link
+// or anything else hears of it.
+static inline bool InRange(long value, long least, long most, char const* what) {
+  if (value >= least && value <= most) return true;
+  RTXDebug::Error("%s %ld out of range", what, value);
+  return false;
+}
+
 // printf into a string (at most 1023 characters).
 static inline std::string Format(char const* format, ...) __attribute__((format(printf, 1, 2)));
 static inline std::string Format(char const* format, ...) {

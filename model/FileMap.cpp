@@ -26,6 +26,26 @@ int LocalGroup(int track) {
   return theQD6 != nullptr && track >= 0 ? theQD6->Track2Group(track) : 0;
 }
 
+// For Find: the entry of a file (the entries of one map hold a file once).
+auto OfFile(unsigned long file) {
+  return [id = static_cast<uint32_t>(file)](auto const& e) { return e.file == id; };
+}
+auto OfOld(unsigned long oldID) {
+  return [id = static_cast<uint32_t>(oldID)](auto const& p) { return p.oldID == id; };
+}
+
+// A map's dump: its count, then print of each entry with its index.
+template <class T, class F>
+void DumpEntries(char const* label, filemap::BlockChain<T> const& chain, F print) {
+  if (label == nullptr) label = "";
+  Printf("%s: COUNT=%08x", label, static_cast<unsigned>(chain.Count()));
+  unsigned i = 0;
+  chain.ForEach([&](T const& e) {
+    print(label, i++, e);
+    return true;
+  });
+}
+
 }  // namespace
 
 // ---- FileMap ------------------------------------------------------------------------------------
@@ -53,45 +73,30 @@ void FileMap::AddPartial(unsigned long oldID, unsigned long newID, unsigned long
 }
 
 void FileMap::Merge(unsigned long oldID, unsigned long value) {
-  bool done = false;
-  full.ForEach([&](Pair& p) {
-    if (p.oldID != static_cast<uint32_t>(oldID)) return true;
-    p.newID |= static_cast<uint32_t>(value);
-    done = true;
-    return false;
-  });
-  if (!done) Add(oldID, value);
+  Pair* const p = full.Find(OfOld(oldID));
+  if (p == nullptr)
+    Add(oldID, value);
+  else
+    p->newID |= static_cast<uint32_t>(value);
 }
 
 int FileMap::Lookup(unsigned long oldID, unsigned long* newID) const {
-  int found = 0;
-  full.ForEach([&](Pair const& p) {
-    if (p.oldID != static_cast<uint32_t>(oldID)) return true;
-    if (newID != nullptr) *newID = p.newID;
-    found = 1;
-    return false;
-  });
-  return found;
+  Pair const* const p = full.Find(OfOld(oldID));
+  if (p == nullptr) return 0;
+  if (newID != nullptr) *newID = p->newID;
+  return 1;
 }
 
 unsigned long FileMap::OldFileID(unsigned long newID) const {
-  unsigned long old = 0;
-  full.ForEach([&](Pair const& p) {
-    if (p.newID != static_cast<uint32_t>(newID)) return true;
-    old = p.oldID;
-    return false;
-  });
-  return old;
+  Pair const* const p =
+      full.Find([&](Pair const& x) { return x.newID == static_cast<uint32_t>(newID); });
+  return p != nullptr ? p->oldID : 0;
 }
 
 unsigned long FileMap::NextFileID(unsigned long id) const {
-  unsigned long next = 0;
-  full.ForEach([&](Pair const& p) {
-    if (p.newID <= static_cast<uint32_t>(id)) return true;
-    next = p.newID;
-    return false;
-  });
-  return next;
+  Pair const* const p =
+      full.Find([&](Pair const& x) { return x.newID > static_cast<uint32_t>(id); });
+  return p != nullptr ? p->newID : 0;
 }
 
 void FileMap::GetLoggedError(int i, int* track, SampleNumber* start) const {
@@ -107,15 +112,11 @@ void FileMap::Reset() {
 }
 
 void FileMap::Dump(char const* label) const {
-  if (label == nullptr) label = "";
-  Printf("%s: COUNT=%08x", label, static_cast<unsigned>(Count()));
-  int i = 0;
-  full.ForEach([&](Pair const& p) {
-    Printf("%s: %04x: MAP=%08x OLD=%08x NEW=%08x", label, static_cast<unsigned>(i), 0u,
-           static_cast<unsigned>(p.oldID), static_cast<unsigned>(p.newID));
-    i++;
-    return true;
+  DumpEntries(label, full, [](char const* l, unsigned i, Pair const& p) {
+    Printf("%s: %04x: MAP=%08x OLD=%08x NEW=%08x", l, i, 0u, static_cast<unsigned>(p.oldID),
+           static_cast<unsigned>(p.newID));
   });
+  if (label == nullptr) label = "";
   Printf("%s: SPLITCOUNT=%08xH", label, static_cast<unsigned>(SplitCount()));
   partial.ForEach([&](Partial const& p) {
     Printf("%s: ADDR=%08xH: OLD=%08xH NEW=%08xH ClustOff=%04xH ClustCount=%04xH", label, 0u,
@@ -269,21 +270,19 @@ void OffsetMap::Add(unsigned long file, SampleNumber firstSample, long long byte
 
 void OffsetMap::Merge(unsigned long file, SampleNumber firstSample, long long byteOffset,
                       long long byteLength) {
-  bool done = false;
-  entries.ForEach([&](Entry_& e) {
-    if (e.file != static_cast<uint32_t>(file)) return true;
-    long long const end = e.byteOffset + e.byteLength;
-    if (byteOffset < e.byteOffset) {
-      e.byteOffset = byteOffset;
-      e.firstSample = firstSample;
-      e.byteLength = end - byteOffset;
-    }
-    if (byteOffset + byteLength > e.byteOffset + e.byteLength)
-      e.byteLength = byteOffset + byteLength - e.byteOffset;
-    done = true;
-    return false;
-  });
-  if (!done) Add(file, firstSample, byteOffset, byteLength);
+  Entry_* const e = entries.Find(OfFile(file));
+  if (e == nullptr) {
+    Add(file, firstSample, byteOffset, byteLength);
+    return;
+  }
+  long long const end = e->byteOffset + e->byteLength;
+  if (byteOffset < e->byteOffset) {
+    e->byteOffset = byteOffset;
+    e->firstSample = firstSample;
+    e->byteLength = end - byteOffset;
+  }
+  if (byteOffset + byteLength > e->byteOffset + e->byteLength)
+    e->byteLength = byteOffset + byteLength - e->byteOffset;
 }
 
 int OffsetMap::GroupCount(int group) const {
@@ -313,39 +312,25 @@ int OffsetMap::ClusterCount(int bytesPerCluster) const {
 }
 
 int OffsetMap::Lookup(unsigned long file, long long* byteOffset, long long* byteLength) const {
-  int found = 0;
   uint32_t const number = static_cast<uint32_t>(file) & FileID::kFileNumMask;
-  entries.ForEach([&](Entry_ const& e) {
-    if ((e.file & FileID::kFileNumMask) != number) return true;
-    if (byteOffset != nullptr) *byteOffset = e.byteOffset;
-    if (byteLength != nullptr) *byteLength = e.byteLength;
-    found = 1;
-    return false;
-  });
-  return found;
+  Entry_ const* const e =
+      entries.Find([&](Entry_ const& x) { return (x.file & FileID::kFileNumMask) == number; });
+  if (e == nullptr) return 0;
+  if (byteOffset != nullptr) *byteOffset = e->byteOffset;
+  if (byteLength != nullptr) *byteLength = e->byteLength;
+  return 1;
 }
 
 void OffsetMap::Dump(char const* label) const {
-  if (label == nullptr) label = "";
-  Printf("%s: COUNT=%08x", label, static_cast<unsigned>(Count()));
-  int i = 0;
-  entries.ForEach([&](Entry_ const& e) {
-    Printf("%s: %04x: MAP=%08x FILE=%08x OFFSET=%09llx LENGTH=%09llx", label,
-           static_cast<unsigned>(i++), 0u, static_cast<unsigned>(e.file),
-           static_cast<unsigned long long>(e.byteOffset),
+  DumpEntries(label, entries, [](char const* l, unsigned i, Entry_ const& e) {
+    Printf("%s: %04x: MAP=%08x FILE=%08x OFFSET=%09llx LENGTH=%09llx", l, i, 0u,
+           static_cast<unsigned>(e.file), static_cast<unsigned long long>(e.byteOffset),
            static_cast<unsigned long long>(e.byteLength));
-    return true;
   });
 }
 
 int OffsetMap::AdjustFileOffset(Region* region, SampleNumber from, SampleNumber to) const {
-  Entry_ const* entry = nullptr;
-  uint32_t const id = static_cast<uint32_t>(static_cast<unsigned long>(region->File()));
-  entries.ForEach([&](Entry_ const& e) {
-    if (e.file != id) return true;
-    entry = &e;
-    return false;
-  });
+  Entry_ const* const entry = entries.Find(OfFile(static_cast<unsigned long>(region->File())));
   if (entry == nullptr) return 0;
   long long const start = region->StartSample().Sample();
   long long const end = start + region->Length().Sample();
@@ -373,36 +358,24 @@ void TrackMap::Add(unsigned long file, PhysMask mask) {
 }
 
 void TrackMap::Merge(unsigned long file, PhysMask mask) {
-  bool done = false;
-  entries.ForEach([&](Entry_& e) {
-    if (e.file != static_cast<uint32_t>(file)) return true;
-    e.mask = e.mask | mask;
-    done = true;
-    return false;
-  });
-  if (!done) Add(file, mask);
+  Entry_* const e = entries.Find(OfFile(file));
+  if (e == nullptr)
+    Add(file, mask);
+  else
+    e->mask = e->mask | mask;
 }
 
 int TrackMap::Lookup(unsigned long file, PhysMask* mask) const {
-  int found = 0;
-  entries.ForEach([&](Entry_ const& e) {
-    if (e.file != static_cast<uint32_t>(file)) return true;
-    if (mask != nullptr) *mask = e.mask;
-    found = 1;
-    return false;
-  });
-  return found;
+  Entry_ const* const e = entries.Find(OfFile(file));
+  if (e == nullptr) return 0;
+  if (mask != nullptr) *mask = e->mask;
+  return 1;
 }
 
 void TrackMap::Dump(char const* label) const {
-  if (label == nullptr) label = "";
-  Printf("%s: COUNT=%08x", label, static_cast<unsigned>(Count()));
-  int i = 0;
-  entries.ForEach([&](Entry_ const& e) {
-    Printf("%s: %04x: MAP=%08x FILE=%08x TRACKS=%06x %06x", label, static_cast<unsigned>(i++), 0u,
-           static_cast<unsigned>(e.file), static_cast<unsigned>(e.mask.Mask(0)),
-           static_cast<unsigned>(e.mask.Mask(1)));
-    return true;
+  DumpEntries(label, entries, [](char const* l, unsigned i, Entry_ const& e) {
+    Printf("%s: %04x: MAP=%08x FILE=%08x TRACKS=%06x %06x", l, i, 0u, static_cast<unsigned>(e.file),
+           static_cast<unsigned>(e.mask.Mask(0)), static_cast<unsigned>(e.mask.Mask(1)));
   });
 }
 

@@ -58,6 +58,20 @@ class BlockChain {
       for (T const& e : b)
         if (!f(e)) return;
   }
+  // The first entry, in ForEach's order, that pred accepts; null without one.
+  template <class P>
+  T* Find(P pred) {
+    T* found = nullptr;
+    ForEach([&](T& e) {
+      if (pred(static_cast<T const&>(e))) found = &e;
+      return found == nullptr;
+    });
+    return found;
+  }
+  template <class P>
+  T const* Find(P pred) const {
+    return const_cast<BlockChain*>(this)->Find(pred);
+  }
   int Blocks() const { return static_cast<int>(blocks.size()); }
   int BlockSize(int b) const {
     return static_cast<int>(blocks[static_cast<std::size_t>(b)].size());

@@ -130,10 +130,20 @@ void RegionList::ListFiles(TrackMap* map, int track) const {
 
 // ---- records ------------------------------------------------------------------------------------
 
-int RegionList::Export(FileStream* stream) const {
+namespace {
+
+// Both forms open the list's record with its mask and region count.
+int WriteListHead(FileStream* stream, unsigned int mask, int count) {
   int status = stream->WriteHeader("RegionList");
-  if (status == 0) status = stream->Write(static_cast<unsigned int>(mask), "RegionListMask");
-  if (status == 0) status = stream->Write(GetCount(), "RegionCount");
+  if (status == 0) status = stream->Write(mask, "RegionListMask");
+  if (status == 0) status = stream->Write(count, "RegionCount");
+  return status;
+}
+
+}  // namespace
+
+int RegionList::Export(FileStream* stream) const {
+  int status = WriteListHead(stream, static_cast<unsigned int>(mask), GetCount());
   if (status != 0) return status;
   // Every region is written; the last one's status is the result.
   for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) status = n->data->Export(stream);
@@ -141,9 +151,7 @@ int RegionList::Export(FileStream* stream) const {
 }
 
 int RegionList::Write(FileStream* stream) const {
-  int status = stream->WriteHeader("RegionList");
-  if (status == 0) status = stream->Write(static_cast<unsigned int>(mask), "RegionListMask");
-  if (status == 0) status = stream->Write(GetCount(), "RegionCount");
+  int status = WriteListHead(stream, static_cast<unsigned int>(mask), GetCount());
   if (status != 0) return status;
   for (CNode* n = m_pNodeHead; n != nullptr; n = n->pNext) status = n->data->Write(stream);
   return status;

@@ -33,6 +33,38 @@ void NoteTotals(char const (*notes)[Song::kNoteSize], int entries, int* used, in
   if (*used > 0) *total += 4;
 }
 
+// The keys of a notes area: its totals, then each entry's number, and the
+// formats (of the entry's number) of its length and text.
+struct NoteKeys {
+  char const* total;
+  char const* used;
+  char const* number;
+  char const* length;
+  char const* text;
+};
+
+// A notes area: its totals, then the entries with text (none when no entry
+// has text).
+int WriteNoteArea(FileStream* stream, char const (*notes)[Song::kNoteSize], int entries,
+                  NoteKeys const& keys) {
+  char key[32];
+  int used = 0;
+  int total = 0;
+  NoteTotals(notes, entries, &used, &total);
+  int status = stream->Write(total, keys.total);
+  if (status == 0 && total != 0) {
+    status = stream->Write(used, keys.used);
+    for (int n = 0; status == 0 && n < entries; n++) {
+      int const length = static_cast<int>(strnlen(notes[n], Song::kNoteSize));
+      if (length == 0) continue;
+      status = stream->Write(n + 1, keys.number);
+      if (status == 0) status = stream->Write(length, Key(key, sizeof key, keys.length, n + 1));
+      if (status == 0) status = stream->Write(notes[n], Key(key, sizeof key, keys.text, n + 1));
+    }
+  }
+  return status;
+}
+
 // The numbered notes of an area after its count: per entry its number (a key
 // that repeats, indexed in the text form), its length and its text. A number
 // outside 1 to size is read into scratch and dropped.
@@ -191,38 +223,15 @@ int Song::WriteSong(FileStream* stream, int count, int first, int tracks, int mo
 }
 
 int Song::WriteNotes(FileStream* stream) const {
-  char key[32];
-  int used = 0;
-  int total = 0;
   int status = stream->WriteHeader("ProjAndTrackNotes");
-  NoteTotals(projNotes, kProjNoteLines, &used, &total);
-  if (status == 0) status = stream->Write(total, "ProjNotesTotalLen");
-  if (status == 0 && total != 0) {
-    status = stream->Write(used, "ProjNotesLines");
-    for (int n = 0; status == 0 && n < kProjNoteLines; n++) {
-      int const length = static_cast<int>(strnlen(projNotes[n], kNoteSize));
-      if (length == 0) continue;
-      status = stream->Write(n + 1, "ProjNotesLineNumber");
-      if (status == 0)
-        status = stream->Write(length, Key(key, sizeof key, "ProjNotesLineLen%02d", n + 1));
-      if (status == 0)
-        status = stream->Write(projNotes[n], Key(key, sizeof key, "ProjNotesLine%02d", n + 1));
-    }
-  }
-  NoteTotals(trackNotes, kTrackNoteEntries, &used, &total);
-  if (status == 0) status = stream->Write(total, "TrackNotesTotalLen");
-  if (status == 0 && total != 0) {
-    status = stream->Write(used, "TrackNotesTracks");
-    for (int n = 0; status == 0 && n < kTrackNoteEntries; n++) {
-      int const length = static_cast<int>(strnlen(trackNotes[n], kNoteSize));
-      if (length == 0) continue;
-      status = stream->Write(n + 1, "TrackNotesTrackNumber");
-      if (status == 0)
-        status = stream->Write(length, Key(key, sizeof key, "TrackNotesTrackLen%02d", n + 1));
-      if (status == 0)
-        status = stream->Write(trackNotes[n], Key(key, sizeof key, "TrackNotes%02d", n + 1));
-    }
-  }
+  if (status == 0)
+    status = WriteNoteArea(stream, projNotes, kProjNoteLines,
+                           {"ProjNotesTotalLen", "ProjNotesLines", "ProjNotesLineNumber",
+                            "ProjNotesLineLen%02d", "ProjNotesLine%02d"});
+  if (status == 0)
+    status = WriteNoteArea(stream, trackNotes, kTrackNoteEntries,
+                           {"TrackNotesTotalLen", "TrackNotesTracks", "TrackNotesTrackNumber",
+                            "TrackNotesTrackLen%02d", "TrackNotes%02d"});
   return status;
 }
 

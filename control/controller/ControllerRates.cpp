@@ -18,6 +18,7 @@
 #include "model/NPEData.h"
 #include "model/Song.h"
 #include "model/System.h"
+#include "control/ControlShared.h"
 
 int Controller::SampleRate() const {
   long rate = theSong != nullptr ? theSong->SampleRate() : 48000;
@@ -71,10 +72,7 @@ int SdqOf(int factor) { return factor == 2 || factor == 4 ? factor : 1; }
 int Controller::DoSampleRate(long rate, int force) {
   // Nothing says what a rate outside the machine's range would do: refuse
   // it before anything changes.
-  if (rate < 32000 || rate > 192000) {
-    RTXDebug::Error("Sample rate %ld out of range", rate);
-    return 1;
-  }
+  if (!InRange(rate, 32000, 192000, "Sample rate")) return 1;
   ControllerLink& link = ControllerLink::Get();
   link.SetParameter(0, static_cast<unsigned long>(rate), 0, nullptr);
   MorvuLinkBlock scope;
@@ -180,10 +178,7 @@ int Controller::DoAudioFormat(int format) {
 
 int Controller::DoSmpteRate(int code) {
   // Codes 0 to 7 are the timecode rates; another would be filed with the song.
-  if (code < 0 || code > 7) {
-    RTXDebug::Error("Timecode rate %d out of range", code);
-    return 1;
-  }
+  if (!InRange(code, 0, 7, "Timecode rate")) return 1;
   ControllerLink::Get().SetParameter(3, static_cast<unsigned long>(code), 0, nullptr);
   MorvuLinkBlock scope;
   SyncTimecodeRate(code);

@@ -43,10 +43,7 @@ void Controller::GetOfflineStatus(LogMask* out) const {
 
 int Controller::DoSoloMode(int mode) {
   // Only the three modes exist; another would be kept in the preferences.
-  if (mode < 0 || mode > 2) {
-    RTXDebug::Error("Solo mode %d out of range", mode);
-    return 1;
-  }
+  if (!InRange(mode, 0, 2, "Solo mode")) return 1;
   ControllerLink::Get().SetParameter(35, static_cast<unsigned long>(mode), 0, nullptr);
   MorvuLinkBlock scope;
   if (thePrefs != nullptr) thePrefs->SoloMode(mode);

@@ -45,7 +45,8 @@ int Controller::CheckCapabilities(int showMessage) {
   return 1;
 }
 
-int Controller::AlignStartToVideoFrame(int dir, unsigned long* goTime, int frames) {
+int Controller::AlignStartToVideoFrame(char const* command, int dir, unsigned long* goTime,
+                                       int frames) {
   if (theQD6 == nullptr || theQD6->GetSynchronizer() != 3) return 0;
   if (state == kPlaying || state == kRecording) return 0;
   if (theSong != nullptr && theSong->VariSpeedFlag() != 0) return 0;
@@ -56,6 +57,7 @@ int Controller::AlignStartToVideoFrame(int dir, unsigned long* goTime, int frame
   if (theAudio != nullptr) theAudio->AdjustCueAndGoBoundary(&position, goTime, 0);
   if (position != before)
     DoSlipDelta(static_cast<int>(position.Sample() - before.Sample()), dir, nullptr);
+  if (answer != 0) Printf("%s::Failed GetFrameBoundary", command);
   return answer;
 }
 
@@ -281,11 +283,8 @@ int Controller::DoPlay(int dir, unsigned long goTime) {
     OpenForCrashRecovery(doPlayOpenVol, "CFT: DoPlay opening the volume");
     ControllerLink const& link = ControllerLink::Get();
     int const frames = link.IsMaster() && link.IsBroadcastMode() ? 6 : 5;
-    int const aligned = AlignStartToVideoFrame(dir, &goTime, frames);
-    if (aligned != 0) {
-      Printf("DoPlay::Failed GetFrameBoundary");
-      return aligned;
-    }
+    int const aligned = AlignStartToVideoFrame("DoPlay", dir, &goTime, frames);
+    if (aligned != 0) return aligned;
   } else {
     // A start on a counter value (a linked slave's) records and plays on
     // the same volume as one at once.
@@ -355,11 +354,8 @@ int Controller::DoRecord(unsigned long goTime) {
     OpenForCrashRecovery(doPlayOpenVol, "CFT: DoRecord opening the volume");
     ControllerLink const& link = ControllerLink::Get();
     int const frames = !link.IsMaster() || !link.IsBroadcastMode() ? 5 : autoPunch != 0 ? 8 : 6;
-    int const aligned = AlignStartToVideoFrame(1, &goTime, frames);
-    if (aligned != 0) {
-      Printf("DoRecord::Failed GetFrameBoundary");
-      return aligned;
-    }
+    int const aligned = AlignStartToVideoFrame("DoRecord", 1, &goTime, frames);
+    if (aligned != 0) return aligned;
   } else {
     OpenForCrashRecovery(doPlayOpenVol, "CFT: DoRecord opening the volume");
   }

@@ -779,8 +779,9 @@ class Controller : public RTXTask, public QD6Listener {
   bool InsideWindow() const;
   // On video sync a start from rest waits for a video frame: the engine's
   // start count and the audio's start position move together, the position
-  // by a slip. Answers the engine's; 0 when nothing needed aligning.
-  int AlignStartToVideoFrame(int dir, unsigned long* goTime, int frames);
+  // by a slip. Answers the engine's, logged as the command's failure; 0
+  // when nothing needed aligning.
+  int AlignStartToVideoFrame(char const* command, int dir, unsigned long* goTime, int frames);
 
   // protocol
   RTXSemaphore* syncSemaphore = nullptr;

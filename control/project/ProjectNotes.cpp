@@ -503,26 +503,30 @@ int Controller::DoMakeAllProjNotesDocs(LongOpBlock* longOp) {
   return LoadProject(n, 0, nullptr, 1, 0) == 0 ? theTempSong : nullptr;
 }
 
+namespace {
+
 // A note of another project is saved with it at once: the temporary song
 // that holds it is replaced by the next load.
+int SetNote(Controller* c, int n, void (::Song::*note)(int, char const*), int index,
+            char const* text) {
+  RTXSemaphoreBlock const lock(SongSem());
+  ::Song* const song = c->NotesSong(n);
+  if (song == nullptr) return ERR_PROJECT_LOAD;
+  (song->*note)(index, text != nullptr ? text : "");
+  if (song == c->Song()) return c->DoDirtyState(0x01);
+  return c->SaveProject(n, 0, 0);
+}
+
+}  // namespace
+
 int Controller::DoProjNote(int n, int line, char const* text) {
   if (line < 0 || line >= ::Song::kProjNoteLines) return B_BAD_VALUE;
-  RTXSemaphoreBlock const lock(SongSem());
-  ::Song* const song = NotesSong(n);
-  if (song == nullptr) return ERR_PROJECT_LOAD;
-  song->ProjNotes(line, text != nullptr ? text : "");
-  if (song == theSong) return DoDirtyState(0x01);
-  return SaveProject(n, 0, 0);
+  return SetNote(this, n, &::Song::ProjNotes, line, text);
 }
 
 int Controller::DoTrackNote(int n, int track, char const* text) {
   if (track < 0 || track >= BaseChannelMask::kTracks) return B_BAD_VALUE;
-  RTXSemaphoreBlock const lock(SongSem());
-  ::Song* const song = NotesSong(n);
-  if (song == nullptr) return ERR_PROJECT_LOAD;
-  song->TrackNotes(track, text != nullptr ? text : "");
-  if (song == theSong) return DoDirtyState(0x01);
-  return SaveProject(n, 0, 0);
+  return SetNote(this, n, &::Song::TrackNotes, track, text);
 }
 
 // ---- the disk document's name and its copies ----------------------------------------------

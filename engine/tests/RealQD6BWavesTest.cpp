@@ -99,6 +99,16 @@ class RealQD6BWavesTest : public enginetest::EngineDiskTest {
       out.push_back(c);
     return out;
   }
+  // A take of three silent clusters on group 0's disk, open, and its
+  // cluster chain.
+  struct Take {
+    std::unique_ptr<AudioFile> file;
+    std::vector<unsigned long> chain;
+  };
+  Take SilentTake() {
+    unsigned long const id = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0})});
+    return {Open(id), Chain(id)};
+  }
   std::string Block(std::string const& file, unsigned long cluster) {
     return file.size() >= (cluster + 1) * kW ? file.substr(cluster * kW, kW) : std::string();
   }
@@ -180,10 +190,8 @@ TEST_F(RealQD6BWavesTest, RebuildWritesEveryClusterBlockFromTheAudioAndMendsADam
 
 TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) {
   Boot({0});
-  unsigned long const a = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0})});
-  std::unique_ptr<AudioFile> f = Open(a);
-  std::vector<unsigned long> const chain = Chain(a);
-  ASSERT_EQ(chain.size(), 3u);
+  Take const take = SilentTake();
+  ASSERT_EQ(take.chain.size(), 3u);
   // Track 3's cache shows a recorded level pattern.
   for (int i = 0; i < 200; ++i)
     *waveFormCache.TrackWaveData(3, i) = static_cast<unsigned char>(1 + i % 200);
@@ -194,15 +202,15 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   r.start = SampleNumber(4096).Bias();
   r.fileOffset = SampleNumber(4096);
   r.length = SampleNumber(2 * kSpc);
-  r.file = f.get();
+  r.file = take.file.get();
   engine->AddSaveWaveEntry(r, 3, 1, 0, 0);
   ASSERT_EQ(engine->SaveWaveEntries(0), 0);
   std::string const file = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
-  std::string first = Block(file, chain[0]);
+  std::string first = Block(file, take.chain[0]);
   ASSERT_EQ(first.size(), static_cast<size_t>(kW));
   EXPECT_EQ(first.substr(0, 8), std::string(8, '\xFF'));  // before the region: no data
   for (int i = 8; i < kW; ++i) EXPECT_EQ(static_cast<unsigned char>(first[i]), 1 + i) << i;
-  std::string const second = Block(file, chain[1]);
+  std::string const second = Block(file, take.chain[1]);
   for (int i = 0; i < kW; ++i) EXPECT_EQ(static_cast<unsigned char>(second[i]), 33 + i) << i;
 
   // Read back into another track at the same place: the bytes land where
@@ -217,7 +225,7 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   // data, not as what the cache held before.
   ASSERT_EQ(engine->Volume(0)->RemoveFile("\\WAVEFORM\\WAVE00.RAW"), 0);
   WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", std::string(12, '\x07'), 0);
-  WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", std::string(4, '\x05'), chain[0] * kW + 8);
+  WriteVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW", std::string(4, '\x05'), take.chain[0] * kW + 8);
   engine->AddReadWaveEntry(r, 5, 0, 0, 0);
   ASSERT_EQ(engine->ReadWaveEntries(), 0);
   for (int i = 8; i < 12; ++i) EXPECT_EQ(*waveFormCache.TrackWaveData(5, i), 5) << i;
@@ -240,7 +248,7 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
   EXPECT_EQ(engine->WaveStore().entries[0].numberOfItems(), 3);
   ASSERT_EQ(engine->SaveWaveEntries(0), 0);
   EXPECT_EQ(engine->WaveStore().entries[0].numberOfItems(), 0);
-  EXPECT_EQ(Block(ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW"), chain[1]), second);
+  EXPECT_EQ(Block(ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW"), take.chain[1]), second);
 
   // A region without a file makes nothing.
   engine->AddSaveWaveEntry(WaveSpan(), 3, 1, 0, 0);
@@ -254,17 +262,15 @@ TEST_F(RealQD6BWavesTest, SavedRegionOverviewsReadBackIntoTheCacheAtTheirPlace) 
 // outside it.
 TEST_F(RealQD6BWavesTest, ARecordedTakesSavedOverviewCoversBlocksThePollsMissed) {
   Boot({0});
-  unsigned long const a = WriteAudio(0, {Cluster({0}), Cluster({0}), Cluster({0})});
-  std::unique_ptr<AudioFile> f = Open(a);
-  std::vector<unsigned long> const chain = Chain(a);
-  ASSERT_EQ(chain.size(), 3u);
+  Take const take = SilentTake();
+  ASSERT_EQ(take.chain.size(), 3u);
   // Time line indexes 8 to 71: the first cluster's block from byte 8, the
   // second's whole, the third's to byte 7.
   WaveSpan r;
   r.start = SampleNumber(4096).Bias();
   r.fileOffset = SampleNumber(4096);
   r.length = SampleNumber(2 * kSpc);
-  r.file = f.get();
+  r.file = take.file.get();
   waveFormCache.Reset(3);
   auto polled = [](int i) { return (i >= 11 && i < 30) || (i >= 60 && i < 66); };
   for (int i = 8; i < 72; ++i)
@@ -274,7 +280,7 @@ TEST_F(RealQD6BWavesTest, ARecordedTakesSavedOverviewCoversBlocksThePollsMissed)
   ASSERT_EQ(engine->SaveWaveEntries(0), 0);
   std::string const file = ReadVolumeFile(0, "\\WAVEFORM\\WAVE00.RAW");
   std::string timeLine;
-  for (unsigned long c : chain) timeLine += Block(file, c);
+  for (unsigned long c : take.chain) timeLine += Block(file, c);
   ASSERT_EQ(timeLine.size(), static_cast<size_t>(3 * kW));
   for (int i = 0; i < 3 * kW; ++i) {
     SCOPED_TRACE(i);

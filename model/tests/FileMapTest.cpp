@@ -50,6 +50,16 @@ TEST_F(FileMapTest, FullEntriesMapWithinTheTracksGroup) {
   EXPECT_EQ(map.OldFileID(0x334), 0x33u);
   EXPECT_EQ(map.NextFileID(0x200), 0x01000222u);  // the first in scan order
   EXPECT_EQ(map.NextFileID(0x01000222), 0u);
+  // A merge ORs into the file's first mapping, or adds one.
+  map.Merge(0x11, 0x1000);
+  map.Merge(0x55, 0x5);
+  EXPECT_EQ(map.Lookup(0x11, &found), 1);
+  EXPECT_EQ(found, 0x1111u);
+  EXPECT_EQ(map.Lookup(0x55, &found), 1);
+  EXPECT_EQ(found, 0x5u);
+  map.Dump("FM");
+  EXPECT_TRUE(log->Has("FM: COUNT=00000005")) << log->Text();
+  EXPECT_TRUE(log->Has("FM: 0004: MAP=00000000 OLD=00000055 NEW=00000005"));
 }
 
 TEST_F(FileMapTest, RestoreModeRemovesAndCountsUnmappedRegions) {
@@ -167,6 +177,9 @@ TEST_F(FileMapTest, TrackMapCollectsTheTracksOfEachFile) {
   ASSERT_EQ(map.Lookup(0x11, &mask), 1);
   EXPECT_EQ(mask.Mask(0), 1u << 3);
   EXPECT_EQ(mask.Mask(1), 1u << 6);
+  map.Dump(nullptr);
+  EXPECT_TRUE(log->Has(": COUNT=00000002")) << log->Text();
+  EXPECT_TRUE(log->Has(": 0001: MAP=00000000 FILE=00000012 TRACKS=000008 000000"));
   second.DestroyAll();
 }
 

@@ -21,23 +21,24 @@ using modeltest::PutWord;
 using modeltest::WordAt;
 
 TEST_F(ModelTest, RegionListEmptyAndFullRecords) {
+  // The list's text record as the file holds it.
+  auto const exported = [&](RegionList const& l) {
+    EXPECT_EQ((Save<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return l.Export(s); })),
+              0);
+    return HostFile("LIST.TXT");
+  };
   RegionList empty(10);
-  ASSERT_EQ((Save<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return empty.Export(s); })),
-            0);
-  EXPECT_NE(HostFile("LIST.TXT")
-                .find("BEGIN=RegionList\r\nRegionListMask=00000000\r\nRegionCount=00000000\r\nEND="
-                      "RegionList"),
+  EXPECT_NE(exported(empty).find(
+                "BEGIN=RegionList\r\nRegionListMask=00000000\r\nRegionCount=00000000\r\nEND="
+                "RegionList"),
             std::string::npos);
 
   RegionList list(10);
   list.ContainsEdits(1);
   list.AddTail(
       new Region(SampleNumber(-2).Bias(), FileID(0x12345678), SampleNumber(7), SampleNumber(9)), 1);
-  ASSERT_EQ((Save<TextFileStream>("LIST.TXT", 291, [&](FileStream* s) { return list.Export(s); })),
-            0);
-  EXPECT_NE(HostFile("LIST.TXT")
-                .find("BEGIN=Region\r\nStartSample=fffffffe\r\nFileID=12345678\r\n"
-                      "FileOffset=00000007\r\nRegionLength=00000009\r\nEND=Region"),
+  EXPECT_NE(exported(list).find("BEGIN=Region\r\nStartSample=fffffffe\r\nFileID=12345678\r\n"
+                                "FileOffset=00000007\r\nRegionLength=00000009\r\nEND=Region"),
             std::string::npos);
   RegionList back(10);
   back.AddTail(new Region, 1);  // reading replaces what the list held

@@ -66,6 +66,13 @@ class RangeEdit : public regiontest::RegionCountTest {
     RegionList::SetFadeRenderer(nullptr);
     RegionCountTest::TearDown();
   }
+  // One region over [0, 10000) on track, its middle [4000, 5999] extracted
+  // across the track through the stand-in renderer.
+  static RegionList* ExtractMiddle(RegionList* track, unsigned long fadeTime, int crossEnds) {
+    RegionList::SetFadeRenderer(&kStand);
+    Fill(track, {{0, 10000, 1, 0}});
+    return track->ExtractRegions(0, B(4000), B(5999), fadeTime, 1, crossEnds);
+  }
 };
 
 TEST_F(RangeEdit, RemoveRegionsAtEveryBoundary) {
@@ -127,11 +134,9 @@ TEST_F(RangeEdit, CrossfadeWindows) {
 
 TEST_F(RangeEdit, SimulatedEngineCutsHard) {
   stand.real = false;
-  RegionList::SetFadeRenderer(&kStand);
   RegionList track(4);
-  Fill(&track, {{0, 10000, 1, 0}});
   // The fade length is ignored: exactly [from, to] leaves the track.
-  RegionList* clip = track.ExtractRegions(0, B(4000), B(5999), 480, 1, 1);
+  RegionList* clip = ExtractMiddle(&track, 480, 1);
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(Describe(*clip), "4000+2000:1@4000");
   EXPECT_EQ(Describe(track), "0+4000:1@0 6000+4000:1@6000");
@@ -208,11 +213,9 @@ TEST_F(RangeEdit, LayingOnWithCrossfades) {
 }
 
 TEST_F(RangeEdit, ExtractAcrossTheTrackAndLayOneRegion) {
-  RegionList::SetFadeRenderer(&kStand);
   RegionList track(4);
-  Fill(&track, {{0, 10000, 1, 0}});
   // The clip takes the windows too; the track keeps silence crossfaded in.
-  RegionList* clip = track.ExtractRegions(0, B(4000), B(5999), 100, 1, 0);
+  RegionList* clip = ExtractMiddle(&track, 100, 0);
   ASSERT_NE(clip, nullptr);
   EXPECT_EQ(Describe(*clip), "3950+2100:1@3950");
   EXPECT_EQ(Describe(track), "0+3950:1@0 3950+100:f0@0 5950+100:f1@0 6050+3950:1@6050");

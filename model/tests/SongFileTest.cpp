@@ -43,6 +43,14 @@ class SongFile : public modeltest::SongFileModelTest {
     return Load<BinaryFileStream>(name, Song::kVersion,
                                   [&](FileStream* f) { return s.Read(f, count, first, group); });
   }
+  // The file read into a new song and written again in the same form is the
+  // same file.
+  void ExpectWrittenAgainAlike(bool text, char const* name, char const* again) {
+    Song s(SampleNumber(0), 0, "");
+    ASSERT_EQ(text ? LoadText(name, s) : LoadBinary(name, s), 0);
+    ASSERT_EQ(text ? SaveText(again, s) : SaveBinary(again, s), 0);
+    EXPECT_EQ(HostFile(name), HostFile(again));
+  }
 };
 
 // Both forms of a full song read back into a new song equal in every field;
@@ -69,10 +77,7 @@ TEST_F(SongFile, WholeSongRoundTripsInBothForms) {
     songtest::ExpectSameUndo(a, b, 1, 1);
     for (int slot = 2; slot < Song::kUndoLevels; slot++) EXPECT_EQ(b.UndoOperation(slot), 0);
   }
-  Song c(SampleNumber(0), 0, "");
-  ASSERT_EQ(LoadBinary("SONG.BIN", c), 0);
-  ASSERT_EQ(SaveBinary("AGAIN.BIN", c), 0);
-  EXPECT_EQ(HostFile("SONG.BIN"), HostFile("AGAIN.BIN"));
+  ExpectWrittenAgainAlike(false, "SONG.BIN", "AGAIN.BIN");
 }
 
 // The text form carries the reserved words only in part; the rest of the
@@ -81,10 +86,7 @@ TEST_F(SongFile, TextWrittenAgainIsTheSameFile) {
   Song a(SampleNumber(0), 0, "");
   songtest::Fill(&a);
   ASSERT_EQ(SaveText("SONG.TXT", a), 0);
-  Song b(SampleNumber(0), 0, "");
-  ASSERT_EQ(LoadText("SONG.TXT", b), 0);
-  ASSERT_EQ(SaveText("AGAIN.TXT", b), 0);
-  EXPECT_EQ(HostFile("SONG.TXT"), HostFile("AGAIN.TXT"));
+  ExpectWrittenAgainAlike(true, "SONG.TXT", "AGAIN.TXT");
 }
 
 TEST_F(SongFile, TrackRangeMapsSlotsBothWays) {

@@ -32,6 +32,15 @@ int32_t NPEWord(System const& s, int offset) {
   return v;
 }
 
+// The first region of the clipboard's track 3; null, and a failure, without one.
+Region const* ClipHead(System const& s) {
+  RegionList const* const list = s.Clip()->List(3);
+  EXPECT_NE(list, nullptr);
+  Region const* const r = list != nullptr ? list->GetHead() : nullptr;
+  EXPECT_NE(r, nullptr);
+  return r;
+}
+
 void Fill(System* s) {
   s->ClusterSize(0x20000);
   Project* p = s->Projects()->GetProject(7);
@@ -62,8 +71,7 @@ void ExpectFilled(System const& s, bool projects100To999 = true) {
   EXPECT_STREQ(s.Flats()->FlatName(7), "FLAT SEVEN");
   EXPECT_EQ(s.NPE()->EditXfadeTime(), 40);
   EXPECT_EQ(s.NPE()->PlayXfadeTime(), 12);
-  ASSERT_NE(s.Clip()->List(3), nullptr);
-  Region const* r = s.Clip()->List(3)->GetHead();
+  Region const* r = ClipHead(s);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->StartSample(), SampleNumber(0x300).Bias());
   EXPECT_EQ(r->File().ID(), 0x10000009u);
@@ -234,8 +242,7 @@ TEST_F(ModelTest, SystemReadsEveryAcceptedBinaryVersion) {
     EXPECT_STREQ(s.Projects()->GetProject(1)->Name(), "P1");
     EXPECT_STREQ(s.Projects()->GetProject(99)->Name(), "P99");
     EXPECT_STREQ(s.Projects()->GetProject(500)->Name(), v <= 291 ? "KEEP" : "P500");
-    ASSERT_NE(s.Clip()->List(3), nullptr);
-    Region const* r = s.Clip()->List(3)->GetHead();
+    Region const* r = ClipHead(s);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->StartSample(), SampleNumber(0x100).Bias());
     EXPECT_EQ(r->File().ID(), 0x10000005u);

@@ -68,6 +68,17 @@ class UndoFile : public modeltest::SongFileModelTest {
       s->UndoCurSample(slot, SampleNumber(kBias + 100 * slot));
     }
   }
+  // Slots 0 to n-1.
+  static std::vector<int> FirstSlots(int n) {
+    std::vector<int> slots;
+    for (int slot = 0; slot < n; slot++) slots.push_back(slot);
+    return slots;
+  }
+  // Ten levels read back, the newest current.
+  static void ExpectTenLevels(Song const& s) {
+    EXPECT_EQ(s.UndoLevel(), 9);
+    EXPECT_EQ(s.UndoDimension(), 10);
+  }
   // The slots of the "UndoCurSample" values of a text file, in file order.
   std::vector<int> FiledSlots(char const* file) {
     std::vector<int> slots;
@@ -84,6 +95,13 @@ class UndoFile : public modeltest::SongFileModelTest {
   int Export(Song const& s, int most, int count = 24, int first = 0) {
     return Save<TextFileStream>("U.TXT", 291,
                                 [&](FileStream* f) { return s.ExportUndo(f, count, first, most); });
+  }
+  // The levels filed in both forms: by Export, and in U.BIN.
+  int FileBoth(Song const& s, int most, int count = 24, int first = 0) {
+    int const status = Export(s, most, count, first);
+    if (status != 0) return status;
+    return Save<BinaryFileStream>("U.BIN", 291,
+                                  [&](FileStream* f) { return s.WriteUndo(f, count, first); });
   }
   // The levels filed by Export (text) or in U.BIN (binary, 64-bit samples)
   // read into b, at most `most` of them.
@@ -132,19 +150,13 @@ TEST_F(UndoFile, ReadingKeepsTheNewestLevels) {
   Song s(SampleNumber(0), 0, "");
   s.UndoDimension(12);
   s.UndoLevel(11);
-  std::vector<int> all;
-  for (int slot = 0; slot < 12; slot++) all.push_back(slot);
-  Use(&s, all);
-  ASSERT_EQ(Export(s, 99), 0);
-  ASSERT_EQ(
-      Save<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) { return s.WriteUndo(f, 24, 0); }),
-      0);
+  Use(&s, FirstSlots(12));
+  ASSERT_EQ(FileBoth(s, 99), 0);
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
     Song b(SampleNumber(0), 0, "");
     ASSERT_EQ(ReadBack(&b, text, 24, 0, 10), 0);
-    EXPECT_EQ(b.UndoLevel(), 9);
-    EXPECT_EQ(b.UndoDimension(), 10);
+    ExpectTenLevels(b);
     for (int slot = 0; slot < 10; slot++)
       EXPECT_EQ(b.UndoCurSample(slot).Sample(), kBias + 100 * (slot + 2));
     EXPECT_EQ(b.UndoOperation(10), 0);
@@ -156,14 +168,11 @@ TEST_F(UndoFile, SmallMachineKeepsTenLevels) {
   Song s(SampleNumber(0), 0, "");
   s.UndoDimension(20);
   s.UndoLevel(14);
-  std::vector<int> all;
-  for (int slot = 0; slot < 15; slot++) all.push_back(slot);
-  Use(&s, all);
+  Use(&s, FirstSlots(15));
   ASSERT_EQ(Export(s, 99), 0);
   Song b(SampleNumber(0), 0, "");
   ASSERT_EQ(ReadBack(&b, true, 24, 0, 99), 0);
-  EXPECT_EQ(b.UndoLevel(), 9);
-  EXPECT_EQ(b.UndoDimension(), 10);
+  ExpectTenLevels(b);
   EXPECT_EQ(b.UndoCurSample(9).Sample(), kBias + 1400);
 }
 
@@ -204,10 +213,7 @@ TEST_F(UndoFile, LevelsWithListsEditDataAndClipboardRoundTrip) {
   Song a(SampleNumber(0), 0, "");
   songtest::Fill(&a, 4, 10);
   a.UndoOperation(2, 9);  // REVERSE without a clipboard of its own
-  ASSERT_EQ(Export(a, 99, 4, 10), 0);
-  ASSERT_EQ(
-      Save<BinaryFileStream>("U.BIN", 291, [&](FileStream* f) { return a.WriteUndo(f, 4, 10); }),
-      0);
+  ASSERT_EQ(FileBoth(a, 99, 4, 10), 0);
   for (bool text : {true, false}) {
     SCOPED_TRACE(text ? "text" : "binary");
     Song b(SampleNumber(0), 0, "");

@@ -72,6 +72,7 @@ TEST_F(RatesTest, UnchangedOrBadRatesChangeNothing) {
     EXPECT_EQ(controller->SDQFactor(), 1);
   }
   EXPECT_EQ(log->Count("out of range"), 4);
+  EXPECT_TRUE(log->Has("Sample rate -48000 out of range")) << log->Text();
 
   // A song stored with a rate outside the range counts as 48 kHz.
   controller->Song()->SampleRate(0);
@@ -95,6 +96,7 @@ TEST_F(RatesTest, TimecodeRateGoesToSongPreferencesEngineAndLink) {
     EXPECT_EQ(controller->Song()->SmpteRate(), 3);
   }
   EXPECT_EQ(log->Count("out of range"), 3);
+  EXPECT_TRUE(log->Has("Timecode rate 99 out of range")) << log->Text();
 }
 
 TEST_F(RatesTest, AudioFormat) {

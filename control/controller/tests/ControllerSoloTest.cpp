@@ -52,6 +52,7 @@ TEST_F(SoloTest, TrackSoloFollowsTheKeysAndSurvivesOffAndOn) {
   EXPECT_EQ(controller->SoloMask(), Tracks({2, 5}));
 
   EXPECT_EQ(controller->SoloMode(3), 1) << "no such mode";
+  EXPECT_TRUE(log->Has("Solo mode 3 out of range")) << log->Text();
   EXPECT_EQ(controller->Prefs()->SoloMode(), 1);
   EXPECT_EQ(controller->SoloMask(), Tracks({2, 5}));
 

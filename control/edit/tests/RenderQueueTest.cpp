@@ -169,27 +169,31 @@ TEST_F(RenderQueue, BlockPlacedLateAndSilentDestinationOnTheBoard) {
 TEST_F(RenderQueue, FlushesBeforeReadingAClusterStillToBeWritten) {
   ClusterID const d1(1, 1), d2(1, 2), s1(1, 50), s2(1, 51);
   SampleNumber const size(S);
+  // A whole-cluster block of dest read from src.
+  auto const block = [&](ClusterID dest, ClusterID src) {
+    Fade::M_FindBlock(dest, nullptr, size, src, nullptr, SampleNumber(0), SampleNumber(S - 1));
+  };
+  // One flush that rendered flushed alone; kept is the one operation queued.
+  auto const flushedOnly = [&](ClusterID flushed, ClusterID kept) {
+    ASSERT_EQ(engine.batches.size(), 1u);
+    ASSERT_EQ(engine.batches[0].size(), 1u);
+    EXPECT_EQ(engine.batches[0][0].dest.Cluster().ID(), flushed.ID());
+    ASSERT_EQ(Fade::QueuedCount(), 1);
+    EXPECT_EQ(Fade::Queued(0)->dest.Cluster().ID(), kept.ID());
+  };
   // d2 reads d1, which is queued: d1 is rendered first.
-  Fade::M_FindBlock(d1, nullptr, size, s1, nullptr, SampleNumber(0), SampleNumber(S - 1));
-  Fade::M_FindBlock(d2, nullptr, size, d1, nullptr, SampleNumber(0), SampleNumber(S - 1));
-  ASSERT_EQ(engine.batches.size(), 1u);
-  ASSERT_EQ(engine.batches[0].size(), 1u);
-  EXPECT_EQ(engine.batches[0][0].dest.Cluster().ID(), d1.ID());
-  ASSERT_EQ(Fade::QueuedCount(), 1);
-  EXPECT_EQ(Fade::Queued(0)->dest.Cluster().ID(), d2.ID());
+  block(d1, s1);
+  block(d2, d1);
+  ASSERT_NO_FATAL_FAILURE(flushedOnly(d1, d2));
 
   // The operation being built is last: it stays and gets the block.
   Fade::InitMunge();
   engine.batches.clear();
   ClusterID const d3(1, 3);
-  Fade::M_FindBlock(d1, nullptr, size, s1, nullptr, SampleNumber(0), SampleNumber(S - 1));
-  Fade::M_FindBlock(d3, nullptr, size, s2, nullptr, SampleNumber(0), SampleNumber(S - 1));
-  Fade::M_FindBlock(d3, nullptr, size, d1, nullptr, SampleNumber(0), SampleNumber(S - 1));
-  ASSERT_EQ(engine.batches.size(), 1u);
-  ASSERT_EQ(engine.batches[0].size(), 1u);
-  EXPECT_EQ(engine.batches[0][0].dest.Cluster().ID(), d1.ID());
-  ASSERT_EQ(Fade::QueuedCount(), 1);
-  EXPECT_EQ(Fade::Queued(0)->dest.Cluster().ID(), d3.ID());
+  block(d1, s1);
+  block(d3, s2);
+  block(d3, d1);
+  ASSERT_NO_FATAL_FAILURE(flushedOnly(d1, d3));
   EXPECT_EQ(Fade::Queued(0)->blockCount, 2);
   EXPECT_EQ(Fade::Queued(0)->blocks[1].src.Cluster().ID(), d1.ID());
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control/inc/ControllerLink.h"
+#include "control/project/tests/RegionsText.h"
 #include "iface/Archiver.h"
 #include "tests/support/AudioFileEngine.h"
 #include "file/filelib/records/FileNameTemplate.h"
@@ -87,15 +88,7 @@ class ProjectFlattenFiles : public projecttest::AudioProjectTest {
     return out;
   }
   std::string Regions(int track) {
-    std::string out;
-    RegionList const* l = controller->Song()->RegionList(track);
-    for (RegionList::Position p = l != nullptr ? l->GetHeadPosition() : nullptr; p != nullptr;) {
-      Region const* r = l->GetNext(p);
-      out += std::to_string((r->StartSample().Sample() - start) / spc) + ":" +
-             std::to_string(r->File().ID()) + ":" + std::to_string(r->FileOffset().Sample()) + ":" +
-             std::to_string(r->Length().Sample() / spc) + " ";
-    }
-    return out;
+    return projecttest::RegionsText(controller->Song()->RegionList(track), start, spc, true);
   }
   // fsck.fat finds no lost, cross-linked or broken chains.
   void ExpectWholeImage() {
@@ -128,6 +121,17 @@ class FlattenCase : public ProjectFlattenFiles {
     Recorded(1, 0x74, start - 4 * spc, 1);
     before = Played(controller->Song()->RegionList(0));
   }
+  // Track 0 now plays that many clusters: what it played before, and
+  // silence where it played nothing.
+  void ExpectBeforeOrSilence(int clusters) {
+    std::map<long long, uint16_t> const after = Played(controller->Song()->RegionList(0));
+    ASSERT_EQ(after.size(), static_cast<size_t>(clusters * spc));
+    for (auto const& [at, value] : after) {
+      auto const was = before.find(at);
+      ASSERT_EQ(value, was != before.end() ? was->second : 0)
+          << "at cluster " << (at - start) / spc;
+    }
+  }
   std::map<long long, uint16_t> before;
 };
 
@@ -152,12 +156,7 @@ TEST_F(FlattenCase, FillingGapsMakesOneFileWithZeroedSilence) {
   EXPECT_FALSE(InAudio(0x72));
   EXPECT_FALSE(InAudio(0x73));
   EXPECT_NE(log->Text().find("Deleting fileID"), std::string::npos);
-  std::map<long long, uint16_t> const after = Played(controller->Song()->RegionList(0));
-  ASSERT_EQ(after.size(), static_cast<size_t>(9 * spc));
-  for (auto const& [at, value] : after) {
-    auto const was = before.find(at);
-    ASSERT_EQ(value, was != before.end() ? was->second : 0) << "at cluster " << (at - start) / spc;
-  }
+  ExpectBeforeOrSilence(9);
   ExpectWholeImage();
 }
 
@@ -165,12 +164,7 @@ TEST_F(FlattenCase, FillingAllStartsEveryTrackAtTheEarliestRegion) {
   ASSERT_EQ(Flatten(1, 1), 0) << log->Text();
   EXPECT_EQ(Regions(0), "-4:113:0:13 ");
   EXPECT_EQ(Regions(1), "-4:116:0:1 ");
-  std::map<long long, uint16_t> const after = Played(controller->Song()->RegionList(0));
-  ASSERT_EQ(after.size(), static_cast<size_t>(13 * spc));
-  for (auto const& [at, value] : after) {
-    auto const was = before.find(at);
-    ASSERT_EQ(value, was != before.end() ? was->second : 0) << "at cluster " << (at - start) / spc;
-  }
+  ExpectBeforeOrSilence(13);
   ExpectWholeImage();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/storage/HostPaths.h"
 #include "file/filelib/records/COrphanFileData.h"
 #include "control/inc/RecordStream.h"
+#include "control/project/tests/RegionsText.h"
 #include "model/Prefs.h"
 #include "model/Project.h"
 #include "model/System.h"
@@ -56,15 +57,7 @@ class ProjectRecover : public projecttest::AudioProjectTest {
     ASSERT_EQ(fs->AddOrphanFileEntry(7, t, date, time, SampleNumber(at), entry), 0);
   }
   std::string Regions(int track) {
-    std::string out;
-    RegionList const* l = controller->Song()->RegionList(track);
-    for (RegionList::Position p = l != nullptr ? l->GetHeadPosition() : nullptr; p != nullptr;) {
-      Region const* r = l->GetNext(p);
-      out += std::to_string((r->StartSample().Sample() - kBias) / spc) + ":" +
-             std::to_string(r->File().ID()) + ":" + std::to_string(r->Length().Sample() / spc) +
-             " ";
-    }
-    return out;
+    return projecttest::RegionsText(controller->Song()->RegionList(track), kBias, spc, false);
   }
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/AudioFileEngine.h"
+#include "control/project/tests/RegionsText.h"
 #include "file/filelib/audio/FAT.h"
 #include "model/Prefs.h"
 #include "platform/storage/HostPaths.h"
@@ -55,15 +56,7 @@ class ProjectRecoverWave : public projecttest::AudioProjectTest {
     ASSERT_EQ(f->Dir()->GetBWAVHeaderDataBytes(f->BWAVHeaderCluster()), size);
   }
   std::string Regions(int track) {
-    std::string out;
-    RegionList const* l = controller->Song()->RegionList(track);
-    for (RegionList::Position p = l != nullptr ? l->GetHeadPosition() : nullptr; p != nullptr;) {
-      Region const* r = l->GetNext(p);
-      out += std::to_string(r->StartSample().Sample() - kBias) + ":" +
-             std::to_string(r->File().ID()) + ":" + std::to_string(r->FileOffset().Sample()) + ":" +
-             std::to_string(r->Length().Sample()) + " ";
-    }
-    return out;
+    return projecttest::RegionsText(controller->Song()->RegionList(track), kBias, 1, true);
   }
 };
 

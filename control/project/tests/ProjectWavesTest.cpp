@@ -78,6 +78,13 @@ class ProjectWaves : public projecttest::ProjectTest {
         Tool("/usr/bin/mcopy", {"-o", "-i", image, host, "::" + folder + "/" + name}).Succeeded());
     Mount(image);
   }
+  // The groups DoAddWaveforms counts into set for volume 0 (it answers 0
+  // whatever it finds).
+  unsigned long AddedGroups() {
+    EXPECT_EQ(controller->DoAddWaveforms(&set), 0);
+    return set.GroupCount(0);
+  }
+  DataSet set;
   WaveEngine* waves = nullptr;
   int savedWave = 0;
   int savedDebugWin = 0;
@@ -86,9 +93,7 @@ class ProjectWaves : public projecttest::ProjectTest {
 TEST_F(ProjectWaves, BackupCountsTheMapAndRawFilesOfEachVolumeAsSectorsPlusOne) {
   Put("BACKUP", "PWAVE00.BIN", 1000);      // 2 sectors
   Put("WAVEFORM", "WAVE00.RAW", 512 * 7);  // 7 sectors
-  DataSet set;
-  EXPECT_EQ(controller->DoAddWaveforms(&set), 0);
-  EXPECT_EQ(set.GroupCount(0), 3ul + 8ul);
+  EXPECT_EQ(AddedGroups(), 3ul + 8ul);
   EXPECT_EQ(set.BlockCount(), 11ul);
   EXPECT_EQ(waves->calls, (std::vector<std::string>{"list 00", "map 00"}));
   EXPECT_TRUE(log->Has("Waveform map file 0:\\BACKUP\\PWAVE00.BIN 00000003 blocks")) << log->Text();
@@ -97,18 +102,14 @@ TEST_F(ProjectWaves, BackupCountsTheMapAndRawFilesOfEachVolumeAsSectorsPlusOne) 
 
 TEST_F(ProjectWaves, AVolumeWithoutAMapFileCountsNothingEvenWithARawFile) {
   Put("WAVEFORM", "WAVE00.RAW", 4096);
-  DataSet set;
-  EXPECT_EQ(controller->DoAddWaveforms(&set), 0);
-  EXPECT_EQ(set.GroupCount(0), 0ul);
+  EXPECT_EQ(AddedGroups(), 0ul);
   EXPECT_TRUE(log->Has("No audio selected for volume 0"));
   EXPECT_FALSE(log->Has("Waveform raw file"));
 }
 
 TEST_F(ProjectWaves, AMissingRawFileIsLoggedAndTheMapStillCounts) {
   Put("BACKUP", "PWAVE00.BIN", 512);
-  DataSet set;
-  EXPECT_EQ(controller->DoAddWaveforms(&set), 0);
-  EXPECT_EQ(set.GroupCount(0), 2ul);
+  EXPECT_EQ(AddedGroups(), 2ul);
   EXPECT_TRUE(log->Has("No \\WAVEFORM\\WAVE00.RAW waveform file in volume 0"));
 }
 
@@ -116,8 +117,7 @@ TEST_F(ProjectWaves, WithoutGraphicsWaveformsNothingIsAddedOrLogged) {
   Put("BACKUP", "PWAVE00.BIN", 512);
   MORVU_grafixWaveFlag = 0;
   log->Clear();
-  DataSet set;
-  EXPECT_EQ(controller->DoAddWaveforms(&set), 0);
+  EXPECT_EQ(AddedGroups(), 0ul);
   EXPECT_EQ(set.BlockCount(), 0ul);
   EXPECT_TRUE(waves->calls.empty());
   EXPECT_FALSE(log->Has("olume 0"));
