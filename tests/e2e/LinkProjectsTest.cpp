@@ -193,10 +193,7 @@ TEST_F(LinkProjectsTest, ANewProjectAndItsLoadingAndSavingHappenOnTheSlaveToo) {
                   seconds(40)))
         << slave.program.Output().substr(saves);
     EXPECT_EQ(slave.program.Output().find("MVLNK: Received an Unknown"), std::string::npos);
-    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
-    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
-    EXPECT_EQ(Faults(master.program.Output()), "");
-    EXPECT_EQ(Faults(slave.program.Output()), "");
+    ASSERT_NO_FATAL_FAILURE(QuitBoth(master, slave));
   }
   // Each disk holds the linked project; the slave's own project 2 is kept.
   std::string const masterImage = a + "/disks/audio0.img";

@@ -45,4 +45,12 @@ inline void LocateBoth(Session& master, Session& slave) {
       << master.Seen() << master.program.Output();
 }
 
+// Both quit, the slave first, and neither logged a fault.
+inline void QuitBoth(Session& master, Session& slave) {
+  ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
+  ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
+  EXPECT_EQ(Faults(master.program.Output()), "");
+  EXPECT_EQ(Faults(slave.program.Output()), "");
+}
+
 }  // namespace e2e

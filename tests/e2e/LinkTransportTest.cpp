@@ -104,10 +104,7 @@ TEST_F(LinkTransportTest, TheSlaveRecordsAndStopsOnTheMastersSamples) {
     EXPECT_GT(ahead, 0) << slave.program.Output();
     EXPECT_LE(ahead, 4800 + 64) << "no more than the headroom";
 
-    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
-    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
-    EXPECT_EQ(Faults(master.program.Output()), "");
-    EXPECT_EQ(Faults(slave.program.Output()), "");
+    ASSERT_NO_FATAL_FAILURE(QuitBoth(master, slave));
   }
   std::string const masterImage = a + "/disks/audio0.img";
   std::string const slaveImage = b + "/disks/audio0.img";
