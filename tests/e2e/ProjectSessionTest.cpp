@@ -22,16 +22,6 @@ class ProjectSessionTest : public MachineRootTest {
   ProjectSessionTest() : MachineRootTest("e2e", MachineIni("silence", "null")) {}
   static Clock::duration Secs(int n) { return std::chrono::seconds(n); }
 
-  // PROJECT MENU's `item` on a first row that shows `title`, `keys` typed
-  // until the second row shows `shows`, and ENTER.
-  static void Choose(Session& s, char const* item, std::string const& title,
-                     std::string const& keys, std::string const& shows) {
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", item})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, title, Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, keys, 1, shows)) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
-  }
-
   // Back on the main screen: the counter over the nearest point.
   static bool Main(Session& s, int bound = 20) {
     return WaitUntil([&] { return s.Position() >= 0 && s.panel.Line(1).rfind("LOC:", 0) == 0; },
@@ -53,7 +43,8 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
     ASSERT_TRUE(Step(s, "\r", 1, "LOC:01 MODIFIED")) << s.Seen();
     ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
 
-    ASSERT_NO_FATAL_FAILURE(Choose(s, "NAME PROJECT", "NAME PROJ: 001", "song", "song"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "NAME PROJECT", "NAME PROJ: 001", "song", "song"))
+        << s.Seen();
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // The copy is proposed as version 2 and becomes the current project.
@@ -63,22 +54,25 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(Main(s, 30)) << s.Seen() << s.program.Log();
 
-    ASSERT_NO_FATAL_FAILURE(Choose(s, "UNDO LEVEL", "UNDO LEVEL:     ", "07", "        7"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "UNDO LEVEL", "UNDO LEVEL:     ", "07", "        7"))
+        << s.Seen();
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // Nothing is recorded yet: the project can take 24-bit audio.
-    ASSERT_NO_FATAL_FAILURE(Choose(s, "BIT RESOLUTION", "BIT RESOLUTION: ", kUp, "4-BIT PCM"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "BIT RESOLUTION", "BIT RESOLUTION: ", kUp, "4-BIT PCM"))
+        << s.Seen();
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // Track 1 named; ENTER moves to track 2, ENTER on its number ends.
-    ASSERT_NO_FATAL_FAILURE(Choose(s, "NAME TRACK", "TRACK: 01", "kick", "kick"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "NAME TRACK", "TRACK: 01", "kick", "kick")) << s.Seen();
     // The cursor block stands on the number: track 2's empty name shows.
     ASSERT_TRUE(s.panel.WaitLine(1, "                ", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // Last, as the counter then shows feet and frames.
-    ASSERT_NO_FATAL_FAILURE(Choose(s, "DISPLAY MODE", "DISPLAY MODE:   ", "f", "FEET / FRAMES"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "DISPLAY MODE", "DISPLAY MODE:   ", "f", "FEET / FRAMES"))
+        << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "   0:00.0", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, "LOC:01 intro    ", Secs(10))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
@@ -151,10 +145,8 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
     ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
 
     // A new project from the default settings takes the next free number.
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NEW PROJECT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(0, "NEW PROJ: 003   ", Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "take", 1, "take")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "NEW PROJECT", "NEW PROJ: 003   ", "take", "take"))
+        << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, Secs(30))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
