@@ -137,4 +137,16 @@ class OneVolumeEngine : public QD6 {
   Fat32Volume* volume = nullptr;
 };
 
+// A fresh FAT32 image of `bytes` for the disk, mounted as the audio volume
+// of SCSI id `id` and made the engine's only disk.
+inline void MountFreshVolume(BenchDisk& disk, unsigned id, long long bytes,
+                             OneVolumeEngine* engine) {
+  MakeFat32Image(disk.image, bytes);
+  disk.volume = MountAudioVolume(id, disk.image);
+  engine->volume = disk.volume;
+}
+
+// The file of take t, the numbers from 0x100 on.
+inline std::string TakeFileName(int t) { return AudioFileName(static_cast<unsigned>(0x100 + t)); }
+
 }  // namespace bench

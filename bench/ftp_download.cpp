@@ -120,10 +120,8 @@ double Curl(int port, fs::path const& netrc, bool sync, fs::path const& to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::FtpBenchOptions const options = bench::ParseFtpBenchOptions(argc, argv);
-  if (options.status >= 0) return options.status;
-  int const rounds = options.rounds;
-  long long const megabytes = options.megabytes;
+  auto const [rounds, megabytes, status] = bench::ParseFtpBenchOptions(argc, argv);
+  if (status >= 0) return status;
   char folder[] = "/tmp/morvu-bench-ftp-XXXXXX";
   if (mkdtemp(folder) == nullptr) return 1;
   fs::path const root(folder);

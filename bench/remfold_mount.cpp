@@ -167,10 +167,8 @@ fs::path LocalCopy(fs::path const& root, std::string const& mnt, fs::path const&
 }  // namespace
 
 int main(int argc, char** argv) {
-  bench::FtpBenchOptions const options = bench::ParseFtpBenchOptions(argc, argv);
-  if (options.status >= 0) return options.status;
-  int const rounds = options.rounds;
-  long long const megabytes = options.megabytes;
+  auto const [rounds, megabytes, status] = bench::ParseFtpBenchOptions(argc, argv);
+  if (status >= 0) return status;
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     std::fprintf(stderr, "/dev/fuse is missing: no mount can be made\n");
     return 1;

@@ -73,8 +73,6 @@ class BenchEngine : public bench::OneVolumeEngine {
 };
 BenchEngine* M_Engine = nullptr;
 
-std::string TakeName(int t) { return bench::AudioFileName(static_cast<unsigned>(0x100 + t)); }
-
 // A take of bytes that differ from cluster to cluster.
 void WriteTake(int t) {
   long long const cluster = M_Disk.volume->BytesPerCluster();
@@ -87,7 +85,8 @@ void WriteTake(int t) {
     }
     return static_cast<int>(std::min(cluster, total - k * cluster));
   };
-  bench::WriteClusters(M_Disk.volume, TakeName(t), (total + cluster - 1) / cluster, fill);
+  bench::WriteClusters(M_Disk.volume, bench::TakeFileName(t), (total + cluster - 1) / cluster,
+                       fill);
 }
 
 // A fresh 4 GB tape in the drive, found by the bus scan.
@@ -119,9 +118,7 @@ void Start() {
   M_Engine = new BenchEngine;
   theQD6 = M_Engine;
 
-  bench::MakeFat32Image(M_Disk.image, kImageBytes);
-  M_Disk.volume = bench::MountAudioVolume(kId, M_Disk.image);
-  M_Engine->volume = M_Disk.volume;
+  bench::MountFreshVolume(M_Disk, kId, kImageBytes, M_Engine);
   FileSystem::ByteRatio(3);
   for (int t = 0; t < kTracks; t++) WriteTake(t);
   M_Disk.volume->Update(1);
@@ -139,7 +136,7 @@ std::string TakeBytes(int t) {
   std::string out;
   std::vector<char> buffer(M_Disk.volume->BytesPerCluster());
   FileBuffer* f = nullptr;
-  if (M_Disk.volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) return out;
+  if (M_Disk.volume->FileOpen(&f, bench::TakeFileName(t).c_str(), 0, false, false) != 0) return out;
   for (int got = 0; f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
     out.append(buffer.data(), static_cast<size_t>(got));
   M_Disk.volume->FileClose(f);
@@ -224,7 +221,8 @@ double CopyPass() {
   int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   for (int t = 0; t < kTracks; t++) {
     FileBuffer* f = nullptr;
-    if (M_Disk.volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
+    if (M_Disk.volume->FileOpen(&f, bench::TakeFileName(t).c_str(), 0, false, false) != 0)
+      std::abort();
     for (int got = 0;
          f->Read(buffer.data(), static_cast<int>(buffer.size()), &got) == 0 && got > 0;)
       if (::write(out, buffer.data(), static_cast<size_t>(got)) != got) std::abort();

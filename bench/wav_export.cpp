@@ -77,8 +77,6 @@ class BenchEngine : public bench::OneVolumeEngine {
 
 using bench::RunOrAbort;
 
-std::string TakeName(int t) { return bench::AudioFileName(static_cast<unsigned>(0x100 + t)); }
-
 // Sample s of track t's take: a tone of its own a track.
 long TakeSample(int t, long s) {
   return std::lround(0.7 * 8388607.0 * std::sin(2 * M_PI * (300.0 + 40 * t) * s / kRate));
@@ -104,7 +102,7 @@ void WriteTake(int t, std::vector<unsigned char>* pair) {
     }
     return static_cast<int>(cluster);
   };
-  bench::WriteClusters(M_Disk.volume, TakeName(t), (total + spc - 1) / spc, fill);
+  bench::WriteClusters(M_Disk.volume, bench::TakeFileName(t), (total + spc - 1) / spc, fill);
 }
 
 Controller* M_Controller = nullptr;
@@ -121,9 +119,7 @@ void Start() {
   theQD6 = engine;
   M_Controller = new Controller;
 
-  bench::MakeFat32Image(M_Disk.image, kImageBytes);
-  M_Disk.volume = bench::MountAudioVolume(kId, M_Disk.image);
-  engine->volume = M_Disk.volume;
+  bench::MountFreshVolume(M_Disk, kId, kImageBytes, engine);
   if (M_Disk.volume->CreateDir("\\BACKUP", 0, false) != 0) std::abort();
   FileSystem::ByteRatio(3);
 
@@ -257,7 +253,8 @@ double CopyPass() {
   auto const start = std::chrono::steady_clock::now();
   for (int t = 0; t < kTracks; t++) {
     FileBuffer* f = nullptr;
-    if (M_Disk.volume->FileOpen(&f, TakeName(t).c_str(), 0, false, false) != 0) std::abort();
+    if (M_Disk.volume->FileOpen(&f, bench::TakeFileName(t).c_str(), 0, false, false) != 0)
+      std::abort();
     std::string const to = M_Disk.dir + "/copy" + std::to_string(t) + ".snd";
     int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) std::abort();

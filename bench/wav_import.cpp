@@ -95,9 +95,7 @@ void Start() {
 void FreshVolume() {
   ::sync();
   ::unlink(M_Disk.image.c_str());
-  bench::MakeFat32Image(M_Disk.image, kImageBytes);
-  M_Disk.volume = bench::MountAudioVolume(kId, M_Disk.image);
-  M_Engine->volume = M_Disk.volume;
+  bench::MountFreshVolume(M_Disk, kId, kImageBytes, M_Engine);
 }
 
 bool M_Failed = false;

@@ -51,6 +51,12 @@ SampleNumber Position(unsigned long low, MorvuLinkPacket& p) {
   return SampleNumber(static_cast<long long>(static_cast<uint64_t>(high) << 32 | low));
 }
 
+// A position that starts with its low word.
+SampleNumber Position(MorvuLinkPacket& p) {
+  unsigned long const low = p.GetData32();
+  return Position(low, p);
+}
+
 SampleNumber Rebuild(unsigned long low, int high) {
   if (high < 0) high = low == 0xFFFFFFFF ? 0xFF : 0;
   if (low == 0xFFFFFFFF && high == 0xFF) return SampleNumber::Immediate();
@@ -193,8 +199,7 @@ int MorvuLinkTask::TransportCommand(MorvuLinkPacket& p) {
   switch (p.Command()) {
     case mvlink::kSynchronousStop: {
       Printf(1, "MVLNK: Received a Synchronous Stop");
-      unsigned long const low = p.GetData32();
-      SampleNumber at = Position(low, p);
+      SampleNumber at = Position(p);
       c->StopAt(&at);
       return 0;
     }
@@ -243,15 +248,13 @@ int MorvuLinkTask::TransportCommand(MorvuLinkPacket& p) {
     }
     case mvlink::kCueQD6: {
       Printf(1, "MVLNK: Received a Cue QD6");
-      unsigned long const low = p.GetData32();
-      SampleNumber at = Position(low, p);
+      SampleNumber at = Position(p);
       c->CueQD6(&at);
       return 0;
     }
     case mvlink::kCueSlaves: {
       Printf(1, "MVLNK: Received a Cue");
-      unsigned long const low = p.GetData32();
-      SampleNumber at = Position(low, p);
+      SampleNumber at = Position(p);
       ControllerBusyBlock busy(nullptr);
       c->GotoSample(&at, 0);
       if (!IsMaster() && c->RestoreSlaveArmMaskFlag() != 0) {

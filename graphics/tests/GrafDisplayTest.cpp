@@ -198,11 +198,7 @@ TEST_F(DisplayTest, MetersLightsNamesAndLampsFollowTheDisplayModel) {
 }
 
 TEST_F(DisplayTest, SoloedAndOfflineTracksAreRedrawnInTheirColoursAndTheCounterModeLimitsTheZoom) {
-  Region(0, 0, 400 * 512);
-  for (unsigned i = 0; i < 400; ++i) waveFormCache.SetWaveAmp(200, i, 0);
-  Start();
-  theGrafix->HorzZoom(0);
-  Show();
+  ShowSteadyRegion(0, 400, 200);
   int const x = ScreenX(view->XOrigin() + 10);
   EXPECT_EQ(Pixel(x, LaneTop(0) + 3), 67) << "light cyan: on line";
   // Soloing redraws the lane in the solo colour; the end of solo puts it back.

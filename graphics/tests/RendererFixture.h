@@ -106,6 +106,16 @@ class RendererTest : public ::testing::Test {
     lists.push_back(std::move(list));
   }
 
+  // A region of `bytes` cache bytes of level `amp` at the start of the
+  // track, started and shown at one column a cache byte.
+  void ShowSteadyRegion(int track, unsigned bytes, int amp) {
+    Region(track, 0, bytes * 512LL);
+    for (unsigned i = 0; i < bytes; ++i) waveFormCache.SetWaveAmp(amp, i, track);
+    Start();
+    theGrafix->HorzZoom(0);
+    Show();
+  }
+
   // The frame buffer's byte at (x, row).
   int Pixel(int x, int row) const { return view->Screen().At(x, row); }
   // Rows painted in the waveform colour in one visible column of a lane.

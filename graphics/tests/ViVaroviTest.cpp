@@ -133,11 +133,7 @@ TEST_F(RendererTest, EditsOfTheCacheReachTheScreenOnTheNextChange) {
 }
 
 TEST_F(RendererTest, ABusySongLockOwesTheLaneAndTheNextPassDrawsIt) {
-  Region(2, 0, 100 * 512);
-  for (unsigned i = 0; i < 100; ++i) waveFormCache.SetWaveAmp(20000, i, 2);
-  Start();
-  theGrafix->HorzZoom(0);
-  Show();
+  ShowSteadyRegion(2, 100, 20000);
   int const z = view->VertZoom();
   int const x = ScreenX(view->XOrigin() + 50);
   int const full = WaveRows(x, LaneTop(2), view->LaneHeight(z));
@@ -177,11 +173,7 @@ TEST_F(RendererTest, AFullQueueDropsTheRecordWithoutWaiting) {
 TEST_F(RendererTest, MissingPicturesLeaveBackgroundAndTheLanesStillDraw) {
   std::filesystem::remove_all(root.Path("home/morvu/resources/tandril/bars48"));
   std::filesystem::remove(root.Path("home/morvu/resources/tandril/MorvuTandril1024.bmp"));
-  Region(0, 0, 50 * 512);
-  for (unsigned i = 0; i < 50; ++i) waveFormCache.SetWaveAmp(30000, i, 0);
-  Start();
-  theGrafix->HorzZoom(0);
-  Show();
+  ShowSteadyRegion(0, 50, 30000);
   int const z = view->VertZoom();
   int const x = ScreenX(view->XOrigin() + 20);
   EXPECT_EQ(WaveRows(x, LaneTop(0), view->LaneHeight(z)),

@@ -39,6 +39,16 @@ class CloneDiskTest : public MachineRootTest {
   static void RecordTake(Session& s, int secondsLong) {
     ASSERT_TRUE(s.Take(1, 2, s.Position() + secondsLong, seconds(secondsLong + 10)));
   }
+  // From the clone's SOURCE ID: 0 screen: disk 1 the copy, `bySector` the
+  // answer to SECTOR-BY-SECTOR ("\r" no, "y\r" yes), confirmed, and copied.
+  static void CloneOntoOne(Session& s, char const* bySector) {
+    ASSERT_TRUE(Step(s, "1", 1, "  COPY ID: 1")) << s.Seen();
+    ASSERT_TRUE(Step(s, "\r", 0, "SECTOR-BY-SECTOR")) << s.Seen();
+    ASSERT_TRUE(Step(s, bySector, 0, "ARE YOU SURE?")) << s.Seen();
+    ASSERT_TRUE(s.program.Type("y\r"));
+    ASSERT_TRUE(s.panel.WaitLineHas(0, "COPY SUCCESSFUL", seconds(120)))
+        << s.Seen() << s.program.Output();
+  }
   // Each wave file of the disk's AUDIO folder as mtools copies it out.
   std::map<std::string, std::string> Waves(int id) {
     std::map<std::string, std::string> waves;
@@ -77,12 +87,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedFileByFileFromThePanel) {
     ASSERT_TRUE(s.panel.WaitLine(0, "SOURCE ID: 0    ", seconds(30))) << s.Seen();
     // The copy opens on no disk (its cursor blinks over the "X").
     EXPECT_TRUE(s.panel.WaitLineAt(1, 0, "  COPY ID: ")) << s.Seen();
-    ASSERT_TRUE(Step(s, "1", 1, "  COPY ID: 1")) << s.Seen();
-    ASSERT_TRUE(Step(s, "\r", 0, "SECTOR-BY-SECTOR")) << s.Seen();
-    ASSERT_TRUE(Step(s, "\r", 0, "ARE YOU SURE?")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("y\r"));
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "COPY SUCCESSFUL", seconds(120)))
-        << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(CloneOntoOne(s, "\r"));
     EXPECT_FALSE(s.program.Saw("Can't copy disk"));
     // Back in the disk menu; the disks stay unmounted until MOUNT, which
     // takes the two again and loads the project.
@@ -145,12 +150,7 @@ TEST_F(CloneDiskTest, ARecordedDiskIsClonedSectorBySectorFromThePanel) {
     ASSERT_NO_FATAL_FAILURE(UnmountAll(s));
     ASSERT_TRUE(Menu(s, {"DISK MENU", "CLONE MORVU DISK"})) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(0, "SOURCE ID: 0    ", seconds(30))) << s.Seen();
-    ASSERT_TRUE(Step(s, "1", 1, "  COPY ID: 1")) << s.Seen();
-    ASSERT_TRUE(Step(s, "\r", 0, "SECTOR-BY-SECTOR")) << s.Seen();
-    ASSERT_TRUE(Step(s, "y\r", 0, "ARE YOU SURE?")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("y\r"));
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "COPY SUCCESSFUL", seconds(120)))
-        << s.Seen() << s.program.Output();
+    ASSERT_NO_FATAL_FAILURE(CloneOntoOne(s, "y\r"));
     ASSERT_TRUE(Step(s, "\r", 0, "DISK MENU:")) << s.Seen();
     EXPECT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");

@@ -50,16 +50,11 @@ class LinkProjectsTest : public MachinesTest {};
 // its panel with the slave found and the master located to zero.
 void LinkUp(Session& master, Session& slave, bool up = false) {
   if (!up) {
-    ASSERT_TRUE(master.Up()) << master.program.Output();
-    ASSERT_TRUE(slave.Up()) << slave.program.Output();
+    ASSERT_NO_FATAL_FAILURE(BothUp(master, slave));
   }
   EnableLink(master, slave, "MVLINK: First track is 24", seconds(20), seconds(20));
   if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(master.LocateZero()) << master.Seen();
-  EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(30)))
-      << slave.program.Output();
-  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30)))
-      << master.Seen() << master.program.Output();
+  LocateBoth(master, slave);
 }
 
 // The master is busy ("WORKING") while it waits for a loaded slave, and
@@ -149,10 +144,8 @@ TEST_F(LinkProjectsTest, ANewProjectAndItsLoadingAndSavingHappenOnTheSlaveToo) {
   std::string const a = NewMachine("proj-master", LinkIni("pty", "2G"));
   std::string const b = NewMachine("proj-slave", LinkIni(a + "/run/link0", "1G"));
   {
-    Session master(a);
-    Session slave(b);
-    ASSERT_TRUE(master.Up()) << master.program.Output();
-    ASSERT_TRUE(slave.Up()) << slave.program.Output();
+    Session master(a), slave(b);
+    ASSERT_NO_FATAL_FAILURE(BothUp(master, slave));
     NameProject(master, "001", "first");
     if (HasFatalFailure()) return;
     NameProject(slave, "001", "one");
@@ -200,10 +193,7 @@ TEST_F(LinkProjectsTest, ANewProjectAndItsLoadingAndSavingHappenOnTheSlaveToo) {
                   seconds(40)))
         << slave.program.Output().substr(saves);
     EXPECT_EQ(slave.program.Output().find("MVLNK: Received an Unknown"), std::string::npos);
-    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
-    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
-    EXPECT_EQ(Faults(master.program.Output()), "");
-    EXPECT_EQ(Faults(slave.program.Output()), "");
+    ASSERT_NO_FATAL_FAILURE(QuitBoth(master, slave));
   }
   // Each disk holds the linked project; the slave's own project 2 is kept.
   std::string const masterImage = a + "/disks/audio0.img";
@@ -220,8 +210,7 @@ TEST_F(LinkProjectsTest, ANewProjectAndItsLoadingAndSavingHappenOnTheSlaveToo) {
   {
     // Both started again: each loads the linked project, and the master,
     // which waits for the link at its start, links up again.
-    Session master(a);
-    Session slave(b);
+    Session master(a), slave(b);
     ASSERT_TRUE(master.Started() && master.StartupComplete()) << master.program.Output();
     // The slave's project 3 kept the point it saved.
     ASSERT_TRUE(slave.Up("LOC:01          ")) << slave.Seen() << slave.program.Output();
@@ -320,10 +309,8 @@ TEST_F(LinkProjectsTest, AnEraseOverBothUnitsIsUndoneAndRedoneOnBoth) {
   std::string const b = NewMachine("edit-slave", LinkIni(a + "/run/link0", "1G"));
   Range masterRange, slaveRange;
   {
-    Session master(a);
-    Session slave(b);
-    LinkUp(master, slave);
-    if (HasFatalFailure()) return;
+    Session master(a), slave(b);
+    ASSERT_NO_FATAL_FAILURE(LinkUp(master, slave));
     auto arm = [&] {
       return master.Arm(2, 3) && master.panel.Kp4(kTrack26.byte, kTrack26.bit) &&
              master.panel.Kp4(kTrack27.byte, kTrack27.bit);

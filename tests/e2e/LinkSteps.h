@@ -28,4 +28,29 @@ inline void EnableLink(Session& master, Session& slave, std::string const& slave
   ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, mainBound)) << master.Seen();
 }
 
+// Both units up on their main screens.
+inline void BothUp(Session& master, Session& slave) {
+  ASSERT_TRUE(master.Up()) << master.program.Output();
+  ASSERT_TRUE(slave.Up()) << slave.program.Output();
+}
+
+// A locate on the master cues the slave (which takes its arming back); the
+// master is busy ("WORKING") until the slave has reported the cue, and a
+// loaded slave carries out the commands of the link's set-up first.
+inline void LocateBoth(Session& master, Session& slave) {
+  ASSERT_TRUE(master.LocateZero()) << master.Seen();
+  EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(30)))
+      << slave.program.Output();
+  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30)))
+      << master.Seen() << master.program.Output();
+}
+
+// Both quit, the slave first, and neither logged a fault.
+inline void QuitBoth(Session& master, Session& slave) {
+  ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
+  ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
+  EXPECT_EQ(Faults(master.program.Output()), "");
+  EXPECT_EQ(Faults(slave.program.Output()), "");
+}
+
 }  // namespace e2e

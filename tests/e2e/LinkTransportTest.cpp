@@ -66,8 +66,7 @@ class LinkTransportTest : public MachinesTest {};
 // terminal line shows), the master enabled from its panel with the slave
 // found, and the master located to zero.
 void LinkUp(Session& master, Session& slave) {
-  ASSERT_TRUE(master.Up()) << master.program.Output();
-  ASSERT_TRUE(slave.Up()) << slave.program.Output();
+  ASSERT_NO_FATAL_FAILURE(BothUp(master, slave));
   ASSERT_TRUE(master.Arm(kTrack, kTrack)) << master.Seen();
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -79,24 +78,15 @@ void LinkUp(Session& master, Session& slave) {
       << slave.program.Output();
   EnableLink(master, slave, "MVLINK: First track is ", seconds(20), seconds(20));
   if (::testing::Test::HasFatalFailure()) return;
-  // A locate on the master cues the slave (which takes its arming back);
-  // the master is busy ("WORKING") until the slave has reported the cue, and
-  // a loaded slave carries out the commands of the link's set-up first.
-  ASSERT_TRUE(master.LocateZero()) << master.Seen();
-  EXPECT_TRUE(slave.program.WaitFor("MVLNK: Received a Cue", seconds(30)))
-      << slave.program.Output();
-  ASSERT_TRUE(master.panel.WaitLine(1, kMainStatus, seconds(30)))
-      << master.Seen() << master.program.Output();
+  LocateBoth(master, slave);
 }
 
 TEST_F(LinkTransportTest, TheSlaveRecordsAndStopsOnTheMastersSamples) {
   std::string const a = NewMachine("sync-master", LinkIni("pty", "2G"));
   std::string const b = NewMachine("sync-slave", LinkIni(a + "/run/link0", "1G"));
   {
-    Session master(a);
-    Session slave(b);
-    LinkUp(master, slave);
-    if (HasFatalFailure()) return;
+    Session master(a), slave(b);
+    ASSERT_NO_FATAL_FAILURE(LinkUp(master, slave));
 
     ASSERT_TRUE(master.Record()) << master.Seen() << master.program.Output();
     ASSERT_TRUE(slave.program.WaitFor("MVLNK: Received a Synchronous Record", seconds(10)))
@@ -114,10 +104,7 @@ TEST_F(LinkTransportTest, TheSlaveRecordsAndStopsOnTheMastersSamples) {
     EXPECT_GT(ahead, 0) << slave.program.Output();
     EXPECT_LE(ahead, 4800 + 64) << "no more than the headroom";
 
-    ASSERT_EQ(slave.program.Quit(), 0) << slave.program.Output();
-    ASSERT_EQ(master.program.Quit(), 0) << master.program.Output();
-    EXPECT_EQ(Faults(master.program.Output()), "");
-    EXPECT_EQ(Faults(slave.program.Output()), "");
+    ASSERT_NO_FATAL_FAILURE(QuitBoth(master, slave));
   }
   std::string const masterImage = a + "/disks/audio0.img";
   std::string const slaveImage = b + "/disks/audio0.img";
@@ -138,10 +125,8 @@ TEST_F(LinkTransportTest, APointMarkedOnTheMasterIsMarkedOnTheSlave) {
   std::string const a = NewMachine("point-master", LinkIni("pty", "2G"));
   std::string const b = NewMachine("point-slave", LinkIni(a + "/run/link0", "1G"));
   {
-    Session master(a);
-    Session slave(b);
-    LinkUp(master, slave);
-    if (HasFatalFailure()) return;
+    Session master(a), slave(b);
+    ASSERT_NO_FATAL_FAILURE(LinkUp(master, slave));
     // MARK LOC at the start; the cue of the next locate is carried out by
     // the slave after the point, so once the master is idle again the
     // slave has it.
@@ -173,10 +158,8 @@ TEST_F(LinkTransportTest, AMasterWithTwentyFourTracksBorrowsTheSlavesFromTrack25
   std::string const a = NewMachine("borrow-master", LinkIni("pty", "2G"));
   std::string const b = NewMachine("borrow-slave", LinkIni(a + "/run/link0", "1G"));
   {
-    Session master(a);
-    Session slave(b);
-    ASSERT_TRUE(master.Up()) << master.program.Output();
-    ASSERT_TRUE(slave.Up()) << slave.program.Output();
+    Session master(a), slave(b);
+    ASSERT_NO_FATAL_FAILURE(BothUp(master, slave));
     EnableLink(master, slave, "MVLINK: First track is 24 viewable 24", seconds(30), seconds(30));
     if (HasFatalFailure()) return;
 

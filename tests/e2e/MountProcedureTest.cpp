@@ -182,10 +182,8 @@ TEST_F(MountProcedureTest, TheStartupProjectSetInTheMenuLoadsOnceAtTheNextMount)
   Session s(machine.root);
   ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
   // Project 1 named, then a second project, made current by the copy.
-  ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME PROJECT"})) << s.Seen();
-  ASSERT_TRUE(s.panel.WaitLineHas(0, "NAME PROJ: 001", seconds(10))) << s.Seen();
-  ASSERT_TRUE(Step(s, "song", 1, "song")) << s.Seen();
-  ASSERT_TRUE(s.program.Type("\r"));
+  ASSERT_TRUE(Choose(s, "PROJECT MENU", "NAME PROJECT", "NAME PROJ: 001", "song", "song"))
+      << s.Seen();
   ASSERT_TRUE(s.panel.WaitLineHas(1, "LOC:", seconds(30))) << s.Seen();
   ASSERT_TRUE(Menu(s, {"PROJECT MENU", "COPY PROJECT"})) << s.Seen();
   ASSERT_TRUE(s.panel.WaitLine(0, "COPY 001 TO 002 ", seconds(10))) << s.Seen();

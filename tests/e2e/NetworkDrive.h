@@ -171,6 +171,15 @@ inline bool RunTo(Session& s, std::string const& done, Clock::duration bound = s
       bound);
 }
 
+// FILE MENU, EXPORT, "m" at the STEREO question, and on to the EXPORT TO:
+// list of drives.
+inline void OpenExportTo(Session& s) {
+  ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
+  ASSERT_TRUE(s.panel.WaitLineHas(1, "STEREO", seconds(20))) << s.Seen();
+  ASSERT_TRUE(s.program.Type("m\r"));
+  ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
+}
+
 inline std::string ServedTree(std::string const& folder) {
   std::string out;
   std::error_code ec;
@@ -655,10 +664,7 @@ class NetworkDriveFixture : public ::testing::Test {
   // a take's samples from its start.
   static void ExportTracks() {
     Session& s = S();
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(1, "STEREO", seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.program.Type("m\r"));
-    ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(OpenExportTo(s));
     ASSERT_TRUE(ToDrive("N:")) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(PastLogin("TIME RANGE:")) << s.Seen() << s.program.Output();
@@ -776,10 +782,7 @@ class NetworkDriveFixture : public ::testing::Test {
   // the folder unmounted, no mount tool and no server of the machine left.
   static void QuitEndsTheDrive() {
     Session& s = S();
-    ASSERT_TRUE(Menu(s, {"FILE MENU", "EXPORT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(1, "STEREO", seconds(20))) << s.Seen();
-    ASSERT_TRUE(s.program.Type("m\r"));
-    ASSERT_TRUE(RunTo(s, "EXPORT TO:", seconds(30))) << s.Seen();
+    ASSERT_NO_FATAL_FAILURE(OpenExportTo(s));
     std::set<std::string> drives;
     for (char const* arrow : {"\x1b[B", "\x1b[A"})
       for (int i = 0; i < 24; i++) {

@@ -26,10 +26,9 @@ TEST_F(PrefsRestartTest, PanelSettingsSurviveARestartAndRecoveryActsAtTheNextSta
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
     ASSERT_TRUE(s.program.WaitFor("CFT is enabled", seconds(30)))
         << "record recovery runs on a fresh machine";
-    ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "SAVE STATE DELAY"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "SAVE STATE DELAY", seconds(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "7", 1, "07 SECONDS")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(
+        Choose(s, "PREFERENCES MENU", "SAVE STATE DELAY", "SAVE STATE DELAY", "7", "07 SECONDS"))
+        << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(1, "LOC:", seconds(10))) << s.Seen();
 
     ASSERT_TRUE(Menu(s, {"PREFERENCES MENU", "ZOOM SOLO AUDIO"})) << s.Seen();

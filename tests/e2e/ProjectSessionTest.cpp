@@ -43,10 +43,8 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
     ASSERT_TRUE(Step(s, "\r", 1, "LOC:01 MODIFIED")) << s.Seen();
     ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
 
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME PROJECT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "NAME PROJ: 001", Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "song", 1, "song")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "NAME PROJECT", "NAME PROJ: 001", "song", "song"))
+        << s.Seen();
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // The copy is proposed as version 2 and becomes the current project.
@@ -56,34 +54,25 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(Main(s, 30)) << s.Seen() << s.program.Log();
 
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "UNDO LEVEL"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(0, "UNDO LEVEL:     ", Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "07", 1, "        7")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "UNDO LEVEL", "UNDO LEVEL:     ", "07", "        7"))
+        << s.Seen();
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // Nothing is recorded yet: the project can take 24-bit audio.
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "BIT RESOLUTION"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(0, "BIT RESOLUTION: ", Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, kUp, 1, "4-BIT PCM")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "BIT RESOLUTION", "BIT RESOLUTION: ", kUp, "4-BIT PCM"))
+        << s.Seen();
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // Track 1 named; ENTER moves to track 2, ENTER on its number ends.
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NAME TRACK"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLineHas(0, "TRACK: 01", Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "kick", 1, "kick")) << s.Seen();
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "NAME TRACK", "TRACK: 01", "kick", "kick")) << s.Seen();
     // The cursor block stands on the number: track 2's empty name shows.
-    ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(s.panel.WaitLine(1, "                ", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.program.Type("\r"));
     ASSERT_TRUE(Main(s)) << s.Seen();
 
     // Last, as the counter then shows feet and frames.
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "DISPLAY MODE"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(0, "DISPLAY MODE:   ", Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "f", 1, "FEET / FRAMES")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "DISPLAY MODE", "DISPLAY MODE:   ", "f", "FEET / FRAMES"))
+        << s.Seen();
     ASSERT_TRUE(s.panel.WaitLineHas(0, "   0:00.0", Secs(10))) << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, "LOC:01 intro    ", Secs(10))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
@@ -156,10 +145,8 @@ TEST_F(ProjectSessionTest, PointsNamesCopiesAndProjectSettingsSurviveARestart) {
     ASSERT_TRUE(Step(s, "\\", 1, "LOC:")) << s.Seen();
 
     // A new project from the default settings takes the next free number.
-    ASSERT_TRUE(Menu(s, {"PROJECT MENU", "NEW PROJECT"})) << s.Seen();
-    ASSERT_TRUE(s.panel.WaitLine(0, "NEW PROJ: 003   ", Secs(10))) << s.Seen();
-    ASSERT_TRUE(Step(s, "take", 1, "take")) << s.Seen();
-    ASSERT_TRUE(s.program.Type("\r"));
+    ASSERT_TRUE(Choose(s, "PROJECT MENU", "NEW PROJECT", "NEW PROJ: 003   ", "take", "take"))
+        << s.Seen();
     ASSERT_TRUE(s.panel.WaitLine(1, kMainStatus, Secs(30))) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }

@@ -38,6 +38,7 @@
 #include "tests/support/Stacks.h"
 #include "MorvuTestPaths.h"
 #include "tests/support/Bytes.h"
+#include "tests/support/ReadTwo.h"
 
 namespace e2e {
 
@@ -310,24 +311,16 @@ class FrontPanel {
 
  private:
   void Carry() {
-    char buf[512];
-    while (running) {
-      pollfd p[2] = {{recorder, POLLIN, 0}, {ours, POLLIN, 0}};
-      if (::poll(p, 2, 20) <= 0) continue;
-      for (int i = 0; i < 2; ++i) {
-        if ((p[i].revents & POLLIN) == 0) continue;
-        ssize_t const n = ::read(p[i].fd, buf, sizeof buf);
-        if (n <= 0) continue;
-        int const to = i == 0 ? ours : recorder;
-        for (ssize_t done = 0; done < n && running;) {
-          ssize_t const w = ::write(to, buf + done, static_cast<size_t>(n - done));
-          if (w > 0)
-            done += w;
-          else
-            ::poll(nullptr, 0, 1);
-        }
+    testsupport::ReadTwo<512>(recorder, ours, running, [this](int i, char const* buf, ssize_t n) {
+      int const to = i == 0 ? ours : recorder;
+      for (ssize_t done = 0; done < n && running;) {
+        ssize_t const w = ::write(to, buf + done, static_cast<size_t>(n - done));
+        if (w > 0)
+          done += w;
+        else
+          ::poll(nullptr, 0, 1);
       }
-    }
+    });
   }
 
   sim::Panel panel;

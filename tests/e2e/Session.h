@@ -371,6 +371,14 @@ inline bool Menu(Session& s, std::initializer_list<char const*> path) {
   return true;
 }
 
+// The `item` of `menu` on a first row that shows `title`, `keys` typed until
+// the second row shows `shows`, and ENTER.
+inline bool Choose(Session& s, char const* menu, char const* item, std::string const& title,
+                   std::string const& keys, std::string const& shows) {
+  return Menu(s, {menu, item}) && s.panel.WaitLineHas(0, title, seconds(10)) &&
+         Step(s, keys, 1, shows) && s.program.Type("\r");
+}
+
 // The samples of each audio file of the volume, by name: each file copied
 // out with mtools to `scratch` and read with libsndfile (-1: unreadable).
 inline std::vector<std::pair<std::string, long long>> AudioFileLengths(std::string const& image,

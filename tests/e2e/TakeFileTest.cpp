@@ -206,29 +206,24 @@ TEST_F(TakeFileTest, TakesOffTheGridAndPunchesArePlacedWholeByTheirHeaders) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    Take(s, 2, 3);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Take(s, 2, 3));
     // From STOP where the take ended: inside a cluster.
-    Take(s, 3, s.Position() + 2);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Take(s, 3, s.Position() + 2));
 
     ASSERT_TRUE(s.LocateZero()) << s.Seen();
     ASSERT_TRUE(s.Arm(2, 2) && s.Arm(4, 4)) << s.Seen();
     ASSERT_TRUE(s.Play()) << s.Seen();
     ASSERT_TRUE(s.WaitPosition(1, seconds(10))) << s.Seen();
-    PunchIn(s);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(PunchIn(s));
     ASSERT_TRUE(s.WaitPosition(2, seconds(10))) << s.Seen();
-    PunchOut(s);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(PunchOut(s));
     ASSERT_TRUE(s.Stop()) << s.Seen();
     ASSERT_TRUE(s.Arm(2, 2) && s.Arm(4, 4)) << s.Seen();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
     EXPECT_EQ(Faults(s.program.Output()), "");
   }
   // Played back by the recorder from the project's regions.
-  PlayBack(7);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(PlayBack(7));
 
   std::vector<TakeFile> const files = ReadTakeFiles(Image(), machine.Path("copied.wav"));
   ASSERT_GE(files.size(), 4u) << ListVolume(Image()).out;
@@ -270,8 +265,7 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
   {
     Session s(machine.root);
     ASSERT_TRUE(s.Up()) << s.program.Output() << s.Seen();
-    Take(s, 2, 5);
-    if (HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(Take(s, 2, 5));
     ASSERT_TRUE(s.PlayFromZero(1, seconds(10)));
     ASSERT_TRUE(s.Arm(3, 3)) << s.Seen();
     ASSERT_TRUE(s.Record()) << s.Seen();
@@ -284,8 +278,7 @@ TEST_F(TakeFileTest, AKilledTakeOffTheGridIsRecoveredWhereItWasRecorded) {
     ASSERT_TRUE(s.program.WaitFor("CFT: Recovered region", seconds(10))) << s.program.Output();
     ASSERT_EQ(s.program.Quit(), 0) << s.program.Output();
   }
-  PlayBack(5);
-  if (HasFatalFailure()) return;
+  ASSERT_NO_FATAL_FAILURE(PlayBack(5));
   // Played together, the two tracks sound the same time line: where track
   // 3 sounds, it plays the counter value track 2 plays.
   std::vector<int32_t> const two = ReadWav24(OutputChannel(machine.root, 1));

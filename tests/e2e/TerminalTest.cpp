@@ -21,6 +21,7 @@
 #include "tests/e2e/MachineRootTest.h"
 #include "tests/e2e/Session.h"
 #include "tests/support/Process.h"
+#include "tests/support/ReadTwo.h"
 #include "tests/support/TempMachineRoot.h"
 
 namespace e2e {
@@ -354,18 +355,10 @@ class OnATerminal {
 
  private:
   void Read() {
-    char buf[8192];
-    while (running) {
-      pollfd p[2] = {{master, POLLIN, 0}, {errors, POLLIN, 0}};
-      if (::poll(p, 2, 20) <= 0) continue;
-      for (int i = 0; i < 2; ++i) {
-        if ((p[i].revents & POLLIN) == 0) continue;
-        ssize_t const n = ::read(p[i].fd, buf, sizeof buf);
-        if (n <= 0) continue;
-        std::lock_guard<std::mutex> guard(lock);
-        (i == 0 ? screen : log).append(buf, static_cast<size_t>(n));
-      }
-    }
+    testsupport::ReadTwo<8192>(master, errors, running, [this](int i, char const* buf, ssize_t n) {
+      std::lock_guard<std::mutex> guard(lock);
+      (i == 0 ? screen : log).append(buf, static_cast<size_t>(n));
+    });
   }
   int master = -1;
   int errors = -1;

@@ -352,10 +352,7 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
   void StartSetStep() {
     ASSERT_EQ(archiver->Backup(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Confirm(1), 0);
-    ASSERT_EQ(archiver->Ready(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Set(), 0);
+    ASSERT_NO_FATAL_FAILURE(ConfirmToSetStep());
   }
   // The dialog's walk of a backup: the medium confirmed (formatted when
   // blank), one set step per data set, the run's end.
@@ -384,10 +381,7 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
   void RunExport() {
     ASSERT_EQ(archiver->Export(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kConfirming)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Confirm(1), 0);
-    ASSERT_EQ(archiver->Ready(), 0);
-    ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
-    ASSERT_EQ(archiver->Set(), 0);
+    ASSERT_NO_FATAL_FAILURE(ConfirmToSetStep());
     ASSERT_TRUE(WaitForAny({Archiver::kIdle, Archiver::kExportingFiles, Archiver::kSet}))
         << log->Text();
   }
@@ -400,18 +394,18 @@ class ProjectArchiveTest : public projecttest::AudioProjectTest {
     ASSERT_GT(archiver->Catalog()->SetCount(), 0) << log->Text();
     for (int i = 0; i < archiver->Catalog()->SetCount(); i++)
       archiver->Catalog()->DataSet(i)->SelectedFlag(1);
-    ConfirmRestore();
+    ConfirmToSetStep();
   }
-  // The restore's sets chosen: confirmed, to its first set step, which
-  // then runs to the next step or to the end.
-  void ConfirmRestore() {
+  // The medium, or the restore's chosen sets, confirmed: to the first set
+  // step, which then runs to the next step or to the end.
+  void ConfirmToSetStep() {
     ASSERT_EQ(archiver->Confirm(1), 0);
     ASSERT_EQ(archiver->Ready(), 0);
     ASSERT_TRUE(WaitForState(Archiver::kSet)) << archiver->State() << log->Text();
     ASSERT_EQ(archiver->Set(), 0);
   }
   void RunConfirmedRestore() {
-    ASSERT_NO_FATAL_FAILURE(ConfirmRestore());
+    ASSERT_NO_FATAL_FAILURE(ConfirmToSetStep());
     ASSERT_TRUE(WaitForAny({Archiver::kSet, Archiver::kIdle})) << log->Text();
     ASSERT_EQ(archiver->ErrorCode(), 0) << log->Text();
   }

@@ -48,14 +48,7 @@ class Peer {
     if (dataListener >= 0) close(dataListener);
   }
 
-  void Send(std::string const& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
+  void Send(std::string const& text) { SendAll(fd, text); }
   void Reply(std::string const& line) { Send(line + "\r\n"); }
 
   // The next command line without its line end; "" when the client closed
@@ -139,14 +132,7 @@ class Peer {
     a.sin_port = htons(static_cast<uint16_t>(p[0] * 256 + p[1]));
     return connect(data, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
-  void SendData(std::string const& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = send(data, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
+  void SendData(std::string const& bytes) { SendAll(data, bytes); }
   void CloseData() {
     if (data >= 0) close(data);
     data = -1;
@@ -160,6 +146,15 @@ class Peer {
   }
 
  private:
+  // All of the bytes, or up to the first send that fails.
+  static void SendAll(int to, std::string const& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = send(to, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
   void Record(std::string const& line) {
     std::lock_guard<std::mutex> lock(m);
     commands.push_back(line);
