@@ -36,6 +36,7 @@
 #include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "file/ra2424/volumes/tests/ResourceFork.h"
 #include "file/ra2424/tests/TlTestSupport.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace mac_volume_test {
 namespace {
@@ -677,23 +678,21 @@ TEST_F(MacVolumeTest, SoundsOfTheProjectsAudioFolderAndTheCleanUpOfTheRest) {
 
   // Two abutting events whose fades do not meet: the console is asked once.
   {
-    TrackObj t;
-    auto* l = new SoundEventList;
-    l->Append(new UserSoundEvent(sound, 0, 1000, 0, 100, 0, 0));
-    l->Append(new UserSoundEvent(sound, 1000, 1000, 40, 0, 0, 0));
-    t.InstallNewEditList(l, 0);
-    ASSERT_FALSE(t.CanCrossFadeToDisk());
+    std::unique_ptr<TrackObj> t =
+        trackviews::TrackOf({new UserSoundEvent(sound, 0, 1000, 0, 100, 0, 0),
+                             new UserSoundEvent(sound, 1000, 1000, 40, 0, 0, 0)});
+    ASSERT_FALSE(t->CanCrossFadeToDisk());
     MacEventListWriter mac;
     unsigned char ask = 1;
     ::testing::internal::CaptureStdout();
     AnswerConsole("y\n");
-    EXPECT_TRUE(mac.CanWrite(&t, v, ask));
+    EXPECT_TRUE(mac.CanWrite(t.get(), v, ask));
     EXPECT_EQ(ask, 0);
-    EXPECT_TRUE(mac.CanWrite(&t, v, ask));  // not asked again
+    EXPECT_TRUE(mac.CanWrite(t.get(), v, ask));  // not asked again
     ask = 1;
     AnswerConsole("n\n");
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(mac.CanWrite(&t, v, ask));
+    EXPECT_FALSE(mac.CanWrite(t.get(), v, ask));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "ERROR: EDL not exportable,try TapeMode convert first\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),

@@ -201,31 +201,26 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndIsFoundAgain
   char* soundName = project->GenerateUniqueSoundFileName(name, "Kick", nullptr);
   ASSERT_NE(soundName, nullptr);
   std::string const wav = temp + "/kick.wav";
-  ASSERT_EQ(
-      std::system(("sox -q -n -r 48000 -b 16 -c 1 '" + wav + "' synth 3000s sine 440").c_str()), 0);
-  std::string const bytes = ReadHostFile(wav);
-  ASSERT_NO_FATAL_FAILURE(datasettest::WriteDataSet(v, soundName, bytes));
+  ASSERT_NO_FATAL_FAILURE(datasettest::WriteSoxTake(v, soundName, wav, "3000s sine 440"));
   SoundData* kick = SoundDataCreator::ExistingSoundData(name, soundName, kSoundWAV);
   ASSERT_NE(kick, nullptr);
 
-  TrackObj track;
-  track.SetTrackName("Kick");
   auto* list = new SoundEventList;
   list->AppendSilence(100);
   list->Append(new UserSoundEvent(kick, 10, 2000, 0, 0, 0, 0));
-  track.InstallNewEditList(list, 0);
+  std::unique_ptr<TrackObj> track = trackviews::TrackOf(list, "Kick");
   char* trackName = project->GenerateUniqueEDLFileName(name, "Kick");
   TrackQueryInfo record("1", "Kick", project->GetProjectId(), name, trackName);
   std::free(trackName);
   EventListHandler* handler = EventListHandler::GlobalPointer();
-  handler->StoreEventInfo(&record, &track);
+  handler->StoreEventInfo(&record, track.get());
   std::unique_ptr<TrackObj> back(handler->InstallEventInfo(&record, 0));
   std::string const output = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
   EXPECT_EQ(kick->GetSoundDataLength(), 3000);
   EXPECT_EQ(Events(back.get()), "100+2000@10;");
-  std::string const written = TrackText(&track);
+  std::string const written = TrackText(track.get());
   EXPECT_EQ(TrackText(back.get()), written);
   EXPECT_EQ(project->GetNumTracks(), 1u);
   EXPECT_TRUE(project->OnDisk());
