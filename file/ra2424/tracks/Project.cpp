@@ -15,12 +15,6 @@
 
 namespace {
 
-void Replace(char*& field, const char* text) {
-  char* const copy = CopyOrNull(text);
-  std::free(field);
-  field = copy;
-}
-
 std::string DefaultGroupName(uint32_t number) { return "Group " + std::to_string(number); }
 }  // namespace
 
@@ -50,11 +44,7 @@ FileSpec::~FileSpec() {
 void FileSpec::SetVolumeName(const char* name) { Replace(mVolumeName, name); }
 void FileSpec::SetDataSetName(const char* name) { Replace(mDataSetName, name); }
 
-void FileSpec::SetAttributeList(AttributeList* list) {
-  if (list == mAttributes) return;
-  delete mAttributes;
-  mAttributes = list;
-}
+void FileSpec::SetAttributeList(AttributeList* list) { ReplaceOwned(mAttributes, list); }
 
 FileSpec* FileSpec::MakeCopy() const {
   return new FileSpec(mVolumeName, mDataSetName,
@@ -336,11 +326,7 @@ void mxProject::CopyMarkersFrom(mxProject* source) {
   }
 }
 
-void mxProject::InstallNewVirtualTracks(VirtualTracksTable* table) {
-  if (table == mVTable) return;
-  delete mVTable;
-  mVTable = table;
-}
+void mxProject::InstallNewVirtualTracks(VirtualTracksTable* table) { ReplaceOwned(mVTable, table); }
 
 void mxProject::InstallNewUserGroups(UserGroupsTable* table) {
   if (table == mUGTable) return;
