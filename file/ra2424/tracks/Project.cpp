@@ -240,23 +240,9 @@ void mxProject::MarkIfOpenTL() {
   if (GetEDLFormat() == 7) SetDirty(true);
 }
 
-void mxProject::SetSampleRate(SampleRate code, bool notify) {
-  if (!notify) {
-    mSampleRate = code;
-  } else if (code != mSampleRate) {
-    mSampleRate = code;
-    CheckAndSetDirty();
-  }
-}
+void mxProject::SetSampleRate(SampleRate code, bool notify) { Change(mSampleRate, code, notify); }
 
-void mxProject::SetFrameRate(FpsTct code, bool notify) {
-  if (!notify) {
-    mFrameRate = code;
-  } else if (code != mFrameRate) {
-    mFrameRate = code;
-    CheckAndSetDirty();
-  }
-}
+void mxProject::SetFrameRate(FpsTct code, bool notify) { Change(mFrameRate, code, notify); }
 
 void mxProject::SetRecFileType() {
   mRecFileType = 4;
@@ -264,13 +250,7 @@ void mxProject::SetRecFileType() {
 }
 
 FileTypeEnumValue mxProject::SetRecFileType(FileTypeEnumValue type, bool notify) {
-  if (notify) {
-    if (type == mRecFileType) return mRecFileType;
-    mRecFileType = type;
-    CheckAndSetDirty();
-  } else {
-    mRecFileType = type;
-  }
+  if (!Change(mRecFileType, type, notify)) return mRecFileType;
   FileSpec* spec = GetFirstFileSpec();
   Volume* v = spec && gVolumeManager ? gVolumeManager->FindVolume(spec->GetVolumeName()) : nullptr;
   if (v) mRecFileType = FileType::TranslateRecFileType(mRecFileType, v->GetVolumeType());
