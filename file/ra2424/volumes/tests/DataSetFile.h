@@ -22,6 +22,14 @@ inline void WriteDataSet(Volume* v, std::string const& name, std::string const& 
   delete ds;
 }
 
+// Write protection on: a data set to be written to is refused.
+inline void ExpectWriteProtectRefuses(Volume* v, char* name) {
+  v->SetWriteProtect(1);
+  auto* refused = new mxDataSet(name, v, 1, 1);
+  EXPECT_EQ(refused->GetDataSetHandle(), nullptr);
+  delete refused;
+}
+
 // A mono 16-bit 48 kHz WAV file that sox synthesises at the host path `wav`
 // (`synth`: the arguments of its synth effect), written into the volume as
 // the data set `name`.

@@ -26,6 +26,7 @@
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "file/ra2424/volumes/VolumeManager.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "tests/support/Bytes.h"
 
 namespace standard_volume_test {
@@ -119,10 +120,7 @@ TEST_F(StandardVolumeTest, DataSetsAreTheFolderFilesAndStayInside) {
   EXPECT_TRUE(volume->vDeleteDataSet(name));
   EXPECT_FALSE(volume->vDataSetExists(name));
 
-  volume->SetWriteProtect(1);
-  auto* refused = new mxDataSet(name, volume, 1, 1);
-  EXPECT_EQ(refused->GetDataSetHandle(), nullptr);
-  delete refused;
+  datasettest::ExpectWriteProtectRefuses(volume, name);
   EXPECT_FALSE(std::filesystem::exists(Host("Take.raw")));
 
   char leaf[300];
