@@ -44,8 +44,7 @@ TEST_F(HPlusTest, AFreshVolumeHoldsTheRootFolderAndMarksOnlyItsStructures) {
     EXPECT_EQ(m->vh.signature, 0x482B);
     EXPECT_EQ(m->vh.nextCatalogID, 19u);
     EXPECT_EQ(m->catalog.leafRecords, 2u);
-    EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
-    EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
+    ExpectTreesSound(m);
     std::vector<catrecandname> root;
     EXPECT_EQ(DirEntries(m, 2, &root), 0);
     int s = -1;
@@ -75,8 +74,7 @@ TEST_F(HPlusTest, AFreshVolumeHoldsTheRootFolderAndMarksOnlyItsStructures) {
 }
 
 TEST_F(HPlusTest, FilesAndFoldersSurviveUnmountAndAreFoundByTheirPaths) {
-  Formatted(3, true);
-  HMNT_RECORD* m = Mount(3);
+  HMNT_RECORD* m = MountFormatted(3, true);
   ASSERT_NE(m, nullptr);
   unsigned long audio = 0, takes = 0, again = 0;
   ASSERT_EQ(CreateFolder(m, 0, ":Audio Files", &audio), 0);
@@ -153,8 +151,7 @@ TEST_F(HPlusTest, FilesAndFoldersSurviveUnmountAndAreFoundByTheirPaths) {
 }
 
 TEST_F(HPlusTest, FilesAndFoldersMoveWithTheirThreadsAndNeverIntoThemselves) {
-  Formatted(3, true);
-  HMNT_RECORD* m = Mount(3);
+  HMNT_RECORD* m = MountFormatted(3, true);
   ASSERT_NE(m, nullptr);
   unsigned long a = 0, b = 0, c = 0;
   ASSERT_EQ(CreateFolder(m, 0, ":A", &a), 0);
@@ -190,8 +187,7 @@ TEST_F(HPlusTest, FilesAndFoldersMoveWithTheirThreadsAndNeverIntoThemselves) {
 }
 
 TEST_F(HPlusTest, ManyFilesSplitTheCatalogAndDeletingThemEmptiesItAgain) {
-  Formatted(3, false, 16 << 20);
-  HMNT_RECORD* m = Mount(3);
+  HMNT_RECORD* m = MountFormatted(3, false, 16 << 20);
   ASSERT_NE(m, nullptr);
   unsigned long const freeAtStart = m->vh.freeBlocks;
   unsigned long const catalogAtStart = m->forks[kCatalogFork].totalBlocks;
@@ -236,8 +232,7 @@ TEST_F(HPlusTest, ManyFilesSplitTheCatalogAndDeletingThemEmptiesItAgain) {
 // A file in many pieces: small files with holes between them, then one
 // that fills the holes.
 TEST_F(HPlusTest, AFragmentedFileUsesOverflowRecordsAndTruncationRemovesThem) {
-  Formatted(3, true);
-  HMNT_RECORD* m = Mount(3);
+  HMNT_RECORD* m = MountFormatted(3, true);
   ASSERT_NE(m, nullptr);
   unsigned long const freeAtStart = m->vh.freeBlocks;
   for (int i = 0; i < 40; ++i) ASSERT_EQ(WriteWhole(m, (":f" + std::to_string(i)).c_str(), "x"), 0);
@@ -262,8 +257,7 @@ TEST_F(HPlusTest, AFragmentedFileUsesOverflowRecordsAndTruncationRemovesThem) {
   EXPECT_EQ(f.file->dataFork.totalBlocks, 5u);
   EXPECT_EQ(CloseFile(&f), 0);
   EXPECT_EQ(m->extents.leafRecords, 0u);
-  EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
-  EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
+  ExpectTreesSound(m);
   Unmount(3);
 
   m = Mount(3);
@@ -278,8 +272,7 @@ TEST_F(HPlusTest, AFragmentedFileUsesOverflowRecordsAndTruncationRemovesThem) {
 }
 
 TEST_F(HPlusTest, ReadsWritesSeeksAndTruncationsAtBlockEdges) {
-  Formatted(3, false);
-  HMNT_RECORD* m = Mount(3);
+  HMNT_RECORD* m = MountFormatted(3, false);
   ASSERT_NE(m, nullptr);
   hpfile f{};
   ASSERT_EQ(CreateFile(m, ":data", 0, kModeRead | kModeWrite, &f), 0);
@@ -326,8 +319,7 @@ TEST_F(HPlusTest, ReadsWritesSeeksAndTruncationsAtBlockEdges) {
 }
 
 TEST_F(HPlusTest, AllocationPrefersLongRunsForLargeRequestsAndJoinsFreedRuns) {
-  Formatted(3, false, 16 << 20);
-  HMNT_RECORD* m = Mount(3);
+  HMNT_RECORD* m = MountFormatted(3, false, 16 << 20);
   ASSERT_NE(m, nullptr);
   ASSERT_EQ(m->freeRuns.size(), 1u);
   unsigned long const first = m->freeRuns[0].firstBlock;
@@ -437,8 +429,7 @@ TEST_F(HPlusTest, ABitmapLargerThanItsBudgetIsSwappedInWindows) {
 // The debug prints of a small volume: the extents record of a file in
 // eleven pieces, and the four catalog records of a volume with one file.
 TEST_F(HPlusTest, TheDumpsShowTheKeysAndFieldsOfExtentsAndCatalogRecords) {
-  Formatted(3, false);
-  HMNT_RECORD* m = Mount(3);
+  HMNT_RECORD* m = MountFormatted(3, false);
   ASSERT_NE(m, nullptr);
   std::vector<LargeExtentDesc> taken(20);
   for (auto& e : taken) ASSERT_EQ(AllocContiguousSpace(m, 1, &e), 1);

@@ -69,12 +69,24 @@ class HPlusTest : public voltest::VolumeTest {
     return path;
   }
 
+  // A newly formatted disk at an id, its volume mounted (null if it is not).
+  HMNT_RECORD* MountFormatted(unsigned id, bool wrap, long long bytes = 8 << 20) {
+    Formatted(id, wrap, bytes);
+    return Mount(id);
+  }
+
   HMNT_RECORD* Mount(unsigned id) {
     int status = -1;
     EXPECT_EQ(MountPart(0, static_cast<unsigned char>(id), 1, &status), 1) << status;
     EXPECT_EQ(status, 0);
     HMNT_RECORD* m = MountRecord(0, static_cast<unsigned char>(id), 1);
     return m != nullptr && m->mounted ? m : nullptr;
+  }
+
+  // Both trees of a mounted volume pass the engine's own check.
+  static void ExpectTreesSound(HMNT_RECORD* m) {
+    EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
+    EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
   }
 
   void Unmount(unsigned id) {

@@ -99,8 +99,7 @@ TEST_F(HPlusTools, WhatTheEngineWritesIsListedCheckedAndCopiedOutWithTheSameByte
     ASSERT_EQ(CloseFile(&y), 0);
   }
   ASSERT_GT(m->extents.leafRecords, 0u);
-  EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
-  EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
+  ExpectTreesSound(m);
   Unmount(3);
 
   std::string const written = PartitionFile(image);
@@ -126,8 +125,7 @@ TEST_F(HPlusTools, WhatTheEngineWritesIsListedCheckedAndCopiedOutWithTheSameByte
   ASSERT_EQ(TruncateFile(&f, 3 * 4096 + 1, 0), 0);
   ASSERT_EQ(CloseFile(&f), 0);
   EXPECT_EQ(m->extents.leafRecords, 0u);
-  EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
-  EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
+  ExpectTreesSound(m);
   Unmount(3);
   std::string const after = PartitionFile(image);
   ExpectToolCheckClean(after);
@@ -183,8 +181,7 @@ TEST_F(HPlusTools, ACatalogOnAFragmentedVolumeGrowsThroughOverflowRecordsAndEmpt
   // More overflow records than the tree's extent cache holds: reaching its
   // nodes replaces cache entries.
   EXPECT_GT(m->extents.leafRecords, 7u);
-  EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
-  EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
+  ExpectTreesSound(m);
 
   // The extents tree grows a block at a time until its eight slots are
   // used; then it is full and the volume loses nothing to the attempt.
@@ -200,8 +197,7 @@ TEST_F(HPlusTools, ACatalogOnAFragmentedVolumeGrowsThroughOverflowRecordsAndEmpt
 
   m = Mount(3);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
-  EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
+  ExpectTreesSound(m);
   std::vector<catrecandname> list;
   EXPECT_EQ(DirEntries(m, 2, &list), kSmall / 2 + 1 + kEmpty);
   for (int i = 0; i < kSmall; i += 2)
@@ -239,8 +235,7 @@ TEST_F(HPlusTools, ACatalogOnAFragmentedVolumeGrowsThroughOverflowRecordsAndEmpt
   Unmount(3);
   m = Mount(3);
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(CheckFsBTree(m, &m->catalog, 1), 0);
-  EXPECT_EQ(CheckFsBTree(m, &m->extents, 0), 0);
+  ExpectTreesSound(m);
   Unmount(3);
   std::string const emptied = PartitionFile(image);
   ExpectToolCheckClean(emptied, false);

@@ -61,8 +61,7 @@ float GainList::CalcGain(SampleIndex t1, float g1, SampleIndex t2, float g2, Sam
 
 void TimedPointList::InsertPoint(TimedPoint* p) {
   assert(p != nullptr && "newPoint != NULL");
-  auto* at = static_cast<TimedPoint*>(Head());
-  while (at && at->Time() < p->Time()) at = NextPoint(at);
+  TimedPoint* at = FirstPointFrom(p->Time());
   if (!at) {
     PutTail(p);
     return;
@@ -88,11 +87,7 @@ TimedPoint* TimedPointList::LastPointInRange(SampleIndex t, SampleIndex len) con
 }
 
 void TimedPointList::ClearPoints(SampleIndex t, SampleIndex len) {
-  for (TimedPoint* p = FirstPointInRange(t, len); p && p->Time() < t + len;) {
-    TimedPoint* next = NextPoint(p);
-    Delete(p);
-    p = next;
-  }
+  DeletePointsBefore(FirstPointInRange(t, len), t + len, [](TimedPoint*) {});
 }
 
 void TimedPointList::MovePoint(TimedPoint* p, SampleIndex shift) {
@@ -116,18 +111,6 @@ void TimedPointList::MovePoint(TimedPoint* p, SampleIndex shift) {
 
 // ---- gain points -------------------------------------------------------------------
 
-void GainList::AddGainVal(SampleIndex t, float value) {
-  if (LastGainEvent() && LastGainEvent()->GetGainTime() >= t) return;
-  PutGainEvent(new GainEvent(t, value));
-}
-
-GainList* GainList::Copy() const {
-  auto* out = new GainList;
-  for (GainEvent* p = FirstGainEvent(); p; p = GetNextGainEvent(p))
-    out->AddGainVal(p->GetGainTime(), p->GetGainVal());
-  return out;
-}
-
 void GainList::TrimGainEvent(GainEvent* p, float dB, SampleIndex shift) {
   if (dB != 0) {
     float v = DbToSlider(SliderToDb(p->GetGainVal()) + dB);
@@ -136,15 +119,6 @@ void GainList::TrimGainEvent(GainEvent* p, float dB, SampleIndex shift) {
     p->SetGainVal(v);
   }
   MovePoint(p, shift);
-}
-
-void GainList::TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift) {
-  if (GainEvent* p = FindFirstGainInRange(t, 1)) TrimGainEvent(p, dB, shift);
-}
-
-void GainList::TrimRange(SampleIndex t, SampleIndex len, float dB, SampleIndex shift) {
-  TrimEach(t, len, shift,
-           [&](TimedPoint* p) { TrimGainEvent(static_cast<GainEvent*>(p), dB, shift); });
 }
 
 void GainList::CheckAdjacentNodes(GainEvent* p) {
@@ -167,13 +141,9 @@ void GainList::CheckAdjacentNodes(GainEvent* p) {
 GainList* GainList::CopyRange(SampleIndex t, SampleIndex len) const {
   auto* out = new GainList;
   if (len == 0) return out;
-  float v = FirstGainEvent() ? FirstGainEvent()->GetGainVal() : SliderZero();
-  SampleIndex w = 0;
-  GainEvent* p = FirstGainEvent();
-  for (; p && p->GetGainTime() < t; p = GetNextGainEvent(p)) {
-    v = p->GetGainVal();
-    w = p->GetGainTime();
-  }
+  float v;
+  SampleIndex w;
+  GainEvent* p = Seek(t, SliderZero(), v, w);
   float const atStart =
       p && p->GetGainTime() != t ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t) : v;
   float atEnd = atStart;
@@ -197,14 +167,21 @@ GainList* GainList::CopyRange(SampleIndex t, SampleIndex len) const {
   return out;
 }
 
-void GainList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple) {
-  float v = FirstGainEvent() ? FirstGainEvent()->GetGainVal() : 0.0f;
-  SampleIndex w = 0;
+GainEvent* GainList::Seek(SampleIndex t, float none, float& v, SampleIndex& w) const {
+  v = FirstGainEvent() ? FirstGainEvent()->GetGainVal() : none;
+  w = 0;
   GainEvent* p = FirstGainEvent();
   for (; p && p->GetGainTime() < t; p = GetNextGainEvent(p)) {
     v = p->GetGainVal();
     w = p->GetGainTime();
   }
+  return p;
+}
+
+void GainList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple) {
+  float v;
+  SampleIndex w;
+  GainEvent* p = Seek(t, 0.0f, v, w);
   if (!p) return;
   GainEvent* before = GetPrevGainEvent(p);
   if (!before || before->GetGainTime() != t - 1) {
@@ -212,85 +189,35 @@ void GainList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple)
     before = new GainEvent(t - 1, value);
     InsertBefore(p, before);
   }
-  while (p && p->GetGainTime() < t + len) {
-    GainEvent* next = GetNextGainEvent(p);
-    v = p->GetGainVal();
-    w = p->GetGainTime();
-    Delete(p);
-    p = next;
-  }
-  GainEvent* after = p;
-  GainEvent* firstAfter = p;  // the first point that moves with ripple
-  if (!p || p->GetGainTime() != t + len) {
-    float const value = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len) : v;
-    after = new GainEvent(ripple ? t : t + len, value);
-    LinkBefore(p, after);
-  }
-  if (ripple) ShiftFrom(firstAfter, -len);
-  CheckAdjacentNodes(before);
-  if (IsMember(after)) CheckAdjacentNodes(after);
+  p = static_cast<GainEvent*>(DeletePointsBefore(p, t + len, [&](TimedPoint* e) {
+    v = static_cast<GainEvent*>(e)->GetGainVal();
+    w = e->Time();
+  }));
+  float const atEnd = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t + len) : v;
+  CloseRange<GainEvent>(before, p, ripple ? t : t + len, t, len, ripple, atEnd,
+                        [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<GainEvent*>(e)); });
 }
 
 void GainList::Insert(const GainList* source, SampleIndex t, SampleIndex len) {
   if (len == 0) return;
-  float v = FirstGainEvent() ? FirstGainEvent()->GetGainVal() : SliderZero();
-  SampleIndex w = 0;
-  GainEvent* a = nullptr;
-  GainEvent* p = FirstGainEvent();
-  for (; p && p->GetGainTime() < t; p = GetNextGainEvent(p)) {
-    v = p->GetGainVal();
-    w = p->GetGainTime();
-    a = p;
-  }
-  float const o = p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t) : v;
-  if (t != 0 && (!a || a->GetGainTime() != t - 1)) {
-    a = new GainEvent(t - 1, p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), t - 1) : v);
-    LinkBefore(p, a);
-  }
-  GainEvent* firstInserted = nullptr;
-  if (source)
-    for (GainEvent* s = source->FirstGainEvent(); s; s = source->GetNextGainEvent(s)) {
-      auto* e = new GainEvent(s->GetGainTime() + t, s->GetGainVal());
-      LinkBefore(p, e);
-      if (!firstInserted) firstInserted = e;
-    }
-  ShiftFrom(p, len);
-  if (!p || p->GetGainTime() != t + len) {
-    auto* e = new GainEvent(t + len, o);
-    LinkBefore(p, e);
-    p = e;
-  }
-  CheckSeams(a, firstInserted, p, t, len,
-             [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<GainEvent*>(e)); });
+  float v;
+  SampleIndex w;
+  GainEvent* p = Seek(t, SliderZero(), v, w);
+  auto at = [&](SampleIndex when) {
+    return p ? CalcGain(w, v, p->GetGainTime(), p->GetGainVal(), when) : v;
+  };
+  PasteGap<GainEvent>(
+      source, p, t, len, at(t - 1), at(t),
+      [](GainEvent* s, SampleIndex when) { return new GainEvent(when, s->GetGainVal()); },
+      [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<GainEvent*>(e)); });
 }
 
 // ---- mute points -------------------------------------------------------------------
-
-void MuteList::AddMuteVal(SampleIndex t, unsigned char on) {
-  if (LastMuteEvent() && LastMuteEvent()->GetMuteTime() >= t) return;
-  PutMuteEvent(new MuteEvent(t, on));
-}
-
-MuteList* MuteList::Copy() const {
-  auto* out = new MuteList;
-  for (MuteEvent* p = FirstMuteEvent(); p; p = GetNextMuteEvent(p))
-    out->AddMuteVal(p->GetMuteTime(), p->GetMuteOn());
-  return out;
-}
 
 void MuteList::TrimMuteEvent(MuteEvent* p, signed char on, SampleIndex shift) {
   if (on > 0) p->SetMuteOn(1);
   if (on < 0) p->SetMuteOn(0);
   MovePoint(p, shift);
-}
-
-void MuteList::TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleIndex shift) {
-  if (MuteEvent* p = FindFirstMuteInRange(t, 1)) TrimMuteEvent(p, on, shift);
-}
-
-void MuteList::TrimRange(SampleIndex t, SampleIndex len, signed char on, SampleIndex shift) {
-  TrimEach(t, len, shift,
-           [&](TimedPoint* p) { TrimMuteEvent(static_cast<MuteEvent*>(p), on, shift); });
 }
 
 void MuteList::CheckAdjacentNodes(MuteEvent* p) {
@@ -304,9 +231,8 @@ void MuteList::CheckAdjacentNodes(MuteEvent* p) {
 MuteList* MuteList::CopyRange(SampleIndex t, SampleIndex len) const {
   auto* out = new MuteList;
   if (len == 0) return out;
-  unsigned char state = FirstMuteEvent() ? FirstMuteEvent()->GetMuteOn() : 0;
-  MuteEvent* p = FirstMuteEvent();
-  for (; p && p->GetMuteTime() < t; p = GetNextMuteEvent(p)) state = p->GetMuteOn();
+  unsigned char state;
+  MuteEvent* p = Seek(t, state);
   unsigned char const atStart = state;
   for (; p && p->GetMuteTime() < t + len; p = GetNextMuteEvent(p)) {
     out->PutMuteEvent(new MuteEvent(p->GetMuteTime() - t, p->GetMuteOn()));
@@ -316,59 +242,34 @@ MuteList* MuteList::CopyRange(SampleIndex t, SampleIndex len) const {
   return out;
 }
 
-void MuteList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple) {
-  unsigned char state = FirstMuteEvent() ? FirstMuteEvent()->GetMuteOn() : 0;
+MuteEvent* MuteList::Seek(SampleIndex t, unsigned char& state) const {
+  state = FirstMuteEvent() ? FirstMuteEvent()->GetMuteOn() : 0;
   MuteEvent* p = FirstMuteEvent();
   for (; p && p->GetMuteTime() < t; p = GetNextMuteEvent(p)) state = p->GetMuteOn();
+  return p;
+}
+
+void MuteList::DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple) {
+  unsigned char state;
+  MuteEvent* p = Seek(t, state);
   if (!p) return;
   MuteEvent* before = GetPrevMuteEvent(p);
   if (before && before->GetMuteTime() != t - 1) {
     before = new MuteEvent(t - 1, before->GetMuteOn());
     InsertBefore(p, before);
   }
-  while (p && p->GetMuteTime() < t + len) {
-    MuteEvent* next = GetNextMuteEvent(p);
-    state = p->GetMuteOn();
-    Delete(p);
-    p = next;
-  }
-  MuteEvent* after = p;
-  MuteEvent* firstAfter = p;
-  if (!p || p->GetMuteTime() != t + len) {
-    after = new MuteEvent(t, state);
-    LinkBefore(p, after);
-  }
-  if (ripple) ShiftFrom(firstAfter, -len);
-  CheckAdjacentNodes(before);
-  if (IsMember(after)) CheckAdjacentNodes(after);
+  p = static_cast<MuteEvent*>(DeletePointsBefore(
+      p, t + len, [&](TimedPoint* e) { state = static_cast<MuteEvent*>(e)->GetMuteOn(); }));
+  CloseRange<MuteEvent>(before, p, t, t, len, ripple, state,
+                        [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<MuteEvent*>(e)); });
 }
 
 void MuteList::Insert(const MuteList* source, SampleIndex t, SampleIndex len) {
   if (len == 0) return;
-  unsigned char s = FirstMuteEvent() ? FirstMuteEvent()->GetMuteOn() : 0;
-  MuteEvent* a = nullptr;
-  MuteEvent* p = FirstMuteEvent();
-  for (; p && p->GetMuteTime() < t; p = GetNextMuteEvent(p)) {
-    s = p->GetMuteOn();
-    a = p;
-  }
-  if (t != 0 && (!a || a->GetMuteTime() != t - 1)) {
-    a = new MuteEvent(t - 1, s);
-    LinkBefore(p, a);
-  }
-  MuteEvent* firstInserted = nullptr;
-  if (source)
-    for (MuteEvent* e = source->FirstMuteEvent(); e; e = source->GetNextMuteEvent(e)) {
-      auto* c = new MuteEvent(e->GetMuteTime() + t, e->GetMuteOn());
-      LinkBefore(p, c);
-      if (!firstInserted) firstInserted = c;
-    }
-  ShiftFrom(p, len);
-  if (!p || p->GetMuteTime() != t + len) {
-    auto* e = new MuteEvent(t + len, s);
-    LinkBefore(p, e);
-    p = e;
-  }
-  CheckSeams(a, firstInserted, p, t, len,
-             [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<MuteEvent*>(e)); });
+  unsigned char state;
+  MuteEvent* p = Seek(t, state);
+  PasteGap<MuteEvent>(
+      source, p, t, len, state, state,
+      [](MuteEvent* s, SampleIndex when) { return new MuteEvent(when, s->GetMuteOn()); },
+      [this](TimedPoint* e) { CheckAdjacentNodes(static_cast<MuteEvent*>(e)); });
 }

@@ -57,9 +57,40 @@ class TimedPointList : public TwDoublyLinkedList {
 
   // Replaces a point at the same time.
   void InsertPoint(TimedPoint* p);
+  // Appends when later than the last point; otherwise the point is dropped.
+  template <class Event, class Value>
+  void AppendPoint(SampleIndex t, Value v) {
+    if (Tail() && static_cast<TimedPoint*>(Tail())->Time() >= t) return;
+    PutTail(new Event(t, v));
+  }
+  // A new list of the same points.
+  template <class List, class Event, class Value>
+  List* CopyPoints(Value (Event::*value)() const) const;
+  // The first point at or after t, or null.
+  TimedPoint* FirstPointFrom(SampleIndex t) const {
+    auto* p = static_cast<TimedPoint*>(Head());
+    while (p && p->Time() < t) p = NextPoint(p);
+    return p;
+  }
+  // The point before p, or the last one when there is no p.
+  TimedPoint* PointBefore(TimedPoint* p) const {
+    return p ? PrevPoint(p) : static_cast<TimedPoint*>(Tail());
+  }
   TimedPoint* FirstPointInRange(SampleIndex t, SampleIndex len) const;
   TimedPoint* LastPointInRange(SampleIndex t, SampleIndex len) const;
   void ClearPoints(SampleIndex t, SampleIndex len);
+  // Deletes p and the points after it that are earlier than end, showing
+  // each to `seen` before it goes; returns the first point left, or null.
+  template <class Seen>
+  TimedPoint* DeletePointsBefore(TimedPoint* p, SampleIndex end, Seen seen) {
+    while (p && p->Time() < end) {
+      TimedPoint* next = NextPoint(p);
+      seen(p);
+      Delete(p);
+      p = next;
+    }
+    return p;
+  }
   // Moves p by shift; the points it passes go.
   void MovePoint(TimedPoint* p, SampleIndex shift);
   // Calls trim on each point of the range, latest first when the points
@@ -90,6 +121,20 @@ class TimedPointList : public TwDoublyLinkedList {
   template <class Check>
   void CheckSeams(TimedPoint* a, TimedPoint* firstPasted, TimedPoint* p, SampleIndex t,
                   SampleIndex len, Check check);
+  // Opens len samples at t, before p (the first point at or after t), and
+  // fills them with copies of the source's points (copy makes one at a time). The gap's edges get
+  // points of their own unless the list has some there: at t - 1 the value before the gap, at t +
+  // len the value at t.
+  // After the points of len samples at t went (before: the point before
+  // them; p: the first one after, or null): a point `at` holds `atEnd`
+  // unless p stands at t + len, ripple moves the later points back by len,
+  // and the points at both seams are checked.
+  template <class Event, class Value, class Check>
+  void CloseRange(TimedPoint* before, TimedPoint* p, SampleIndex at, SampleIndex t, SampleIndex len,
+                  unsigned char ripple, Value atEnd, Check check);
+  template <class Event, class Value, class Copy, class Check>
+  void PasteGap(const TimedPointList* source, TimedPoint* p, SampleIndex t, SampleIndex len,
+                Value beforeGap, Value atGapEnd, Copy copy, Check check);
 };
 
 template <class Event, class Value>
@@ -110,6 +155,53 @@ void TimedPointList::CheckSeams(TimedPoint* a, TimedPoint* firstPasted, TimedPoi
   // An earlier check may take a later point away.
   for (TimedPoint* e : {a, firstPasted, pOn, pPrev})
     if (e && IsMember(e)) check(e);
+}
+
+template <class List, class Event, class Value>
+List* TimedPointList::CopyPoints(Value (Event::*value)() const) const {
+  auto* out = new List;
+  for (auto* p = static_cast<TimedPoint*>(Head()); p; p = NextPoint(p))
+    static_cast<TimedPointList*>(out)->AppendPoint<Event>(p->Time(),
+                                                          (static_cast<Event*>(p)->*value)());
+  return out;
+}
+
+template <class Event, class Value, class Check>
+void TimedPointList::CloseRange(TimedPoint* before, TimedPoint* p, SampleIndex at, SampleIndex t,
+                                SampleIndex len, unsigned char ripple, Value atEnd, Check check) {
+  TimedPoint* after = p;
+  if (!p || p->Time() != t + len) {
+    after = new Event(at, atEnd);
+    LinkBefore(p, after);
+  }
+  if (ripple) ShiftFrom(p, -len);
+  check(before);
+  if (IsMember(after)) check(after);
+}
+
+template <class Event, class Value, class Copy, class Check>
+void TimedPointList::PasteGap(const TimedPointList* source, TimedPoint* p, SampleIndex t,
+                              SampleIndex len, Value beforeGap, Value atGapEnd, Copy copy,
+                              Check check) {
+  TimedPoint* a = PointBefore(p);
+  if (t != 0 && (!a || a->Time() != t - 1)) {
+    a = new Event(t - 1, beforeGap);
+    LinkBefore(p, a);
+  }
+  TimedPoint* firstPasted = nullptr;
+  if (source)
+    for (auto* s = static_cast<TimedPoint*>(source->Head()); s; s = NextPoint(s)) {
+      TimedPoint* e = copy(static_cast<Event*>(s), s->Time() + t);
+      LinkBefore(p, e);
+      if (!firstPasted) firstPasted = e;
+    }
+  ShiftFrom(p, len);
+  if (!p || p->Time() != t + len) {
+    TimedPoint* e = new Event(t + len, atGapEnd);
+    LinkBefore(p, e);
+    p = e;
+  }
+  CheckSeams(a, firstPasted, p, t, len, check);
 }
 
 template <class Trim>
@@ -153,8 +245,8 @@ class GainList : public TimedPointList {
   void PutGainEvent(GainEvent* p) { PutTail(p); }
 
   // Appends when later than the last point; otherwise the point is dropped.
-  void AddGainVal(SampleIndex t, float value);
-  GainList* Copy() const;
+  void AddGainVal(SampleIndex t, float value) { AppendPoint<GainEvent>(t, value); }
+  GainList* Copy() const { return CopyPoints<GainList>(&GainEvent::GetGainVal); }
   // Replaces a point at the same time.
   void InsertGainEvent(GainEvent* p) { InsertPoint(p); }
   void CreateGainEvent(SampleIndex t, float value) { InsertGainEvent(new GainEvent(t, value)); }
@@ -167,8 +259,13 @@ class GainList : public TimedPointList {
   void ClearGains(SampleIndex t, SampleIndex len) { ClearPoints(t, len); }
   void RemoveGainAtPosition(SampleIndex t) { ClearGains(t, 1); }
   void TrimGainEvent(GainEvent* p, float dB, SampleIndex shift);
-  void TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift);
-  void TrimRange(SampleIndex t, SampleIndex len, float dB, SampleIndex shift);
+  void TrimGainEventAtPosition(SampleIndex t, float dB, SampleIndex shift) {
+    if (GainEvent* p = FindFirstGainInRange(t, 1)) TrimGainEvent(p, dB, shift);
+  }
+  void TrimRange(SampleIndex t, SampleIndex len, float dB, SampleIndex shift) {
+    TrimEach(t, len, shift,
+             [&](TimedPoint* p) { TrimGainEvent(static_cast<GainEvent*>(p), dB, shift); });
+  }
   // Removes points made redundant around p (p itself may go).
   void CheckAdjacentNodes(GainEvent* p);
   // The range relative to t; null for a flat unity stretch.
@@ -176,6 +273,11 @@ class GainList : public TimedPointList {
   void DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple = 1);
   // Opens len samples at t and fills them with the source's points.
   void Insert(const GainList* source, SampleIndex t, SampleIndex len);
+
+ private:
+  // The first point at or after t; v and w take the value and time of the
+  // last point before t (with none: the first point's value, or `none`, at 0).
+  GainEvent* Seek(SampleIndex t, float none, float& v, SampleIndex& w) const;
 };
 
 class MuteList : public TimedPointList {
@@ -186,8 +288,8 @@ class MuteList : public TimedPointList {
   MuteEvent* GetPrevMuteEvent(MuteEvent* p) const { return static_cast<MuteEvent*>(p->GetPrev()); }
   void PutMuteEvent(MuteEvent* p) { PutTail(p); }
 
-  void AddMuteVal(SampleIndex t, unsigned char on);
-  MuteList* Copy() const;
+  void AddMuteVal(SampleIndex t, unsigned char on) { AppendPoint<MuteEvent>(t, on); }
+  MuteList* Copy() const { return CopyPoints<MuteList>(&MuteEvent::GetMuteOn); }
   void InsertMuteEvent(MuteEvent* p) { InsertPoint(p); }
   void CreateMuteEvent(SampleIndex t, unsigned char on) { InsertMuteEvent(new MuteEvent(t, on)); }
   MuteEvent* FindFirstMuteInRange(SampleIndex t, SampleIndex len) const {
@@ -200,11 +302,21 @@ class MuteList : public TimedPointList {
   void RemoveMuteAtPosition(SampleIndex t) { ClearMutes(t, 1); }
   // A positive on sets the flag, a negative one clears it.
   void TrimMuteEvent(MuteEvent* p, signed char on, SampleIndex shift);
-  void TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleIndex shift);
-  void TrimRange(SampleIndex t, SampleIndex len, signed char on, SampleIndex shift);
+  void TrimMuteEventAtPosition(SampleIndex t, signed char on, SampleIndex shift) {
+    if (MuteEvent* p = FindFirstMuteInRange(t, 1)) TrimMuteEvent(p, on, shift);
+  }
+  void TrimRange(SampleIndex t, SampleIndex len, signed char on, SampleIndex shift) {
+    TrimEach(t, len, shift,
+             [&](TimedPoint* p) { TrimMuteEvent(static_cast<MuteEvent*>(p), on, shift); });
+  }
   void CheckAdjacentNodes(MuteEvent* p);
   // Never null: the head and tail states are always there.
   MuteList* CopyRange(SampleIndex t, SampleIndex len) const;
   void DeleteRange(SampleIndex t, SampleIndex len, unsigned char ripple = 1);
   void Insert(const MuteList* source, SampleIndex t, SampleIndex len);
+
+ private:
+  // The first point at or after t; state takes the flag of the last point
+  // before t (with none: the first point's, or off).
+  MuteEvent* Seek(SampleIndex t, unsigned char& state) const;
 };

@@ -183,6 +183,9 @@ class MappedSoundData : public SoundData {
 class UserSoundData : public MappedSoundData {
  public:
   UserSoundData(mxDataSet* dataSet, SampleSizeType type, SoundDataType kind);
+  // For a file whose header settles the sample size (ReadHeader).
+  UserSoundData(mxDataSet* dataSet, SoundDataType kind)
+      : UserSoundData(dataSet, kSample24Bit, kind) {}
   ~UserSoundData() override;
 
   // Through the process-wide sound-data destructor, at once or deferred.
@@ -221,11 +224,7 @@ class UserSoundData : public MappedSoundData {
 
 class WAVSoundData : public UserSoundData {
  public:
-  WAVSoundData(mxDataSet* dataSet, SampleSizeType type, SoundDataType kind)
-      : UserSoundData(dataSet, type, kind) {}
-  // The sample size is settled by ReadHeader.
-  WAVSoundData(mxDataSet* dataSet, SoundDataType kind)
-      : UserSoundData(dataSet, kSample24Bit, kind) {}
+  using UserSoundData::UserSoundData;
   // The Broadcast-WAV header, whole, at byte 0 of the data set.
   void WriteHeader(char* projectId) override;
   void ReadHeader() override;
@@ -242,10 +241,7 @@ class WAVSoundData : public UserSoundData {
 
 class SD2SoundData : public UserSoundData {
  public:
-  SD2SoundData(mxDataSet* dataSet, SampleSizeType type, SoundDataType kind)
-      : UserSoundData(dataSet, type, kind) {}
-  SD2SoundData(mxDataSet* dataSet, SoundDataType kind)
-      : UserSoundData(dataSet, kSample24Bit, kind) {}
+  using UserSoundData::UserSoundData;
   void WriteHeader(char* projectId) override;
   void ReadHeader() override;
   void InitWriteHeader(char* projectId) override;

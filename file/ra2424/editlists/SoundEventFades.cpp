@@ -32,6 +32,28 @@ void AgreeEntries(SoundEvent* p, SoundEvent* n) {
     rn->InvalidateRUEntry();
   }
 }
+
+// The type of the crossfade entry r on one side of e (before: its fade-in
+// side): a crossfade when a sounding event lies that way within the ramp
+// (past silences shorter than the `left` of it), else `alone`.
+void SetSideFadeType(SoundEvent* e, XFadeSoundEvent* r, long long left, bool before,
+                     FadeType alone) {
+  auto step = [before](SoundEvent* q) { return before ? q->GetPrevEvent() : q->GetNextEvent(); };
+  SoundEvent* q = step(e);
+  while (q && q->IsSilence() && Signed(q->GetNumSamples()) < left) {
+    left -= q->GetNumSamples();
+    q = step(q);
+  }
+  if (q && !q->IsSilence()) {
+    UserSoundEvent* other = User(q);
+    assert(other && (before ? other->GetRDEntry() : other->GetRUEntry()) == r &&
+           "the crossfade is held on both sides");
+    (void)other;
+    r->SetFadeType(kCrossFade);
+  } else {
+    r->SetFadeType(alone);
+  }
+}
 }  // namespace
 
 // ---- crossfade events ----------------------------------------------------------
@@ -369,37 +391,10 @@ void SoundEventList::FixFadeTypes() {
   for (SoundEvent* e = HeadEvent(); e; e = e->GetNextEvent()) {
     UserSoundEvent* u = User(e);
     if (!u) continue;
-    if (XFadeSoundEvent* r = u->GetRUEntry()) {
-      long long left = Signed(u->GetRampUp()) - Signed(u->GetRUTrapOffset());
-      SoundEvent* q = e->GetPrevEvent();
-      while (q && q->IsSilence() && Signed(q->GetNumSamples()) < left) {
-        left -= q->GetNumSamples();
-        q = q->GetPrevEvent();
-      }
-      if (q && !q->IsSilence()) {
-        UserSoundEvent* other = User(q);
-        assert(other && other->GetRDEntry() == r && "the crossfade is held on both sides");
-        (void)other;
-        r->SetFadeType(kCrossFade);
-      } else {
-        r->SetFadeType(kFadeIn);
-      }
-    }
-    if (XFadeSoundEvent* r = u->GetRDEntry()) {
-      long long left = Signed(u->GetRampDown()) - Signed(u->GetRDTrapOffset());
-      SoundEvent* q = e->GetNextEvent();
-      while (q && q->IsSilence() && Signed(q->GetNumSamples()) < left) {
-        left -= q->GetNumSamples();
-        q = q->GetNextEvent();
-      }
-      if (q && !q->IsSilence()) {
-        UserSoundEvent* other = User(q);
-        assert(other && other->GetRUEntry() == r && "the crossfade is held on both sides");
-        (void)other;
-        r->SetFadeType(kCrossFade);
-      } else {
-        r->SetFadeType(kFadeOut);
-      }
-    }
+    if (XFadeSoundEvent* r = u->GetRUEntry())
+      SetSideFadeType(e, r, Signed(u->GetRampUp()) - Signed(u->GetRUTrapOffset()), true, kFadeIn);
+    if (XFadeSoundEvent* r = u->GetRDEntry())
+      SetSideFadeType(e, r, Signed(u->GetRampDown()) - Signed(u->GetRDTrapOffset()), false,
+                      kFadeOut);
   }
 }

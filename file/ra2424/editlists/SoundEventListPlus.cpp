@@ -1,6 +1,8 @@
 // The edit list that carries gain and mute automation and applies every timeline edit.
 #include "file/ra2424/editlists/SoundEventListPlus.h"
 
+#include "file/ra2424/StringCopies.h"
+
 SoundEventListPlus::~SoundEventListPlus() {
   delete mGainList;
   delete mMuteList;
@@ -15,17 +17,9 @@ SampleLength SoundEventListPlus::GetNumSamples() {
   return n;
 }
 
-void SoundEventListPlus::SetGainList(GainList* list) {
-  if (list == mGainList) return;
-  delete mGainList;
-  mGainList = list;
-}
+void SoundEventListPlus::SetGainList(GainList* list) { ReplaceOwned(mGainList, list); }
 
-void SoundEventListPlus::SetMuteList(MuteList* list) {
-  if (list == mMuteList) return;
-  delete mMuteList;
-  mMuteList = list;
-}
+void SoundEventListPlus::SetMuteList(MuteList* list) { ReplaceOwned(mMuteList, list); }
 
 void SoundEventListPlus::MakeMuteList() {
   if (mMuteList) return;

@@ -3,32 +3,28 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 TimeCodeData Tc(int h, int m, int s, int f, int sub = 0, int days = 0, unsigned char neg = 0) {
-  TimeCodeData t;
-  t.Days = days;
-  t.hours = h;
-  t.minutes = m;
-  t.seconds = s;
-  t.frames = f;
-  t.subframes = sub;
-  t.negative = neg;
-  return t;
+  return {.Days = days,
+          .hours = h,
+          .minutes = m,
+          .seconds = s,
+          .frames = f,
+          .subframes = sub,
+          .negative = neg};
 }
 
+// Days, hours, minutes, seconds, frames, subframes, negative.
 void ExpectFields(const TimeCodeData& t, int days, int h, int m, int s, int f, int sub, bool neg,
                   const char* what) {
-  SCOPED_TRACE(what);
-  EXPECT_EQ(t.Days, days);
-  EXPECT_EQ(t.hours, h);
-  EXPECT_EQ(t.minutes, m);
-  EXPECT_EQ(t.seconds, s);
-  EXPECT_EQ(t.frames, f);
-  EXPECT_EQ(t.subframes, sub);
-  EXPECT_EQ(t.negative != 0, neg);
+  EXPECT_EQ(std::make_tuple(t.Days, t.hours, t.minutes, t.seconds, t.frames, t.subframes,
+                            t.negative != 0),
+            std::make_tuple(days, h, m, s, f, sub, neg))
+      << what;
 }
 
 TimeCode Val(double v, FpsTct code, unsigned char range12 = 0) {

@@ -15,12 +15,6 @@
 
 namespace {
 
-void Replace(char*& field, const char* text) {
-  char* const copy = CopyOrNull(text);
-  std::free(field);
-  field = copy;
-}
-
 std::string DefaultGroupName(uint32_t number) { return "Group " + std::to_string(number); }
 }  // namespace
 
@@ -50,11 +44,7 @@ FileSpec::~FileSpec() {
 void FileSpec::SetVolumeName(const char* name) { Replace(mVolumeName, name); }
 void FileSpec::SetDataSetName(const char* name) { Replace(mDataSetName, name); }
 
-void FileSpec::SetAttributeList(AttributeList* list) {
-  if (list == mAttributes) return;
-  delete mAttributes;
-  mAttributes = list;
-}
+void FileSpec::SetAttributeList(AttributeList* list) { ReplaceOwned(mAttributes, list); }
 
 FileSpec* FileSpec::MakeCopy() const {
   return new FileSpec(mVolumeName, mDataSetName,
@@ -250,23 +240,9 @@ void mxProject::MarkIfOpenTL() {
   if (GetEDLFormat() == 7) SetDirty(true);
 }
 
-void mxProject::SetSampleRate(SampleRate code, bool notify) {
-  if (!notify) {
-    mSampleRate = code;
-  } else if (code != mSampleRate) {
-    mSampleRate = code;
-    CheckAndSetDirty();
-  }
-}
+void mxProject::SetSampleRate(SampleRate code, bool notify) { Change(mSampleRate, code, notify); }
 
-void mxProject::SetFrameRate(FpsTct code, bool notify) {
-  if (!notify) {
-    mFrameRate = code;
-  } else if (code != mFrameRate) {
-    mFrameRate = code;
-    CheckAndSetDirty();
-  }
-}
+void mxProject::SetFrameRate(FpsTct code, bool notify) { Change(mFrameRate, code, notify); }
 
 void mxProject::SetRecFileType() {
   mRecFileType = 4;
@@ -274,13 +250,7 @@ void mxProject::SetRecFileType() {
 }
 
 FileTypeEnumValue mxProject::SetRecFileType(FileTypeEnumValue type, bool notify) {
-  if (notify) {
-    if (type == mRecFileType) return mRecFileType;
-    mRecFileType = type;
-    CheckAndSetDirty();
-  } else {
-    mRecFileType = type;
-  }
+  if (!Change(mRecFileType, type, notify)) return mRecFileType;
   FileSpec* spec = GetFirstFileSpec();
   Volume* v = spec && gVolumeManager ? gVolumeManager->FindVolume(spec->GetVolumeName()) : nullptr;
   if (v) mRecFileType = FileType::TranslateRecFileType(mRecFileType, v->GetVolumeType());
@@ -336,11 +306,7 @@ void mxProject::CopyMarkersFrom(mxProject* source) {
   }
 }
 
-void mxProject::InstallNewVirtualTracks(VirtualTracksTable* table) {
-  if (table == mVTable) return;
-  delete mVTable;
-  mVTable = table;
-}
+void mxProject::InstallNewVirtualTracks(VirtualTracksTable* table) { ReplaceOwned(mVTable, table); }
 
 void mxProject::InstallNewUserGroups(UserGroupsTable* table) {
   if (table == mUGTable) return;

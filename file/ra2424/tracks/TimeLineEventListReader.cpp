@@ -14,12 +14,6 @@
 
 namespace {
 
-void Replace(char*& field, const char* text) {
-  char* const copy = CopyOrNull(text);
-  std::free(field);
-  field = copy;
-}
-
 // A gap between two events longer than this is no recorder's timeline
 // (centuries of samples); filling it would build billions of silences.
 constexpr long long kMaxGap = 1LL << 48;
@@ -42,11 +36,7 @@ TL_TrackInfo::~TL_TrackInfo() {
 
 void TL_TrackInfo::SetTrackName(const char* name) { Replace(mName, name); }
 
-void TL_TrackInfo::SetFileRef(TL_FileRef* ref) {
-  if (ref == mFileRef) return;
-  delete mFileRef;
-  mFileRef = ref;
-}
+void TL_TrackInfo::SetFileRef(TL_FileRef* ref) { ReplaceOwned(mFileRef, ref); }
 
 TL_TrackList::~TL_TrackList() {
   Truncate();
@@ -59,17 +49,9 @@ void TL_TrackList::Put(TL_TrackInfo* info) {
   if (mVTable) mVTable->CheckAvailForTrackUsed(info->GetTrackNum());
 }
 
-void TL_TrackList::SetVTable(VirtualTracksTable* table) {
-  if (table == mVTable) return;
-  delete mVTable;
-  mVTable = table;
-}
+void TL_TrackList::SetVTable(VirtualTracksTable* table) { ReplaceOwned(mVTable, table); }
 
-void TL_TrackList::SetUserGroupsTable(UserGroupsTable* table) {
-  if (table == mUGTable) return;
-  delete mUGTable;
-  mUGTable = table;
-}
+void TL_TrackList::SetUserGroupsTable(UserGroupsTable* table) { ReplaceOwned(mUGTable, table); }
 
 void TL_TrackList::AddMarker(unsigned long number, long long position, const char* name) {
   mMarkers.PutTail(new ProjectMarker(number, position, name));

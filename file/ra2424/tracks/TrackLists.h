@@ -226,6 +226,15 @@ class mxProject : public QueryNode, public FileSpecMixin {
   void CreateDefaultGroups();
 
  private:
+  // Sets a value; with notify, a change marks the project for saving and
+  // an unchanged value is left alone (false).
+  template <class T>
+  bool Change(T& field, T value, bool notify) {
+    if (notify && value == field) return false;
+    field = value;
+    if (notify) CheckAndSetDirty();
+    return true;
+  }
   void MarkIfOpenTL();
   UserGroupsTable* GroupsForChange();
 

@@ -121,6 +121,22 @@ std::string Token(TrackQueryInfo* r, int n) {
   return token;
 }
 
+// The nearest record after r (forward) or before it that leaves key's group
+// but stays in r's parent group; null past that parent.
+TrackQueryInfo* LevelStep(const char* key, TrackQueryInfo* r, bool forward) {
+  if (!r) return nullptr;
+  Hold hold;
+  std::string const parent =
+      TrackQueryManager::FirstTokens(r->GetSortString(), TrackQueryManager::KeyLevel(key) - 1);
+  TrackQueryList* full = State().full;
+  for (TrackQueryInfo* n = forward ? full->GetNext(r) : full->GetPrev(r); n;
+       n = forward ? full->GetNext(n) : full->GetPrev(n)) {
+    if (!TrackQueryManager::KeyEqual(parent.c_str(), n->GetSortString())) return nullptr;
+    if (!TrackQueryManager::KeyEqual(key, n->GetSortString())) return n;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 const char* const TrackQueryManager::cTrackLevelName[kNumFormats][kMaxLevels] = {
@@ -387,25 +403,11 @@ TrackQueryInfo* TrackQueryManager::LevelStart(const char* key) {
 }
 
 TrackQueryInfo* TrackQueryManager::LevelNext(const char* key, TrackQueryInfo* r) {
-  if (!r) return nullptr;
-  Hold hold;
-  std::string const parent = FirstTokens(r->GetSortString(), KeyLevel(key) - 1);
-  for (TrackQueryInfo* n = State().full->GetNext(r); n; n = State().full->GetNext(n)) {
-    if (!KeyEqual(parent.c_str(), n->GetSortString())) return nullptr;
-    if (!KeyEqual(key, n->GetSortString())) return n;
-  }
-  return nullptr;
+  return LevelStep(key, r, true);
 }
 
 TrackQueryInfo* TrackQueryManager::LevelPrev(const char* key, TrackQueryInfo* r) {
-  if (!r) return nullptr;
-  Hold hold;
-  std::string const parent = FirstTokens(r->GetSortString(), KeyLevel(key) - 1);
-  for (TrackQueryInfo* p = State().full->GetPrev(r); p; p = State().full->GetPrev(p)) {
-    if (!KeyEqual(parent.c_str(), p->GetSortString())) return nullptr;
-    if (!KeyEqual(key, p->GetSortString())) return p;
-  }
-  return nullptr;
+  return LevelStep(key, r, false);
 }
 
 // ---- the menu --------------------------------------------------------------------------

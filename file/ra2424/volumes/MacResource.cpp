@@ -65,6 +65,27 @@ MACVolume* MacVolumeNamed(const char* name) {
 bool Within(long long start, long long length, long long total) {
   return start >= 0 && length >= 0 && start + length <= total;
 }
+
+// A read or write of a resource file at offset, under the bus; a failure is
+// raised with the call that failed.
+unsigned long TransferResourceFile(void* handle, unsigned long offset, unsigned long length,
+                                   void* buffer, bool write) {
+  unsigned long done = 0;
+  int status;
+  {
+    MacBusHold bus;
+    MacWrap* mac = MacWrap::GlobalPointer();
+    mac->MacSeek(handle, offset, 0, 0);
+    status = write ? mac->MacWrite(handle, length, buffer, &done)
+                   : mac->MacRead(handle, length, buffer, &done);
+  }
+  if (status != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s Err: %d", write ? "MacWrite" : "MacRead", status);
+    MrError::GlobalPointer()->Raise(kMrError2, text);
+  }
+  return done;
+}
 }  // namespace
 
 // ---- MacResource ----------------------------------------------------------------
@@ -356,36 +377,12 @@ MacResourceTable* MacResourceManager::FindResourceTable(void* handle) {
 
 unsigned long MacResourceManager::ReadResourceFile(void* handle, unsigned long offset,
                                                    unsigned long length, void* buffer) {
-  unsigned long done = 0;
-  int status;
-  {
-    MacBusHold bus;
-    MacWrap::GlobalPointer()->MacSeek(handle, offset, 0, 0);
-    status = MacWrap::GlobalPointer()->MacRead(handle, length, buffer, &done);
-  }
-  if (status != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "MacRead Err: %d", status);
-    MrError::GlobalPointer()->Raise(kMrError2, text);
-  }
-  return done;
+  return TransferResourceFile(handle, offset, length, buffer, false);
 }
 
 unsigned long MacResourceManager::WriteResourceFile(void* handle, unsigned long offset,
                                                     unsigned long length, void* buffer) {
-  unsigned long done = 0;
-  int status;
-  {
-    MacBusHold bus;
-    MacWrap::GlobalPointer()->MacSeek(handle, offset, 0, 0);
-    status = MacWrap::GlobalPointer()->MacWrite(handle, length, buffer, &done);
-  }
-  if (status != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "MacWrite Err: %d", status);
-    MrError::GlobalPointer()->Raise(kMrError2, text);
-  }
-  return done;
+  return TransferResourceFile(handle, offset, length, buffer, true);
 }
 
 void MacResourceManager::TruncateResourceFile(void* handle, unsigned long length) {

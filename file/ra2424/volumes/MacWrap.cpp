@@ -55,6 +55,12 @@ bool ValidPath(const char* path, bool makes) {
     part = end + 1;
   }
 }
+
+// A transfer with no engine to take it: nothing was moved.
+int NoEngineMoved(unsigned long* done) {
+  if (done) *done = 0;
+  return MacWrap::kNoEngine;
+}
 }  // namespace
 
 unsigned long unix_to_mac_time(unsigned long t) {
@@ -622,11 +628,7 @@ int MacWrap::MacReadCapacity(uchar adapter, uchar device, unsigned long* capacit
 
 int MacWrap::MacRead(void* handle, unsigned long count, void* buffer, unsigned long* done) {
   MacFSBase* e = Of(handle);
-  if (!e) {
-    if (done) *done = 0;
-    return kNoEngine;
-  }
-  return e->MacRead(Engine(handle), count, buffer, done);
+  return e ? e->MacRead(Engine(handle), count, buffer, done) : NoEngineMoved(done);
 }
 
 int MacWrap::MacSeek(void* handle, unsigned long low, unsigned long high, int origin) {
@@ -641,11 +643,7 @@ int MacWrap::MacTruncateFile(void* handle, unsigned long low, unsigned long high
 
 int MacWrap::MacWrite(void* handle, unsigned long count, void* buffer, unsigned long* done) {
   MacFSBase* e = Of(handle);
-  if (!e) {
-    if (done) *done = 0;
-    return kNoEngine;
-  }
-  return e->MacWrite(Engine(handle), count, buffer, done);
+  return e ? e->MacWrite(Engine(handle), count, buffer, done) : NoEngineMoved(done);
 }
 
 int MacWrap::ReadSector(uchar adapter, uchar device, unsigned long first, unsigned long count,

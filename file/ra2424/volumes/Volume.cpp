@@ -10,6 +10,7 @@
 #include "file/ra2424/MrError.h"
 #include "file/ra2424/OsThread.h"
 #include "file/ra2424/OsTime.h"
+#include "file/ra2424/StringCopies.h"
 #include "file/ra2424/volumes/SoundFileList.h"
 #include "file/ra2424/volumes/StandardVolume.h"
 #include "file/ra2424/tracks/TLEDLWriter.h"
@@ -34,11 +35,7 @@ DataSetHandle::DataSetHandle(mxDataSet* dataSet, long long size, AttributeList* 
 
 DataSetHandle::~DataSetHandle() { delete mAttributes; }
 
-void DataSetHandle::UpdateAttributeList(AttributeList* list) {
-  if (list == mAttributes) return;
-  delete mAttributes;
-  mAttributes = list;
-}
+void DataSetHandle::UpdateAttributeList(AttributeList* list) { ReplaceOwned(mAttributes, list); }
 
 void DataSetHandle::ObtainHandleResource() {
   if (mResource) mResource->obtain(TL_WAIT_FOREVER);

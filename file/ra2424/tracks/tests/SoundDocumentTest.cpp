@@ -32,6 +32,7 @@
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "file/ra2424/tracks/TrackManager.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
 #include "tests/support/HostFolderVolume.h"
 #include "file/ra2424/tests/TlTestSupport.h"
 #include "tests/support/Bytes.h"
@@ -502,18 +503,16 @@ TEST(MacHelpers, NameTestsAndSortStrings) {
 
   // Writing to a volume: a sound file larger than its largest file refuses;
   // crossfades that cannot be rendered pass once nobody is to be asked.
-  TrackObj track;
-  auto* l = new SoundEventList;
-  l->Append(new UserSoundEvent(tom, 0, 50, 0, 480, 0, 240));
-  l->Append(new UserSoundEvent(tom, 50, 50, 100, 0, 50, 0));
-  track.InstallNewEditList(l, 0);
-  EXPECT_FALSE(track.CanCrossFadeToDisk());
   MacEventListWriter writer;
   unsigned char ask = 0;
-  EXPECT_TRUE(writer.CanWrite(&track, fx.volume, ask));
+  std::unique_ptr<TrackObj> track =
+      trackviews::TrackOf({new UserSoundEvent(tom, 0, 50, 0, 480, 0, 240),
+                           new UserSoundEvent(tom, 50, 50, 100, 0, 50, 0)});
+  EXPECT_FALSE(track->CanCrossFadeToDisk());
+  EXPECT_TRUE(writer.CanWrite(track.get(), fx.volume, ask));
   fx.volume->maxLength = 10;
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(writer.CanWrite(&track, fx.volume, ask));
+  EXPECT_FALSE(writer.CanWrite(track.get(), fx.volume, ask));
   std::fflush(stderr);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ERROR: Track(s) contains file to large for dest volume\n");

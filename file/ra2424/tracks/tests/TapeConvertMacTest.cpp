@@ -89,30 +89,23 @@ TEST_F(TapeConvertMacTest, AProjectOnAnHfsPlusDiskBecomesOneFilePerTrack) {
 
   // A 16-bit WAV file made by sox, written into the project's audio folder.
   std::string const wav = temp + "/bass.wav";
-  ASSERT_EQ(
-      std::system(
-          ("sox -q -n -r 48000 -b 16 -c 1 '" + wav + "' synth 30000s sine 110 vol 0.6").c_str()),
-      0);
-  std::string const bytes = ReadHostFile(wav);
   char sound[300];
   MACVolume::ConvertDirParmsToStr(audio, const_cast<char*>("bass.wav"), sound);
-  ASSERT_NO_FATAL_FAILURE(datasettest::WriteDataSet(mac, sound, bytes));
+  ASSERT_NO_FATAL_FAILURE(datasettest::WriteSoxTake(mac, sound, wav, "30000s sine 110 vol 0.6"));
   SoundData* bass = SoundDataCreator::ExistingSoundData(mac->GetVolumeName(), sound, kSoundWAV);
   ASSERT_NE(bass, nullptr);
 
   // Slot 1 of the source: 1,000 samples of silence, then the file from 200.
   {
-    TrackObj track;
-    track.SetTrackName("Bass");
     auto* list = new SoundEventListPlus;
     list->AppendSilence(1000);
     list->Append(new UserSoundEvent(bass, 200, 25000, 0, 0, 0, 0));
-    track.InstallNewEditList(list, 0);
+    std::unique_ptr<TrackObj> track = trackviews::TrackOf(list, "Bass");
     char* name = song->GenerateUniqueEDLFileName(mac->GetVolumeName(), "Bass");
     TrackQueryInfo record("2", "Bass", song->GetProjectId(), mac->GetVolumeName(), name);
     std::free(name);
     record.SetOrigTrackIndex(1);
-    EventListHandler::GlobalPointer()->StoreEventInfo(&record, &track);
+    EventListHandler::GlobalPointer()->StoreEventInfo(&record, track.get());
   }
   std::string const id = song->GetProjectId();
   ASSERT_TRUE(manager->RemoveVolumeProjects(mac->GetVolumeName()));

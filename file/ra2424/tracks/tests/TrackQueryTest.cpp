@@ -140,6 +140,27 @@ TEST_F(TrackQueryTest, TheExportNestsRecordsByTheirSortTokens) {
   delete[] one;
 }
 
+// A level step leaves the key's group for the nearest record of another
+// group under the same parent, either way, and stops at the parent's end.
+TEST_F(TrackQueryTest, LevelStepsLeaveTheGroupButNotItsParent) {
+  Tree({Record("1", "A1", "A", "V", Join({"Alpha", "F", "P", "1"})),
+        Record("2", "A2", "A", "V", Join({"Alpha", "F", "P", "2"})),
+        Record("3", "AG", "A", "V", Join({"Alpha", "G", "P", "1"})),
+        Record("4", "B1", "B", "V", Join({"Beta", "F", "P", "1"}))});
+  std::string const f = Join({"Alpha", "F"}), g = Join({"Alpha", "G"});
+  TrackQueryInfo* a1 = TrackQueryManager::KeyStart(f.c_str(), 1);
+  TrackQueryInfo* ag = TrackQueryManager::KeyStart(g.c_str(), 1);
+  ASSERT_NE(a1, nullptr);
+  ASSERT_NE(ag, nullptr);
+  auto name = [](TrackQueryInfo* r) { return std::string(r ? r->GetDisplayName() : "-"); };
+  EXPECT_EQ(name(TrackQueryManager::LevelNext(f.c_str(), a1)), "AG");  // past A2, in F
+  EXPECT_EQ(name(TrackQueryManager::LevelNext(g.c_str(), ag)), "-");   // Beta is another parent
+  EXPECT_EQ(name(TrackQueryManager::LevelPrev(g.c_str(), ag)), "A2");
+  EXPECT_EQ(name(TrackQueryManager::LevelPrev(f.c_str(), a1)), "-");  // the first record
+  EXPECT_EQ(TrackQueryManager::LevelNext(f.c_str(), nullptr), nullptr);
+  EXPECT_EQ(TrackQueryManager::LevelPrev(f.c_str(), nullptr), nullptr);
+}
+
 TEST_F(TrackQueryTest, TheMenuWalksTheLevelsAndSkipsSingleEntries) {
   EXPECT_FALSE(TrackQueryManager::SelectTrackMenuItem(2));
   EXPECT_EQ(Menu(), "255:No Tracks Available!");

@@ -1,8 +1,10 @@
 // What the track tests compare a track by: its event list as the writer
 // puts it in a project file, and its sounding events as "start+length@offset;".
+// Also a track made of given events.
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -32,6 +34,22 @@ inline std::string Events(TrackObj* t) {
     at += e->GetNumSamples();
   }
   return out;
+}
+
+// A track whose edit list is `list` (the track's from then on), named
+// `name` when one is given.
+inline std::unique_ptr<TrackObj> TrackOf(SoundEventList* list, const char* name = nullptr) {
+  auto t = std::make_unique<TrackObj>();
+  if (name) t->SetTrackName(name);
+  t->InstallNewEditList(list, 0);
+  return t;
+}
+
+// A track whose edit list is these events, in order.
+inline std::unique_ptr<TrackObj> TrackOf(std::initializer_list<SoundEvent*> events) {
+  auto* l = new SoundEventList;
+  for (SoundEvent* e : events) l->Append(e);
+  return TrackOf(l);
 }
 
 }  // namespace trackviews

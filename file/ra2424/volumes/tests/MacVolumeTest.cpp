@@ -36,6 +36,7 @@
 #include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "file/ra2424/volumes/tests/ResourceFork.h"
 #include "file/ra2424/tests/TlTestSupport.h"
+#include "file/ra2424/tracks/tests/TrackViews.h"
 
 namespace mac_volume_test {
 namespace {
@@ -79,6 +80,40 @@ class MacVolumeTest : public hplustest::HPlusTest {
     mounted.erase(std::find(mounted.begin(), mounted.end(), v));
     delete v;
     delete h;
+  }
+
+  // A fresh disk at id 1 with the new project Song.tl made on it: the
+  // disk's image, the mounted volume, the project and its folders.
+  struct SongDisk {
+    std::string image;
+    MACVolume* v = nullptr;
+    mxProject* made = nullptr;
+    uint32_t tl = 0, song = 0, audio = 0, track = 0;
+  };
+  void MakeSongDisk(SongDisk& d) {
+    d.image = Formatted(1, true, 16 << 20);
+    d.v = Mount(1);
+    d.made = d.v->CreateTLProject("Song.tl");
+    ASSERT_NE(d.made, nullptr);
+    ASSERT_TRUE(d.v->GetFolderId(2, "TL Projects", d.tl));
+    ASSERT_TRUE(d.v->GetFolderId(d.tl, "Song.tl", d.song));
+    ASSERT_TRUE(d.v->GetFolderId(d.song, "Audio Files", d.audio));
+    ASSERT_TRUE(d.v->GetFolderId(d.song, "Track Files", d.track));
+  }
+
+  // A project's entry of the track `name` in slot `num`, whose track file is
+  // the data set ds of v.
+  static TL_TrackInfo* TrackEntry(Volume* v, const char* name, uint16_t num,
+                                  const std::string& ds) {
+    auto* e = new TL_TrackInfo;
+    e->SetTrackName(name);
+    e->SetTrackNum(num);
+    auto* ref = new TL_FileRef;
+    ref->SetVolumeType(kMacVolume);
+    ref->SetVolumeName(v->GetVolumeName());
+    ref->SetDataSetName(ds.c_str());
+    e->SetFileRef(ref);
+    return e;
   }
 
   static void Write(Volume* v, const std::string& name, const std::string& bytes) {
@@ -363,12 +398,9 @@ TEST_F(MacVolumeTest, WavAndBroadcastWavFilesReadThroughTheVolume) {
 TEST_F(MacVolumeTest, DamagedOrEmptyResourceForksGiveOnlyWhatIsSound) {
   Formatted(5, true);
   MACVolume* v = Mount(5);
-  std::string const good = forktest::BuildFork({{"STR ", 1000, "sample-size",
-                                                 "\x01"
-                                                 "2"},
-                                                {"STR ", 1002, "channels",
-                                                 "\x01"
-                                                 "1"}});
+  std::string const good =
+      forktest::BuildFork({{"STR ", 1000, "sample-size", forktest::Pascal("2")},
+                           {"STR ", 1002, "channels", forktest::Pascal("1")}});
   std::string damaged = good;
   forktest::Put16(damaged, Be32(good, 4) + 26, 0xFFF0);  // name list outside
   std::string shortString = good;
@@ -415,13 +447,10 @@ TEST_F(MacVolumeTest, DamagedOrEmptyResourceForksGiveOnlyWhatIsSound) {
 TEST_F(MacVolumeTest, UnchangedValuesLeaveTheForkAloneARecordTimeRewritesIt) {
   Formatted(6, true);
   MACVolume* v = Mount(6);
-  std::string const fork = forktest::BuildFork({{"STR ", 1000, "sample-size",
-                                                 "\x01"
-                                                 "2"},
-                                                {"STR ", 1001, "sample-rate",
-                                                 "\x05"
-                                                 "44100"},
-                                                {"snd ", 5, "", "other"}});
+  std::string const fork =
+      forktest::BuildFork({{"STR ", 1000, "sample-size", forktest::Pascal("2")},
+                           {"STR ", 1001, "sample-rate", forktest::Pascal("44100")},
+                           {"snd ", 5, "", "other"}});
   Write(v, "2:Vox", std::string(4000, 'v'));
   WriteFork(v, 2, "Vox", fork);
   auto store = [&](std::vector<std::pair<const char*, const char*>> values) {
@@ -498,15 +527,10 @@ TEST_F(MacVolumeTest, FileUrls) {
 }
 
 TEST_F(MacVolumeTest, OpenTLProjectsAreCreatedFoundAndListed) {
-  Formatted(1, true, 16 << 20);
-  MACVolume* v = Mount(1);
-  mxProject* made = v->CreateTLProject("Song.tl");
-  ASSERT_NE(made, nullptr);
-  uint32_t tl = 0, song = 0, audio = 0, track = 0, fade = 0;
-  ASSERT_TRUE(v->GetFolderId(2, "TL Projects", tl));
-  ASSERT_TRUE(v->GetFolderId(tl, "Song.tl", song));
-  EXPECT_TRUE(v->GetFolderId(song, "Audio Files", audio));
-  EXPECT_TRUE(v->GetFolderId(song, "Track Files", track));
+  SongDisk disk;
+  ASSERT_NO_FATAL_FAILURE(MakeSongDisk(disk));
+  auto& [image, v, made, tl, song, audio, track] = disk;
+  uint32_t fade = 0;
   EXPECT_FALSE(v->GetFolderId(song, "Fade Files", fade));
   std::string const file = std::to_string(song) + ":Song.tl";
   EXPECT_STREQ(made->GetFirstFileSpec()->GetDataSetName(), file.c_str());
@@ -525,15 +549,8 @@ TEST_F(MacVolumeTest, OpenTLProjectsAreCreatedFoundAndListed) {
       TLEventListWriter::WriteDataSet(v->GetVolumeName(), ds.c_str(), text.c_str(),
                                       static_cast<unsigned long>(text.size()));
     }
-    auto* e = new TL_TrackInfo;
-    e->SetTrackName(names[i]);
-    e->SetTrackNum(slots[i]);
+    TL_TrackInfo* e = TrackEntry(v, names[i], slots[i], ds);
     e->SetTrackOrigNum(static_cast<uint16_t>(20 + i));
-    auto* ref = new TL_FileRef;
-    ref->SetVolumeType(kMacVolume);
-    ref->SetVolumeName(v->GetVolumeName());
-    ref->SetDataSetName(ds.c_str());
-    e->SetFileRef(ref);
     tracks.Put(e);
   }
   made->SetSampleRate(1, false);
@@ -616,15 +633,10 @@ TEST_F(MacVolumeTest, OpenTLProjectsAreCreatedFoundAndListed) {
 // imports, and deletes the sound nothing plays; the writer asks once on the
 // console before it writes crossfades it cannot render.
 TEST_F(MacVolumeTest, SoundsOfTheProjectsAudioFolderAndTheCleanUpOfTheRest) {
-  std::string const image = Formatted(1, true, 16 << 20);
-  MACVolume* v = Mount(1);
-  mxProject* made = v->CreateTLProject("Song.tl");
-  ASSERT_NE(made, nullptr);
-  uint32_t tl = 0, song = 0, audio = 0, track = 0, imports = 0;
-  ASSERT_TRUE(v->GetFolderId(2, "TL Projects", tl));
-  ASSERT_TRUE(v->GetFolderId(tl, "Song.tl", song));
-  ASSERT_TRUE(v->GetFolderId(song, "Audio Files", audio));
-  ASSERT_TRUE(v->GetFolderId(song, "Track Files", track));
+  SongDisk disk;
+  ASSERT_NO_FATAL_FAILURE(MakeSongDisk(disk));
+  auto& [image, v, made, tl, song, audio, track] = disk;
+  uint32_t imports = 0;
   ASSERT_TRUE(v->CreateFolder(const_cast<char*>(":TL_Imports")));
   ASSERT_TRUE(v->GetFolderId(2, "TL_Imports", imports));
   WriteSd2(v, audio, "Kick.L", 4000, 1);
@@ -640,15 +652,7 @@ TEST_F(MacVolumeTest, SoundsOfTheProjectsAudioFolderAndTheCleanUpOfTheRest) {
   TLEventListWriter::WriteDataSet(v->GetVolumeName(), tf.c_str(), text.c_str(),
                                   static_cast<unsigned long>(text.size()));
   TL_TrackList tracks;
-  auto* e = new TL_TrackInfo;
-  e->SetTrackName("Kick");
-  e->SetTrackNum(0);
-  auto* ref = new TL_FileRef;
-  ref->SetVolumeType(kMacVolume);
-  ref->SetVolumeName(v->GetVolumeName());
-  ref->SetDataSetName(tf.c_str());
-  e->SetFileRef(ref);
-  tracks.Put(e);
+  tracks.Put(TrackEntry(v, "Kick", 0, tf));
   TLEventListWriter::WriteTLProjectFile(made, &tracks);
   delete made;
   Dismount(v);
@@ -677,23 +681,21 @@ TEST_F(MacVolumeTest, SoundsOfTheProjectsAudioFolderAndTheCleanUpOfTheRest) {
 
   // Two abutting events whose fades do not meet: the console is asked once.
   {
-    TrackObj t;
-    auto* l = new SoundEventList;
-    l->Append(new UserSoundEvent(sound, 0, 1000, 0, 100, 0, 0));
-    l->Append(new UserSoundEvent(sound, 1000, 1000, 40, 0, 0, 0));
-    t.InstallNewEditList(l, 0);
-    ASSERT_FALSE(t.CanCrossFadeToDisk());
+    std::unique_ptr<TrackObj> t =
+        trackviews::TrackOf({new UserSoundEvent(sound, 0, 1000, 0, 100, 0, 0),
+                             new UserSoundEvent(sound, 1000, 1000, 40, 0, 0, 0)});
+    ASSERT_FALSE(t->CanCrossFadeToDisk());
     MacEventListWriter mac;
     unsigned char ask = 1;
     ::testing::internal::CaptureStdout();
     AnswerConsole("y\n");
-    EXPECT_TRUE(mac.CanWrite(&t, v, ask));
+    EXPECT_TRUE(mac.CanWrite(t.get(), v, ask));
     EXPECT_EQ(ask, 0);
-    EXPECT_TRUE(mac.CanWrite(&t, v, ask));  // not asked again
+    EXPECT_TRUE(mac.CanWrite(t.get(), v, ask));  // not asked again
     ask = 1;
     AnswerConsole("n\n");
     ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(mac.CanWrite(&t, v, ask));
+    EXPECT_FALSE(mac.CanWrite(t.get(), v, ask));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "ERROR: EDL not exportable,try TapeMode convert first\n");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),

@@ -19,6 +19,7 @@
 #include "file/ra2424/volumes/SoundFileList.h"
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/volumes/tests/SoxTakes.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
 #include "tests/support/FsckFat.h"
 
 namespace {
@@ -173,10 +174,7 @@ TEST_F(MorvuVolumeTest, AConvertedTrackGoesOntoTheDiskWithItsWaveformOverview) {
   // Deleted, and write protection refuses without touching the disk.
   EXPECT_TRUE(v->vDeleteDataSet(name));
   EXPECT_FALSE(v->vDataSetExists(name));
-  v->SetWriteProtect(1);
-  auto* refused = new mxDataSet(name, v, 1, 1);
-  EXPECT_EQ(refused->GetDataSetHandle(), nullptr);
-  delete refused;
+  datasettest::ExpectWriteProtectRefuses(v, name);
   EXPECT_FALSE(v->vDataSetExists(name));
 }
 

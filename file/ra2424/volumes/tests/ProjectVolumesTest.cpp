@@ -27,6 +27,7 @@
 #include "file/ra2424/volumes/VolumeManager.h"
 #include "file/ra2424/tracks/tests/TrackViews.h"
 #include "file/ra2424/volumes/tests/DataSetFile.h"
+#include "file/ra2424/volumes/tests/SongsFolder.h"
 #include "tests/support/FsckFat.h"
 
 namespace project_volumes_test {
@@ -37,41 +38,23 @@ using trackviews::Events;
 using trackviews::TrackText;
 
 struct Manager : VolumeManager {
-  Manager() : VolumeManager(5000) {}
   using VolumeManager::SetSlot;
+  using VolumeManager::VolumeManager;
 };
 
 // ---- the standard volume ------------------------------------------------------------
 
-class StandardProjectsTest : public voltest::VolumeTest {
+class StandardProjectsTest : public voltest::SongsFolderTest<Manager> {
  protected:
   void SetUp() override {
-    voltest::VolumeTest::SetUp();
-    folder = root + "/volumes/Songs";
-    std::filesystem::create_directories(folder);
-    manager = new Manager;
-    manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
-    gVolumeManager = manager;
-    char name[270];
-    StandardVolume::GenVolumeName(name, "Songs");
-    volume = new StandardVolume(name, nullptr);
-    manager->GetVolTable(kNativeVolume)->AddVolume(volume);
+    voltest::SongsFolderTest<Manager>::SetUp();
     manager->SetSlot(0, volume);
     manager->SetSlot(1, volume);
-  }
-  void TearDown() override {
-    delete manager;
-    gVolumeManager = nullptr;
-    voltest::VolumeTest::TearDown();
   }
   void Put(const std::string& rel, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(folder + "/" + rel).parent_path());
     std::ofstream(folder + "/" + rel, std::ios::binary) << bytes;
   }
-
-  std::string folder;
-  Manager* manager = nullptr;
-  StandardVolume* volume = nullptr;  // owned by the manager
 };
 
 TEST_F(StandardProjectsTest, ProjectsInHostFoldersOpenWithTracksTablesAndEventLists) {
@@ -181,7 +164,7 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndIsFoundAgain
   for (const char* f : {"::AUDIO", "::TEMP"})
     ASSERT_TRUE(Tool("/usr/bin/mmd", {"-i", image, f}).Succeeded());
   ASSERT_NE(MountImage(path, FileSystem::kAudioFAT32), nullptr);
-  manager = new Manager;
+  manager = new Manager(5000);
   gVolumeManager = manager;
   manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);  // the sound headers' copies
   char name[32];
@@ -201,31 +184,26 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndIsFoundAgain
   char* soundName = project->GenerateUniqueSoundFileName(name, "Kick", nullptr);
   ASSERT_NE(soundName, nullptr);
   std::string const wav = temp + "/kick.wav";
-  ASSERT_EQ(
-      std::system(("sox -q -n -r 48000 -b 16 -c 1 '" + wav + "' synth 3000s sine 440").c_str()), 0);
-  std::string const bytes = ReadHostFile(wav);
-  ASSERT_NO_FATAL_FAILURE(datasettest::WriteDataSet(v, soundName, bytes));
+  ASSERT_NO_FATAL_FAILURE(datasettest::WriteSoxTake(v, soundName, wav, "3000s sine 440"));
   SoundData* kick = SoundDataCreator::ExistingSoundData(name, soundName, kSoundWAV);
   ASSERT_NE(kick, nullptr);
 
-  TrackObj track;
-  track.SetTrackName("Kick");
   auto* list = new SoundEventList;
   list->AppendSilence(100);
   list->Append(new UserSoundEvent(kick, 10, 2000, 0, 0, 0, 0));
-  track.InstallNewEditList(list, 0);
+  std::unique_ptr<TrackObj> track = trackviews::TrackOf(list, "Kick");
   char* trackName = project->GenerateUniqueEDLFileName(name, "Kick");
   TrackQueryInfo record("1", "Kick", project->GetProjectId(), name, trackName);
   std::free(trackName);
   EventListHandler* handler = EventListHandler::GlobalPointer();
-  handler->StoreEventInfo(&record, &track);
+  handler->StoreEventInfo(&record, track.get());
   std::unique_ptr<TrackObj> back(handler->InstallEventInfo(&record, 0));
   std::string const output = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(output.find("ERROR"), std::string::npos) << output;
   EXPECT_EQ(kick->GetSoundDataLength(), 3000);
   EXPECT_EQ(Events(back.get()), "100+2000@10;");
-  std::string const written = TrackText(&track);
+  std::string const written = TrackText(track.get());
   EXPECT_EQ(TrackText(back.get()), written);
   EXPECT_EQ(project->GetNumTracks(), 1u);
   EXPECT_TRUE(project->OnDisk());
@@ -246,7 +224,7 @@ TEST_F(OwnDiskProjectsTest, AProjectOnTheRecordersDiskTakesATrackAndIsFoundAgain
   // Found again by the next start's scan of the disk, with its track, so a
   // later conversion into the same project adds to it instead of making
   // it anew.
-  manager = new Manager;
+  manager = new Manager(5000);
   gVolumeManager = manager;
   manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);
   v = static_cast<mxMorvuVolume*>(manager->NewVolume(

@@ -27,6 +27,11 @@ inline void Put16(std::string& s, size_t at, uint32_t v) {
   s[at + 1] = static_cast<char>(v);
 }
 
+// A Pascal string as an STR resource holds it: a length byte, then the text.
+inline std::string Pascal(const std::string& text) {
+  return std::string(1, static_cast<char>(text.size())) + text;
+}
+
 struct Res {
   std::string type;
   int id;

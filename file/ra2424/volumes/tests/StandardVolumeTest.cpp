@@ -26,6 +26,8 @@
 #include "file/ra2424/tracks/TLProject.h"
 #include "file/ra2424/tracks/TimeLineEventListReader.h"
 #include "file/ra2424/volumes/VolumeManager.h"
+#include "file/ra2424/volumes/tests/DataSetFile.h"
+#include "file/ra2424/volumes/tests/SongsFolder.h"
 #include "tests/support/Bytes.h"
 
 namespace standard_volume_test {
@@ -33,34 +35,13 @@ namespace {
 
 using testsupport::ReadAll;
 
-class StandardVolumeTest : public voltest::VolumeTest {
+class StandardVolumeTest : public voltest::SongsFolderTest<VolumeManager> {
  protected:
-  void SetUp() override {
-    voltest::VolumeTest::SetUp();
-    folder = root + "/volumes/Songs";
-    std::filesystem::create_directories(folder);
-    manager = new VolumeManager(5000);
-    manager->NewVolume(kMemoryVolume, "MEMORY", nullptr, 0);  // the header copies
-    gVolumeManager = manager;
-    char name[270];
-    StandardVolume::GenVolumeName(name, "Songs");
-    volume = new StandardVolume(name, nullptr);
-    manager->GetVolTable(kNativeVolume)->AddVolume(volume);
-  }
-  void TearDown() override {
-    delete manager;
-    gVolumeManager = nullptr;
-    voltest::VolumeTest::TearDown();
-  }
   std::string Host(const std::string& rel) const { return folder + "/" + rel; }
   static void Put(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
   }
-
-  std::string folder;
-  VolumeManager* manager = nullptr;
-  StandardVolume* volume = nullptr;  // owned by the manager
 };
 
 TEST_F(StandardVolumeTest, DataSetsAreTheFolderFilesAndStayInside) {
@@ -119,10 +100,7 @@ TEST_F(StandardVolumeTest, DataSetsAreTheFolderFilesAndStayInside) {
   EXPECT_TRUE(volume->vDeleteDataSet(name));
   EXPECT_FALSE(volume->vDataSetExists(name));
 
-  volume->SetWriteProtect(1);
-  auto* refused = new mxDataSet(name, volume, 1, 1);
-  EXPECT_EQ(refused->GetDataSetHandle(), nullptr);
-  delete refused;
+  datasettest::ExpectWriteProtectRefuses(volume, name);
   EXPECT_FALSE(std::filesystem::exists(Host("Take.raw")));
 
   char leaf[300];
