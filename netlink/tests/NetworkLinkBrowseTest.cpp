@@ -18,7 +18,7 @@
 #include "tests/support/HeldDisk.h"
 #include "file/scsi/SCSI.h"
 #include "netlink/VolumeExplorer.h"
-#include "netlink/NetworkLinkPacket.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 #include "platform/kernel/Clock.h"
 #include "platform/storage/VolumeTable.h"
@@ -26,9 +26,6 @@
 #include "tests/support/scsi/ImageTarget.h"
 
 namespace netlinktest {
-
-// The tests send the recorder's own command codes.
-using namespace mncp;
 namespace {
 
 namespace fs = std::filesystem;

@@ -8,13 +8,10 @@
 #include <fstream>
 
 #include "netlink/NetworkLinkPlayers.h"
-#include "netlink/NetworkLinkPacket.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
-
-// The tests send the recorder's own command codes.
-using namespace mncp;
 namespace {
 
 class FakePlayers : public NetworkLinkPlayers {

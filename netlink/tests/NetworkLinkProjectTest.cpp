@@ -9,13 +9,10 @@
 #include "model/Project.h"
 #include "model/Song.h"
 #include "model/System.h"
-#include "netlink/NetworkLinkPacket.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
-
-// The tests send the recorder's own command codes.
-using namespace mncp;
 namespace {
 
 class NetworkLinkProjectTest : public GrantedLinkTest {

@@ -10,13 +10,10 @@
 #include "control/inc/ControllerBusy.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
-#include "netlink/NetworkLinkPacket.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
-
-// The tests send the recorder's own command codes.
-using namespace mncp;
 namespace {
 
 class NetworkLinkSystemTest : public GrantedLinkTest {

@@ -8,13 +8,10 @@
 #include "control/inc/ControllerLink.h"
 #include "model/Prefs.h"
 #include "model/Song.h"
-#include "netlink/NetworkLinkPacket.h"
+#include "netlink/tests/MncpCommands.h"
 #include "netlink/tests/NetworkLinkFixture.h"
 
 namespace netlinktest {
-
-// The tests send the recorder's own command codes.
-using namespace mncp;
 namespace network_link_track_test {
 namespace {
 
@@ -96,16 +93,16 @@ TEST_F(NetworkLinkTrackTest, ArmingASlavesTracksComparesTheSlavesOwnArming) {
 }
 
 TEST_F(NetworkLinkTrackTest, MuteAndUnmuteOneTrackOrAll) {
-  EXPECT_EQ(Command(kMuteAudio, {3}), 0);
+  EXPECT_EQ(Command(kMute, {3}), 0);
   EXPECT_EQ(Muted(), 0x4u);
-  EXPECT_EQ(Command(kMuteAudio, {255}), 0);
+  EXPECT_EQ(Command(kMute, {255}), 0);
   LogMask all;
   controller->GetMuteStatus(&all);
   EXPECT_EQ(all.Mask(0) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_EQ(Command(kUnmuteAudio, {255}), 0);
+  EXPECT_EQ(Command(kUnmute, {255}), 0);
   EXPECT_EQ(Muted(), 0u);
-  EXPECT_EQ(Command(kMuteAudio, {2}), 0);
-  EXPECT_EQ(Command(kUnmuteAudio, {2}), 0);
+  EXPECT_EQ(Command(kMute, {2}), 0);
+  EXPECT_EQ(Command(kUnmute, {2}), 0);
   EXPECT_EQ(Muted(), 0u);
 }
 
@@ -175,10 +172,10 @@ TEST_F(NetworkLinkTrackTest, BadInputIsRefusedWithItsCodeAndChangesNothing) {
   Refusal const cases[] = {
       {"TRACK_ARM without a track", kTrackArm, {}, 4},
       {"ARM_TRACKS without a mask", kArmTracks, {}, 4},
-      {"MUTE without a track", kMuteAudio, {}, 4},
-      {"MUTE track 0", kMuteAudio, {0}, 6},
-      {"MUTE track 49", kMuteAudio, {49}, 6},
-      {"UNMUTE track 200", kUnmuteAudio, {200}, 6},
+      {"MUTE without a track", kMute, {}, 4},
+      {"MUTE track 0", kMute, {0}, 6},
+      {"MUTE track 49", kMute, {49}, 6},
+      {"UNMUTE track 200", kUnmute, {200}, 6},
       {"SET_SOLO_TRACKS without a mask", kSetSoloTracks, {}, 4},
       {"TRACK_SOLO without a flag", kTrackSolo, {}, 4},
       {"NAME_TRACK without a track", kNameTrack, {}, 4},

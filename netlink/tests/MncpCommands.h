@@ -1,0 +1,55 @@
+// The command numbers of the wire the tests send, written down from the
+// protocol itself (not taken from the recorder's own table).
+#pragma once
+
+namespace netlinktest {
+
+enum : unsigned long {
+  kMorvuLink = 10,
+  kNewProject = 18,
+  kGotoProject = 19,
+  kNameProject = 20,
+  kNameTrack = 21,
+  kNameTracks = 22,
+  kSetTime = 23,
+  kSetDate = 24,
+  kDeleteProject = 25,
+  kEraseAllDisks = 27,
+  kArmTracks = 30,
+  kTrackArm = 31,
+  kSetParameter = 32,
+  kBandwidthTest = 33,
+  kMute = 37,
+  kUnmute = 38,
+  kSetSoloTracks = 39,
+  kTrackSolo = 40,
+  kSetSyncOptions = 41,
+  kSetSyncOffset = 42,
+  kSync = 43,
+  kChase = 44,
+  kRouteInput = 52,
+  kRouteOutput = 53,
+  kGetProjects = 54,
+  kScanVolumes = 55,
+  kSelectVolume = 56,
+  kListVolume = 57,
+  kChdirVolume = 58,
+  kSelectFile = 59,
+  kFileImport = 60,
+  kCdMediaPresent = 61,
+  kCdPlay = 62,
+  kCdStop = 63,
+  kCdPause = 64,
+  kCdGetTrackRange = 66,
+  kAutoInput = 67,
+  kDigInFormat = 68,
+  kDigInTracks = 69,
+  kCdPlayFromTo = 70,
+  kCdLoopFrom = 71,
+  kPlayClip = 72,
+  kStopClip = 73,
+  kReadNotes = 74,
+  kWriteNote = 75,
+};
+
+}  // namespace netlinktest
