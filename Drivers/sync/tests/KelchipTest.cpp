@@ -200,39 +200,36 @@ TEST(KelchipDividerTest, CommonSettingsDeliverTheRateAsked) {
 }
 
 TEST(KelchipDividerTest, VarispeedTablesDeliverTheirFrequencies) {
+  // Every point of each axis, looked up by reference, must load a setting
+  // that delivers that point (this also checks each reference finds its table).
   struct Table {
     double reference;
     double const* axis;
-    KelchipVarispeedEntry const* entries;
     int count;
   } const tables[] = {
-      {kelchipVideoRefNTSC, kelchip_videoNTSC_frequency_table, kelchip_videoNTSC_varispeed_table,
-       kelchipVideoMaxEntry},
-      {kelchipVideoRefNTSC60, kelchip_videoNTSC60_frequency_table,
-       kelchip_videoNTSC60_varispeed_table, kelchipVideoMaxEntry},
-      {kelchipVideoRefPAL, kelchip_videoPAL_frequency_table, kelchip_videoPAL_varispeed_table,
-       kelchipVideoMaxEntry},
-      {kelchipVideoRefSlowPAL, kelchip_videoSlowPAL_frequency_table,
-       kelchip_videoSlowPAL_varispeed_table, kelchipVideoSlowPALMaxEntry},
-      {32000, kelchip_wdclk48000_frequency_table, kelchip_wdclk32000_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {44056, kelchip_wdclk48000_frequency_table, kelchip_wdclk44056_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {44100, kelchip_wdclk48000_frequency_table, kelchip_wdclk44100_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {47952, kelchip_wdclk48000_frequency_table, kelchip_wdclk47952_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {48000, kelchip_wdclk48000_frequency_table, kelchip_wdclk48000_varispeed_table,
-       kelchipWdclkMaxEntry},
+      {kelchipVideoRefNTSC, kelchip_videoNTSC_frequency_table, kelchipVideoMaxEntry},
+      {kelchipVideoRefNTSC60, kelchip_videoNTSC60_frequency_table, kelchipVideoMaxEntry},
+      {kelchipVideoRefPAL, kelchip_videoPAL_frequency_table, kelchipVideoMaxEntry},
+      {kelchipVideoRefSlowPAL, kelchip_videoSlowPAL_frequency_table, kelchipVideoSlowPALMaxEntry},
+      {32000, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {44056, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {44100, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {47952, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {48000, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
   };
   for (Table const& t : tables) {
+    bool const wdclk = t.axis == kelchip_wdclk48000_frequency_table;
     EXPECT_EQ(t.axis[0], t.count == kelchipVideoMaxEntry ? 25093.239 : 25000) << t.reference;
     EXPECT_NEAR(t.axis[t.count - 1], t.count == kelchipWdclkMaxEntry ? 60200 : 55000, 1e-6);
     for (int i = 0; i < t.count; ++i) {
       if (i > 0) {
         ASSERT_GT(t.axis[i], t.axis[i - 1]) << t.reference << " " << i;
       }
-      EXPECT_LT(Relative(Delivered(t.reference, t.entries[i]), t.axis[i]), 1e-4)
+      KelchipDivider d;
+      ASSERT_TRUE(wdclk ? d.LookUpWdclkVarispeed(t.reference, t.axis[i])
+                        : d.LookUpVideoVarispeed(t.reference, t.axis[i]))
+          << t.reference;
+      EXPECT_LT(Relative(Delivered(t.reference, d), t.axis[i]), 1e-4)
           << t.reference << " " << t.axis[i];
     }
   }
