@@ -15,6 +15,7 @@
 #include "Drivers/sync/SyncProcInterface.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
+#include "Drivers/sync/tests/ChipRegisterLog.h"
 #include "sim/spc/ClockChip.h"
 #include "tests/support/TestLog.h"
 
@@ -271,21 +272,6 @@ TEST(KelchipDividerTest, VarispeedTablesDeliverTheirFrequencies) {
 
 namespace {
 
-std::mutex gWritesLock;
-std::vector<std::tuple<int, int, int>> gWrites;  // register, value, board
-int gBoards = 1;
-
-int SimRead(int reg, int* value, int board) {
-  return sim::spc::InstalledClockChip()->Read(reg, board, value);
-}
-int SimWrite(int reg, int value, int board) {
-  {
-    std::lock_guard<std::mutex> lk(gWritesLock);
-    gWrites.emplace_back(reg, value, board);
-  }
-  return sim::spc::InstalledClockChip()->Write(reg, board, value);
-}
-int SimBoards() { return gBoards; }
 int gResets = 0;
 int SimResetAndHold() { return ++gResets; }
 int gAccelerator = 0;
@@ -293,56 +279,25 @@ int SimAccelerator() { return gAccelerator; }
 
 // The position of the first write to `reg` at or after `from`, or -1.
 int FirstWrite(int reg, size_t from = 0) {
-  std::lock_guard<std::mutex> lk(gWritesLock);
-  for (size_t i = from; i < gWrites.size(); ++i)
-    if (std::get<0>(gWrites[i]) == reg) return static_cast<int>(i);
+  std::lock_guard<std::mutex> lk(chiplog::lock);
+  for (size_t i = from; i < chiplog::writes.size(); ++i)
+    if (std::get<0>(chiplog::writes[i]) == reg) return static_cast<int>(i);
   return -1;
 }
 
 size_t WriteCount() {
-  std::lock_guard<std::mutex> lk(gWritesLock);
-  return gWrites.size();
+  std::lock_guard<std::mutex> lk(chiplog::lock);
+  return chiplog::writes.size();
 }
 
-class KelchipTest : public ::testing::Test {
+class KelchipTest : public ChipDriverTest {
  protected:
-  void SetUp() override {
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    platform::Clock::Get().SetVirtual();  // the chip's settling waits pass at once
-    platform::Clock::Get().SetAutoAdvance(true);
-    chip = sim::spc::InstallClockChip();
-    gBoards = 1;
-    {
-      std::lock_guard<std::mutex> lk(gWritesLock);
-      gWrites.clear();
-    }
-    Kelchip::SetRegisterAccess(
-        {&SimRead, &SimWrite, &SimBoards, &SimResetAndHold, &SimAccelerator});
-    pb9 = Kelchip::Create();
-    ASSERT_EQ(pb9->Initialize(), 0);  // no sync card installed: none found
-  }
+  // The chip's settling waits pass at once.
+  KelchipTest() : ChipDriverTest(0, &SimResetAndHold, &SimAccelerator) {}
   void TearDown() override {
-    pb9->Shutdown();
-    delete pb9;
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
+    ChipDriverTest::TearDown();
     gAccelerator = 0;
-    sim::spc::RemoveClockChip();
-    RTXDebug::DebugFlag(savedDebug);
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
   }
-  int Reg(int r, int board = 0) {
-    int v = -1;
-    chip->Read(r, board, &v);
-    return v;
-  }
-
-  platform::CountedScope counted;
-  std::shared_ptr<sim::spc::ClockChip> chip;
-  Kelchip* pb9 = nullptr;
-  int savedDebug = 0;
 };
 
 }  // namespace
@@ -503,7 +458,7 @@ TEST_F(KelchipTest, RephaseLinksAndControlLines) {
 TEST_F(KelchipTest, TwoBoardsAndCardsAnswered) {
   pb9->Shutdown();
   delete pb9;
-  gBoards = 2;
+  chiplog::boards = 2;
   gResets = 0;
   chip->SetCardAnswer(0x80, 0x20);  // 24 AES channels on each board
   chip->SetCardAnswer(0x22, 0x10);  // a 96 kHz analog card
