@@ -14,9 +14,8 @@ inline ::testing::AssertionResult TapeAt(unsigned id, unsigned char partition,
   if (int const e = SCSI::GetTapePosition(id, &p, &b); e != 0)
     return ::testing::AssertionFailure() << "tape " << id << ": position failed, " << e;
   if (p != partition || b != block)
-    return ::testing::AssertionFailure() << "tape " << id << " at partition " << int(p)
-                                         << " block " << b << ", not " << int(partition) << " "
-                                         << block;
+    return ::testing::AssertionFailure() << "tape " << id << " at partition " << int(p) << " block "
+                                         << b << ", not " << int(partition) << " " << block;
   return ::testing::AssertionSuccess();
 }
 
