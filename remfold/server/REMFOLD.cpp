@@ -55,16 +55,18 @@ bool AskUnlocked(Lock* lock, Node* node, Ask ask) {
 }
 
 // The file of a read or a write of `size` bytes at pos, brought up to date
-// with those bytes there; null when node and cookie are no file's or the
-// data cannot come.
-FTPFile* FileWithData(FTPManager& manager, Node* node, FileCookie* cookie, off_t pos, size_t size,
-                      FTPFileCookie** fileCookie) {
-  auto* file = dynamic_cast<FTPFile*>(node);
+// with those bytes there, and its cookie: 0, B_IS_A_DIRECTORY for a folder,
+// or -1 when node and cookie are no file's or the data cannot come.
+status_t FileWithData(FTPManager& manager, Node* node, FileCookie* cookie, off_t pos, size_t size,
+                      FTPFile** file, FTPFileCookie** fileCookie) {
+  if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
+  auto* f = dynamic_cast<FTPFile*>(node);
   auto* c = dynamic_cast<FTPFileCookie*>(cookie);
-  if (file == nullptr || c == nullptr || pos < 0) return nullptr;
-  if (!manager.UpdateFile(file, c) || !manager.WaitForData(file, pos, size)) return nullptr;
+  if (f == nullptr || c == nullptr || pos < 0) return -1;
+  if (!manager.UpdateFile(f, c) || !manager.WaitForData(f, pos, size)) return -1;
+  *file = f;
   *fileCookie = c;
-  return file;
+  return 0;
 }
 
 bool IsIdleDirectoryOrOther(const Node* node) {
@@ -383,10 +385,10 @@ status_t REMFOLD::Close(Node*, FileCookie*) { return 0; }
 status_t REMFOLD::Read(Node* node, FileCookie* cookie, off_t pos, void* buf, ulong capacity,
                        ulong* len) {
   *len = 0;
-  if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
+  FTPFile* file = nullptr;
   FTPFileCookie* c = nullptr;
-  FTPFile* const file = FileWithData(fManager, node, cookie, pos, capacity, &c);
-  if (file == nullptr) return -1;
+  if (status_t const st = FileWithData(fManager, node, cookie, pos, capacity, &file, &c); st != 0)
+    return st;
   ssize_t const n = file->fCachedFile->ReadAt(pos, buf, capacity);
   if (n < 0) return -1;
   *len = ulong(n);
@@ -395,11 +397,11 @@ status_t REMFOLD::Read(Node* node, FileCookie* cookie, off_t pos, void* buf, ulo
 
 status_t REMFOLD::Write(Node* node, FileCookie* cookie, off_t pos, const void* buf, ulong* len) {
   ulong const size = *len;
-  if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
-  *len = 0;
+  FTPFile* file = nullptr;
   FTPFileCookie* c = nullptr;
-  FTPFile* const file = FileWithData(fManager, node, cookie, pos, size, &c);
-  if (file == nullptr) return -1;
+  status_t const st = FileWithData(fManager, node, cookie, pos, size, &file, &c);
+  if (st != B_IS_A_DIRECTORY) *len = 0;  // a folder's write leaves the count as it came
+  if (st != 0) return st;
   ssize_t const n = file->fCachedFile->WriteAt(pos, buf, size);
   if (n < 0) return -1;
   fLock->Lock();
