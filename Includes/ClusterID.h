@@ -4,40 +4,29 @@
 
 #include <cstdint>
 
-class ClusterID {
+#include "PackedWord.h"
+
+class ClusterID : public PackedWord<ClusterID> {
  public:
   static constexpr uint32_t kClusterMask = 0x0FFFFFFF;
   static constexpr int kDiskShift = 28;
 
-  constexpr ClusterID() : m_id(0) {}
-  constexpr ClusterID(unsigned long id) : m_id(static_cast<uint32_t>(id)) {}
-  constexpr ClusterID(unsigned long disk, unsigned long cluster)
-      : m_id(((static_cast<uint32_t>(disk) & 0xFu) << kDiskShift) |
-             (static_cast<uint32_t>(cluster) & kClusterMask)) {}
-  constexpr ClusterID& operator=(unsigned long id) {
-    m_id = static_cast<uint32_t>(id);
-    return *this;
-  }
-  constexpr operator unsigned long() const { return m_id; }
-
-  constexpr unsigned long ID() const { return m_id; }
-  constexpr void ID(unsigned long id) { m_id = static_cast<uint32_t>(id); }
-
-  constexpr unsigned long RawCluster() const { return m_id & kClusterMask; }
-  constexpr void RawClusterID(unsigned long cluster) {
-    m_id = (m_id & ~kClusterMask) | (static_cast<uint32_t>(cluster) & kClusterMask);
+  using PackedWord::PackedWord;
+  using PackedWord::operator=;
+  constexpr ClusterID() = default;
+  constexpr ClusterID(unsigned long disk, unsigned long cluster) {
+    DiskID(disk);
+    RawClusterID(cluster);
   }
 
-  constexpr unsigned long DiskID() const { return m_id >> kDiskShift; }
-  constexpr void DiskID(unsigned long disk) {
-    m_id = (m_id & kClusterMask) | ((static_cast<uint32_t>(disk) & 0xFu) << kDiskShift);
-  }
+  constexpr unsigned long RawCluster() const { return Get(0, kClusterMask); }
+  constexpr void RawClusterID(unsigned long cluster) { Set(0, kClusterMask, cluster); }
+
+  constexpr unsigned long DiskID() const { return Get(kDiskShift, 0xFu); }
+  constexpr void DiskID(unsigned long disk) { Set(kDiskShift, 0xFu, disk); }
 
   // The cluster streams take free clusters from a disk this many at a time.
   static constexpr int NumFreeClusters() { return 64; }
-
- private:
-  uint32_t m_id;
 };
 
 static_assert(sizeof(ClusterID) == 4);

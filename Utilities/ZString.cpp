@@ -647,6 +647,16 @@ void ZString::ReleaseBuffer(long bytes) {
 
 // ---- formatting ----------------------------------------------------------------
 
+namespace {
+
+// Ends a started argument list however the formatting leaves (it may throw).
+struct ArgsEnd {
+  va_list& args;
+  ~ArgsEnd() { va_end(args); }
+};
+
+}  // namespace
+
 void ZString::FormatIt(char const* format, va_list args) {
   va_list probe;
   va_copy(probe, args);
@@ -689,13 +699,8 @@ void ZString::Format(char const* format, ...) {
   }
   va_list args;
   va_start(args, format);
-  try {
-    FormatIt(format, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  ArgsEnd const end{args};
+  FormatIt(format, args);
 }
 
 void ZString::Format(unsigned long table, long key, ...) {
@@ -703,13 +708,8 @@ void ZString::Format(unsigned long table, long key, ...) {
   if (format.LoadString(table, key) != 0) return;
   va_list args;
   va_start(args, key);
-  try {
-    FormatIt(format, args);
-  } catch (...) {
-    va_end(args);
-    throw;
-  }
-  va_end(args);
+  ArgsEnd const end{args};
+  FormatIt(format, args);
 }
 
 ZString ZString::MakeNumber() const {

@@ -53,4 +53,19 @@ inline void Fail(char const* what) {
   std::abort();
 }
 
+// The record written as "G" through a new Stream and read back through
+// another: it must come back the same.
+template <class Stream>
+void ExpectRoundTrip(recordmem::SampleRecord const& first) {
+  {
+    Stream out(&Volume(), "G", 0x127, 1);
+    if (out.Open() != 0 || first.Save(out) != 0 || out.Close() != 0) Fail("write back");
+  }
+  recordmem::SampleRecord second;
+  Stream again(&Volume(), "G", 0x127, 0);
+  if (again.Open() != 0 || second.Load(again) != 0) Fail("read back");
+  (void)again.Close();
+  if (!SameRecord(first, second)) Fail("record changed on the way back");
+}
+
 }  // namespace fuzzsupport

@@ -3,6 +3,7 @@
 // finding.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,20 @@ inline ImageDisk* Disk() {
     return d;
   }();
   return disk;
+}
+
+// What make(variant) leaves on the zeroed disk, made once for each of a
+// target's two starting disks (formatted one way or the other, say).
+template <class Make>
+std::vector<unsigned char> const& BaseImage(ImageDisk* disk, bool variant, Make make) {
+  static std::vector<unsigned char> images[2];
+  std::vector<unsigned char>& image = images[variant ? 1 : 0];
+  if (image.empty()) {
+    std::fill(disk->data.begin(), disk->data.end(), 0);
+    make(variant);
+    image = disk->data;
+  }
+  return image;
 }
 
 // Lays the input's patches over the disk from byte `from` of the input:

@@ -45,37 +45,32 @@ void Put(hfsvol* vol, char const* path, size_t bytes, int seed, size_t rsrc = 0)
 }
 
 std::vector<unsigned char> const& Base(bool mapped) {
-  static std::vector<unsigned char> images[2];
-  std::vector<unsigned char>& image = images[mapped ? 1 : 0];
-  if (!image.empty()) return image;
-  fuzzsupport::ImageDisk* disk = Disk();
-  std::fill(disk->data.begin(), disk->data.end(), 0);
-  int const partition = mapped ? 1 : 0;
-  if (mapped) {
-    unsigned long free = 0;
-    if (hfs_zero("", 1, &free, kId) != 0 || hfs_mkpart("", free, kId) != 0) std::abort();
-  }
-  if (hfs_format("", partition, 0, "Fuzz Disk", 0, nullptr, kId) != 0) std::abort();
-  hfsvol* vol = hfs_mount("", partition, HFS_MODE_RDWR, kId);
-  if (vol == nullptr) std::abort();
-  hfs_mkdir(vol, ":Audio Files");
-  hfs_mkdir(vol, ":Audio Files:Takes");
-  Put(vol, ":Audio Files:Takes:Take 1", 9000, 1);
-  Put(vol, ":Tool", 10, 2, 700);
-  for (int i = 0; i < 40; ++i) Put(vol, (":name " + std::to_string(i)).c_str(), 3, i);
-  // Two files grown in turn: both in many pieces.
-  hfsfile* x = hfs_create(vol, ":Audio Files:pieces", "WAVE", "MRVU");
-  hfsfile* y = hfs_create(vol, ":other", "WAVE", "MRVU");
-  std::vector<char> block(2048, 7);
-  for (int i = 0; i < 10; ++i) {
-    hfs_write(x, block.data(), block.size());
-    hfs_write(y, block.data(), block.size());
-  }
-  hfs_close(x);
-  hfs_close(y);
-  if (hfs_umount(vol) != 0) std::abort();
-  image = disk->data;
-  return image;
+  return fuzzsupport::BaseImage(Disk(), mapped, [](bool mapped) {
+    int const partition = mapped ? 1 : 0;
+    if (mapped) {
+      unsigned long free = 0;
+      if (hfs_zero("", 1, &free, kId) != 0 || hfs_mkpart("", free, kId) != 0) std::abort();
+    }
+    if (hfs_format("", partition, 0, "Fuzz Disk", 0, nullptr, kId) != 0) std::abort();
+    hfsvol* vol = hfs_mount("", partition, HFS_MODE_RDWR, kId);
+    if (vol == nullptr) std::abort();
+    hfs_mkdir(vol, ":Audio Files");
+    hfs_mkdir(vol, ":Audio Files:Takes");
+    Put(vol, ":Audio Files:Takes:Take 1", 9000, 1);
+    Put(vol, ":Tool", 10, 2, 700);
+    for (int i = 0; i < 40; ++i) Put(vol, (":name " + std::to_string(i)).c_str(), 3, i);
+    // Two files grown in turn: both in many pieces.
+    hfsfile* x = hfs_create(vol, ":Audio Files:pieces", "WAVE", "MRVU");
+    hfsfile* y = hfs_create(vol, ":other", "WAVE", "MRVU");
+    std::vector<char> block(2048, 7);
+    for (int i = 0; i < 10; ++i) {
+      hfs_write(x, block.data(), block.size());
+      hfs_write(y, block.data(), block.size());
+    }
+    hfs_close(x);
+    hfs_close(y);
+    if (hfs_umount(vol) != 0) std::abort();
+  });
 }
 
 void Walk(hfsvol* vol, std::string const& path, int depth, int* budget) {

@@ -32,44 +32,39 @@ int Write(HMNT_RECORD* m, char const* path, unsigned long bytes, unsigned char s
 
 // A formatted disk with something on it, made once per variant.
 std::vector<unsigned char> const& Base(bool wrap) {
-  static std::vector<unsigned char> images[2];
-  std::vector<unsigned char>& image = images[wrap ? 1 : 0];
-  if (!image.empty()) return image;
-  fuzzsupport::ImageDisk* disk = fuzzsupport::Disk();
-  std::fill(disk->data.begin(), disk->data.end(), 0);
-  TLHfsPlusFormat::HfsPlusFormat format(wrap ? 1 : 0);
-  format.SetVolumeName("Fuzz Disk");
-  if (!format.InitializeDisk(0, kId)) std::abort();
-  int status = 0;
-  InitMountrec(0, kId, 0);
-  if (MountPart(0, kId, 1, &status) != 1) std::abort();
-  HMNT_RECORD* m = MountRecord(0, kId, 1);
-  unsigned long id = 0;
-  CreateFolder(m, 0, ":Audio Files", &id);
-  CreateFolder(m, id, "Takes", &id);
-  Write(m, ":Audio Files:Takes:Take 1", 9000, 1);
-  Write(m, ":R\x8Esum\x8E", 10, 2);
-  // Two files grown a block at a time in turn: both in many pieces.
-  hpfile x{}, y{};
-  CreateFile(m, ":Audio Files:pieces", 0, 3, &x);
-  CreateFile(m, ":other", 0, 3, &y);
-  std::vector<unsigned char> block(4096, 7);
-  unsigned long done = 0;
-  for (int i = 0; i < 10; ++i) {
-    WriteFile(&x, 4096, block.data(), &done);
-    WriteFile(&y, 4096, block.data(), &done);
-  }
-  CloseFile(&x);
-  CloseFile(&y);
-  hpfile r{};
-  if (OpenFile(m, ":other", kModeRead | kModeWrite, 1, 1, &r) == 0) {
-    WriteFile(&r, 300, block.data(), &done);
-    CloseFile(&r);
-  }
-  UnMountPart(m);
-  InitMountrec(0, kId, 0);
-  image = disk->data;
-  return image;
+  return fuzzsupport::BaseImage(fuzzsupport::Disk(), wrap, [](bool wrap) {
+    TLHfsPlusFormat::HfsPlusFormat format(wrap ? 1 : 0);
+    format.SetVolumeName("Fuzz Disk");
+    if (!format.InitializeDisk(0, kId)) std::abort();
+    int status = 0;
+    InitMountrec(0, kId, 0);
+    if (MountPart(0, kId, 1, &status) != 1) std::abort();
+    HMNT_RECORD* m = MountRecord(0, kId, 1);
+    unsigned long id = 0;
+    CreateFolder(m, 0, ":Audio Files", &id);
+    CreateFolder(m, id, "Takes", &id);
+    Write(m, ":Audio Files:Takes:Take 1", 9000, 1);
+    Write(m, ":R\x8Esum\x8E", 10, 2);
+    // Two files grown a block at a time in turn: both in many pieces.
+    hpfile x{}, y{};
+    CreateFile(m, ":Audio Files:pieces", 0, 3, &x);
+    CreateFile(m, ":other", 0, 3, &y);
+    std::vector<unsigned char> block(4096, 7);
+    unsigned long done = 0;
+    for (int i = 0; i < 10; ++i) {
+      WriteFile(&x, 4096, block.data(), &done);
+      WriteFile(&y, 4096, block.data(), &done);
+    }
+    CloseFile(&x);
+    CloseFile(&y);
+    hpfile r{};
+    if (OpenFile(m, ":other", kModeRead | kModeWrite, 1, 1, &r) == 0) {
+      WriteFile(&r, 300, block.data(), &done);
+      CloseFile(&r);
+    }
+    UnMountPart(m);
+    InitMountrec(0, kId, 0);
+  });
 }
 
 void Walk(HMNT_RECORD* m, unsigned long folder, std::string const& path, int depth, int* budget) {

@@ -29,15 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
   }
   if (loaded != 0) return 0;
 
-  {
-    BinaryFileStream out(&volume, "G", 0x127, 1);
-    if (out.Open() != 0 || first.Save(out) != 0 || out.Close() != 0)
-      fuzzsupport::Fail("write back");
-  }
-  recordmem::SampleRecord second;
-  BinaryFileStream again(&volume, "G", 0x127, 0);
-  if (again.Open() != 0 || second.Load(again) != 0) fuzzsupport::Fail("read back");
-  (void)again.Close();
-  if (!fuzzsupport::SameRecord(first, second)) fuzzsupport::Fail("record changed on the way back");
+  fuzzsupport::ExpectRoundTrip<BinaryFileStream>(first);
   return 0;
 }

@@ -23,23 +23,18 @@ namespace {
 constexpr unsigned char kId = fuzzsupport::kImageDiskId;
 
 std::vector<unsigned char> const& Base(bool wrap) {
-  static std::vector<unsigned char> images[2];
-  std::vector<unsigned char>& image = images[wrap ? 1 : 0];
-  if (!image.empty()) return image;
-  fuzzsupport::ImageDisk* disk = fuzzsupport::Disk();
-  std::fill(disk->data.begin(), disk->data.end(), 0);
-  TLHfsPlusFormat::HfsPlusFormat format(wrap ? 1 : 0);
-  if (!format.InitializeDisk(0, kId)) std::abort();
-  MacWrap* w = MacWrap::GlobalPointer();
-  if (w->GetPartitions(0, kId, nullptr) != 1 || !w->MountPartition(0, kId, 1)) std::abort();
-  int error = 0;
-  unsigned long const folder = w->MacCreateFolder(0, kId, 1, 2, "Audio Files", &error);
-  w->MacCreateFile(0, kId, 1, folder, "Kick.L");
-  w->MacCreateFile(0, kId, 1, 2, "Song.tl");
-  w->UnMountPartition(0, kId, 1);
-  delete MacWrap::ExistingPointer();
-  image = disk->data;
-  return image;
+  return fuzzsupport::BaseImage(fuzzsupport::Disk(), wrap, [](bool wrap) {
+    TLHfsPlusFormat::HfsPlusFormat format(wrap ? 1 : 0);
+    if (!format.InitializeDisk(0, kId)) std::abort();
+    MacWrap* w = MacWrap::GlobalPointer();
+    if (w->GetPartitions(0, kId, nullptr) != 1 || !w->MountPartition(0, kId, 1)) std::abort();
+    int error = 0;
+    unsigned long const folder = w->MacCreateFolder(0, kId, 1, 2, "Audio Files", &error);
+    w->MacCreateFile(0, kId, 1, folder, "Kick.L");
+    w->MacCreateFile(0, kId, 1, 2, "Song.tl");
+    w->UnMountPartition(0, kId, 1);
+    delete MacWrap::ExistingPointer();
+  });
 }
 
 }  // namespace

@@ -101,6 +101,29 @@ void Tools_StopThread(thread_id thread, sem_id release) {
   wait_for_thread(thread, &ignored);
 }
 
+void ToolsApplication::MessageReceived(BMessage* message) {
+  int32 which = -1;
+  if (message->what != kToolsData || message->FindInt32("which", &which) != B_OK) {
+    BApplication::MessageReceived(message);
+    return;
+  }
+  ToolsMessage(which);
+}
+
+void ToolsApplication::Send(int32 which) {
+  BMessage m(kToolsData);
+  m.AddInt32("which", which);
+  PostMessage(&m);
+}
+
+void ToolsApplication::StopThreads() {
+  Tools_StopThread(installer, quitInstallerRequested);
+  Tools_StopThread(ui, quitUIRequested);
+  delete_sem(quitInstallerRequested);
+  delete_sem(quitUIRequested);
+  delete_port(keyQueue);
+}
+
 status_t Tools_MarkRecorderSettings(int64 lastUsed, int32 useCount, const char* userString) {
   constexpr uint32 kPrefsCode = 0x70726566;  // 'pref'
   BPath folder;

@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
+#include "platform/app/Application.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/ProgramOptions.h"
 
 extern port_id keyQueue;
 extern sem_id quitUIRequested;
@@ -48,6 +51,42 @@ bool Tools_TerminateMorvuLaunch();
 // Stops a thread the way the tools do: suspend it, release its semaphore,
 // wait for its end.
 void Tools_StopThread(thread_id thread, sem_id release);
+
+// The skeleton of both tools' applications: the cursor hidden, their
+// installer and user-interface threads, and the 'DATA' messages whose
+// "which" the application acts on.
+class ToolsApplication : public BApplication {
+ public:
+  explicit ToolsApplication(const char* signature) : BApplication(signature) { HideCursor(); }
+  void MessageReceived(BMessage* message) override;
+  // What the program ends with once the application has run.
+  virtual int ExitStatus() const { return 0; }
+
+ protected:
+  virtual void ToolsMessage(int32 which) = 0;
+  // Posts a 'DATA' message with this "which".
+  void Send(int32 which);
+  // Stops both threads, then deletes "QuitInstallerRequested",
+  // "QuitUIRequested" and "KeyQueue".
+  void StopThreads();
+
+  thread_id installer = -1;
+  thread_id ui = -1;
+};
+
+// A tool's main: its options checked (a usage or an error ends it there),
+// then App made, run and deleted; the status to end with.
+template <class App>
+int Tools_Main(int argc, char** argv, const char* program, const char* usage) {
+  int const early = platform::CheckProgramOptions(argc, argv, program, usage);
+  if (early >= 0) return early;
+  auto* app = new App;
+  app->Run();
+  int const status = app->ExitStatus();
+  delete app;
+  std::fflush(stdout);
+  return status;
+}
 
 // "Morvu24_prefs" of the common settings folder: keeps every other key,
 // sets "last_used" (int64), "use_count" (int32) and "user_string", and

@@ -2,19 +2,21 @@
 #include "Drivers/sync/KelchipDivider.h"
 
 #include <cmath>
+#include <cstddef>
 
 #include "RTXDebug.h"
 
 namespace {
 
-struct VideoTables {
+// A reference's varispeed settings, on the axis of the frequencies they give.
+struct VarispeedTables {
   double reference;
   double const* frequencies;
   KelchipVarispeedEntry const* entries;
   int count;
 };
 
-VideoTables const kVideo[] = {
+VarispeedTables const kVideo[] = {
     {kelchipVideoRefNTSC, kelchip_videoNTSC_frequency_table, kelchip_videoNTSC_varispeed_table,
      kelchipVideoMaxEntry},
     {kelchipVideoRefNTSC60, kelchip_videoNTSC60_frequency_table,
@@ -25,18 +27,27 @@ VideoTables const kVideo[] = {
      kelchip_videoSlowPAL_varispeed_table, kelchipVideoSlowPALMaxEntry},
 };
 
-VideoTables const* Video(double r) {
-  for (VideoTables const& v : kVideo)
-    if (r == v.reference) return &v;
-  return nullptr;
-}
+// Every word clock shares the 48 kHz axis; 44.056 kHz is also asked for as
+// 44056.
+VarispeedTables const kWdclk[] = {
+    {kelchipWdclkRef32000, kelchip_wdclk48000_frequency_table, kelchip_wdclk32000_varispeed_table,
+     kelchipWdclkMaxEntry},
+    {kelchipWdclkRef44056, kelchip_wdclk48000_frequency_table, kelchip_wdclk44056_varispeed_table,
+     kelchipWdclkMaxEntry},
+    {44056.0, kelchip_wdclk48000_frequency_table, kelchip_wdclk44056_varispeed_table,
+     kelchipWdclkMaxEntry},
+    {kelchipWdclkRef44100, kelchip_wdclk48000_frequency_table, kelchip_wdclk44100_varispeed_table,
+     kelchipWdclkMaxEntry},
+    {kelchipWdclkRef47952, kelchip_wdclk48000_frequency_table, kelchip_wdclk47952_varispeed_table,
+     kelchipWdclkMaxEntry},
+    {kelchipWdclkRef48000, kelchip_wdclk48000_frequency_table, kelchip_wdclk48000_varispeed_table,
+     kelchipWdclkMaxEntry},
+};
 
-KelchipVarispeedEntry const* WdclkTable(double r) {
-  if (r == kelchipWdclkRef32000) return kelchip_wdclk32000_varispeed_table;
-  if (r == kelchipWdclkRef44056 || r == 44056.0) return kelchip_wdclk44056_varispeed_table;
-  if (r == kelchipWdclkRef44100) return kelchip_wdclk44100_varispeed_table;
-  if (r == kelchipWdclkRef47952) return kelchip_wdclk47952_varispeed_table;
-  if (r == kelchipWdclkRef48000) return kelchip_wdclk48000_varispeed_table;
+template <size_t N>
+VarispeedTables const* TablesOf(VarispeedTables const (&list)[N], double r) {
+  for (VarispeedTables const& t : list)
+    if (r == t.reference) return &t;
   return nullptr;
 }
 
@@ -46,6 +57,15 @@ int Nearest(double const* axis, int count, double f) {
   while (i < count && !(axis[i] > f)) ++i;
   if (i > 0 && (i == count || f - axis[i - 1] < axis[i] - f)) --i;
   return i;
+}
+
+// The setting of the tables nearest f; null, said in the log, without tables.
+KelchipVarispeedEntry const* NearestEntry(VarispeedTables const* t, double f, char const* failure) {
+  if (t == nullptr) {
+    Printf("%s", failure);
+    return nullptr;
+  }
+  return &t->entries[Nearest(t->frequencies, t->count, f)];
 }
 
 }  // namespace
@@ -105,7 +125,7 @@ int KelchipDivider::CreateSettings(double r, double t, unsigned short allowed) {
   if (LookUpSettings(r, t, allowed)) return 1;
   double const f = t / 256.0;
   if (r == kelchipVarispeedReference) return LookUpVarispeed(f);
-  if (Video(r) != nullptr) return LookUpVideoVarispeed(r, f);
+  if (TablesOf(kVideo, r) != nullptr) return LookUpVideoVarispeed(r, f);
   if (r == 32000 || r == 44055.9 || r == 44056 || r == 44100 || r == 47952 || r == 48000)
     return LookUpWdclkVarispeed(r, f);
   return CalculateSettings(r, t, allowed);
@@ -140,23 +160,17 @@ int KelchipDivider::LookUpVarispeed(double f) {
 }
 
 int KelchipDivider::LookUpVideoVarispeed(double r, double f) {
-  VideoTables const* const v = Video(r);
-  if (v == nullptr) {
-    Printf("KEL-CHIP: LookUpVideoVarispeed() failed! Invalid frame rate\n");
-    return 0;
-  }
-  Load(v->entries[Nearest(v->frequencies, v->count, f)]);
-  return 1;
+  KelchipVarispeedEntry const* const e = NearestEntry(
+      TablesOf(kVideo, r), f, "KEL-CHIP: LookUpVideoVarispeed() failed! Invalid frame rate\n");
+  if (e != nullptr) Load(*e);
+  return e != nullptr;
 }
 
 int KelchipDivider::LookUpWdclkVarispeed(double r, double f) {
-  KelchipVarispeedEntry const* const table = WdclkTable(r);
-  if (table == nullptr) {
-    Printf("KEL-CHIP: LookUpWdclkVarispeed() failed! Invalid frequency\n");
-    return 0;
-  }
-  Load(table[Nearest(kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry, f)]);
-  return 1;
+  KelchipVarispeedEntry const* const e = NearestEntry(
+      TablesOf(kWdclk, r), f, "KEL-CHIP: LookUpWdclkVarispeed() failed! Invalid frequency\n");
+  if (e != nullptr) Load(*e);
+  return e != nullptr;
 }
 
 int KelchipDivider::CalcMainDividerValue(double c) {

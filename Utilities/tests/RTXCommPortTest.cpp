@@ -12,6 +12,15 @@ using commtest::FakeUart;
 
 namespace {
 
+// A counting port installed at `number` and opened (9600 baud, eight bits,
+// one stop bit, the parity given), its counts reset; null when it is none.
+CountingPort* OpenCountingPort(int number, int parity) {
+  RTXCommPort::InstallPort(number, &CountingPort::New);
+  auto* port = dynamic_cast<CountingPort*>(RTXCommPort::GetPort(number, 16, 3, parity, 0));
+  if (port != nullptr) port->Reset();
+  return port;
+}
+
 // Runs a call on a platform thread and keeps its result.
 struct Waiter {
   std::atomic<int> result{-777};
@@ -319,10 +328,8 @@ TEST_F(CommPortTest, ByteLogsCollect23BytesALine) {
 
 TEST_F(CommPortTest, RtsDropsOnTheSecondTickAfterTheTransmitterFinished) {
   StartPorts();
-  RTXCommPort::InstallPort(4, &CountingPort::New);
-  auto* port = dynamic_cast<CountingPort*>(RTXCommPort::GetPort(4, 16, 3, 0, 0));
+  CountingPort* const port = OpenCountingPort(4, 0);
   ASSERT_NE(port, nullptr);
-  port->Reset();
   ASSERT_EQ(port->TurnaroundTicks(), 2);
   port->Xflow(RTXCommPort::kFlowRtsKeyed);
 
@@ -357,10 +364,8 @@ TEST_F(CommPortTest, RtsDropsOnTheSecondTickAfterTheTransmitterFinished) {
 
 TEST_F(CommPortTest, PausedReceiverResumesWithAnXonUnlessTheXoffNeverWent) {
   StartPorts();
-  RTXCommPort::InstallPort(5, &CountingPort::New);
-  auto* port = dynamic_cast<CountingPort*>(RTXCommPort::GetPort(5, 16, 3, 0, 0));
+  CountingPort* const port = OpenCountingPort(5, 0);
   ASSERT_NE(port, nullptr);
-  port->Reset();
   for (int i = 0; i < 970; ++i) port->ReceiverAdd(0x0100);
   unsigned short paused = RTXCommPort::kFlowRecvSendsXoff | RTXCommPort::kFlowRecvPaused;
   port->Xflow(paused);
@@ -379,10 +384,8 @@ TEST_F(CommPortTest, PausedReceiverResumesWithAnXonUnlessTheXoffNeverWent) {
 
 TEST_F(CommPortTest, FlushAndBreakWaitForTheTransmitter) {
   StartPorts();
-  RTXCommPort::InstallPort(7, &CountingPort::New);
-  auto* port = dynamic_cast<CountingPort*>(RTXCommPort::GetPort(7, 16, 3, 1, 0));
+  CountingPort* const port = OpenCountingPort(7, 1);
   ASSERT_NE(port, nullptr);
-  port->Reset();
   EXPECT_EQ(port->Flush(-1), 0) << "nothing to send";
   port->SendString("abc", -1);
   EXPECT_EQ(port->Flush(-1), -1);

@@ -108,11 +108,18 @@ class RTXSystemCommandsTest : public ::testing::Test {
   int fakes = 0;
 };
 
-char* C(std::string& s) { return s.data(); }
+// What a mount command is called with (the workgroup and share may stay
+// empty); Mount calls one with it.
+struct Login {
+  std::string address, group, server, share, user, password, mount;
+  int Mount(int (*command)(char*, char*, char*, char*, char*, char*, char*)) {
+    return command(address.data(), group.data(), server.data(), share.data(), user.data(),
+                   password.data(), mount.data());
+  }
+};
 
 TEST_F(RTXSystemCommandsTest, EachCommandRunsTheMachineProgramWithItsArgumentVector) {
-  std::string address = "10.0.0.5", group = "WORKGROUP", server = "STUDIO PC", share = "audio",
-              user = "engineer", password = kPassword, mount = "mnt";
+  Login login{"10.0.0.5", "WORKGROUP", "STUDIO PC", "audio", "engineer", kPassword, "mnt"};
   struct Case {
     char const* name;
     char const* program;
@@ -125,19 +132,13 @@ TEST_F(RTXSystemCommandsTest, EachCommandRunsTheMachineProgramWithItsArgumentVec
       {"cifs",
        "/boot/beos/bin/cifsmount",
        "NetCifsmount",
-       [&] {
-         return RTXSystem::NetCifsmountCommand(C(address), C(group), C(server), C(share), C(user),
-                                               C(password), C(mount));
-       },
+       [&] { return login.Mount(&RTXSystem::NetCifsmountCommand); },
        {"-I", "10.0.0.5", "-W", "WORKGROUP", "\\\\STUDIO PC\\audio", "/boot/mnt", "-", "engineer",
         std::string("PASSWD_FD=3:") + kPassword}},
       {"ftp",
        "/boot/home/config/bin/remfold_mount",
        "NetFTPmount",
-       [&] {
-         return RTXSystem::NetFTPmountCommand(C(address), C(group), C(server), C(share), C(user),
-                                              C(password), C(mount));
-       },
+       [&] { return login.Mount(&RTXSystem::NetFTPmountCommand); },
        {"/boot/mnt", "10.0.0.5", "engineer", "-", "volume=//STUDIO PC", "rfcconform=false",
         std::string("PASSWD_FD=3:") + kPassword}},
       {"unmount",
@@ -165,14 +166,11 @@ TEST_F(RTXSystemCommandsTest, EachCommandRunsTheMachineProgramWithItsArgumentVec
 }
 
 TEST_F(RTXSystemCommandsTest, MountLogLinesMaskThePasswordAndTheFTPLineLeavesOutTheLastOption) {
-  std::string address = "10.0.0.5", group = "WG", server = "NAS", share = "s", user = "eng",
-              password = "secret99", mount = "mnt";
+  Login login{"10.0.0.5", "WG", "NAS", "s", "eng", "secret99", "mnt"};
   Fake("/boot/beos/bin/cifsmount", 0);
   Fake("/boot/beos/bin/remfold_mount", 0);
-  RTXSystem::NetCifsmountCommand(C(address), C(group), C(server), C(share), C(user), C(password),
-                                 C(mount));
-  RTXSystem::NetFTPmountCommand(C(address), C(group), C(server), C(share), C(user), C(password),
-                                C(mount));
+  login.Mount(&RTXSystem::NetCifsmountCommand);
+  login.Mount(&RTXSystem::NetFTPmountCommand);
   std::string cifs = LogLine("NetCifsmount: ");
   EXPECT_NE(cifs.find("/boot/mnt ******** eng"), std::string::npos) << cifs;
   std::string ftp = LogLine("NetFTPmount: ");
@@ -185,8 +183,7 @@ TEST_F(RTXSystemCommandsTest, MountLogLinesMaskThePasswordAndTheFTPLineLeavesOut
 }
 
 TEST_F(RTXSystemCommandsTest, TheProgramsExitStatusIsTheResultAsASignedByte) {
-  std::string address = "10.0.0.5", server = "NAS", user = "eng", password = "pw", mount = "mnt",
-              none;
+  Login login{"10.0.0.5", "", "NAS", "", "eng", "pw", "mnt"};
   struct Case {
     int exitStatus;
     bool killed;
@@ -198,14 +195,10 @@ TEST_F(RTXSystemCommandsTest, TheProgramsExitStatusIsTheResultAsASignedByte) {
   for (Case const& c : cases) {
     SCOPED_TRACE(c.exitStatus);
     Fake("/boot/beos/bin/remfold_mount", c.exitStatus, c.killed);
-    EXPECT_EQ(RTXSystem::NetFTPmountCommand(C(address), C(none), C(server), C(none), C(user),
-                                            C(password), C(mount)),
-              c.expected);
+    EXPECT_EQ(login.Mount(&RTXSystem::NetFTPmountCommand), c.expected);
   }
   fs::remove(platform::HostPaths::Map("/boot/beos/bin/remfold_mount"));
-  EXPECT_EQ(RTXSystem::NetFTPmountCommand(C(address), C(none), C(server), C(none), C(user),
-                                          C(password), C(mount)),
-            -1);
+  EXPECT_EQ(login.Mount(&RTXSystem::NetFTPmountCommand), -1);
   EXPECT_NE(LogLine("NetFTPmount: cannot run remfold_mount"), "") << log->Text();
 }
 
@@ -223,15 +216,10 @@ TEST_F(RTXSystemCommandsTest, WithoutMachineProgramsTheHostsEquivalentsRunButNev
   EXPECT_EQ(RTXSystem::NetUnmountCommand("mnt"), 0);
   EXPECT_EQ(ArgsOf(fuse), (Args{"-u", boot + "/mnt"}));
 
-  std::string address = "10.0.0.5", server = "NAS", user = "eng", password = "pw", mount = "mnt",
-              none;
-  EXPECT_EQ(RTXSystem::NetFTPmountCommand(C(address), C(none), C(server), C(none), C(user),
-                                          C(password), C(mount)),
-            0);
+  Login login{"10.0.0.5", "", "NAS", "", "eng", "pw", "mnt"};
+  EXPECT_EQ(login.Mount(&RTXSystem::NetFTPmountCommand), 0);
   EXPECT_EQ(ArgsOf(tool)[0], "/boot/mnt");
-  EXPECT_EQ(RTXSystem::NetCifsmountCommand(C(address), C(none), C(server), C(none), C(user),
-                                           C(password), C(mount)),
-            -1);
+  EXPECT_EQ(login.Mount(&RTXSystem::NetCifsmountCommand), -1);
   EXPECT_FALSE(Ran(cifs));
 }
 
@@ -239,13 +227,12 @@ TEST_F(RTXSystemCommandsTest, MountNamesOutsideTheBootVolumeAndOptionLikeHostsAr
   std::string unmount = Fake("/boot/beos/bin/unmount", 0);
   std::string tool = Fake("/boot/beos/bin/remfold_mount", 0);
   std::string ping = Fake("/boot/beos/bin/ping", 0);
-  std::string address = "10.0.0.5", server = "NAS", user = "eng", password = "pw", none;
+  Login login{"10.0.0.5", "", "NAS", "", "eng", "pw", ""};
   for (std::string name : {"", "..", ".", "../../etc", "a/b"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(RTXSystem::NetUnmountCommand(name.c_str()), -1);
-    EXPECT_EQ(RTXSystem::NetFTPmountCommand(C(address), C(none), C(server), C(none), C(user),
-                                            C(password), C(name)),
-              -1);
+    login.mount = name;
+    EXPECT_EQ(login.Mount(&RTXSystem::NetFTPmountCommand), -1);
   }
   EXPECT_EQ(RTXSystem::NetUnmountCommand(nullptr), -1);
   for (char const* host : {"", "-f", "--help"}) EXPECT_EQ(RTXSystem::PingCommand(host), -1);

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <thread>
 
+#include "platform/kernel/TextFields.h"
+
 namespace platform::app {
 
 namespace {
@@ -131,15 +133,7 @@ Application* Application::Current() { return current; }
 std::vector<std::string> Application::ProcessArguments() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> args;
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t end = all.find('\0', at);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(all.substr(at, end - at));
-    at = end + 1;
-  }
-  return args;
+  return SplitFields(all, '\0');
 }
 
 thread_id Application::Run() {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/exec/CommandRunner.h"
+#include "platform/kernel/TextFields.h"
 #include "platform/storage/HostPaths.h"
 
 namespace {
@@ -78,13 +79,8 @@ bool Runs(pid_t pid, const std::string& program) {
     if (program == exe) return true;
   }
   std::string cmdline = ReadText(dir + "/cmdline");
-  std::vector<std::string> words;
-  for (size_t start = 0; start < cmdline.size() && words.size() < 2;) {
-    size_t end = cmdline.find('\0', start);
-    if (end == std::string::npos) end = cmdline.size();
-    words.push_back(cmdline.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::string> words = platform::SplitFields(cmdline, '\0');
+  if (words.size() > 2) words.resize(2);  // the program and its first argument
   for (const auto& w : words) {
     char real[PATH_MAX];
     if (!w.empty() && w[0] == '/' && realpath(w.c_str(), real) != nullptr && program == real)

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/TextFields.h"
 #include "platform/storage/HostPaths.h"
 
 extern char** environ;
@@ -79,12 +80,7 @@ int Locate(const std::string& program, const RunOptions& options, std::string* o
   std::string searchPath = EnvironmentValue(options, "PATH");
   if (searchPath.empty()) searchPath = kDefaultPath;
   int firstError = ENOENT;
-  size_t start = 0;
-  while (start <= searchPath.size()) {
-    size_t end = searchPath.find(':', start);
-    if (end == std::string::npos) end = searchPath.size();
-    std::string dir = searchPath.substr(start, end - start);
-    start = end + 1;
+  for (std::string const& dir : SplitFields(searchPath, ':')) {
     if (dir.empty() || dir[0] != '/') continue;  // never the working directory
     std::string candidate = MapIfBoot(dir) + "/" + program;
     struct stat st;

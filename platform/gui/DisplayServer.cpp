@@ -61,6 +61,15 @@ void KeepGlDriverLoaded() {
   for (auto const& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 #endif
+
+// Where a mouse event happened, and in which window.
+template <class MouseEvent>
+void PlaceOf(MouseEvent const& m, InputEvent* out) {
+  out->x = m.x;
+  out->y = m.y;
+  out->window = m.windowID;
+}
+
 }  // namespace
 
 std::string SdlWindow::LastError() {
@@ -142,18 +151,14 @@ InputEvent SdlWindow::NextEvent(int timeoutMs) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       out.type = InputEvent::kMouseDown;
-      out.x = e.button.x;
-      out.y = e.button.y;
-      out.window = e.button.windowID;
+      PlaceOf(e.button, &out);
       out.buttons = e.button.button == SDL_BUTTON_LEFT    ? 1
                     : e.button.button == SDL_BUTTON_RIGHT ? 2
                                                           : 4;
       break;
     case SDL_MOUSEMOTION:
       out.type = InputEvent::kMouseMoved;
-      out.x = e.motion.x;
-      out.y = e.motion.y;
-      out.window = e.motion.windowID;
+      PlaceOf(e.motion, &out);
       out.buttons = ((e.motion.state & SDL_BUTTON_LMASK) != 0 ? 1 : 0) |
                     ((e.motion.state & SDL_BUTTON_RMASK) != 0 ? 2 : 0) |
                     ((e.motion.state & SDL_BUTTON_MMASK) != 0 ? 4 : 0);

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/kernel/TextFields.h"
+
 namespace platform {
 namespace {
 
@@ -50,14 +52,7 @@ std::vector<MountEntry> ReadMountInfo() {
   std::ifstream in("/proc/self/mountinfo");
   std::string line;
   while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    size_t start = 0;
-    while (start < line.size()) {
-      size_t end = line.find(' ', start);
-      if (end == std::string::npos) end = line.size();
-      fields.push_back(line.substr(start, end - start));
-      start = end + 1;
-    }
+    std::vector<std::string> const fields = SplitFields(line, ' ');
     auto dash = std::find(fields.begin(), fields.end(), "-");
     if (fields.size() < 6 || dash == fields.end() || std::distance(dash, fields.end()) < 3)
       continue;

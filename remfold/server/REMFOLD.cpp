@@ -22,17 +22,51 @@ const char* MimeTypeFor(const char* name) {
   return Global::Instance()->TypeForExtension(dot + 1);
 }
 
+// The node `name` names in `dir`, as a T, with the lock taken; null, with the
+// lock let go and *status set, when there is none (B_ENTRY_NOT_FOUND) or it
+// is another kind of node (`otherKind`).
+template <class T, class Lock>
+T* LockedNode(Lock* lock, Directory* dir, const char* name, status_t otherKind, Entry** entry,
+              status_t* status) {
+  lock->Lock();
+  *entry = dir->FindEntry(name);
+  if (*entry == nullptr || (*entry)->fNode == nullptr) {
+    lock->Unlock();
+    *status = B_ENTRY_NOT_FOUND;
+    return nullptr;
+  }
+  auto* node = dynamic_cast<T*>((*entry)->fNode);
+  if (node == nullptr) {
+    lock->Unlock();
+    *status = otherKind;
+  }
+  return node;
+}
+
+// Asks the server with the lock let go, the node held meanwhile so that it
+// outlives the wait; the lock is taken again when the answer is back.
+template <class Lock, class Ask>
+bool AskUnlocked(Lock* lock, Node* node, Ask ask) {
+  node->Link();
+  lock->Unlock();
+  bool const ok = ask();
+  lock->Lock();
+  return ok;
+}
+
 // The file of a read or a write of `size` bytes at pos, brought up to date
-// with those bytes there; null when node and cookie are no file's or the
-// data cannot come.
-FTPFile* FileWithData(FTPManager& manager, Node* node, FileCookie* cookie, off_t pos, size_t size,
-                      FTPFileCookie** fileCookie) {
-  auto* file = dynamic_cast<FTPFile*>(node);
+// with those bytes there, and its cookie: 0, B_IS_A_DIRECTORY for a folder,
+// or -1 when node and cookie are no file's or the data cannot come.
+status_t FileWithData(FTPManager& manager, Node* node, FileCookie* cookie, off_t pos, size_t size,
+                      FTPFile** file, FTPFileCookie** fileCookie) {
+  if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
+  auto* f = dynamic_cast<FTPFile*>(node);
   auto* c = dynamic_cast<FTPFileCookie*>(cookie);
-  if (file == nullptr || c == nullptr || pos < 0) return nullptr;
-  if (!manager.UpdateFile(file, c) || !manager.WaitForData(file, pos, size)) return nullptr;
+  if (f == nullptr || c == nullptr || pos < 0) return -1;
+  if (!manager.UpdateFile(f, c) || !manager.WaitForData(f, pos, size)) return -1;
+  *file = f;
   *fileCookie = c;
-  return file;
+  return 0;
 }
 
 bool IsIdleDirectoryOrOther(const Node* node) {
@@ -351,10 +385,10 @@ status_t REMFOLD::Close(Node*, FileCookie*) { return 0; }
 status_t REMFOLD::Read(Node* node, FileCookie* cookie, off_t pos, void* buf, ulong capacity,
                        ulong* len) {
   *len = 0;
-  if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
+  FTPFile* file = nullptr;
   FTPFileCookie* c = nullptr;
-  FTPFile* const file = FileWithData(fManager, node, cookie, pos, capacity, &c);
-  if (file == nullptr) return -1;
+  if (status_t const st = FileWithData(fManager, node, cookie, pos, capacity, &file, &c); st != 0)
+    return st;
   ssize_t const n = file->fCachedFile->ReadAt(pos, buf, capacity);
   if (n < 0) return -1;
   *len = ulong(n);
@@ -363,11 +397,11 @@ status_t REMFOLD::Read(Node* node, FileCookie* cookie, off_t pos, void* buf, ulo
 
 status_t REMFOLD::Write(Node* node, FileCookie* cookie, off_t pos, const void* buf, ulong* len) {
   ulong const size = *len;
-  if (dynamic_cast<Directory*>(node) != nullptr) return B_IS_A_DIRECTORY;
-  *len = 0;
+  FTPFile* file = nullptr;
   FTPFileCookie* c = nullptr;
-  FTPFile* const file = FileWithData(fManager, node, cookie, pos, size, &c);
-  if (file == nullptr) return -1;
+  status_t const st = FileWithData(fManager, node, cookie, pos, size, &file, &c);
+  if (st != B_IS_A_DIRECTORY) *len = 0;  // a folder's write leaves the count as it came
+  if (st != 0) return st;
   ssize_t const n = file->fCachedFile->WriteAt(pos, buf, size);
   if (n < 0) return -1;
   fLock->Lock();
@@ -434,22 +468,14 @@ status_t REMFOLD::MkDir(Directory* dir, const char* name, int perms, vnode_id* d
 
 status_t REMFOLD::Unlink(Directory* dir, const char* name, vnode_id* dirID, vnode_id* id) {
   if (fManager.ListDirectory(dir) == B_IO_ERROR) return B_IO_ERROR;
-  fLock->Lock();
-  Entry* entry = dir->FindEntry(name);
-  if (entry == nullptr || entry->fNode == nullptr) {
-    fLock->Unlock();
-    return B_ENTRY_NOT_FOUND;
-  }
-  auto* file = dynamic_cast<FTPFile*>(entry->fNode);
-  if (file == nullptr) {
-    fLock->Unlock();
-    return B_FILE_ERROR;
-  }
+  Entry* entry = nullptr;
+  status_t status = 0;
+  auto* file = LockedNode<FTPFile>(fLock, dir, name, B_FILE_ERROR, &entry, &status);
+  if (file == nullptr) return status;
   if (file->fStatus != kFileLocal) {
-    file->Link();
-    fLock->Unlock();
-    bool const ok = fManager.RemoveFile(file, dynamic_cast<FTPDirectory*>(dir), name);
-    fLock->Lock();
+    bool const ok = AskUnlocked(fLock, file, [&] {
+      return fManager.RemoveFile(file, dynamic_cast<FTPDirectory*>(dir), name);
+    });
     file->Unlink();
     if (!ok) {
       fLock->Unlock();
@@ -466,21 +492,12 @@ status_t REMFOLD::Unlink(Directory* dir, const char* name, vnode_id* dirID, vnod
 
 status_t REMFOLD::RmDir(Directory* dir, const char* name, vnode_id* dirID, vnode_id* id) {
   if (fManager.ListDirectory(dir) == B_IO_ERROR) return B_IO_ERROR;
-  fLock->Lock();
-  Entry* entry = dir->FindEntry(name);
-  if (entry == nullptr || entry->fNode == nullptr || strcmp(name, "..") == 0) {
-    fLock->Unlock();
-    return B_ENTRY_NOT_FOUND;
-  }
-  auto* removed = dynamic_cast<FTPDirectory*>(entry->fNode);
-  if (removed == nullptr) {
-    fLock->Unlock();
-    return B_NOT_A_DIRECTORY;
-  }
-  removed->Link();
-  fLock->Unlock();
-  bool const ok = fManager.RemoveDir(removed);
-  fLock->Lock();
+  if (strcmp(name, "..") == 0) return B_ENTRY_NOT_FOUND;
+  Entry* entry = nullptr;
+  status_t status = 0;
+  auto* removed = LockedNode<FTPDirectory>(fLock, dir, name, B_NOT_A_DIRECTORY, &entry, &status);
+  if (removed == nullptr) return status;
+  bool const ok = AskUnlocked(fLock, removed, [&] { return fManager.RemoveDir(removed); });
   if (!ok) {
     fLock->Unlock();
     removed->Unlink();
@@ -528,12 +545,11 @@ status_t REMFOLD::Rename(Directory* oldDir, const char* oldName, Directory* newD
       return -1;
     }
   }
-  node->Link();
-  fLock->Unlock();
-  bool const ok = dir != nullptr ? fManager.MoveDir(dir, target, newName)
-                                 : fManager.MoveFile(file, dynamic_cast<FTPDirectory*>(oldDir),
-                                                     oldName, target, newName);
-  fLock->Lock();
+  bool const ok = AskUnlocked(fLock, node, [&] {
+    return dir != nullptr ? fManager.MoveDir(dir, target, newName)
+                          : fManager.MoveFile(file, dynamic_cast<FTPDirectory*>(oldDir), oldName,
+                                              target, newName);
+  });
   if (!ok) {
     fLock->Unlock();
     node->Unlink();

@@ -15,6 +15,7 @@
 #include "platform/devfs/DeviceRegistry.h"
 #include "platform/exec/DosFileSystem.h"
 #include "platform/storage/VolumeTable.h"
+#include "sim/machine/FatBoot.h"
 #include "sim/machine/ImageDevice.h"
 
 namespace sim {
@@ -29,11 +30,6 @@ constexpr unsigned kFloppyRootEntries = 224;
 std::mutex gFloppyLock;
 bool gFloppyInstalled = false;
 
-void PutFloppy16(uint8_t* p, unsigned v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 bool CreateFloppyImage(std::string const& image, std::string* why) {
@@ -44,27 +40,18 @@ bool CreateFloppyImage(std::string const& image, std::string* why) {
   int const fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return *why = "cannot create the floppy image " + image, false;
   uint8_t boot[kFloppySector] = {};
-  boot[0] = 0xEB;
-  boot[1] = 0x3C;
-  boot[2] = 0x90;
-  std::memcpy(boot + 3, "MORVU24 ", 8);
-  PutFloppy16(boot + 11, kFloppySector);
-  boot[13] = 1;  // sectors a cluster
-  PutFloppy16(boot + 14, 1);
-  boot[16] = 2;
-  PutFloppy16(boot + 17, kFloppyRootEntries);
-  PutFloppy16(boot + 19, kFloppySectors);
+  PutFatBootStart(boot, 0x3C, kFloppySector, 1, 1);
+  PutLittle16(boot + 17, kFloppyRootEntries);
+  PutLittle16(boot + 19, kFloppySectors);
   boot[21] = 0xF0;  // 3.5" high density
-  PutFloppy16(boot + 22, kFloppyFatSectors);
-  PutFloppy16(boot + 24, 18);
-  PutFloppy16(boot + 26, 2);
+  PutLittle16(boot + 22, kFloppyFatSectors);
+  PutLittle16(boot + 24, 18);
+  PutLittle16(boot + 26, 2);
   boot[38] = 0x29;
-  PutFloppy16(boot + 39, 0x0001);
-  PutFloppy16(boot + 41, 0x4D52);
+  PutLittle16(boot + 39, 0x0001);
+  PutLittle16(boot + 41, 0x4D52);
   std::memcpy(boot + 43, "NO NAME    ", 11);
   std::memcpy(boot + 54, "FAT12   ", 8);
-  boot[510] = 0x55;
-  boot[511] = 0xAA;
   uint8_t const table[3] = {0xF0, 0xFF, 0xFF};
   bool ok = ::ftruncate(fd, FloppyLayout::kImageBytes) == 0 &&
             ::pwrite(fd, boot, sizeof boot, 0) == static_cast<ssize_t>(sizeof boot);

@@ -17,6 +17,7 @@
 #include "platform/storage/DiskSetup.h"
 #include "platform/storage/HostPaths.h"
 #include "platform/storage/VolumeTable.h"
+#include "sim/machine/FatBoot.h"
 #include "sim/machine/ImageDevice.h"
 
 namespace sim {
@@ -28,15 +29,6 @@ constexpr unsigned kSector = SystemDiskLayout::kSectorBytes;
 constexpr uint8_t kFat32Lba = 0x0C;
 constexpr uint32_t kReservedSectors = 32;
 constexpr uint32_t kMinFat32Clusters = 65525;
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v & 0xFFFF);
-  Put16(p + 2, v >> 16);
-}
 
 bool WriteAt(int fd, off_t pos, void const* data, size_t length) {
   return ::pwrite(fd, data, length, pos) == static_cast<ssize_t>(length);
@@ -56,44 +48,35 @@ bool FormatFat32(int fd, off_t offset, uint32_t sectors, char const* label, uint
   if (clusters < kMinFat32Clusters) return *why = "the system disk is too small", false;
 
   uint8_t boot[kSector] = {};
-  boot[0] = 0xEB;
-  boot[1] = 0x58;
-  boot[2] = 0x90;
-  std::memcpy(boot + 3, "MORVU24 ", 8);
-  Put16(boot + 11, kSector);
-  boot[13] = static_cast<uint8_t>(perCluster);
-  Put16(boot + 14, kReservedSectors);
-  boot[16] = 2;     // tables
+  PutFatBootStart(boot, 0x58, kSector, perCluster, kReservedSectors);
   boot[21] = 0xF8;  // fixed disk
-  Put16(boot + 24, 63);
-  Put16(boot + 26, 255);
-  Put32(boot + 28, static_cast<uint32_t>(offset / kSector));  // hidden sectors
-  Put32(boot + 32, sectors);
-  Put32(boot + 36, fatSectors);
-  Put32(boot + 44, 2);  // root folder cluster
-  Put16(boot + 48, 1);  // FS information sector
-  Put16(boot + 50, 6);  // backup boot sector
+  PutLittle16(boot + 24, 63);
+  PutLittle16(boot + 26, 255);
+  PutLittle32(boot + 28, static_cast<uint32_t>(offset / kSector));  // hidden sectors
+  PutLittle32(boot + 32, sectors);
+  PutLittle32(boot + 36, fatSectors);
+  PutLittle32(boot + 44, 2);  // root folder cluster
+  PutLittle16(boot + 48, 1);  // FS information sector
+  PutLittle16(boot + 50, 6);  // backup boot sector
   boot[64] = 0x80;
   boot[66] = 0x29;
-  Put32(boot + 67, serial);
+  PutLittle32(boot + 67, serial);
   char name[12];
   std::snprintf(name, sizeof name, "%-11.11s", label);
   std::memcpy(boot + 71, name, 11);
   std::memcpy(boot + 82, "FAT32   ", 8);
-  boot[510] = 0x55;
-  boot[511] = 0xAA;
 
   uint8_t info[kSector] = {};
-  Put32(info, 0x41615252);
-  Put32(info + 484, 0x61417272);
-  Put32(info + 488, clusters - 1);  // all free but the root folder's
-  Put32(info + 492, 3);
-  Put32(info + 508, 0xAA550000);
+  PutLittle32(info, 0x41615252);
+  PutLittle32(info + 484, 0x61417272);
+  PutLittle32(info + 488, clusters - 1);  // all free but the root folder's
+  PutLittle32(info + 492, 3);
+  PutLittle32(info + 508, 0xAA550000);
 
   uint8_t table[12] = {};
-  Put32(table, 0x0FFFFFF8);
-  Put32(table + 4, 0x0FFFFFFF);
-  Put32(table + 8, 0x0FFFFFFF);  // the root folder: one cluster
+  PutLittle32(table, 0x0FFFFFF8);
+  PutLittle32(table + 4, 0x0FFFFFFF);
+  PutLittle32(table + 8, 0x0FFFFFFF);  // the root folder: one cluster
 
   uint8_t root[32] = {};
   std::memcpy(root, name, 11);
@@ -117,8 +100,8 @@ void PutEntry(uint8_t* e, off_t offset, off_t bytes) {
   e[1] = 0xFE, e[2] = 0xFF, e[3] = 0xFF;
   e[4] = kFat32Lba;
   e[5] = 0xFE, e[6] = 0xFF, e[7] = 0xFF;
-  Put32(e + 8, static_cast<uint32_t>(offset / kSector));
-  Put32(e + 12, static_cast<uint32_t>(bytes / kSector));
+  PutLittle32(e + 8, static_cast<uint32_t>(offset / kSector));
+  PutLittle32(e + 12, static_cast<uint32_t>(bytes / kSector));
 }
 
 // The image's two partitions from its map; false when it holds no such map.

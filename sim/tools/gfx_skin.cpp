@@ -1,9 +1,7 @@
 // Writes the display skin's stand-in pictures into a folder (the
 // program's ".../resources/tandril" folder): gfx_skin FOLDER
-#include <cstdio>
-
-#include "platform/kernel/ProgramOptions.h"
 #include "sim/skin/Skin.h"
+#include "FolderTool.h"
 
 namespace {
 
@@ -17,15 +15,7 @@ constexpr char const* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
-  int const usage = platform::CheckProgramOptions(argc, argv, "gfx_skin", kUsage);
-  if (usage >= 0) return usage;
-  if (argc != 2) {
-    std::fputs(kUsage, stderr);
-    return platform::kExitUsage;
-  }
-  if (!sim::skin::WriteSkin(argv[1], true)) {
-    std::fprintf(stderr, "%s: cannot write the skin into %s\n", argv[0], argv[1]);
-    return 1;
-  }
-  return 0;
+  return sim::WriteIntoFolder(argc, argv, "gfx_skin", kUsage, "the skin", [](char const* folder) {
+    return sim::skin::WriteSkin(folder, true);
+  });
 }

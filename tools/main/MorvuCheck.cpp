@@ -13,7 +13,6 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Roster.h"
-#include "platform/kernel/ProgramOptions.h"
 #include "platform/storage/SystemPaths.h"
 #include "platform/storage/Volume.h"
 #include "platform/storage/VolumeRoster.h"
@@ -78,9 +77,10 @@ void RemoveContents(const char* systemFolder, bool folders) {
   }
 }
 
-class MorvuCheck : public BApplication {
+class MorvuCheck : public ToolsApplication {
  public:
-  MorvuCheck() : BApplication("application/x-vnd.MORVU-Check") { HideCursor(); }
+  MorvuCheck() : ToolsApplication("application/x-vnd.MORVU-Check") {}
+  int ExitStatus() const override { return checkReturnCode; }
 
   void ArgvReceived(int32 argc, char** argv) override {
     int64* const minimums[] = {&requiredCPU, &requiredRAM, &requiredDisk};
@@ -93,12 +93,7 @@ class MorvuCheck : public BApplication {
     resume_thread(installer);
   }
 
-  void MessageReceived(BMessage* message) override {
-    int32 which = -1;
-    if (message->what != kToolsData || message->FindInt32("which", &which) != B_OK) {
-      BApplication::MessageReceived(message);
-      return;
-    }
+  void ToolsMessage(int32 which) override {
     if (which == 0) {
       std::printf("Checking if we need to terminate MorvuLaunch ...\n");
       std::printf("MorvuLaunch %s.\n", Tools_TerminateMorvuLaunch()
@@ -119,11 +114,7 @@ class MorvuCheck : public BApplication {
       delete_sem(quitInstallerRequested);
       Quit();
     } else if (which == 2) {
-      Tools_StopThread(installer, quitInstallerRequested);
-      Tools_StopThread(ui, quitUIRequested);
-      delete_sem(quitInstallerRequested);
-      delete_sem(quitUIRequested);
-      delete_port(keyQueue);
+      StopThreads();
       RemoveContents("/boot/InstallCurrent", true);
       RemoveContents("/boot/Install", false);
       std::printf("Launching MORVU app...\n");
@@ -135,14 +126,7 @@ class MorvuCheck : public BApplication {
 
  private:
   static status_t Installer(void* data);
-  void Send(int32 which) {
-    BMessage m(kToolsData);
-    m.AddInt32("which", which);
-    PostMessage(&m);
-  }
 
-  thread_id installer = -1;
-  thread_id ui = -1;
   CheckWindow window;
 };
 
@@ -227,12 +211,4 @@ status_t MorvuCheck::Installer(void* data) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int const usage = platform::CheckProgramOptions(argc, argv, "MorvuCheck", kUsage);
-  if (usage >= 0) return usage;
-  auto* app = new MorvuCheck;
-  app->Run();
-  delete app;
-  std::fflush(stdout);
-  return checkReturnCode;
-}
+int main(int argc, char** argv) { return Tools_Main<MorvuCheck>(argc, argv, "MorvuCheck", kUsage); }

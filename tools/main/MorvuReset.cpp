@@ -7,7 +7,6 @@
 
 #include "platform/app/Application.h"
 #include "platform/exec/CommandRunner.h"
-#include "platform/kernel/ProgramOptions.h"
 #include "tools/ToolsCommon.h"
 
 namespace {
@@ -42,9 +41,9 @@ bool RebootAllowed() {
   return allow != nullptr && std::strcmp(allow, "1") == 0;
 }
 
-class MorvuReset : public BApplication {
+class MorvuReset : public ToolsApplication {
  public:
-  MorvuReset() : BApplication("application/x-vnd.MORVU-Reset") { HideCursor(); }
+  MorvuReset() : ToolsApplication("application/x-vnd.MORVU-Reset") {}
 
   void ArgvReceived(int32 argc, char** argv) override {
     // A line holds 16 characters: a longer argument is cut there.
@@ -70,19 +69,10 @@ class MorvuReset : public BApplication {
     resume_thread(installer);
   }
 
-  void MessageReceived(BMessage* message) override {
-    int32 mode = -1;
-    if (message->what != kToolsData || message->FindInt32("which", &mode) != B_OK) {
-      BApplication::MessageReceived(message);
-      return;
-    }
+  void ToolsMessage(int32 mode) override {
     std::printf("Reset with mode = %d\n", int(mode));
     std::fflush(stdout);
-    Tools_StopThread(installer, quitInstallerRequested);
-    Tools_StopThread(ui, quitUIRequested);
-    delete_sem(quitInstallerRequested);
-    delete_sem(quitUIRequested);
-    delete_port(keyQueue);
+    StopThreads();
     if (mode == 0) {
       platform::CommandRunner::Run(platform::Command("/bin/sync"));
       if (RebootAllowed())
@@ -106,26 +96,14 @@ class MorvuReset : public BApplication {
     Tools_WaitForKey(rebootAuto == 1);
     Tools_ShowLines("Rebooting MORVU ", "  please wait   ");
     snooze(3000000);
-    BMessage m(kToolsData);
-    m.AddInt32("which", 0);
-    app->PostMessage(&m);
+    app->Send(0);
     acquire_sem(quitInstallerRequested);
     std::printf("Installer exiting\n");
     std::fflush(stdout);
     return B_OK;
   }
-
-  thread_id installer = -1;
-  thread_id ui = -1;
 };
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  int const usage = platform::CheckProgramOptions(argc, argv, "MorvuReset", kUsage);
-  if (usage >= 0) return usage;
-  auto* app = new MorvuReset;
-  app->Run();
-  delete app;
-  return 0;
-}
+int main(int argc, char** argv) { return Tools_Main<MorvuReset>(argc, argv, "MorvuReset", kUsage); }

@@ -11,6 +11,7 @@
 #include "Drivers/sync/SyncMaster.h"
 #include "Drivers/sync/SyncSlave.h"
 #include "Drivers/sync/Synchronize.h"
+#include "Drivers/sync/tests/KelchipMachine.h"
 #include "tests/support/SimCardMachine.h"
 
 namespace {
@@ -59,12 +60,11 @@ class CardTransport : public SyncSlave {
   }
 };
 
-class ChaseOnCardTest : public ::testing::Test {
+class ChaseOnCardTest : public KelchipMachineTest {
  protected:
+  ChaseOnCardTest() : KelchipMachineTest("chase") {}
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("chase", 32));
-    pb9 = machine.StartKelchip();
-    ASSERT_NE(pb9, nullptr);
+    ASSERT_NO_FATAL_FAILURE(KelchipMachineTest::SetUp());
     // From here time moves only by hand; the card's interrupt thread follows.
     platform::Clock::Get().SetAutoAdvance(false);
     savedSyncDebug = MORVU_syncDebugFlag;
@@ -80,7 +80,7 @@ class ChaseOnCardTest : public ::testing::Test {
     delete sync;  // and the transport
     MORVU_syncDebugFlag = savedSyncDebug;
     if (HasFailure()) printf("%s\n", Log()->Text().c_str());
-    machine.Restore();
+    KelchipMachineTest::TearDown();
   }
 
   // The tape starts at 01:00:00:00 (or where it is told), `speed` times its rate.
@@ -124,8 +124,6 @@ class ChaseOnCardTest : public ::testing::Test {
     for (int i = 0; i < 20; ++i) Tick();
   }
 
-  testsupport::SimCardMachine machine;
-  Kelchip* pb9 = nullptr;
   Synchronize* sync = nullptr;
   CardTransport* transport = nullptr;
   int savedSyncDebug = 0;

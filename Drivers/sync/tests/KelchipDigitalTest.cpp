@@ -12,76 +12,29 @@
 #include "tests/support/TestLog.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
+#include "Drivers/sync/tests/ChipRegisterLog.h"
 #include "sim/spc/ClockChip.h"
 
 namespace {
 
-std::mutex gLock;
-std::vector<std::tuple<int, int, int>> gWrites;  // register, value, board
-int gReads = 0;
-int gBoards = 1;
-
-int Rd(int reg, int* value, int board) {
-  {
-    std::lock_guard<std::mutex> lk(gLock);
-    ++gReads;
-  }
-  return sim::spc::InstalledClockChip()->Read(reg, board, value);
-}
-int Wr(int reg, int value, int board) {
-  {
-    std::lock_guard<std::mutex> lk(gLock);
-    gWrites.emplace_back(reg, value, board);
-  }
-  return sim::spc::InstalledClockChip()->Write(reg, board, value);
-}
-int Boards() { return gBoards; }
-
-class KelchipDigitalTest : public ::testing::Test {
+class KelchipDigitalTest : public ChipDriverTest {
  protected:
+  KelchipDigitalTest() : ChipDriverTest(1000000000) {}
   void SetUp() override {
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    platform::Clock::Get().SetVirtual(1000000000);
-    platform::Clock::Get().SetAutoAdvance(true);
-    chip = sim::spc::InstallClockChip();
-    gBoards = 1;
-    Kelchip::SetRegisterAccess({&Rd, &Wr, &Boards, nullptr, nullptr});
-    pb9 = Kelchip::Create();
-    ASSERT_EQ(pb9->Initialize(), 0);
-    Clear();
-  }
-  void TearDown() override {
-    pb9->Shutdown();
-    delete pb9;
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
-    sim::spc::RemoveClockChip();
-    RTXDebug::DebugFlag(savedDebug);
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
-  }
-  static void Clear() {
-    std::lock_guard<std::mutex> lk(gLock);
-    gWrites.clear();
-    gReads = 0;
+    ASSERT_NO_FATAL_FAILURE(ChipDriverTest::SetUp());
+    chiplog::Clear();  // what the start wrote is no test's
   }
   static int Reads() {
-    std::lock_guard<std::mutex> lk(gLock);
-    return gReads;
+    std::lock_guard<std::mutex> lk(chiplog::lock);
+    return chiplog::reads;
   }
   // Values written to one register of one board, in order.
   static std::vector<int> WritesTo(int reg, int board) {
-    std::lock_guard<std::mutex> lk(gLock);
+    std::lock_guard<std::mutex> lk(chiplog::lock);
     std::vector<int> out;
-    for (auto const& [r, v, b] : gWrites)
+    for (auto const& [r, v, b] : chiplog::writes)
       if (r == reg && b == board) out.push_back(v);
     return out;
-  }
-  int Reg(int r, int board = 0) {
-    int v = -1;
-    chip->Read(r, board, &v);
-    return v;
   }
   // The receiver's register 0 (status), 2 and 3 (channel status bytes 0 and 3).
   void Receiver(int status, int byte0, int byte3 = 0) {
@@ -90,11 +43,6 @@ class KelchipDigitalTest : public ::testing::Test {
     chip->Write(3, 0, byte3);
     platform::Clock::Get().Step(400000);  // past the cache
   }
-
-  platform::CountedScope counted;
-  std::shared_ptr<sim::spc::ClockChip> chip;
-  Kelchip* pb9 = nullptr;
-  int savedDebug = 0;
 };
 
 TEST_F(KelchipDigitalTest, AesChannelStatusIsDecodedAndCached) {
@@ -125,7 +73,7 @@ TEST_F(KelchipDigitalTest, AesChannelStatusIsDecodedAndCached) {
   int rate = 0, emphasis = 0;
   ASSERT_EQ(pb9->GetAESInStatus(&rate, &emphasis, 0), 0);
   chip->Write(2, 0, 0x41);
-  Clear();
+  chiplog::Clear();
   platform::Clock::Get().Step(300000);
   EXPECT_EQ(pb9->GetAESInStatus(&rate, &emphasis, 0), 0);
   EXPECT_EQ(rate, 48000);
@@ -142,11 +90,11 @@ TEST_F(KelchipDigitalTest, AesChannelStatusIsDecodedAndCached) {
 }
 
 TEST_F(KelchipDigitalTest, StatusChannelsAndAesRouting) {
-  gBoards = 2;
+  chiplog::boards = 2;
   pb9->SelectAESStatusChannelPair(13);
   EXPECT_EQ(WritesTo(32, 1), (std::vector<int>{0x00, 0x10, 0xF0}));
   EXPECT_TRUE(WritesTo(32, 0).empty());
-  Clear();
+  chiplog::Clear();
   pb9->SelectAESStatusChannelPair(4);
   EXPECT_EQ(WritesTo(32, 0), (std::vector<int>{0x50, 0x40, 0xE0}));
 
@@ -156,8 +104,8 @@ TEST_F(KelchipDigitalTest, StatusChannelsAndAesRouting) {
   EXPECT_TRUE(Log()->Has("!!!! Fix this for W48 !!!!!!\n"));
   pb9->SetAESInputSource(3, 30);
   EXPECT_EQ(Reg(9, 1) & 0x02, 0);
-  gBoards = 1;
-  Clear();
+  chiplog::boards = 1;
+  chiplog::Clear();
   pb9->SetAESOutputSource(30, 31);  // a 24-track machine routes nothing
   EXPECT_TRUE(WritesTo(9, 1).empty());
 
@@ -173,7 +121,7 @@ TEST_F(KelchipDigitalTest, StatusChannelsAndAesRouting) {
 }
 
 TEST_F(KelchipDigitalTest, DigitalInputRoutingAndIndicators) {
-  gBoards = 2;
+  chiplog::boards = 2;
   pb9->MultiTrackDigitalInFormat(Kelchip::kFormatTDIF);
   ChannelMaskTemplate<PhysicalChannelMaskType> mask(0x0300FF, 0x000001);
   pb9->SetDigitalTracks(mask);

@@ -9,6 +9,7 @@
 #include "Drivers/sync/Kelchip.h"
 #include "Drivers/sync/SyncProcInterface.h"
 #include "Drivers/sync/Synchronize.h"
+#include "Drivers/sync/tests/KelchipMachine.h"
 #include "tests/support/SimCardMachine.h"
 #include "platform/kernel/Clock.h"
 #include "sim/spc/ClockChip.h"
@@ -16,21 +17,17 @@
 
 namespace {
 
-class KelchipSyncTest : public ::testing::Test {
+class KelchipSyncTest : public KelchipMachineTest {
  protected:
+  KelchipSyncTest() : KelchipMachineTest("pb9") {}
   void SetUp() override {
-    ASSERT_TRUE(machine.Make("pb9", 32));
-    pb9 = machine.StartKelchip();
-    ASSERT_NE(pb9, nullptr);
+    ASSERT_NO_FATAL_FAILURE(KelchipMachineTest::SetUp());
     chip = machine.chip;
     card = machine.card;
   }
-  void TearDown() override { machine.Restore(); }
 
-  testsupport::SimCardMachine machine;
   std::shared_ptr<sim::spc::ClockChip> chip;
   std::shared_ptr<sim::spc::SyncCard> card;
-  Kelchip* pb9 = nullptr;
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Drivers/sync/SyncProcInterface.h"
 #include "RTXDebug.h"
 #include "platform/kernel/Clock.h"
+#include "Drivers/sync/tests/ChipRegisterLog.h"
 #include "sim/spc/ClockChip.h"
 #include "tests/support/TestLog.h"
 
@@ -200,39 +201,36 @@ TEST(KelchipDividerTest, CommonSettingsDeliverTheRateAsked) {
 }
 
 TEST(KelchipDividerTest, VarispeedTablesDeliverTheirFrequencies) {
+  // Every point of each axis, looked up by reference, must load a setting
+  // that delivers that point (this also checks each reference finds its table).
   struct Table {
     double reference;
     double const* axis;
-    KelchipVarispeedEntry const* entries;
     int count;
   } const tables[] = {
-      {kelchipVideoRefNTSC, kelchip_videoNTSC_frequency_table, kelchip_videoNTSC_varispeed_table,
-       kelchipVideoMaxEntry},
-      {kelchipVideoRefNTSC60, kelchip_videoNTSC60_frequency_table,
-       kelchip_videoNTSC60_varispeed_table, kelchipVideoMaxEntry},
-      {kelchipVideoRefPAL, kelchip_videoPAL_frequency_table, kelchip_videoPAL_varispeed_table,
-       kelchipVideoMaxEntry},
-      {kelchipVideoRefSlowPAL, kelchip_videoSlowPAL_frequency_table,
-       kelchip_videoSlowPAL_varispeed_table, kelchipVideoSlowPALMaxEntry},
-      {32000, kelchip_wdclk48000_frequency_table, kelchip_wdclk32000_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {44056, kelchip_wdclk48000_frequency_table, kelchip_wdclk44056_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {44100, kelchip_wdclk48000_frequency_table, kelchip_wdclk44100_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {47952, kelchip_wdclk48000_frequency_table, kelchip_wdclk47952_varispeed_table,
-       kelchipWdclkMaxEntry},
-      {48000, kelchip_wdclk48000_frequency_table, kelchip_wdclk48000_varispeed_table,
-       kelchipWdclkMaxEntry},
+      {kelchipVideoRefNTSC, kelchip_videoNTSC_frequency_table, kelchipVideoMaxEntry},
+      {kelchipVideoRefNTSC60, kelchip_videoNTSC60_frequency_table, kelchipVideoMaxEntry},
+      {kelchipVideoRefPAL, kelchip_videoPAL_frequency_table, kelchipVideoMaxEntry},
+      {kelchipVideoRefSlowPAL, kelchip_videoSlowPAL_frequency_table, kelchipVideoSlowPALMaxEntry},
+      {32000, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {44056, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {44100, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {47952, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
+      {48000, kelchip_wdclk48000_frequency_table, kelchipWdclkMaxEntry},
   };
   for (Table const& t : tables) {
+    bool const wdclk = t.axis == kelchip_wdclk48000_frequency_table;
     EXPECT_EQ(t.axis[0], t.count == kelchipVideoMaxEntry ? 25093.239 : 25000) << t.reference;
     EXPECT_NEAR(t.axis[t.count - 1], t.count == kelchipWdclkMaxEntry ? 60200 : 55000, 1e-6);
     for (int i = 0; i < t.count; ++i) {
       if (i > 0) {
         ASSERT_GT(t.axis[i], t.axis[i - 1]) << t.reference << " " << i;
       }
-      EXPECT_LT(Relative(Delivered(t.reference, t.entries[i]), t.axis[i]), 1e-4)
+      KelchipDivider d;
+      ASSERT_TRUE(wdclk ? d.LookUpWdclkVarispeed(t.reference, t.axis[i])
+                        : d.LookUpVideoVarispeed(t.reference, t.axis[i]))
+          << t.reference;
+      EXPECT_LT(Relative(Delivered(t.reference, d), t.axis[i]), 1e-4)
           << t.reference << " " << t.axis[i];
     }
   }
@@ -274,21 +272,6 @@ TEST(KelchipDividerTest, VarispeedTablesDeliverTheirFrequencies) {
 
 namespace {
 
-std::mutex gWritesLock;
-std::vector<std::tuple<int, int, int>> gWrites;  // register, value, board
-int gBoards = 1;
-
-int SimRead(int reg, int* value, int board) {
-  return sim::spc::InstalledClockChip()->Read(reg, board, value);
-}
-int SimWrite(int reg, int value, int board) {
-  {
-    std::lock_guard<std::mutex> lk(gWritesLock);
-    gWrites.emplace_back(reg, value, board);
-  }
-  return sim::spc::InstalledClockChip()->Write(reg, board, value);
-}
-int SimBoards() { return gBoards; }
 int gResets = 0;
 int SimResetAndHold() { return ++gResets; }
 int gAccelerator = 0;
@@ -296,56 +279,25 @@ int SimAccelerator() { return gAccelerator; }
 
 // The position of the first write to `reg` at or after `from`, or -1.
 int FirstWrite(int reg, size_t from = 0) {
-  std::lock_guard<std::mutex> lk(gWritesLock);
-  for (size_t i = from; i < gWrites.size(); ++i)
-    if (std::get<0>(gWrites[i]) == reg) return static_cast<int>(i);
+  std::lock_guard<std::mutex> lk(chiplog::lock);
+  for (size_t i = from; i < chiplog::writes.size(); ++i)
+    if (std::get<0>(chiplog::writes[i]) == reg) return static_cast<int>(i);
   return -1;
 }
 
 size_t WriteCount() {
-  std::lock_guard<std::mutex> lk(gWritesLock);
-  return gWrites.size();
+  std::lock_guard<std::mutex> lk(chiplog::lock);
+  return chiplog::writes.size();
 }
 
-class KelchipTest : public ::testing::Test {
+class KelchipTest : public ChipDriverTest {
  protected:
-  void SetUp() override {
-    Log()->Clear();
-    savedDebug = RTXDebug::DebugFlag();
-    RTXDebug::DebugFlag(1);
-    platform::Clock::Get().SetVirtual();  // the chip's settling waits pass at once
-    platform::Clock::Get().SetAutoAdvance(true);
-    chip = sim::spc::InstallClockChip();
-    gBoards = 1;
-    {
-      std::lock_guard<std::mutex> lk(gWritesLock);
-      gWrites.clear();
-    }
-    Kelchip::SetRegisterAccess(
-        {&SimRead, &SimWrite, &SimBoards, &SimResetAndHold, &SimAccelerator});
-    pb9 = Kelchip::Create();
-    ASSERT_EQ(pb9->Initialize(), 0);  // no sync card installed: none found
-  }
+  // The chip's settling waits pass at once.
+  KelchipTest() : ChipDriverTest(0, &SimResetAndHold, &SimAccelerator) {}
   void TearDown() override {
-    pb9->Shutdown();
-    delete pb9;
-    Kelchip::SetRegisterAccess({nullptr, nullptr, nullptr, nullptr, nullptr});
+    ChipDriverTest::TearDown();
     gAccelerator = 0;
-    sim::spc::RemoveClockChip();
-    RTXDebug::DebugFlag(savedDebug);
-    platform::Clock::Get().SetAutoAdvance(false);
-    platform::Clock::Get().SetReal();
   }
-  int Reg(int r, int board = 0) {
-    int v = -1;
-    chip->Read(r, board, &v);
-    return v;
-  }
-
-  platform::CountedScope counted;
-  std::shared_ptr<sim::spc::ClockChip> chip;
-  Kelchip* pb9 = nullptr;
-  int savedDebug = 0;
 };
 
 }  // namespace
@@ -506,7 +458,7 @@ TEST_F(KelchipTest, RephaseLinksAndControlLines) {
 TEST_F(KelchipTest, TwoBoardsAndCardsAnswered) {
   pb9->Shutdown();
   delete pb9;
-  gBoards = 2;
+  chiplog::boards = 2;
   gResets = 0;
   chip->SetCardAnswer(0x80, 0x20);  // 24 AES channels on each board
   chip->SetCardAnswer(0x22, 0x10);  // a 96 kHz analog card

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "NameWalk.h"
 #include "StorageFixture.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/File.h"
@@ -16,14 +17,7 @@
 namespace {
 
 std::vector<std::string> Enumerate(BDirectory& dir) {
-  std::vector<std::string> names;
-  BEntry entry;
-  while (dir.GetNextEntry(&entry) == B_OK) {
-    char name[B_FILE_NAME_LENGTH];
-    EXPECT_EQ(entry.GetName(name), B_OK);
-    names.push_back(name);
-  }
-  return names;
+  return NamesOfWalk<BEntry>([&](BEntry* entry) { return dir.GetNextEntry(entry); });
 }
 
 }  // namespace

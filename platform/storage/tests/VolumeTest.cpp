@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NameWalk.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/Path.h"
@@ -41,15 +42,8 @@ class VolumeTest : public ::testing::Test {
 
   // Names of the roster's walk, in order.
   static std::vector<std::string> Walk() {
-    std::vector<std::string> names;
     BVolumeRoster roster;
-    BVolume volume;
-    while (roster.GetNextVolume(&volume) == B_OK) {
-      char name[B_FILE_NAME_LENGTH];
-      EXPECT_EQ(volume.GetName(name), B_OK);
-      names.push_back(name);
-    }
-    return names;
+    return NamesOfWalk<BVolume>([&](BVolume* volume) { return roster.GetNextVolume(volume); });
   }
 
   static int32 DeviceOf(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -169,20 +170,29 @@ TEST_F(ScriptTest, RepliesAreReadWholeAndBadOnesFail) {
   }
 }
 
+// A server dialled twice: the first connection, once logged in, runs
+// `first`; on the second the binary mode held before comes back, then
+// `command` gets `reply`.
+ScriptedPeer::Script Redialled(std::function<void(ScriptedPeer::Conn&)> first, std::string command,
+                               std::string reply = "250 ok\r\n") {
+  return [first = std::move(first), command = std::move(command), reply = std::move(reply)](
+             ScriptedPeer::Conn& c, int index) {
+    c.Login();
+    if (index == 0) {
+      first(c);
+      return;
+    }
+    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
+    EXPECT_EQ(c.Answer(reply), command);
+  };
+}
+
 TEST_F(ScriptTest, A421ToASimpleCommandLogsInAgainAndRepeatsIt) {
-  ScriptedPeer peer(
-      [](ScriptedPeer::Conn& c, int index) {
-        c.Login();
-        if (index == 0) {
-          EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-          EXPECT_EQ(c.Answer("421 closing\r\n"), "CWD /dir");
-          return;
-        }
-        // The mode held before comes back before the command.
-        EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-        EXPECT_EQ(c.Answer("250 ok\r\n"), "CWD /dir");
-      },
-      2);
+  auto const first = [](ScriptedPeer::Conn& c) {
+    EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
+    EXPECT_EQ(c.Answer("421 closing\r\n"), "CWD /dir");
+  };
+  ScriptedPeer peer(Redialled(first, "CWD /dir"), 2);
   auto client = Connect(peer);
   ASSERT_EQ(client->SetTransferMode(kTransferBinary), 0);
   EXPECT_EQ(client->ChangeWD("/dir"), 0);
@@ -191,20 +201,12 @@ TEST_F(ScriptTest, A421ToASimpleCommandLogsInAgainAndRepeatsIt) {
 }
 
 TEST_F(ScriptTest, A421ToATransferFailsItAndTheNextCommandDialsAgain) {
-  ScriptedPeer peer(
-      [](ScriptedPeer::Conn& c, int index) {
-        c.Login();
-        if (index == 0) {
-          c.Answer("200 binary\r\n");
-          c.Passive();
-          EXPECT_EQ(c.Answer("421 going\r\n"), "RETR /f");
-          return;
-        }
-        // The mode held before comes back, then the command.
-        EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-        EXPECT_EQ(c.Answer("250 ok\r\n"), "CWD /");
-      },
-      2);
+  auto const first = [](ScriptedPeer::Conn& c) {
+    c.Answer("200 binary\r\n");
+    c.Passive();
+    EXPECT_EQ(c.Answer("421 going\r\n"), "RETR /f");
+  };
+  ScriptedPeer peer(Redialled(first, "CWD /"), 2);
   auto client = Connect(peer);
   ExpectRetrieveFails(client.get());
   EXPECT_EQ(client->GetStatus(), 1);
@@ -454,23 +456,16 @@ TEST_F(ScriptTest, AStalledServerEndsInFailureAfterTheTimeOutQuestion) {
 }
 
 TEST_F(ScriptTest, ADroppedConnectionFailsTheCommandAndTheNextOneDialsAgain) {
-  auto peer = std::make_unique<ScriptedPeer>(
-      [](ScriptedPeer::Conn& c, int index) {
-        c.Login();
-        if (index == 0) {
-          c.Answer("200 binary\r\n");
-          c.Passive();
-          c.Answer("150 here\r\n");
-          int const data = c.AcceptData();
-          send(data, "abc", 3, MSG_NOSIGNAL);
-          close(data);
-          shutdown(c.Fd(), SHUT_RDWR);
-          return;
-        }
-        EXPECT_EQ(c.Answer("200 binary\r\n"), "TYPE I");
-        EXPECT_EQ(c.Answer("200 ok\r\n"), "NOOP");
-      },
-      2);
+  auto const first = [](ScriptedPeer::Conn& c) {
+    c.Answer("200 binary\r\n");
+    c.Passive();
+    c.Answer("150 here\r\n");
+    int const data = c.AcceptData();
+    send(data, "abc", 3, MSG_NOSIGNAL);
+    close(data);
+    shutdown(c.Fd(), SHUT_RDWR);
+  };
+  auto peer = std::make_unique<ScriptedPeer>(Redialled(first, "NOOP", "200 ok\r\n"), 2);
   auto client = Connect(*peer);
   std::string data;
   long ended = 1;

@@ -286,6 +286,15 @@ TEST_F(FtpVolumeProgramTest, OperationsOnTheVolumeBecomeFtpCommands) {
   EXPECT_TRUE(read == take) << read.size() << " bytes read";
   EXPECT_EQ(v->Free(open), 0);
 
+  // A folder is neither read nor written; a write there keeps the count it
+  // was given.
+  Volume::Open folder = v->OpenFile(song.node);
+  ASSERT_EQ(folder.result, 0);
+  EXPECT_EQ(v->Read(folder, 0, 16, &result), "");
+  EXPECT_EQ(result, B_IS_A_DIRECTORY);
+  EXPECT_EQ(v->Write(folder, 0, "x"), B_IS_A_DIRECTORY);
+  EXPECT_EQ(v->Free(folder), 0);
+
   // A new file goes up when it is let go; one never written does not.
   Volume::Open made = v->Create(v->root, "new.txt");
   ASSERT_EQ(made.result, 0);

@@ -177,10 +177,7 @@ TEST_F(FloppyDriveTest, TheMachineFileNamesItsImageOrNone) {
   }
   // An image of another size is no 1.44 MB floppy.
   machine.WriteFile("disks/floppy.img", std::string(737280, '\0'));
-  sim::MachineConfig config;
-  std::string error;
-  ASSERT_TRUE(sim::MachineConfig::Parse("[floppy]\ndrive = floppy:floppy.img\n", &config, &error));
-  EXPECT_NE(sim::Machine::Build(config, &error), B_OK);
+  std::string const error = sim::BuildError("[floppy]\ndrive = floppy:floppy.img\n");
   EXPECT_NE(error.find("1.44 MB"), std::string::npos) << error;
   EXPECT_EQ(fs::file_size(Image()), 737280u);
 }

@@ -143,9 +143,7 @@ TEST_F(LinkLineTest, APtyLinksPortFourAtRunLink0AndNoRecorderIsItsOwnPeer) {
   sim::Machine::Teardown();
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 
-  ASSERT_TRUE(sim::MachineConfig::Parse("[sync]\ncard = spc\n[link]\nline = " + link + "\n",
-                                        &config, &error));
-  EXPECT_NE(sim::Machine::Build(config, &error), B_OK);
+  error = sim::BuildError("[sync]\ncard = spc\n[link]\nline = " + link + "\n");
   EXPECT_NE(error.find("own run/link0"), std::string::npos) << error;
 }
 

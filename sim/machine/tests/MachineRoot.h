@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "sim/machine/Machine.h"
 #include "tests/support/TempMachineRoot.h"
 
@@ -22,5 +24,21 @@ class MachineRootTest : public ::testing::Test {
   char const* const tag;
   testsupport::TempMachineRoot machine;
 };
+
+// What the build of the machine `text` configures says when it fails; ""
+// (and the test fails) when the text does not parse or the machine builds.
+inline std::string BuildError(std::string const& text) {
+  MachineConfig config;
+  std::string error;
+  if (!MachineConfig::Parse(text, &config, &error)) {
+    ADD_FAILURE() << "does not parse: " << error;
+    return "";
+  }
+  if (Machine::Build(config, &error) == B_OK) {
+    ADD_FAILURE() << "built";
+    return "";
+  }
+  return error;
+}
 
 }  // namespace sim

@@ -1,4 +1,5 @@
 // The SCSI layer against the simulated machine's targets over image files.
+#include "sim/machine/tests/TapePosition.h"
 #include "tests/support/ScsiBus.h"
 
 namespace scsi_bus_test {
@@ -79,11 +80,7 @@ TEST_F(ScsiBusTest, TapesWriteAndReadBlocksAndFileMarksAsSimhImages) {
   ASSERT_EQ(SCSI::WriteFilemark(4, 1), 0);
   ASSERT_EQ(SCSI::WriteTapeBlocks(4, second.data(), 2), 0);
   ASSERT_EQ(SCSI::WriteFilemark(4, 1), 0);
-  unsigned char partition = 9;
-  unsigned long block = 0;
-  ASSERT_EQ(SCSI::GetTapePosition(4, &partition, &block), 0);
-  EXPECT_EQ(partition, 0);
-  EXPECT_EQ(block, 7u);
+  EXPECT_TRUE(TapeAt(4, 0, 7));
 
   TapeImage image = ReadSimh(Image("backup.tap"));
   ASSERT_TRUE(image.ok);
@@ -115,12 +112,10 @@ TEST_F(ScsiBusTest, TapesWriteAndReadBlocksAndFileMarksAsSimhImages) {
   ASSERT_EQ(SCSI::ReadTapeBlocks(6, in.data(), 2), 0);
   EXPECT_TRUE(std::equal(in.begin(), in.begin() + 512, Pattern(512, 7).begin()));
   EXPECT_EQ(SCSI::SkipFilemark(6, 1), 0);
-  ASSERT_EQ(SCSI::GetTapePosition(6, &partition, &block), 0);
-  EXPECT_EQ(block, 3u);
+  EXPECT_TRUE(TapeAt(6, 0, 3));
   // Back over the mark: the move stops there and says so, and is not repeated.
   EXPECT_EQ(SCSI::SkipBlocks(6, -2), ERR_END_OF_FILE);
-  ASSERT_EQ(SCSI::GetTapePosition(6, &partition, &block), 0);
-  EXPECT_EQ(block, 2u);
+  EXPECT_TRUE(TapeAt(6, 0, 2));
   EXPECT_EQ(SCSI::UnlockTape(4, 0, 1), 0);
   EXPECT_EQ(SCSI::TapeStatus(4), 0);  // unloaded: no tape
 }

@@ -1,5 +1,6 @@
 // Drive settings, cluster operations, tape partitions and streaming, and
 // optical formatting against the simulated machine's targets.
+#include "sim/machine/tests/TapePosition.h"
 #include "tests/support/ScsiBus.h"
 
 namespace scsi_drive_operations_test {
@@ -198,11 +199,7 @@ TEST_F(ScsiBusTest, TapesArePartitionedAndReportWhatIsLeft) {
   ASSERT_EQ(SCSI::LocateTape(4, 0, 1, 1, 0), 0);
   ASSERT_EQ(SCSI::WriteTapeBlocks(4, block.data(), 2), 0);
   ASSERT_EQ(SCSI::WriteFilemark(4, 1), 0);
-  unsigned char partition = 0;
-  unsigned long position = 0;
-  ASSERT_EQ(SCSI::GetTapePosition(4, &partition, &position), 0);
-  EXPECT_EQ(partition, 1);
-  EXPECT_EQ(position, 3u);
+  EXPECT_TRUE(TapeAt(4, 1, 3));
   ASSERT_EQ(SCSI::GetTapeKBytesLeft(4, &left, 1), 0);
   EXPECT_EQ(left, 1);
   ASSERT_EQ(SCSI::GetTapeKBytesLeft(4, &left, 0), 0);

@@ -164,10 +164,7 @@ TEST_F(SystemDiskTest, ThePlainArchiveFolderOfAnOlderMachineBecomesTheArchiveVol
 
 TEST_F(SystemDiskTest, AnImageWithoutAPartitionMapFailsTheBuildAndRegistersNothing) {
   machine.WriteFile("disks/junk.img", std::string(4096, 'x'));
-  sim::MachineConfig config;
-  std::string error;
-  ASSERT_TRUE(sim::MachineConfig::Parse("[ide]\nmaster = system:junk.img,1G\n", &config, &error));
-  EXPECT_NE(sim::Machine::Build(config, &error), B_OK);
+  std::string const error = sim::BuildError("[ide]\nmaster = system:junk.img,1G\n");
   EXPECT_NE(error.find("no partition map"), std::string::npos) << error;
   EXPECT_FALSE(platform::DeviceRegistry::Get().IsRegistered(SystemDiskLayout::kRawPath));
   EXPECT_FALSE(sim::Machine::HasSystemDisk());
