@@ -249,6 +249,7 @@ class Fat32Volume : public FileVolume {
   // The path lookup behind InitFindFirst; current receives the first match
   // of each folder on the way when given.
   int Lookup(DirMatch* m, char const* path, unsigned char filter, DirEntry** current);
+  int LookupFirst(DirMatch* m, char const* path, unsigned char filter, int missing, DirEntry** e);
   // Removes one cache slot (the directory destroyed), and first the
   // folders cached below it.
   void DropCached(int index);
