@@ -84,6 +84,13 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     std::snprintf(name, sizeof name, "%08x.SND", m->Dir()->EntryIndex(*e));
     m->Dir()->Pattern(*e, name);
   }
+  // In the writer's process only the writer runs.
+  void SetUp() override {
+    voltest::VolumeTest::SetUp();
+    if (std::getenv(kWriterEnv) != nullptr &&
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) != "Writer")
+      GTEST_SKIP();
+  }
   void TearDown() override {
     manager.reset();
     MORVU_useCFTFlag = 0;
@@ -131,6 +138,14 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     return MountAt(image, device);
   }
 
+  // A fresh recorder disk, mounted for recovery when asked; null when a
+  // step failed.
+  Fat32Volume* NewRecorderDisk(std::string const& image, bool recovering) {
+    FormatRecorderDisk(image);
+    if (HasFatalFailure()) return nullptr;
+    return recovering ? MountRecovering(image) : MountAt(image);
+  }
+
   // A fresh recorder disk mounted for recovery with an empty \AUDIO, opened
   // for recording as the recorder opens it: the open flag on the disk and
   // the task's messages of it handled. Null when a step failed. With
@@ -154,9 +169,7 @@ class CrashRecoveryTest : public voltest::VolumeTest {
   // A fresh recorder disk mounted for recovery, with an empty take
   // \AUDIO\00000001.SND found into *m and *e; null when a step failed.
   Fat32Volume* RecorderDiskWithTake(std::string const& image, DirMatch* m, DirEntry** e) {
-    FormatRecorderDisk(image);
-    if (HasFatalFailure()) return nullptr;
-    Fat32Volume* v = MountRecovering(image);
+    Fat32Volume* v = NewRecorderDisk(image, true);
     if (v == nullptr) return nullptr;
     EXPECT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
     EXPECT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
@@ -182,6 +195,12 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     platform::RunResult const r = fattools::Tool(
         "/usr/bin/mdir", {"-b", "-i", image + "@@" + std::to_string(32 * 512), "::/AUDIO"});
     return r.output;
+  }
+
+  // The little-endian 32-bit word at `at` of a wave file's bytes.
+  static unsigned long Le32At(std::string const& wav, size_t at) {
+    auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
   }
 
   static std::string ReadFile(Fat32Volume* v, char const* path) {
@@ -260,7 +279,6 @@ TEST_F(CrashRecoveryTest, Writer) {
 }
 
 TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/audio.img";
   ASSERT_NO_FATAL_FAILURE(FormatFat32Disk(image));
   fs->ResetVolume(kId);
@@ -368,7 +386,6 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
 // update are known only to the copy; the restore keeps the header, links
 // the clusters and sizes both entries of the file.
 TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/recorder.img";
   DirMatch m;
   DirEntry* e = nullptr;
@@ -433,7 +450,6 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
 // it ended within its last cluster. The restore follows the chain, and the
 // header keeps that end (the rest of the cluster is silence).
 TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRestore) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/stopped.img";
   DirMatch m;
   DirEntry* e = nullptr;
@@ -470,12 +486,8 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
   ASSERT_NE(v, nullptr);
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", all, unit, &wav));
-  auto le32 = [&](size_t at) {
-    auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
-  };
-  EXPECT_EQ(le32(unit - 4), end);      // the data chunk
-  EXPECT_EQ(le32(4), unit + end - 8);  // the RIFF size
+  EXPECT_EQ(Le32At(wav, unit - 4), end);      // the data chunk
+  EXPECT_EQ(Le32At(wav, 4), unit + end - 8);  // the RIFF size
 }
 
 // A take closed in an earlier pass, then trimmed by a save's reclaim that a
@@ -484,7 +496,6 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
 // restore must not link the take's end back over the clusters the trim
 // gave back: the take keeps the trim, its header too.
 TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   for (bool const copySawTrim : {true, false}) {
     SCOPED_TRACE(copySawTrim ? "the folder's copy saw the trim" : "the folder's copy did not");
     std::string const image = temp + (copySawTrim ? "/trimmed.img" : "/trimmed-late.img");
@@ -540,11 +551,7 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
     }
     std::string wav;
     ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", kept, unit, &wav));
-    auto le32 = [&](size_t at) {
-      auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
-      return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
-    };
-    EXPECT_EQ(le32(unit - 4), length);  // the data chunk
+    EXPECT_EQ(Le32At(wav, unit - 4), length);  // the data chunk
   }
 }
 
@@ -552,7 +559,6 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
 // only in the copies (the folder's copy naming the audio's first cluster),
 // and the restore brings the file back whole, header in front.
 TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopies) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/unwritten.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
@@ -599,7 +605,6 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
 // take shorter than its entry (its table copy ends early) or one without
 // its header.
 TEST_F(CrashRecoveryTest, TheSecondsCopiesHoldWhatWasQueuedBeforeThem) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/queued.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
@@ -683,7 +688,6 @@ void SlowSync(BFile& file) {
 // notice is handled, the second's table, folder and region files at the
 // end of the second.
 TEST_F(CrashRecoveryTest, TheTasksFilesAreSyncedWithTheFileLockFree) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/sync.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
@@ -740,7 +744,6 @@ TEST_F(CrashRecoveryTest, TheTasksFilesAreSyncedWithTheFileLockFree) {
 // cluster; the restore takes the file from the copies, exactly as long as
 // its audio, header in front.
 TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopies) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/full.img";
   fattest::RecordingTarget* target = nullptr;
   Fat32Volume* v = RecorderDiskOpenForRecording(image, &target);
@@ -789,7 +792,6 @@ TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopi
 // a notice that came with no volume open, and a later open that starts
 // the header file afresh. The next start gives the take back as a wave.
 TEST_F(CrashRecoveryTest, AHeaderRecordOutlivesItsNoticeUntilTheHeaderIsOnTheDisk) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   struct Case {
     char const* name;
     bool dropped;   // a clear drops the notice before the task runs
@@ -853,11 +855,8 @@ TEST_F(CrashRecoveryTest, AHeaderRecordOutlivesItsNoticeUntilTheHeaderIsOnTheDis
 // keeps it. The take stays whole, the saved file too, and fsck.vfat finds
 // no cluster used twice nor an entry into free ones.
 TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/saving.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = NewRecorderDisk(image, true);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
@@ -906,11 +905,8 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
 // table's copy holds what the disk holds, and no partial region of an
 // earlier pass is left for a restore to put back over the tracks.
 TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/opening.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = NewRecorderDisk(image, true);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   DirMatch m;
@@ -950,7 +946,6 @@ TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
 // unit the new entry changed; a "headers saved" notice empties the header
 // file only while a volume is open.
 TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/notices.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
@@ -1018,11 +1013,8 @@ TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
 // the unit count is taken only while one is; without "/CFTDEBUG" nothing is
 // logged.
 TEST_F(CrashRecoveryTest, AGrownFoldersCopyGrowsThroughTheTask) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/grow.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = NewRecorderDisk(image, true);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   ASSERT_EQ(v->Update(1), 0);
@@ -1059,7 +1051,6 @@ TEST_F(CrashRecoveryTest, AGrownFoldersCopyGrowsThroughTheTask) {
 // The audio folder's copy: written whole when the folder is read, where it
 // changed each second, and compared with at the folder's next read.
 TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/folder.img";
   ASSERT_NO_FATAL_FAILURE(FormatFat32Disk(image));
   MORVU_useCFTFlag = 1;
@@ -1137,11 +1128,8 @@ TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextR
 // (hidden ones too), a take's header with its audio, and the clusters
 // reserved for recording: fsck.vfat then finds only those.
 TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/lost.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountAt(image);
+  Fat32Volume* v = NewRecorderDisk(image, false);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
   ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
@@ -1215,11 +1203,8 @@ TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
 // writes puts its header on the disk with the size written by then. Once
 // the file is whole, its disk entry and its header take its whole size.
 TEST_F(CrashRecoveryTest, AWaveWrittenThroughItsEntryEndsWithItsWholeSizeOnTheDisk) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/import.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountAt(image);
+  Fat32Volume* v = NewRecorderDisk(image, false);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
   DirMatch m;
