@@ -91,6 +91,25 @@ class CrashRecoveryTest : public voltest::VolumeTest {
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) != "Writer")
       GTEST_SKIP();
   }
+  // A take being recorded into \AUDIO: its folder held by `m` until
+  // DeInitFindFirst, its entry and name, the file open over it and what its
+  // clusters hold.
+  struct Take {
+    DirMatch m;
+    DirEntry* e = nullptr;
+    char name[16] = {};
+    std::optional<AudioFile> file;
+    std::string all;
+  };
+  // A new take with a mono header of `description` and `count` clusters
+  // recorded into it.
+  void RecordTake(Fat32Volume* v, Take* take, char* description, int count) {
+    ASSERT_NO_FATAL_FAILURE(NewTake(v, &take->m, &take->e, take->name));
+    take->file.emplace(v, take->m.Dir(), take->e);
+    take->file->CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    take->all = RecordClusters(v, *take->file, count);
+    ASSERT_FALSE(HasFailure());
+  }
   void TearDown() override {
     manager.reset();
     MORVU_useCFTFlag = 0;
@@ -167,15 +186,15 @@ class CrashRecoveryTest : public voltest::VolumeTest {
   }
 
   // A fresh recorder disk mounted for recovery, with an empty take
-  // \AUDIO\00000001.SND found into *m and *e; null when a step failed.
-  Fat32Volume* RecorderDiskWithTake(std::string const& image, DirMatch* m, DirEntry** e) {
+  // \AUDIO\00000001.SND found into the take; null when a step failed.
+  Fat32Volume* RecorderDiskWithTake(std::string const& image, Take* take) {
     Fat32Volume* v = NewRecorderDisk(image, true);
     if (v == nullptr) return nullptr;
     EXPECT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
     EXPECT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
-    EXPECT_EQ(v->InitFindFirst(m, "\\AUDIO\\00000001.SND", 0), 0);
-    *e = m->FindFirst(0);
-    return *e != nullptr ? v : nullptr;
+    EXPECT_EQ(v->InitFindFirst(&take->m, "\\AUDIO\\00000001.SND", 0), 0);
+    take->e = take->m.FindFirst(0);
+    return take->e != nullptr ? v : nullptr;
   }
 
   // The next start after a crash: the image mounted, still open for
@@ -387,22 +406,21 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
 // the clusters and sizes both entries of the file.
 TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
   std::string const image = temp + "/recorder.img";
-  DirMatch m;
-  DirEntry* e = nullptr;
-  Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+  Take take;
+  Fat32Volume* v = RecorderDiskWithTake(image, &take);
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->IsNativeBWAV());
   unsigned long const unit = v->BytesPerCluster();
   std::vector<std::string> data;
   {
-    AudioFile file(v, m.Dir(), e);
+    AudioFile file(v, take.m.Dir(), take.e);
     char description[] = "PROJ001 Before the crash  TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     // The header record reaches the folder's .HDR copy through the task.
     manager->ProcessPending();  // with the links of the new folder and file
-    EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 1);
+    EXPECT_EQ(take.m.Dir()->RecoveryWavHeaderCount(), 1);
     {
-      std::ifstream in(platform::HostPaths::Map(m.Dir()->RecoveryWavHeaderName()),
+      std::ifstream in(platform::HostPaths::Map(take.m.Dir()->RecoveryWavHeaderName()),
                        std::ios::binary);
       std::string const hdr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       ASSERT_EQ(hdr.size(), 304u);
@@ -412,7 +430,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
       };
       EXPECT_EQ(word(0) | word(1) | word(2), 0u);
       EXPECT_EQ(word(3), 1u);  // the track
-      EXPECT_EQ(word(4), static_cast<unsigned long>(m.Dir()->EntryIndex(e)));
+      EXPECT_EQ(word(4), static_cast<unsigned long>(take.m.Dir()->EntryIndex(take.e)));
       EXPECT_EQ(word(8), 48000u);
       EXPECT_EQ(word(9), 3u);
       EXPECT_EQ(hdr.substr(48, 32), std::string(description, 32));
@@ -424,7 +442,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
         // What the volume last wrote: two audio clusters.
         file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
         ASSERT_EQ(v->Update(1), 0);
-        EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 0);  // on disk: started afresh
+        EXPECT_EQ(take.m.Dir()->RecoveryWavHeaderCount(), 0);  // on disk: started afresh
         v->OpenForCFT();
       }
     }
@@ -451,15 +469,14 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
 // header keeps that end (the rest of the cluster is silence).
 TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRestore) {
   std::string const image = temp + "/stopped.img";
-  DirMatch m;
-  DirEntry* e = nullptr;
-  Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+  Take take;
+  Fat32Volume* v = RecorderDiskWithTake(image, &take);
   ASSERT_NE(v, nullptr);
   unsigned long const unit = v->BytesPerCluster();
   unsigned long const end = 3 * unit + unit / 3;  // the take's audio bytes
   std::string all;
   {
-    AudioFile file(v, m.Dir(), e);
+    AudioFile file(v, take.m.Dir(), take.e);
     char description[] = "PROJ001 Stopped in time   TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     manager->ProcessPending();
@@ -475,7 +492,7 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
     }
     // The stop: the entry in memory ends within the last cluster.
     file.Size(end);
-    m.Dir()->SetDirty(e);
+    take.m.Dir()->SetDirty(take.e);
   }
   // The copy's second sees the stop; the crash comes before the disk's update.
   CFTManager::Post(CFTManager::kFlush);
@@ -499,16 +516,15 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
   for (bool const copySawTrim : {true, false}) {
     SCOPED_TRACE(copySawTrim ? "the folder's copy saw the trim" : "the folder's copy did not");
     std::string const image = temp + (copySawTrim ? "/trimmed.img" : "/trimmed-late.img");
-    DirMatch m;
-    DirEntry* e = nullptr;
-    Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+    Take take;
+    Fat32Volume* v = RecorderDiskWithTake(image, &take);
     ASSERT_NE(v, nullptr);
     unsigned long const unit = v->BytesPerCluster();
     unsigned long const end = 4 * unit + unit / 3;  // the take's audio bytes when it stopped
     unsigned long const trimmed = 2 * unit;
     std::string all;
     {
-      AudioFile file(v, m.Dir(), e);
+      AudioFile file(v, take.m.Dir(), take.e);
       char description[] = "PROJ001 Closed earlier    TRK001";
       file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
       manager->ProcessPending();
@@ -516,7 +532,7 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
       ASSERT_FALSE(HasFailure());
       file.Size(end);
       file.UpdateBWAVHeader(0, 0, end, 1, 0, description, 1);
-      m.Dir()->SetDirty(e);
+      take.m.Dir()->SetDirty(take.e);
       ASSERT_EQ(v->Update(1), 0);
       // The next pass: its copies start from the disk, which holds the take closed.
       v->OpenForCFT();
@@ -563,23 +579,15 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
   // A record file as the engine makes one: an entry of the folder in memory.
-  DirMatch m;
-  DirEntry* e = nullptr;
-  char name[16];
-  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
-  ASSERT_STREQ(name, "00000002.SND");  // after "." and ".."
+  Take take;
+  char description[] = "PROJ001 Killed take        TRK001";
+  ASSERT_NO_FATAL_FAILURE(RecordTake(v, &take, description, 4));
+  ASSERT_STREQ(take.name, "00000002.SND");  // after "." and ".."
   unsigned long const unit = v->BytesPerCluster();
-  std::string all;
-  {
-    AudioFile file(v, m.Dir(), e);
-    char description[] = "PROJ001 Killed take        TRK001";
-    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    all = RecordClusters(v, file, 4);
-    ASSERT_FALSE(HasFailure());
-  }
+  take.file.reset();
   CFTManager::Post(CFTManager::kFlush);
   manager->ProcessPending();
-  v->DeInitFindFirst(&m);
+  v->DeInitFindFirst(&take.m);
   // The crash: the volume is dropped, nothing more reaches the disk.
   fs->ResetVolume(kId);
   // Nothing of the take is in the folder on disk.
@@ -592,9 +600,9 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(log->Has("CFT: Restored 00000002.SND")) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
-  EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000002.SND") == all);
+  EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000002.SND") == take.all);
   std::string wav;
-  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000002.WAV", all, unit, &wav));
+  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000002.WAV", take.all, unit, &wav));
   EXPECT_NE(wav.find("Killed take"), std::string::npos);
 }
 
@@ -748,42 +756,35 @@ TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopi
   fattest::RecordingTarget* target = nullptr;
   Fat32Volume* v = RecorderDiskOpenForRecording(image, &target);
   ASSERT_NE(v, nullptr);
-  DirMatch m;
-  DirEntry* e = nullptr;
-  char name[16];
-  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+  Take take;
+  char description[] = "PROJ001 Filled the disk    TRK001";
+  ASSERT_NO_FATAL_FAILURE(RecordTake(v, &take, description, 4));
+  // The disk is full past the take: STOP writes the folder and the table,
+  // and the header waits.
+  target->refuseFrom = target->WrittenEnd();
+  take.file->UpdateBWAVHeader(0, 0, static_cast<unsigned long>(take.all.size()), 1, 0, description,
+                              0);
+  EXPECT_NE(v->Update(1), 0);
+  EXPECT_EQ(take.file->BWAVHeaderCluster(), 0u);
+  CFTManager::Post(CFTManager::kFlush);
+  manager->ProcessPending();
   unsigned long const unit = v->BytesPerCluster();
-  std::string all;
-  {
-    AudioFile file(v, m.Dir(), e);
-    char description[] = "PROJ001 Filled the disk    TRK001";
-    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    all = RecordClusters(v, file, 4);
-    ASSERT_FALSE(HasFailure());
-    // The disk is full past the take: STOP writes the folder and the
-    // table, and the header waits.
-    target->refuseFrom = target->WrittenEnd();
-    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
-    EXPECT_NE(v->Update(1), 0);
-    EXPECT_EQ(file.BWAVHeaderCluster(), 0u);
-    CFTManager::Post(CFTManager::kFlush);
-    manager->ProcessPending();
-  }
-  v->DeInitFindFirst(&m);
+  take.file.reset();
+  v->DeInitFindFirst(&take.m);
   fs->ResetVolume(kId);  // gone with the disk still full
   {
     std::string const onDisk = AudioFolderOnImage(image);
-    EXPECT_NE(onDisk.find(std::string(name, 8)), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find(std::string(take.name, 8)), std::string::npos) << onDisk;
   }
 
   v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  EXPECT_TRUE(log->Has("CFT: Restored " + std::string(name))) << log->Text();
+  EXPECT_TRUE(log->Has("CFT: Restored " + std::string(take.name))) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
-  EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(name)).c_str()) == all);
+  EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(take.name)).c_str()) == take.all);
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(
-      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+      ExpectWaveOnImage(v, image, std::string(take.name, 8) + ".WAV", take.all, unit, &wav));
   EXPECT_NE(wav.find("Filled the disk"), std::string::npos);
 }
 
@@ -861,27 +862,20 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
   v->OpenForCFT();
-  DirMatch m;
-  DirEntry* e = nullptr;
-  char name[16];
-  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+  Take take;
+  char description[] = "PROJ001 Stopped take       TRK001";
+  ASSERT_NO_FATAL_FAILURE(RecordTake(v, &take, description, 4));
+  // The copies' last second falls while recording.
+  CFTManager::Post(CFTManager::kFlush);
+  manager->ProcessPending();
+  // STOP: the header and the entry go to the disk.
+  take.file->UpdateBWAVHeader(0, 0, static_cast<unsigned long>(take.all.size()), 1, 0, description,
+                              0);
+  ASSERT_EQ(v->ReclaimReservedClusters(1), 0);
+  ASSERT_EQ(v->Update(1), 0);
+  take.file.reset();
   unsigned long const unit = v->BytesPerCluster();
-  std::string all;
-  {
-    AudioFile file(v, m.Dir(), e);
-    char description[] = "PROJ001 Stopped take       TRK001";
-    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    all = RecordClusters(v, file, 4);
-    ASSERT_FALSE(HasFailure());
-    // The copies' last second falls while recording.
-    CFTManager::Post(CFTManager::kFlush);
-    manager->ProcessPending();
-    // STOP: the header and the entry go to the disk.
-    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
-    ASSERT_EQ(v->ReclaimReservedClusters(1), 0);
-    ASSERT_EQ(v->Update(1), 0);
-  }
-  v->DeInitFindFirst(&m);
+  v->DeInitFindFirst(&take.m);
   // The save writes a file; the copies never hear of it.
   std::string const saved = ClusterData(2 * unit, 99);
   ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(v, "\\PROJECTS\\PROJ01.TMP", saved));
@@ -893,7 +887,7 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
   unsigned long const start = v->BootSector()->FirstSector();
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(
-      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+      ExpectWaveOnImage(v, image, std::string(take.name, 8) + ".WAV", take.all, unit, &wav));
   std::string const part = temp + "/part.img";
   ASSERT_TRUE(fattools::ExtractFrom(image, start * 512ull, part));
   platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.vfat", {"-n", part});
