@@ -157,6 +157,16 @@ TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
   ASSERT_NO_FATAL_FAILURE(audiotest::ReadBackWave(wav, &wave));
   EXPECT_EQ(wave.info.samplerate, 44100);
   EXPECT_EQ(wave.info.frames, static_cast<sf_count_t>(pcm.size() / 2));
+  // The origination date and time as libsndfile reads them.
+  ASSERT_TRUE(wave.hasBext);
+  char date[11];
+  char time[9];
+  audio->GetBWAVHeaderDate(header, date);
+  audio->GetBWAVHeaderTime(header, time);
+  EXPECT_EQ(std::strlen(date), 10u);
+  EXPECT_EQ(std::string(date), std::string(wave.bext.origination_date, 10));
+  EXPECT_EQ(std::strlen(time), 8u);
+  EXPECT_EQ(std::string(time), std::string(wave.bext.origination_time, 8));
   EXPECT_EQ(audio->GetBWAVHeaderProjectNumber(header), 2);
   EXPECT_EQ(audio->GetBWAVHeaderTrackNumber(header), 1);
   EXPECT_EQ(audio->GetBWAVHeaderStartSample(header), 96000);
