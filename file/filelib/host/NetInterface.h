@@ -145,6 +145,10 @@ class NetInterface {
   // Replaces [from, to) of the own text by the bytes given; -2 when the text
   // would be longer than limit characters (text unchanged).
   int Splice(char* from, char* to, std::string const& with, size_t limit);
+  // A new line "key value closer" at the anchor's line (the end without
+  // one): 0, or -2 when the file would grow too big; `caller` names the log.
+  int NewLine(char const* caller, char const* key, char const* value, char const* anchorKey,
+              char const* closer);
   int InterfaceName(std::string* name);
 
   int32_t validDataFlag = 0;
