@@ -562,9 +562,7 @@ int NetInterface::SaveNetworkConf() {
       edits << WriteTextToNetFile("ID_PASSWD=\"", hash.c_str(), 127, "ID_USER=\"", "\"");
     }
   }
-  if (edits.status != 0) return edits.status;
-  int const wrote = WriteFile();
-  return wrote < 0 ? -wrote : 0;
+  return WriteEdited(edits.status);
 }
 
 int NetInterface::SaveResolvConf() {
@@ -581,17 +579,18 @@ int NetInterface::SaveResolvConf() {
                                      secondaryDNS[1], secondaryDNS[0], 2, "nameserver", "");
   if (edits.status == 0) edits << WriteTextToNetFile("options timeout:", "3", 1, nullptr, "");
   if (edits.status == 0) edits << WriteTextToNetFile("options attempts:", "1", 1, nullptr, "");
-  if (edits.status != 0) return edits.status;
-  int const wrote = WriteFile();
-  return wrote < 0 ? -wrote : 0;
+  return WriteEdited(edits.status);
 }
 
 int NetInterface::SaveHostname() {
   int const size = ReadFile(kHostname);
   if (size < 0) return -size;
   if ((overlong & kHost) && hostName[0] == '\0') return 0;
-  int const rc = WriteTextToNetFile(nullptr, hostName, kTextSize - 1, nullptr, "");
-  if (rc != 0) return rc;
+  return WriteEdited(WriteTextToNetFile(nullptr, hostName, kTextSize - 1, nullptr, ""));
+}
+
+int NetInterface::WriteEdited(int status) {
+  if (status != 0) return status;
   int const wrote = WriteFile();
   return wrote < 0 ? -wrote : 0;
 }
