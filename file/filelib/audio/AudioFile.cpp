@@ -370,12 +370,16 @@ void AudioFile::LastAudioCluster(unsigned long c) {
   if (fat != nullptr) fat->SetNextCluster(c, fat->LastValue());
 }
 
+DirEntry* AudioFile::StartAt(unsigned long c) {
+  directory->FirstCluster(entry, c);
+  directory->SetDirty(entry);
+  return Twin();
+}
+
 int AudioFile::FlattenCluster(unsigned long c) {
   if (fat == nullptr || directory == nullptr) return 0;
   RTXSemaphoreBlock lock(Sync());
-  directory->FirstCluster(entry, c);
-  directory->SetDirty(entry);
-  if (DirEntry* twin = Twin()) {
+  if (DirEntry* twin = StartAt(c)) {
     // The header leads straight to the new chain: its last raw cluster on
     // disk, and its link in the working table too (otherwise removing the
     // file would free the old chain and lose the new one).
@@ -391,9 +395,7 @@ int AudioFile::FlattenCluster(unsigned long c) {
 int AudioFile::NewFlattenClusterChain(unsigned long c) {
   if (fat == nullptr || directory == nullptr) return 0;
   RTXSemaphoreBlock lock(Sync());
-  directory->FirstCluster(entry, c);
-  directory->SetDirty(entry);
-  if (DirEntry* twin = Twin()) {
+  if (DirEntry* twin = StartAt(c)) {
     directory->FirstRealCluster(twin, fat->MetaToRealCluster(c));
     directory->SetDirty(twin);
   }

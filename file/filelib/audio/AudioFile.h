@@ -139,6 +139,8 @@ class AudioFile : public RFATFile {
  private:
   int MegaCount() const;
   DirEntry* Twin() const;
+  // The entry made to start at cluster c, under the lock; its twin, if any.
+  DirEntry* StartAt(unsigned long c);
   // The volume's waiting header records, and this file's among them (null
   // when none waits).
   CDList<BwavHeaderInfo>* Waiting(BwavHeaderInfo** mine) const;

@@ -299,6 +299,8 @@ class Directory {
   void TranslateDiskTable();
   bool IsFixedRoot() const { return entry == nullptr; }
   int ReadHeaderSectors(unsigned long cluster, unsigned char* out);
+  int HeaderNumber(unsigned long cluster, int at, int width, char const* format);
+  void HeaderText(unsigned long cluster, int at, int width, char* out);
   int ReadHeaderCluster(unsigned long cluster, std::unique_ptr<unsigned char[]>* out,
                         unsigned long* size);
   // The working entry of a copied twin: "SND", size less the header,

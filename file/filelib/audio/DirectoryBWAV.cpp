@@ -254,40 +254,42 @@ int Directory::ReadHeaderSectors(unsigned long cluster, unsigned char* out) {
   return volume->ReadSectors(out, cluster, 0, 2);
 }
 
-int Directory::GetBWAVHeaderProjectNumber(unsigned long cluster) {
+// The number the format reads from the header's `width`-byte field at `at`; 0
+// when unreadable or absent.
+int Directory::HeaderNumber(unsigned long cluster, int at, int width, char const* format) {
   unsigned char h[1024];
   if (ReadHeaderSectors(cluster, h) != 0) return 0;
   char text[8] = {};
-  std::memcpy(text, h + 44, 7);
+  std::memcpy(text, h + at, static_cast<size_t>(width));
   int n = 0;
-  return std::sscanf(text, "PROJ%d", &n) == 1 ? n : 0;
+  return std::sscanf(text, format, &n) == 1 ? n : 0;
+}
+
+// The header's `width`-byte text field at `at` into out (empty when
+// unreadable).
+void Directory::HeaderText(unsigned long cluster, int at, int width, char* out) {
+  if (out == nullptr) return;
+  unsigned char h[1024];
+  out[0] = 0;
+  if (ReadHeaderSectors(cluster, h) != 0) return;
+  std::memcpy(out, h + at, static_cast<size_t>(width));
+  out[width] = 0;
+}
+
+int Directory::GetBWAVHeaderProjectNumber(unsigned long cluster) {
+  return HeaderNumber(cluster, 44, 7, "PROJ%d");
 }
 
 int Directory::GetBWAVHeaderTrackNumber(unsigned long cluster) {
-  unsigned char h[1024];
-  if (ReadHeaderSectors(cluster, h) != 0) return 0;
-  char text[7] = {};
-  std::memcpy(text, h + 69, 6);
-  int n = 0;
-  return std::sscanf(text, "TRK%d", &n) == 1 ? n : 0;
+  return HeaderNumber(cluster, 69, 6, "TRK%d");
 }
 
 void Directory::GetBWAVHeaderDate(unsigned long cluster, char* out) {
-  if (out == nullptr) return;
-  unsigned char h[1024];
-  out[0] = 0;
-  if (ReadHeaderSectors(cluster, h) != 0) return;
-  std::memcpy(out, h + 364, 10);
-  out[10] = 0;
+  HeaderText(cluster, 364, 10, out);
 }
 
 void Directory::GetBWAVHeaderTime(unsigned long cluster, char* out) {
-  if (out == nullptr) return;
-  unsigned char h[1024];
-  out[0] = 0;
-  if (ReadHeaderSectors(cluster, h) != 0) return;
-  std::memcpy(out, h + 374, 8);
-  out[8] = 0;
+  HeaderText(cluster, 374, 8, out);
 }
 
 long long Directory::GetBWAVHeaderStartSample(unsigned long cluster) {

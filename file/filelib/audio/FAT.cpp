@@ -282,26 +282,33 @@ void FAT::StoreCluster(DirEntry* entry, unsigned long value) const {
   if (entry != nullptr) entry->Field16(26, static_cast<unsigned>(value & 0xFFFF));
 }
 
-unsigned long DOS20FAT::StoredCluster(DirEntry const* entry) const {
+// A number wider than 16 bits keeps its high half in a second word of the
+// entry, where the variant puts it.
+unsigned long FAT::StoredSplitCluster(DirEntry const* entry, unsigned highAt) {
   if (entry == nullptr) return 0;
-  return entry->Field16(26) | (static_cast<unsigned long>(entry->Field16(12)) << 16);
+  return entry->Field16(26) | (static_cast<unsigned long>(entry->Field16(highAt)) << 16);
+}
+
+void FAT::StoreSplitCluster(DirEntry* entry, unsigned long value, unsigned highAt) {
+  if (entry == nullptr) return;
+  entry->Field16(26, static_cast<unsigned>(value & 0xFFFF));
+  entry->Field16(highAt, static_cast<unsigned>((value >> 16) & 0xFFFF));
+}
+
+unsigned long DOS20FAT::StoredCluster(DirEntry const* entry) const {
+  return StoredSplitCluster(entry, 12);
 }
 
 void DOS20FAT::StoreCluster(DirEntry* entry, unsigned long value) const {
-  if (entry == nullptr) return;
-  entry->Field16(26, static_cast<unsigned>(value & 0xFFFF));
-  entry->Field16(12, static_cast<unsigned>((value >> 16) & 0xFFFF));
+  StoreSplitCluster(entry, value, 12);
 }
 
 unsigned long DOS32FAT::StoredCluster(DirEntry const* entry) const {
-  if (entry == nullptr) return 0;
-  return entry->Field16(26) | (static_cast<unsigned long>(entry->Field16(20)) << 16);
+  return StoredSplitCluster(entry, 20);
 }
 
 void DOS32FAT::StoreCluster(DirEntry* entry, unsigned long value) const {
-  if (entry == nullptr) return;
-  entry->Field16(26, static_cast<unsigned>(value & 0xFFFF));
-  entry->Field16(20, static_cast<unsigned>((value >> 16) & 0xFFFF));
+  StoreSplitCluster(entry, value, 20);
 }
 
 unsigned long FAT::FirstCluster(DirEntry const* entry) const {
@@ -574,21 +581,22 @@ int FAT::Copies(int* copies) const {
 }
 
 int FAT::ReadSectors(int copy, unsigned long first, unsigned long count) {
-  ::BootSector* boot = Boot();
-  if (boot == nullptr) return ERR_NO_VOLUME;
-  std::vector<unsigned char>& t = DiskTable();
-  if (first + count > sectorsPerFAT || t.empty()) return ERR_INVALID_FAT;
-  return volume->ReadSectors(t.data() + first * sectorSize, boot->FirstFATSector(copy) + first,
-                             static_cast<unsigned>(count));
+  return TransferSectors(false, copy, first, count);
 }
 
 int FAT::WriteSectors(int copy, unsigned long first, unsigned long count) {
+  return TransferSectors(true, copy, first, count);
+}
+
+int FAT::TransferSectors(bool write, int copy, unsigned long first, unsigned long count) {
   ::BootSector* boot = Boot();
   if (boot == nullptr) return ERR_NO_VOLUME;
   std::vector<unsigned char>& t = DiskTable();
   if (first + count > sectorsPerFAT || t.empty()) return ERR_INVALID_FAT;
-  return volume->WriteSectors(t.data() + first * sectorSize, boot->FirstFATSector(copy) + first,
-                              static_cast<unsigned>(count));
+  unsigned char* const at = t.data() + first * sectorSize;
+  unsigned long const sector = boot->FirstFATSector(copy) + first;
+  auto const n = static_cast<unsigned>(count);
+  return write ? volume->WriteSectors(at, sector, n) : volume->ReadSectors(at, sector, n);
 }
 
 bool FAT::IsValid() const {

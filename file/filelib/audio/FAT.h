@@ -238,6 +238,8 @@ class FAT {
   // The raw cluster number a directory entry stores.
   virtual unsigned long StoredCluster(DirEntry const* entry) const;
   virtual void StoreCluster(DirEntry* entry, unsigned long value) const;
+  static unsigned long StoredSplitCluster(DirEntry const* entry, unsigned highAt);
+  static void StoreSplitCluster(DirEntry* entry, unsigned long value, unsigned highAt);
   // The raw-cluster operations mean something: a metacluster volume or a
   // 32-bit table.
   bool HasRawClusters() const { return meta > 1 || version == 3; }
@@ -256,6 +258,7 @@ class FAT {
   void ForgetDiskValues();
   // The table that goes to disk.
   std::vector<unsigned char>& DiskTable() { return meta > 1 ? raw : next; }
+  int TransferSectors(bool write, int copy, unsigned long first, unsigned long count);
   int WriteRuns(int copy, ::DirtyMask const& mask);
   int WriteDirtySectors();
   void KeepInRecoveryCopy();

@@ -26,6 +26,8 @@
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/records/FileVolume.h"
 
+class BFile;
+
 class Fat32Volume : public FileVolume {
  public:
   // device: the platform device number of the host volume to attach (host
@@ -239,6 +241,7 @@ class Fat32Volume : public FileVolume {
   int HoldBootSector(bool* readHere);
   // Host-drive halves of the path operations.
   int HostStatus(int status) const;
+  int NewHostFile(char const* path, BFile* created);
   // 0 when a cluster may be moved by the named call: the volume mounted and
   // not a host drive, and the cluster inside the table (one outside it
   // would reach outside the data area).
@@ -246,6 +249,7 @@ class Fat32Volume : public FileVolume {
   // The path lookup behind InitFindFirst; current receives the first match
   // of each folder on the way when given.
   int Lookup(DirMatch* m, char const* path, unsigned char filter, DirEntry** current);
+  int LookupFirst(DirMatch* m, char const* path, unsigned char filter, int missing, DirEntry** e);
   // Removes one cache slot (the directory destroyed), and first the
   // folders cached below it.
   void DropCached(int index);

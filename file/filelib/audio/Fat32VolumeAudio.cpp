@@ -237,15 +237,24 @@ int Fat32Volume::AudioRemoveFile(char const* path) {
   return Update(1);
 }
 
+// The first entry the path names into *e, with the folder held in *m:
+// 0, the lookup's status, or `missing` when nothing matches.
+int Fat32Volume::LookupFirst(DirMatch* m, char const* path, unsigned char filter, int missing,
+                             DirEntry** e) {
+  int const status = Lookup(m, path, filter, nullptr);
+  if (status != 0) return status;
+  *e = m->FindFirst(0);
+  return *e != nullptr ? 0 : missing;
+}
+
 int Fat32Volume::AudioRenameFile(char const* path, char const* newName) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   // A new name, not a path: it stays in its folder.
   if (!Directory::IsAcceptableName(newName) || HasWildcard(newName)) return B_BAD_VALUE;
   DirMatch m;
-  int status = Lookup(&m, path, DirMatch::kNormal, nullptr);
+  DirEntry* e = nullptr;
+  int status = LookupFirst(&m, path, DirMatch::kNormal, ERR_FILE_NOT_FOUND, &e);
   if (status != 0) return status;
-  DirEntry* e = m.FindFirst(0);
-  if (e == nullptr) return ERR_FILE_NOT_FOUND;
   Directory* dir = m.Dir();
   DirMatch other(dir, newName, 0, true);
   for (DirEntry* found = other.FindFirst(0); found != nullptr; found = other.FindNext(0))
@@ -537,10 +546,9 @@ int Fat32Volume::AudioCreateDir(char const* path, int attributes, bool longName)
 int Fat32Volume::AudioRemoveDir(char const* path, int recursive, bool viaDirectory) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   DirMatch m;
-  int status = Lookup(&m, path, DirMatch::kSubdir, nullptr);
+  DirEntry* e = nullptr;
+  int status = LookupFirst(&m, path, DirMatch::kSubdir, ERR_DIR_NOT_FOUND, &e);
   if (status != 0) return status;
-  DirEntry* e = m.FindFirst(0);
-  if (e == nullptr) return ERR_DIR_NOT_FOUND;
   Directory* parent = m.Dir();
   Directory* sub = nullptr;
   status = GetDir(&sub, e, parent);
@@ -595,11 +603,9 @@ int Fat32Volume::AudioCountEntries(char const* path, int* files, int* damaged, l
     if (dir == nullptr) return ERR_NO_VOLUME;
   } else {
     DirMatch m;
-    int status = Lookup(&m, path, DirMatch::kSubdir, nullptr);
-    if (status != 0) return status;
-    DirEntry* e = m.FindFirst(0);
-    if (e == nullptr) return ERR_DIR_NOT_FOUND;
-    status = GetDir(&dir, e, m.Dir());
+    DirEntry* e = nullptr;
+    int status = LookupFirst(&m, path, DirMatch::kSubdir, ERR_DIR_NOT_FOUND, &e);
+    if (status == 0) status = GetDir(&dir, e, m.Dir());
     if (status != 0) return status;
     folder = path;
   }

@@ -139,25 +139,27 @@ int Fat32Volume::FileClose(FileBuffer* buffer) {
   return 0;
 }
 
-int Fat32Volume::CreateFile(char const* path, unsigned char attributes) {
-  if (!IsHostDrive()) return AudioCreateFile(path, attributes);
+// A new host file at a path of the volume, opened into *created: 0, the
+// volume's code for a bad or taken path, or the host's status.
+int Fat32Volume::NewHostFile(char const* path, BFile* created) {
   std::string file;
   if (HostPath(path, &file) != 0) return ERR_FILE_NOT_FOUND;
   if (Exists(file)) return ERR_DUPLICATE_FILENAME;
-  BFile created(file.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-  status_t const status = created.InitCheck();
-  if (status == B_FILE_EXISTS) return ERR_DUPLICATE_FILENAME;
-  return HostStatus(status);
+  status_t const status =
+      created->SetTo(file.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+  return status == B_FILE_EXISTS ? ERR_DUPLICATE_FILENAME : status;
+}
+
+int Fat32Volume::CreateFile(char const* path, unsigned char attributes) {
+  if (!IsHostDrive()) return AudioCreateFile(path, attributes);
+  BFile created;
+  return HostStatus(NewHostFile(path, &created));
 }
 
 int Fat32Volume::ReserveFile(char const* path, long long size) {
   if (!IsHostDrive()) return AudioReserveFile(path, size);
-  std::string file;
-  if (HostPath(path, &file) != 0) return ERR_FILE_NOT_FOUND;
-  if (Exists(file)) return ERR_DUPLICATE_FILENAME;
-  BFile created(file.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-  status_t status = created.InitCheck();
-  if (status == B_FILE_EXISTS) return ERR_DUPLICATE_FILENAME;
+  BFile created;
+  int status = NewHostFile(path, &created);
   if (status == B_OK && size > 0) status = created.SetSize(size);
   if (status == B_DEVICE_FULL) return ERR_DISK_FULL;
   return HostStatus(status);

@@ -177,35 +177,14 @@ bool TRanrotWGenerator::SaveState() const {
 void RandomizeIndeces(int& first, int& second, int& third, TRanrotWGenerator& generator) {
   generator.SetInterval(1, 3);
   int const a = generator.iRandom();
-  if (a == 1) {
-    first = 0;
-    generator.SetInterval(2, 3);
-    if (generator.iRandom() == 2) {
-      second = 1;
-      third = 2;
-    } else {
-      second = 2;
-      third = 1;
-    }
-  } else if (a == 2) {
-    first = 1;
-    generator.SetInterval(1, 2);
-    if (generator.iRandom() == 1) {
-      second = 0;
-      third = 2;
-    } else {
-      second = 2;
-      third = 0;
-    }
-  } else {
-    first = 2;
-    generator.SetInterval(1, 2);
-    if (generator.iRandom() == 1) {
-      second = 0;
-      third = 1;
-    } else {
-      second = 1;
-      third = 0;
-    }
-  }
+  first = a == 1 ? 0 : a == 2 ? 1 : 2;
+  // The two left, in order; the second draw is from 2-3 after a first 0,
+  // else from 1-2, its low value keeping that order.
+  int const low = first == 0 ? 1 : 0;
+  int const high = first == 2 ? 1 : 2;
+  int const from = first == 0 ? 2 : 1;
+  generator.SetInterval(from, from + 1);
+  bool const inOrder = generator.iRandom() == from;
+  second = inOrder ? low : high;
+  third = inOrder ? high : low;
 }

@@ -21,6 +21,32 @@ constexpr unsigned short kReadWriteFlags = 0x002;     // an existing file
 
 constexpr size_t kGather = 256 * 1024;
 
+// A host call that returns nothing: 0, or `failed` when it throws.
+template <class Call>
+int Guarded(Call call, int failed) {
+  try {
+    call();
+  } catch (RTXException const&) {
+    return failed;
+  }
+  return 0;
+}
+
+// A host transfer of `length` bytes, its count into *done when asked:
+// `failed` when it throws or fails, and when it ends short of a `whole` one.
+template <class Call>
+int Transfer(Call call, int length, int* done, int failed, bool whole) {
+  long n;
+  try {
+    n = call();
+  } catch (RTXException const&) {
+    return failed;
+  }
+  if (n < 0) return failed;
+  if (done != nullptr) *done = static_cast<int>(n);
+  return whole && n < length ? failed : 0;
+}
+
 }  // namespace
 
 BeOSFileBuffer::BeOSFileBuffer(ZString const& hostPath, int m)
@@ -50,12 +76,7 @@ int BeOSFileBuffer::Open(bool create) {
   unsigned short flags = kReadFlags;
   if (mode == 1) flags = kWriteFlags;
   if (mode == 2) flags = create ? kReadWriteNewFlags : kReadWriteFlags;
-  try {
-    hostEntry->Open(path, flags);
-  } catch (RTXException const&) {
-    return ERR_FILE_OPEN;
-  }
-  return 0;
+  return Guarded([&] { hostEntry->Open(path, flags); }, ERR_FILE_OPEN);
 }
 
 int BeOSFileBuffer::Close() {
@@ -75,36 +96,18 @@ long BeOSFileBuffer::Seek(unsigned long position) {
 
 int BeOSFileBuffer::SeekToBeginning() {
   if (Flush() != 0) return ERR_FILE_READ;
-  try {
-    hostEntry->SeekToBegin();
-  } catch (RTXException const&) {
-    return ERR_FILE_READ;
-  }
-  return 0;
+  return Guarded([&] { hostEntry->SeekToBegin(); }, ERR_FILE_READ);
 }
 
 int BeOSFileBuffer::SeekToEnd() {
   if (Flush() != 0) return ERR_FILE_READ;
-  try {
-    hostEntry->SeekToEnd();
-  } catch (RTXException const&) {
-    return ERR_FILE_READ;
-  }
-  return 0;
+  return Guarded([&] { hostEntry->SeekToEnd(); }, ERR_FILE_READ);
 }
 
 int BeOSFileBuffer::Read(void* data, int length, int* got) {
   if (got != nullptr) *got = 0;
   if (Flush() != 0) return ERR_FILE_READ;
-  long n;
-  try {
-    n = hostEntry->Read(data, length);
-  } catch (RTXException const&) {
-    return ERR_FILE_READ;
-  }
-  if (n < 0) return ERR_FILE_READ;
-  if (got != nullptr) *got = static_cast<int>(n);
-  return 0;
+  return Transfer([&] { return hostEntry->Read(data, length); }, length, got, ERR_FILE_READ, false);
 }
 
 // A write the host ends part-way is a failed write: the caller must not take
@@ -119,39 +122,21 @@ int BeOSFileBuffer::Write(void const* data, int length, int* written) {
     return 0;
   }
   if (Flush() != 0) return ERR_FILE_WRITE;
-  long n;
-  try {
-    n = hostEntry->Write(data, length);
-  } catch (RTXException const&) {
-    return ERR_FILE_WRITE;
-  }
-  if (n < 0) return ERR_FILE_WRITE;
-  if (written != nullptr) *written = static_cast<int>(n);
-  return n < length ? ERR_FILE_WRITE : 0;
+  return Transfer([&] { return hostEntry->Write(data, length); }, length, written, ERR_FILE_WRITE,
+                  true);
 }
 
 int BeOSFileBuffer::WriteAt(long position, void const* data, int length, int* written) {
   if (written != nullptr) *written = 0;
   if (Flush() != 0) return ERR_FILE_WRITE;
-  long n;
-  try {
-    n = hostEntry->WriteAt(position, data, length);
-  } catch (RTXException const&) {
-    return ERR_FILE_WRITE;
-  }
-  if (n < 0) return ERR_FILE_WRITE;
-  if (written != nullptr) *written = static_cast<int>(n);
-  return n < length ? ERR_FILE_WRITE : 0;
+  return Transfer([&] { return hostEntry->WriteAt(position, data, length); }, length, written,
+                  ERR_FILE_WRITE, true);
 }
 
 int BeOSFileBuffer::WriteLine(void const* text) const {
   if (Flush() != 0) return ERR_FILE_WRITE;
-  try {
-    hostEntry->WriteLine(ZString(static_cast<char const*>(text)));
-  } catch (RTXException const&) {
-    return ERR_FILE_WRITE;
-  }
-  return 0;
+  return Guarded([&] { hostEntry->WriteLine(ZString(static_cast<char const*>(text))); },
+                 ERR_FILE_WRITE);
 }
 
 unsigned long BeOSFileBuffer::CurPos() const {

@@ -329,7 +329,12 @@ int NetInterface::WriteTextToNetFile(char const* key, char const* value, int max
     Printf("WriteTextToNetFile(): failed GetText");
     return -1;
   }
-  if (anchorKey != nullptr) Printf("WriteTextToNetFile(): Can't find keyword");
+  return NewLine("WriteTextToNetFile", key, value, anchorKey, closer);
+}
+
+int NetInterface::NewLine(char const* caller, char const* key, char const* value,
+                          char const* anchorKey, char const* closer) {
+  if (anchorKey != nullptr) Printf("%s(): Can't find keyword", caller);
   bool newline = false;
   char* at = InsertionPoint(text, anchorKey, &newline);
   std::string line = newline ? "\n" : "";
@@ -338,7 +343,7 @@ int NetInterface::WriteTextToNetFile(char const* key, char const* value, int max
   line += closer != nullptr ? closer : "";
   line += '\n';
   if (Splice(at, at, line, kFileTextSize) != 0) {
-    Printf("WriteTextToNetFile(): new file too big");
+    Printf("%s(): new file too big", caller);
     return -2;
   }
   return 0;
@@ -371,18 +376,8 @@ int NetInterface::WriteIPAddressToNetFile(char const* key, int first, int second
       return -2;
     }
   } else if (found == -1) {
-    if (anchorKey != nullptr) Printf("WriteIPAddressToNetFile(): Can't find keyword");
-    bool newline = false;
-    char* at = InsertionPoint(text, anchorKey, &newline);
-    std::string line = newline ? "\n" : "";
-    line += key;
-    line += address;
-    line += closer != nullptr ? closer : "";
-    line += '\n';
-    if (Splice(at, at, line, kFileTextSize) != 0) {
-      Printf("WriteIPAddressToNetFile(): new file too big");
-      return -2;
-    }
+    if (int const rc = NewLine("WriteIPAddressToNetFile", key, address, anchorKey, closer); rc != 0)
+      return rc;
   } else {
     Printf("WriteIPAddressToNetFile(): failed GetIPAddress");
     return -1;
@@ -567,9 +562,7 @@ int NetInterface::SaveNetworkConf() {
       edits << WriteTextToNetFile("ID_PASSWD=\"", hash.c_str(), 127, "ID_USER=\"", "\"");
     }
   }
-  if (edits.status != 0) return edits.status;
-  int const wrote = WriteFile();
-  return wrote < 0 ? -wrote : 0;
+  return WriteEdited(edits.status);
 }
 
 int NetInterface::SaveResolvConf() {
@@ -586,17 +579,18 @@ int NetInterface::SaveResolvConf() {
                                      secondaryDNS[1], secondaryDNS[0], 2, "nameserver", "");
   if (edits.status == 0) edits << WriteTextToNetFile("options timeout:", "3", 1, nullptr, "");
   if (edits.status == 0) edits << WriteTextToNetFile("options attempts:", "1", 1, nullptr, "");
-  if (edits.status != 0) return edits.status;
-  int const wrote = WriteFile();
-  return wrote < 0 ? -wrote : 0;
+  return WriteEdited(edits.status);
 }
 
 int NetInterface::SaveHostname() {
   int const size = ReadFile(kHostname);
   if (size < 0) return -size;
   if ((overlong & kHost) && hostName[0] == '\0') return 0;
-  int const rc = WriteTextToNetFile(nullptr, hostName, kTextSize - 1, nullptr, "");
-  if (rc != 0) return rc;
+  return WriteEdited(WriteTextToNetFile(nullptr, hostName, kTextSize - 1, nullptr, ""));
+}
+
+int NetInterface::WriteEdited(int status) {
+  if (status != 0) return status;
   int const wrote = WriteFile();
   return wrote < 0 ? -wrote : 0;
 }

@@ -145,6 +145,13 @@ class NetInterface {
   // Replaces [from, to) of the own text by the bytes given; -2 when the text
   // would be longer than limit characters (text unchanged).
   int Splice(char* from, char* to, std::string const& with, size_t limit);
+  // The edits' status, or once they all went in, the outcome of writing the
+  // file (0 or its error).
+  int WriteEdited(int status);
+  // A new line "key value closer" at the anchor's line (the end without
+  // one): 0, or -2 when the file would grow too big; `caller` names the log.
+  int NewLine(char const* caller, char const* key, char const* value, char const* anchorKey,
+              char const* closer);
   int InterfaceName(std::string* name);
 
   int32_t validDataFlag = 0;

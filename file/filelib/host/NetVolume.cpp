@@ -222,24 +222,20 @@ int NetVolume::OpenFTPConnection() {
     ftpConnected = 0;
   }
   Printf("FTP Open Host");
-  int const rc = FTPOpenHost(&connection);
-  if (rc < 0) {
-    Printf("FTPClient: Cannot open %s: %s", connection.host, FTPStrError(rc));
-    return rc;
-  }
-  ftpConnected = 1;
-  Printf("FTPClient: Opened %s", connection.host);
-  return 0;
+  return Connected(FTPOpenHost(&connection), 1, "open", "Opened");
 }
 
 int NetVolume::CloseFTPConnection() {
   if (!ftpConnected) return 0;
-  int const rc = FTPCloseHost(&connection);
+  return Connected(FTPCloseHost(&connection), 0, "close", "Closed");
+}
+
+int NetVolume::Connected(int rc, int connected, char const* verb, char const* done) {
   if (rc < 0) {
-    Printf("FTPClient: Cannot close %s: %s", connection.host, FTPStrError(rc));
+    Printf("FTPClient: Cannot %s %s: %s", verb, connection.host, FTPStrError(rc));
     return rc;
   }
-  ftpConnected = 0;
-  Printf("FTPClient: Closed %s", connection.host);
+  ftpConnected = connected;
+  Printf("FTPClient: %s %s", done, connection.host);
   return rc;
 }

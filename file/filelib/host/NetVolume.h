@@ -47,6 +47,9 @@ class NetVolume {
 
  private:
   void ApplyConnectionParameters();
+  // The result of opening or closing the connection, logged; on success
+  // the connection is marked `connected`.
+  int Connected(int rc, int connected, char const* verb, char const* done);
 
   NetServer* server;
   int32_t ftpInitialized = 0;

@@ -42,6 +42,14 @@ int EntryName(BEntry const& entry, char* buffer) {
   return CopyIn(buffer, name) ? 0 : static_cast<int>(B_NAME_TOO_LONG);
 }
 
+// The name, or the whole path, of a folder's own entry into buffer.
+int FolderText(BDirectory const& dir, char* buffer, bool wholePath) {
+  BEntry self;
+  status_t const status = dir.GetEntry(&self);
+  if (status != B_OK) return status;
+  return wholePath ? EntryPath(self, buffer) : EntryName(self, buffer);
+}
+
 }  // namespace
 
 // ---- construction and set-up
@@ -274,12 +282,7 @@ void MoDirExplorer::CurrentToMount() {
   if (!IsVolumeID()) RefreshCurrentPath();
 }
 
-int MoDirExplorer::RefreshCurrentPath() {
-  BEntry self;
-  status_t const status = currentDir.GetEntry(&self);
-  if (status != B_OK) return status;
-  return EntryPath(self, currentPath);
-}
+int MoDirExplorer::RefreshCurrentPath() { return FolderText(currentDir, currentPath, true); }
 
 int MoDirExplorer::PlaceAfter(char const* name) {
   BEntry target;
@@ -383,10 +386,7 @@ int MoDirExplorer::GetCurrentDirName(char*& name) {
     if (status == 0) std::strcpy(currentDirName, dirName);
     return status;
   }
-  BEntry self;
-  status_t const status = currentDir.GetEntry(&self);
-  if (status != B_OK) return status;
-  return EntryName(self, currentDirName);
+  return FolderText(currentDir, currentDirName, false);
 }
 
 int MoDirExplorer::GetCurrentDirPath(char*& path) {
@@ -451,10 +451,7 @@ int MoDirExplorer::GetMountDirName(char*& name) {
     mountDirName[0] = 0;
     return mountDir.InitCheck();
   }
-  BEntry mount;
-  status_t const status = mountDir.GetEntry(&mount);
-  if (status != B_OK) return status;
-  return EntryName(mount, mountDirName);
+  return FolderText(mountDir, mountDirName, false);
 }
 
 int MoDirExplorer::GetMountDirPath(char*& path) {
@@ -464,10 +461,7 @@ int MoDirExplorer::GetMountDirPath(char*& path) {
     mountPath[0] = 0;
     return 0;
   }
-  BEntry mount;
-  status_t const status = mountDir.GetEntry(&mount);
-  if (status != B_OK) return status;
-  return EntryPath(mount, mountPath);
+  return FolderText(mountDir, mountPath, true);
 }
 
 int MoDirExplorer::GetWorkingName(char*& name) {

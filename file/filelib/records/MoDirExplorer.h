@@ -165,7 +165,9 @@ class MoDirExplorer {
   static bool Fits(BEntry const& entry, int kind);
   static bool IsBell(BEntry const& entry);
   // Data-set helpers.
-  FileVolume* VolumeOf(char letter, char const* path);
+  // The volume holding the path becomes the explorer's: 0, or
+  // ERR_NO_VOLUME with the volume kept.
+  int UseVolumeOf(char letter, char const* path);
   int FindSingleProject(char const* folder, char* path, int size);
 
   int32_t initMode = 1;

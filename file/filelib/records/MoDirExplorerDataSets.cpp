@@ -40,11 +40,14 @@ void Append(char* description, char const* text) {
 
 }  // namespace
 
-FileVolume* MoDirExplorer::VolumeOf(char letter, char const* path) {
-  if (theFileSystem == nullptr) return nullptr;
+int MoDirExplorer::UseVolumeOf(char letter, char const* path) {
+  if (theFileSystem == nullptr) return ERR_NO_VOLUME;
   char drive[4 * kTextSize];
   std::snprintf(drive, sizeof drive, "%c:%s", letter, path);
-  return theFileSystem->GetVolume(drive, nullptr, true);
+  FileVolume* const holder = theFileSystem->GetVolume(drive, nullptr, true);
+  if (holder == nullptr) return ERR_NO_VOLUME;
+  volume = holder;
+  return 0;
 }
 
 bool MoDirExplorer::IsDSET() {
@@ -87,9 +90,7 @@ int MoDirExplorer::GetDataSetFileName(char*& name, char*& extension) {
                     name, extension);
   };
   makePath(kExtensions[0]);
-  FileVolume* const holder = VolumeOf(letter, path);
-  if (holder == nullptr) return ERR_NO_VOLUME;
-  volume = holder;
+  if (int const rc = UseVolumeOf(letter, path); rc != 0) return rc;
   for (char const* ext : kExtensions) {
     makePath(ext);
     if (volume->IsFile(path, 1)) return 0;
@@ -170,9 +171,7 @@ int MoDirExplorer::GetDataSetDesc(char*& description) {
                   number, extension);
   };
   recordPath(kExtensions[0]);
-  FileVolume* const holder = VolumeOf(letter, record);
-  if (holder == nullptr) return ERR_NO_VOLUME;
-  volume = holder;
+  if (int const rc = UseVolumeOf(letter, record); rc != 0) return rc;
 
   if (!volume->IsFile(record, 1)) {
     recordPath(".TMP");

@@ -15,6 +15,7 @@
 #include "file/filelib/audio/DirMatch.h"
 #include "file/filelib/audio/Directory.h"
 #include "tests/support/FatFixture.h"
+#include "file/filelib/tests/WaveReadBack.h"
 
 namespace {
 
@@ -470,16 +471,13 @@ TEST_F(AudioFileTest, HeaderUpdatesWaitForTheFoldersUpdate) {
     EXPECT_EQ(bytes.substr(b), x.pcm);
     std::string const host = temp + "/take.wav";
     MakeHostFile(host, bytes);
-    SF_INFO info = {};
-    SNDFILE* sf = sf_open(host.c_str(), SFM_READ, &info);
-    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-    EXPECT_EQ(info.samplerate, 48000);
-    EXPECT_EQ(info.frames, static_cast<sf_count_t>(x.pcm.size() / 2));
-    SF_BROADCAST_INFO bext = {};
-    ASSERT_EQ(sf_command(sf, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
-    EXPECT_EQ(bext.time_reference_low, x.reference);
-    EXPECT_STREQ(std::string(bext.description, 256).c_str(), description);
-    sf_close(sf);
+    audiotest::WaveReadBack wave;
+    ASSERT_NO_FATAL_FAILURE(audiotest::ReadBackWave(host, &wave));
+    EXPECT_EQ(wave.info.samplerate, 48000);
+    EXPECT_EQ(wave.info.frames, static_cast<sf_count_t>(x.pcm.size() / 2));
+    ASSERT_TRUE(wave.hasBext);
+    EXPECT_EQ(wave.bext.time_reference_low, x.reference);
+    EXPECT_STREQ(std::string(wave.bext.description, 256).c_str(), description);
   }
   platform::RunResult r = Fsck();
   EXPECT_EQ(r.exitCode, 0) << r.output;

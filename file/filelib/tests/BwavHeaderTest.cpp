@@ -14,6 +14,7 @@
 #include "file/filelib/audio/Directory.h"
 #include "file/filelib/records/FileBuffer.h"
 #include "tests/support/FatFixture.h"
+#include "file/filelib/tests/WaveReadBack.h"
 #include "tests/support/Bytes.h"
 #include "tests/support/GuardedBytes.h"
 
@@ -91,20 +92,19 @@ TEST_F(BwavHeaderTest, HeadedFileReadsInLibsndfileAndSoxi) {
     std::string const wav = temp + "/take" + std::to_string(bytes) + ".wav";
     MakeHostFile(wav, std::string(file.begin(), file.end()));
 
-    SF_INFO sfinfo = {};
-    SNDFILE* sf = sf_open(wav.c_str(), SFM_READ, &sfinfo);
-    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-    EXPECT_EQ(sfinfo.samplerate, 48000);
-    EXPECT_EQ(sfinfo.channels, 1);
-    EXPECT_EQ(sfinfo.frames, static_cast<sf_count_t>(frames));
-    EXPECT_EQ(sfinfo.format & SF_FORMAT_SUBMASK, bytes == 2 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
-    SF_BROADCAST_INFO bext = {};
-    ASSERT_EQ(sf_command(sf, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
+    audiotest::WaveReadBack wave;
+    ASSERT_NO_FATAL_FAILURE(audiotest::ReadBackWave(wav, &wave));
+    EXPECT_EQ(wave.info.samplerate, 48000);
+    EXPECT_EQ(wave.info.channels, 1);
+    EXPECT_EQ(wave.info.frames, static_cast<sf_count_t>(frames));
+    EXPECT_EQ(wave.info.format & SF_FORMAT_SUBMASK,
+              bytes == 2 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
+    ASSERT_TRUE(wave.hasBext);
+    SF_BROADCAST_INFO const& bext = wave.bext;
     EXPECT_STREQ(std::string(bext.description, 256).c_str(), description);
     EXPECT_EQ(std::string(bext.originator, 32).find(" -x") != std::string::npos, true);
     EXPECT_EQ(bext.time_reference_low, 441000u);
     EXPECT_EQ(bext.version, 1);
-    sf_close(sf);
 
     platform::RunResult r = Tool("/usr/bin/soxi", {wav});
     ASSERT_TRUE(r.Succeeded()) << r.errors;
@@ -153,12 +153,20 @@ TEST_F(BwavHeaderTest, NativeAudioFolderKeepsTwoViews) {
   std::string const wav = temp + "/native.wav";
   ASSERT_TRUE(Tool("/usr/bin/mcopy", {"-n", "-i", path, "::AUDIO/00000002.WAV", wav}).Succeeded());
   EXPECT_EQ(ReadHostFile(wav).size(), pcm.size() + c);
-  SF_INFO sfinfo = {};
-  SNDFILE* sf = sf_open(wav.c_str(), SFM_READ, &sfinfo);
-  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-  EXPECT_EQ(sfinfo.samplerate, 44100);
-  EXPECT_EQ(sfinfo.frames, static_cast<sf_count_t>(pcm.size() / 2));
-  sf_close(sf);
+  audiotest::WaveReadBack wave;
+  ASSERT_NO_FATAL_FAILURE(audiotest::ReadBackWave(wav, &wave));
+  EXPECT_EQ(wave.info.samplerate, 44100);
+  EXPECT_EQ(wave.info.frames, static_cast<sf_count_t>(pcm.size() / 2));
+  // The origination date and time as libsndfile reads them.
+  ASSERT_TRUE(wave.hasBext);
+  char date[11];
+  char time[9];
+  audio->GetBWAVHeaderDate(header, date);
+  audio->GetBWAVHeaderTime(header, time);
+  EXPECT_EQ(std::strlen(date), 10u);
+  EXPECT_EQ(std::string(date), std::string(wave.bext.origination_date, 10));
+  EXPECT_EQ(std::strlen(time), 8u);
+  EXPECT_EQ(std::string(time), std::string(wave.bext.origination_time, 8));
   EXPECT_EQ(audio->GetBWAVHeaderProjectNumber(header), 2);
   EXPECT_EQ(audio->GetBWAVHeaderTrackNumber(header), 1);
   EXPECT_EQ(audio->GetBWAVHeaderStartSample(header), 96000);

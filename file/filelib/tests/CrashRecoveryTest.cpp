@@ -84,6 +84,32 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     std::snprintf(name, sizeof name, "%08x.SND", m->Dir()->EntryIndex(*e));
     m->Dir()->Pattern(*e, name);
   }
+  // In the writer's process only the writer runs.
+  void SetUp() override {
+    voltest::VolumeTest::SetUp();
+    if (std::getenv(kWriterEnv) != nullptr &&
+        std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) != "Writer")
+      GTEST_SKIP();
+  }
+  // A take being recorded into \AUDIO: its folder held by `m` until
+  // DeInitFindFirst, its entry and name, the file open over it and what its
+  // clusters hold.
+  struct Take {
+    DirMatch m;
+    DirEntry* e = nullptr;
+    char name[16] = {};
+    std::optional<AudioFile> file;
+    std::string all;
+  };
+  // A new take with a mono header of `description` and `count` clusters
+  // recorded into it.
+  void RecordTake(Fat32Volume* v, Take* take, char* description, int count) {
+    ASSERT_NO_FATAL_FAILURE(NewTake(v, &take->m, &take->e, take->name));
+    take->file.emplace(v, take->m.Dir(), take->e);
+    take->file->CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
+    take->all = RecordClusters(v, *take->file, count);
+    ASSERT_FALSE(HasFailure());
+  }
   void TearDown() override {
     manager.reset();
     MORVU_useCFTFlag = 0;
@@ -131,6 +157,14 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     return MountAt(image, device);
   }
 
+  // A fresh recorder disk, mounted for recovery when asked; null when a
+  // step failed.
+  Fat32Volume* NewRecorderDisk(std::string const& image, bool recovering) {
+    FormatRecorderDisk(image);
+    if (HasFatalFailure()) return nullptr;
+    return recovering ? MountRecovering(image) : MountAt(image);
+  }
+
   // A fresh recorder disk mounted for recovery with an empty \AUDIO, opened
   // for recording as the recorder opens it: the open flag on the disk and
   // the task's messages of it handled. Null when a step failed. With
@@ -152,17 +186,15 @@ class CrashRecoveryTest : public voltest::VolumeTest {
   }
 
   // A fresh recorder disk mounted for recovery, with an empty take
-  // \AUDIO\00000001.SND found into *m and *e; null when a step failed.
-  Fat32Volume* RecorderDiskWithTake(std::string const& image, DirMatch* m, DirEntry** e) {
-    FormatRecorderDisk(image);
-    if (HasFatalFailure()) return nullptr;
-    Fat32Volume* v = MountRecovering(image);
+  // \AUDIO\00000001.SND found into the take; null when a step failed.
+  Fat32Volume* RecorderDiskWithTake(std::string const& image, Take* take) {
+    Fat32Volume* v = NewRecorderDisk(image, true);
     if (v == nullptr) return nullptr;
     EXPECT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
     EXPECT_EQ(v->CreateFile("\\AUDIO\\00000001.SND", 0), 0);
-    EXPECT_EQ(v->InitFindFirst(m, "\\AUDIO\\00000001.SND", 0), 0);
-    *e = m->FindFirst(0);
-    return *e != nullptr ? v : nullptr;
+    EXPECT_EQ(v->InitFindFirst(&take->m, "\\AUDIO\\00000001.SND", 0), 0);
+    take->e = take->m.FindFirst(0);
+    return take->e != nullptr ? v : nullptr;
   }
 
   // The next start after a crash: the image mounted, still open for
@@ -182,6 +214,12 @@ class CrashRecoveryTest : public voltest::VolumeTest {
     platform::RunResult const r = fattools::Tool(
         "/usr/bin/mdir", {"-b", "-i", image + "@@" + std::to_string(32 * 512), "::/AUDIO"});
     return r.output;
+  }
+
+  // The little-endian 32-bit word at `at` of a wave file's bytes.
+  static unsigned long Le32At(std::string const& wav, size_t at) {
+    auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
   }
 
   static std::string ReadFile(Fat32Volume* v, char const* path) {
@@ -260,7 +298,6 @@ TEST_F(CrashRecoveryTest, Writer) {
 }
 
 TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/audio.img";
   ASSERT_NO_FATAL_FAILURE(FormatFat32Disk(image));
   fs->ResetVolume(kId);
@@ -368,24 +405,22 @@ TEST_F(CrashRecoveryTest, KilledWriterIsRecovered) {
 // update are known only to the copy; the restore keeps the header, links
 // the clusters and sizes both entries of the file.
 TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/recorder.img";
-  DirMatch m;
-  DirEntry* e = nullptr;
-  Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+  Take take;
+  Fat32Volume* v = RecorderDiskWithTake(image, &take);
   ASSERT_NE(v, nullptr);
   ASSERT_TRUE(v->IsNativeBWAV());
   unsigned long const unit = v->BytesPerCluster();
   std::vector<std::string> data;
   {
-    AudioFile file(v, m.Dir(), e);
+    AudioFile file(v, take.m.Dir(), take.e);
     char description[] = "PROJ001 Before the crash  TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     // The header record reaches the folder's .HDR copy through the task.
     manager->ProcessPending();  // with the links of the new folder and file
-    EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 1);
+    EXPECT_EQ(take.m.Dir()->RecoveryWavHeaderCount(), 1);
     {
-      std::ifstream in(platform::HostPaths::Map(m.Dir()->RecoveryWavHeaderName()),
+      std::ifstream in(platform::HostPaths::Map(take.m.Dir()->RecoveryWavHeaderName()),
                        std::ios::binary);
       std::string const hdr((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       ASSERT_EQ(hdr.size(), 304u);
@@ -395,7 +430,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
       };
       EXPECT_EQ(word(0) | word(1) | word(2), 0u);
       EXPECT_EQ(word(3), 1u);  // the track
-      EXPECT_EQ(word(4), static_cast<unsigned long>(m.Dir()->EntryIndex(e)));
+      EXPECT_EQ(word(4), static_cast<unsigned long>(take.m.Dir()->EntryIndex(take.e)));
       EXPECT_EQ(word(8), 48000u);
       EXPECT_EQ(word(9), 3u);
       EXPECT_EQ(hdr.substr(48, 32), std::string(description, 32));
@@ -407,7 +442,7 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
         // What the volume last wrote: two audio clusters.
         file.UpdateBWAVHeader(0, 0, 2 * unit, 1, 0, description, 1);
         ASSERT_EQ(v->Update(1), 0);
-        EXPECT_EQ(m.Dir()->RecoveryWavHeaderCount(), 0);  // on disk: started afresh
+        EXPECT_EQ(take.m.Dir()->RecoveryWavHeaderCount(), 0);  // on disk: started afresh
         v->OpenForCFT();
       }
     }
@@ -433,17 +468,15 @@ TEST_F(CrashRecoveryTest, RecorderDiskKeepsItsWaveHeadersThroughTheRestore) {
 // it ended within its last cluster. The restore follows the chain, and the
 // header keeps that end (the rest of the cluster is silence).
 TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRestore) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/stopped.img";
-  DirMatch m;
-  DirEntry* e = nullptr;
-  Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+  Take take;
+  Fat32Volume* v = RecorderDiskWithTake(image, &take);
   ASSERT_NE(v, nullptr);
   unsigned long const unit = v->BytesPerCluster();
   unsigned long const end = 3 * unit + unit / 3;  // the take's audio bytes
   std::string all;
   {
-    AudioFile file(v, m.Dir(), e);
+    AudioFile file(v, take.m.Dir(), take.e);
     char description[] = "PROJ001 Stopped in time   TRK001";
     file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
     manager->ProcessPending();
@@ -459,7 +492,7 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
     }
     // The stop: the entry in memory ends within the last cluster.
     file.Size(end);
-    m.Dir()->SetDirty(e);
+    take.m.Dir()->SetDirty(take.e);
   }
   // The copy's second sees the stop; the crash comes before the disk's update.
   CFTManager::Post(CFTManager::kFlush);
@@ -470,12 +503,8 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
   ASSERT_NE(v, nullptr);
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", all, unit, &wav));
-  auto le32 = [&](size_t at) {
-    auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
-  };
-  EXPECT_EQ(le32(unit - 4), end);      // the data chunk
-  EXPECT_EQ(le32(4), unit + end - 8);  // the RIFF size
+  EXPECT_EQ(Le32At(wav, unit - 4), end);      // the data chunk
+  EXPECT_EQ(Le32At(wav, 4), unit + end - 8);  // the RIFF size
 }
 
 // A take closed in an earlier pass, then trimmed by a save's reclaim that a
@@ -484,20 +513,18 @@ TEST_F(CrashRecoveryTest, ATakeStoppedAfterTheLastUpdateKeepsItsEndThroughTheRes
 // restore must not link the take's end back over the clusters the trim
 // gave back: the take keeps the trim, its header too.
 TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   for (bool const copySawTrim : {true, false}) {
     SCOPED_TRACE(copySawTrim ? "the folder's copy saw the trim" : "the folder's copy did not");
     std::string const image = temp + (copySawTrim ? "/trimmed.img" : "/trimmed-late.img");
-    DirMatch m;
-    DirEntry* e = nullptr;
-    Fat32Volume* v = RecorderDiskWithTake(image, &m, &e);
+    Take take;
+    Fat32Volume* v = RecorderDiskWithTake(image, &take);
     ASSERT_NE(v, nullptr);
     unsigned long const unit = v->BytesPerCluster();
     unsigned long const end = 4 * unit + unit / 3;  // the take's audio bytes when it stopped
     unsigned long const trimmed = 2 * unit;
     std::string all;
     {
-      AudioFile file(v, m.Dir(), e);
+      AudioFile file(v, take.m.Dir(), take.e);
       char description[] = "PROJ001 Closed earlier    TRK001";
       file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
       manager->ProcessPending();
@@ -505,7 +532,7 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
       ASSERT_FALSE(HasFailure());
       file.Size(end);
       file.UpdateBWAVHeader(0, 0, end, 1, 0, description, 1);
-      m.Dir()->SetDirty(e);
+      take.m.Dir()->SetDirty(take.e);
       ASSERT_EQ(v->Update(1), 0);
       // The next pass: its copies start from the disk, which holds the take closed.
       v->OpenForCFT();
@@ -540,11 +567,7 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
     }
     std::string wav;
     ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000001.WAV", kept, unit, &wav));
-    auto le32 = [&](size_t at) {
-      auto const* p = reinterpret_cast<unsigned char const*>(wav.data() + at);
-      return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned long>(p[3]) << 24);
-    };
-    EXPECT_EQ(le32(unit - 4), length);  // the data chunk
+    EXPECT_EQ(Le32At(wav, unit - 4), length);  // the data chunk
   }
 }
 
@@ -552,28 +575,19 @@ TEST_F(CrashRecoveryTest, AClosedTakeTrimmedBeforeTheCrashIsNotGrownByTheRestore
 // only in the copies (the folder's copy naming the audio's first cluster),
 // and the restore brings the file back whole, header in front.
 TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopies) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/unwritten.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
   // A record file as the engine makes one: an entry of the folder in memory.
-  DirMatch m;
-  DirEntry* e = nullptr;
-  char name[16];
-  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
-  ASSERT_STREQ(name, "00000002.SND");  // after "." and ".."
+  Take take;
+  char description[] = "PROJ001 Killed take        TRK001";
+  ASSERT_NO_FATAL_FAILURE(RecordTake(v, &take, description, 4));
+  ASSERT_STREQ(take.name, "00000002.SND");  // after "." and ".."
   unsigned long const unit = v->BytesPerCluster();
-  std::string all;
-  {
-    AudioFile file(v, m.Dir(), e);
-    char description[] = "PROJ001 Killed take        TRK001";
-    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    all = RecordClusters(v, file, 4);
-    ASSERT_FALSE(HasFailure());
-  }
+  take.file.reset();
   CFTManager::Post(CFTManager::kFlush);
   manager->ProcessPending();
-  v->DeInitFindFirst(&m);
+  v->DeInitFindFirst(&take.m);
   // The crash: the volume is dropped, nothing more reaches the disk.
   fs->ResetVolume(kId);
   // Nothing of the take is in the folder on disk.
@@ -586,9 +600,9 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
   ASSERT_NE(v, nullptr);
   EXPECT_TRUE(log->Has("CFT: Restored 00000002.SND")) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
-  EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000002.SND") == all);
+  EXPECT_TRUE(ReadFile(v, "\\AUDIO\\00000002.SND") == take.all);
   std::string wav;
-  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000002.WAV", all, unit, &wav));
+  ASSERT_NO_FATAL_FAILURE(ExpectWaveOnImage(v, image, "00000002.WAV", take.all, unit, &wav));
   EXPECT_NE(wav.find("Killed take"), std::string::npos);
 }
 
@@ -599,7 +613,6 @@ TEST_F(CrashRecoveryTest, ATakeWhoseEntryNeverReachedTheDiskComesBackFromTheCopi
 // take shorter than its entry (its table copy ends early) or one without
 // its header.
 TEST_F(CrashRecoveryTest, TheSecondsCopiesHoldWhatWasQueuedBeforeThem) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/queued.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
@@ -683,7 +696,6 @@ void SlowSync(BFile& file) {
 // notice is handled, the second's table, folder and region files at the
 // end of the second.
 TEST_F(CrashRecoveryTest, TheTasksFilesAreSyncedWithTheFileLockFree) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/sync.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
@@ -740,47 +752,39 @@ TEST_F(CrashRecoveryTest, TheTasksFilesAreSyncedWithTheFileLockFree) {
 // cluster; the restore takes the file from the copies, exactly as long as
 // its audio, header in front.
 TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopies) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/full.img";
   fattest::RecordingTarget* target = nullptr;
   Fat32Volume* v = RecorderDiskOpenForRecording(image, &target);
   ASSERT_NE(v, nullptr);
-  DirMatch m;
-  DirEntry* e = nullptr;
-  char name[16];
-  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+  Take take;
+  char description[] = "PROJ001 Filled the disk    TRK001";
+  ASSERT_NO_FATAL_FAILURE(RecordTake(v, &take, description, 4));
+  // The disk is full past the take: STOP writes the folder and the table,
+  // and the header waits.
+  target->refuseFrom = target->WrittenEnd();
+  take.file->UpdateBWAVHeader(0, 0, static_cast<unsigned long>(take.all.size()), 1, 0, description,
+                              0);
+  EXPECT_NE(v->Update(1), 0);
+  EXPECT_EQ(take.file->BWAVHeaderCluster(), 0u);
+  CFTManager::Post(CFTManager::kFlush);
+  manager->ProcessPending();
   unsigned long const unit = v->BytesPerCluster();
-  std::string all;
-  {
-    AudioFile file(v, m.Dir(), e);
-    char description[] = "PROJ001 Filled the disk    TRK001";
-    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    all = RecordClusters(v, file, 4);
-    ASSERT_FALSE(HasFailure());
-    // The disk is full past the take: STOP writes the folder and the
-    // table, and the header waits.
-    target->refuseFrom = target->WrittenEnd();
-    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
-    EXPECT_NE(v->Update(1), 0);
-    EXPECT_EQ(file.BWAVHeaderCluster(), 0u);
-    CFTManager::Post(CFTManager::kFlush);
-    manager->ProcessPending();
-  }
-  v->DeInitFindFirst(&m);
+  take.file.reset();
+  v->DeInitFindFirst(&take.m);
   fs->ResetVolume(kId);  // gone with the disk still full
   {
     std::string const onDisk = AudioFolderOnImage(image);
-    EXPECT_NE(onDisk.find(std::string(name, 8)), std::string::npos) << onDisk;
+    EXPECT_NE(onDisk.find(std::string(take.name, 8)), std::string::npos) << onDisk;
   }
 
   v = MountRestored(image);
   ASSERT_NE(v, nullptr);
-  EXPECT_TRUE(log->Has("CFT: Restored " + std::string(name))) << log->Text();
+  EXPECT_TRUE(log->Has("CFT: Restored " + std::string(take.name))) << log->Text();
   EXPECT_TRUE(v->ClosedForCFT(nullptr));
-  EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(name)).c_str()) == all);
+  EXPECT_TRUE(ReadFile(v, ("\\AUDIO\\" + std::string(take.name)).c_str()) == take.all);
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(
-      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+      ExpectWaveOnImage(v, image, std::string(take.name, 8) + ".WAV", take.all, unit, &wav));
   EXPECT_NE(wav.find("Filled the disk"), std::string::npos);
 }
 
@@ -789,7 +793,6 @@ TEST_F(CrashRecoveryTest, ATakeWhoseHeaderTheFullDiskRefusedComesBackFromTheCopi
 // a notice that came with no volume open, and a later open that starts
 // the header file afresh. The next start gives the take back as a wave.
 TEST_F(CrashRecoveryTest, AHeaderRecordOutlivesItsNoticeUntilTheHeaderIsOnTheDisk) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   struct Case {
     char const* name;
     bool dropped;   // a clear drops the notice before the task runs
@@ -853,36 +856,26 @@ TEST_F(CrashRecoveryTest, AHeaderRecordOutlivesItsNoticeUntilTheHeaderIsOnTheDis
 // keeps it. The take stays whole, the saved file too, and fsck.vfat finds
 // no cluster used twice nor an entry into free ones.
 TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/saving.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = NewRecorderDisk(image, true);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
   v->OpenForCFT();
-  DirMatch m;
-  DirEntry* e = nullptr;
-  char name[16];
-  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+  Take take;
+  char description[] = "PROJ001 Stopped take       TRK001";
+  ASSERT_NO_FATAL_FAILURE(RecordTake(v, &take, description, 4));
+  // The copies' last second falls while recording.
+  CFTManager::Post(CFTManager::kFlush);
+  manager->ProcessPending();
+  // STOP: the header and the entry go to the disk.
+  take.file->UpdateBWAVHeader(0, 0, static_cast<unsigned long>(take.all.size()), 1, 0, description,
+                              0);
+  ASSERT_EQ(v->ReclaimReservedClusters(1), 0);
+  ASSERT_EQ(v->Update(1), 0);
+  take.file.reset();
   unsigned long const unit = v->BytesPerCluster();
-  std::string all;
-  {
-    AudioFile file(v, m.Dir(), e);
-    char description[] = "PROJ001 Stopped take       TRK001";
-    file.CreateBWAVHeader(1, 48000, 3, 0, 0, 0, 1, 0, description);
-    all = RecordClusters(v, file, 4);
-    ASSERT_FALSE(HasFailure());
-    // The copies' last second falls while recording.
-    CFTManager::Post(CFTManager::kFlush);
-    manager->ProcessPending();
-    // STOP: the header and the entry go to the disk.
-    file.UpdateBWAVHeader(0, 0, static_cast<unsigned long>(all.size()), 1, 0, description, 0);
-    ASSERT_EQ(v->ReclaimReservedClusters(1), 0);
-    ASSERT_EQ(v->Update(1), 0);
-  }
-  v->DeInitFindFirst(&m);
+  v->DeInitFindFirst(&take.m);
   // The save writes a file; the copies never hear of it.
   std::string const saved = ClusterData(2 * unit, 99);
   ASSERT_NO_FATAL_FAILURE(WriteThroughBuffer(v, "\\PROJECTS\\PROJ01.TMP", saved));
@@ -894,7 +887,7 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
   unsigned long const start = v->BootSector()->FirstSector();
   std::string wav;
   ASSERT_NO_FATAL_FAILURE(
-      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+      ExpectWaveOnImage(v, image, std::string(take.name, 8) + ".WAV", take.all, unit, &wav));
   std::string const part = temp + "/part.img";
   ASSERT_TRUE(fattools::ExtractFrom(image, start * 512ull, part));
   platform::RunResult const r = fattools::Tool("/usr/sbin/fsck.vfat", {"-n", part});
@@ -906,11 +899,8 @@ TEST_F(CrashRecoveryTest, ACrashInTheSaveAfterATakeKeepsWhatTheDiskHolds) {
 // table's copy holds what the disk holds, and no partial region of an
 // earlier pass is left for a restore to put back over the tracks.
 TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/opening.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = NewRecorderDisk(image, true);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   DirMatch m;
@@ -950,7 +940,6 @@ TEST_F(CrashRecoveryTest, OpeningForRecordingStartsTheCopiesFromTheDisk) {
 // unit the new entry changed; a "headers saved" notice empties the header
 // file only while a volume is open.
 TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/notices.img";
   Fat32Volume* v = RecorderDiskOpenForRecording(image);
   ASSERT_NE(v, nullptr);
@@ -1018,11 +1007,8 @@ TEST_F(CrashRecoveryTest, TheTaskAppliesTheTakesAndTheFoldersNotices) {
 // the unit count is taken only while one is; without "/CFTDEBUG" nothing is
 // logged.
 TEST_F(CrashRecoveryTest, AGrownFoldersCopyGrowsThroughTheTask) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/grow.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountRecovering(image);
+  Fat32Volume* v = NewRecorderDisk(image, true);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", 0, false), 0);
   ASSERT_EQ(v->Update(1), 0);
@@ -1059,7 +1045,6 @@ TEST_F(CrashRecoveryTest, AGrownFoldersCopyGrowsThroughTheTask) {
 // The audio folder's copy: written whole when the folder is read, where it
 // changed each second, and compared with at the folder's next read.
 TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextRead) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/folder.img";
   ASSERT_NO_FATAL_FAILURE(FormatFat32Disk(image));
   MORVU_useCFTFlag = 1;
@@ -1137,11 +1122,8 @@ TEST_F(CrashRecoveryTest, AudioFolderCopyFollowsTheFolderAndIsComparedAtTheNextR
 // (hidden ones too), a take's header with its audio, and the clusters
 // reserved for recording: fsck.vfat then finds only those.
 TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/lost.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountAt(image);
+  Fat32Volume* v = NewRecorderDisk(image, false);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
   ASSERT_EQ(v->CreateDir("\\PROJECTS", 0, false), 0);
@@ -1215,11 +1197,8 @@ TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
 // writes puts its header on the disk with the size written by then. Once
 // the file is whole, its disk entry and its header take its whole size.
 TEST_F(CrashRecoveryTest, AWaveWrittenThroughItsEntryEndsWithItsWholeSizeOnTheDisk) {
-  if (std::getenv(kWriterEnv) != nullptr) GTEST_SKIP();
   std::string const image = temp + "/import.img";
-  FormatRecorderDisk(image);
-  if (HasFatalFailure()) return;
-  Fat32Volume* v = MountAt(image);
+  Fat32Volume* v = NewRecorderDisk(image, false);
   ASSERT_NE(v, nullptr);
   ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
   DirMatch m;

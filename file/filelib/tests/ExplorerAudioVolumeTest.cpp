@@ -108,12 +108,14 @@ class ExplorerAudioVolumeTest : public voltest::VolumeTest {
     ASSERT_EQ(v->FileClose(buffer), 0);
   }
 
-  // The file list as "path flags" (folders marked with a slash).
-  std::set<std::string> Listed() {
+  // The file list of a volume (the fixture's by default) as "path flags"
+  // (folders marked with a slash).
+  std::set<std::string> Listed(Fat32Volume* volume = nullptr) {
+    Fat32Volume* const of = volume != nullptr ? volume : v;
     std::set<std::string> out;
-    v->SetFileListIter();
-    for (CFileManagementData* n = v->GetCurrentFileListEntry(); n != nullptr;
-         n = v->GetNextFileListEntry())
+    of->SetFileListIter();
+    for (CFileManagementData* n = of->GetCurrentFileListEntry(); n != nullptr;
+         n = of->GetNextFileListEntry())
       out.insert(std::string(n->SrcPath()) + (n->IsDirectory() ? "/ " : " ") +
                  std::to_string(n->Flags()));
     return out;
@@ -436,13 +438,7 @@ TEST_F(ExplorerAudioVolumeTest, HostDriveListsItsHostFolder) {
   ASSERT_TRUE(c->IsHostDrive());
   c->ClearFileListEntries();
   EXPECT_EQ(c->LoadFileListEntries("/boot/home/Backups/*.*", 1, 0), 5);
-  std::set<std::string> listed;
-  c->SetFileListIter();
-  for (CFileManagementData* n = c->GetCurrentFileListEntry(); n != nullptr;
-       n = c->GetNextFileListEntry())
-    listed.insert(std::string(n->SrcPath()) + (n->IsDirectory() ? "/ " : " ") +
-                  std::to_string(n->Flags()));
-  EXPECT_EQ(listed,
+  EXPECT_EQ(Listed(c),
             (std::set<std::string>{
                 "C:/boot/home/Backups/DSET07/ 6", "C:/boot/home/Backups/DSET07/DSET07.TXT 0",
                 "C:/boot/home/Backups/DSET8/ 2", "C:/boot/home/Backups/DSET8/readme 0",

@@ -61,15 +61,28 @@ class ExplorerTest : public voltest::VolumeTest {
     return explorer.InitExplorer(current.c_str(), kMount, 0, fs->Volume(FileSystem::kBootID), 1);
   }
 
-  std::string Selection() {
+  // The selection and the current folder of an explorer, the fixture's
+  // own when none is given.
+  std::string Selection(MoDirExplorer* e = nullptr) {
     char* name = nullptr;
-    explorer.GetSelectionName(name);
+    (e != nullptr ? e : &explorer)->GetSelectionName(name);
     return name;
   }
-  std::string CurrentPath() {
+  std::string CurrentPath(MoDirExplorer* e = nullptr) {
     char* path = nullptr;
-    if (explorer.GetCurrentDirPath(path) != 0) return "<error>";
+    if ((e != nullptr ? e : &explorer)->GetCurrentDirPath(path) != 0) return "<error>";
     return path;
+  }
+
+  // Up from a folder of the top: at the top with `left` selected; up again
+  // the explorer stays at the top, with `none` selected.
+  void ExpectUpToTheTop(MoDirExplorer* e, char const* left, char const* none) {
+    ASSERT_EQ(e->OpenParentDirectory(), 0);
+    EXPECT_EQ(Selection(e), left);
+    EXPECT_TRUE(e->IsMountDir());
+    EXPECT_EQ(e->OpenParentDirectory(), 0);
+    EXPECT_EQ(Selection(e), none);
+    EXPECT_TRUE(e->IsMountDir());
   }
 
   MoDirExplorer explorer;

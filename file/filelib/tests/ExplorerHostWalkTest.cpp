@@ -225,13 +225,8 @@ TEST_F(ExplorerTest, EntersFoldersGoesBackToParentAndTop) {
   } else {
     EXPECT_EQ(explorer.SelectNextFile(0, false), B_ENTRY_NOT_FOUND);
   }
-  ASSERT_EQ(explorer.OpenParentDirectory(), 0);
-  EXPECT_EQ(Selection(), "A");
-  EXPECT_TRUE(explorer.IsMountDir());
   // At the mount folder the explorer stays and nothing is selected.
-  EXPECT_EQ(explorer.OpenParentDirectory(), 0);
-  EXPECT_EQ(Selection(), "");
-  EXPECT_TRUE(explorer.IsMountDir());
+  ASSERT_NO_FATAL_FAILURE(ExpectUpToTheTop(&explorer, "A", ""));
   EXPECT_EQ(CurrentPath(), kMount);
 
   // The top from deep down is the mount folder, never above it.

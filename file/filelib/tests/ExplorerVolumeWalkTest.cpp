@@ -186,16 +186,8 @@ class VolumeWalkTest : public ExplorerTest {
     scsi.DeviceID(3);
   }
 
-  std::string Selection() {
-    char* name = nullptr;
-    scsi.GetSelectionName(name);
-    return name;
-  }
-  std::string Path() {
-    char* path = nullptr;
-    int const status = scsi.GetCurrentDirPath(path);
-    return status == 0 ? path : "<error>";
-  }
+  std::string Selection() { return ExplorerTest::Selection(&scsi); }
+  std::string Path() { return CurrentPath(&scsi); }
 
   TreeVolume* disk = nullptr;
   MoDirExplorer scsi;
@@ -272,13 +264,8 @@ TEST_F(VolumeWalkTest, EntersAndLeavesFoldersOfTheVolume) {
   EXPECT_EQ(disk->parentCalls.back(), "/PROJECTS/*.*|SONG1");
   EXPECT_EQ(Selection(), "SONG1");
   EXPECT_EQ(Path(), "/PROJECTS");
-  ASSERT_EQ(scsi.OpenParentDirectory(), 0);
-  EXPECT_EQ(Selection(), "PROJECTS");
-  EXPECT_TRUE(scsi.IsMountDir());
   // At the root up is the root: nothing selected.
-  EXPECT_EQ(scsi.OpenParentDirectory(), 0);
-  EXPECT_EQ(Selection(), ".");
-  EXPECT_TRUE(scsi.IsMountDir());
+  ASSERT_NO_FATAL_FAILURE(ExpectUpToTheTop(&scsi, "PROJECTS", "."));
 
   // Top from deep down.
   ASSERT_EQ(scsi.InitExplorer("/PROJECTS/SONG1", "", 0, disk, 1), 0);

@@ -19,6 +19,7 @@
 #include "file/filelib/audio/Fault.h"
 #include "file/filelib/tests/RecordedCluster.h"
 #include "tests/support/FatFixture.h"
+#include "file/filelib/tests/WaveReadBack.h"
 
 namespace {
 
@@ -225,15 +226,12 @@ TEST_F(MetaclusterVolumeTest, RecordedFileIsAWaveFileOnTheRawTable) {
   ExpectWholeUnits("AUDIO/00000001.WAV", wav.size());
   std::string const host = temp + "/meta.wav";
   MakeHostFile(host, wav);
-  SF_INFO info = {};
-  SNDFILE* sf = sf_open(host.c_str(), SFM_READ, &info);
-  ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-  EXPECT_EQ(info.samplerate, 44100);
-  EXPECT_EQ(info.frames, static_cast<sf_count_t>(pcm.size() / 2));
-  SF_BROADCAST_INFO bext = {};
-  ASSERT_EQ(sf_command(sf, SFC_GET_BROADCAST_INFO, &bext, sizeof bext), SF_TRUE);
-  EXPECT_EQ(bext.time_reference_low, 123456u);
-  sf_close(sf);
+  audiotest::WaveReadBack wave;
+  ASSERT_NO_FATAL_FAILURE(audiotest::ReadBackWave(host, &wave));
+  EXPECT_EQ(wave.info.samplerate, 44100);
+  EXPECT_EQ(wave.info.frames, static_cast<sf_count_t>(pcm.size() / 2));
+  ASSERT_TRUE(wave.hasBext);
+  EXPECT_EQ(wave.bext.time_reference_low, 123456u);
   EXPECT_EQ(Complaints(), std::vector<std::string>());
 
   // Flattened: a new chain behind the kept header, the old one freed.

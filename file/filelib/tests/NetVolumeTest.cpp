@@ -35,6 +35,7 @@
 #include "tests/support/FtpTestServer.h"
 #include "tests/support/VolumeFixture.h"
 #include "tests/support/MountDaemons.h"
+#include "tests/support/NetServerSettings.h"
 #include "tests/support/Bytes.h"
 
 namespace net_volume_test {
@@ -89,17 +90,15 @@ class NetVolumeTest : public voltest::VolumeTest {
   std::string MountArgv() const { return ReadAll(machine.temp + "/mount-argv"); }
   std::string MountPassword() const { return ReadAll(machine.temp + "/mount-password"); }
 
-  // Settings that pass the check: FTP at 10.0.0.7 as "engineer".
+  // Settings that pass the check: FTP at 10.0.0.7 as "engineer"; the
+  // loopback server's settings with the case's protocol, name and address.
   void Configure(int protocol = 1, char const* serverName = "studio",
                  char const* address = "10.0.0.7") {
     NetServer* s = volume->Server();
-    std::string a = address, user = "engineer", password = kPassword, name = serverName;
-    s->ValidDataFlag(1);
-    s->ValidUserLoginFlag(1);
+    ASSERT_EQ(testsupport::ConfigureLoopbackFtp(s, kPassword), 0);
+    std::string a = address, name = serverName;
     s->Protocol(protocol);
     ASSERT_EQ(s->ServerIP(a.data()), 0);
-    s->ServerUserName(user.data());
-    s->ServerUserPassword(password.data());
     s->ServerName(name.data());
   }
 

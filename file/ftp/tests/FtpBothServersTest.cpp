@@ -44,7 +44,7 @@ enum class Server { Pyftpdlib, Vsftpd };
 constexpr char kUser[] = "engineer";
 constexpr char kPassword[] = "Tr0ub4dor&3";
 
-class FtpBothServers : public ::testing::TestWithParam<Server> {
+class FtpBothServers : public ::testing::TestWithParam<Server>, protected ftptest::TestClient {
  protected:
   void SetUp() override {
     if (GetParam() == Server::Vsftpd && !testsupport::VsftpdTestServer::Available())
@@ -56,19 +56,17 @@ class FtpBothServers : public ::testing::TestWithParam<Server> {
     fs::create_directories(local);
     chmod(served.c_str(), 0777);
     // PORT mode, as the network volume has it.
-    ASSERT_NO_FATAL_FAILURE(ftptest::ReadyConnection(&library, &c, &debug, &errors));
+    ASSERT_NO_FATAL_FAILURE(Ready());
     if (GetParam() == Server::Pyftpdlib) {
       ASSERT_TRUE(pyftpdlib.Start(served.string(), kUser, kPassword));
-      ftptest::AddressLocalServer(&c, pyftpdlib.Port(), kUser, kPassword);
+      ftptest::AddressLocalServer(&connection, pyftpdlib.Port(), kUser, kPassword);
     } else {
       ASSERT_TRUE(vsftpd.Start(served.string()));
-      ftptest::AddressLocalServer(&c, vsftpd.Port(), "anonymous");
+      ftptest::AddressLocalServer(&connection, vsftpd.Port(), "anonymous");
     }
   }
   void TearDown() override {
-    FTPCloseHost(&c);
-    if (debug != nullptr) std::fclose(debug);
-    if (errors != nullptr) std::fclose(errors);
+    Close();
     machine.Remove();
   }
 
@@ -82,61 +80,58 @@ class FtpBothServers : public ::testing::TestWithParam<Server> {
   std::string Debug() { return Text(debug); }
 
   int Put(fs::path const& from, char const* name, int type = kTypeBinary) {
-    return FTPPutOneF(&c, from.c_str(), name, type, -1, kAppendNo, nullptr, nullptr, kResumeNo,
-                      kDeleteNo, nullptr);
+    return FTPPutOneF(&connection, from.c_str(), name, type, -1, kAppendNo, nullptr, nullptr,
+                      kResumeNo, kDeleteNo, nullptr);
   }
   int Get(char const* name, fs::path const& to, int type = kTypeBinary) {
-    return FTPGetOneF(&c, name, to.c_str(), type, -1, -1, -1, kResumeNo, kAppendNo, kDeleteNo,
-                      nullptr);
+    return FTPGetOneF(&connection, name, to.c_str(), type, -1, -1, -1, kResumeNo, kAppendNo,
+                      kDeleteNo, nullptr);
   }
 
   testsupport::TempMachineRoot machine;
   testsupport::FtpTestServer pyftpdlib;
   testsupport::VsftpdTestServer vsftpd;
   fs::path served, local;
-  FtpLibraryRecord library;
-  FtpConnectionRecord c;
-  FILE* debug = nullptr;
-  FILE* errors = nullptr;
 };
 
 }  // namespace
 
 TEST_P(FtpBothServers, OpensLogsInAndLearnsTheFeatures) {
-  ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
-  EXPECT_EQ(c.connected, 1);
-  EXPECT_EQ(c.loggedIn, 1);
-  EXPECT_EQ(std::string(c.loginDirectory), Root());
-  EXPECT_STREQ(c.hostAddressText, "127.0.0.1");
-  EXPECT_EQ(c.canSize, 1);
-  EXPECT_EQ(c.canMdtm, 1);
-  EXPECT_EQ(c.canRest, 1);
-  EXPECT_EQ(c.canMlsd, GetParam() == Server::Pyftpdlib ? 1 : -1);
+  ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
+  EXPECT_EQ(connection.connected, 1);
+  EXPECT_EQ(connection.loggedIn, 1);
+  EXPECT_EQ(std::string(connection.loginDirectory), Root());
+  EXPECT_STREQ(connection.hostAddressText, "127.0.0.1");
+  EXPECT_EQ(connection.canSize, 1);
+  EXPECT_EQ(connection.canMdtm, 1);
+  EXPECT_EQ(connection.canRest, 1);
+  EXPECT_EQ(connection.canMlsd, GetParam() == Server::Pyftpdlib ? 1 : -1);
   EXPECT_NE(Debug().find("LibNcFTP 3.1.8 (May 26, 2004) compiled for beos\n"), std::string::npos);
-  EXPECT_EQ(FTPCloseHost(&c), 0);
-  EXPECT_EQ(c.connected, 0);
+  EXPECT_EQ(FTPCloseHost(&connection), 0);
+  EXPECT_EQ(connection.connected, 0);
 
   // The other kind of login on the same record.
   if (GetParam() == Server::Pyftpdlib) {
-    std::snprintf(c.user, sizeof c.user, "anonymous");
-    c.password[0] = '\0';
-    ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
-    EXPECT_STREQ(c.password, "morvu@");  // the default anonymous password, not hidden
-    FTPCloseHost(&c);
-    std::snprintf(c.user, sizeof c.user, "%s", kUser);
-    std::snprintf(c.password, sizeof c.password, "wrong");
-    EXPECT_EQ(FTPOpenHost(&c), kErrBadRemoteUserOrPassword);
+    std::snprintf(connection.user, sizeof connection.user, "anonymous");
+    connection.password[0] = '\0';
+    ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
+    EXPECT_STREQ(connection.password, "morvu@");  // the default anonymous password, not hidden
+    FTPCloseHost(&connection);
+    std::snprintf(connection.user, sizeof connection.user, "%s", kUser);
+    std::snprintf(connection.password, sizeof connection.password, "wrong");
+    EXPECT_EQ(FTPOpenHost(&connection), kErrBadRemoteUserOrPassword);
   } else {
-    std::snprintf(c.user, sizeof c.user, "%s", kUser);  // an anonymous-only server
-    std::snprintf(c.password, sizeof c.password, "%s", kPassword);
-    EXPECT_EQ(FTPOpenHost(&c), kErrBadRemoteUser);
+    std::snprintf(connection.user, sizeof connection.user, "%s",
+                  kUser);  // an anonymous-only server
+    std::snprintf(connection.password, sizeof connection.password, "%s", kPassword);
+    EXPECT_EQ(FTPOpenHost(&connection), kErrBadRemoteUser);
   }
-  EXPECT_EQ(c.connected, 0);
+  EXPECT_EQ(connection.connected, 0);
   EXPECT_EQ(Debug().find(kPassword), std::string::npos);
 }
 
 TEST_P(FtpBothServers, WholeFilesGoUpAndComeBackByteForByte) {
-  ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
+  ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
   struct Case {
     long long size;
     int mode;
@@ -148,7 +143,7 @@ TEST_P(FtpBothServers, WholeFilesGoUpAndComeBackByteForByte) {
   int n = 0;
   for (Case const& k : cases) {
     SCOPED_TRACE(k.size);
-    c.dataConnectMode = k.mode;
+    connection.dataConnectMode = k.mode;
     std::string const name = "file" + std::to_string(n++) + ".bin";
     fs::path const source = local / ("up-" + name);
     fs::path const back = local / ("down-" + name);
@@ -157,13 +152,13 @@ TEST_P(FtpBothServers, WholeFilesGoUpAndComeBackByteForByte) {
     ASSERT_TRUE(SameBytes(source, served / name));
     ASSERT_EQ(Get(name.c_str(), back), 0) << Errors();
     EXPECT_TRUE(SameBytes(source, back));
-    EXPECT_EQ(c.dataConnectMode, k.mode);
+    EXPECT_EQ(connection.dataConnectMode, k.mode);
     fs::remove(source);
     fs::remove(back);
     fs::remove(served / name);
   }
-  EXPECT_EQ(c.uploadCount, n);
-  EXPECT_EQ(c.downloadCount, n);
+  EXPECT_EQ(connection.uploadCount, n);
+  EXPECT_EQ(connection.downloadCount, n);
 
   // Text in ASCII type comes back as it went, whatever the server stores.
   std::string const text = "line one\nline two\n\nno end";
@@ -173,8 +168,8 @@ TEST_P(FtpBothServers, WholeFilesGoUpAndComeBackByteForByte) {
   EXPECT_EQ(ReadAll(local / "back.txt"), text);
 
   // From memory; a download takes the remote file's time.
-  ASSERT_EQ(FTPPutFileFromMemory(&c, "memory.bin", "from memory", 11, kAppendNo), 0);
-  ASSERT_EQ(FTPPutFileFromMemory(&c, "memory.bin", "!", 1, kAppendYes), 0);
+  ASSERT_EQ(FTPPutFileFromMemory(&connection, "memory.bin", "from memory", 11, kAppendNo), 0);
+  ASSERT_EQ(FTPPutFileFromMemory(&connection, "memory.bin", "!", 1, kAppendYes), 0);
   EXPECT_EQ(ReadAll(served / "memory.bin"), "from memory!");
   ASSERT_EQ(Get("memory.bin", local / "memory.bin"), 0);
   struct stat a, b;
@@ -184,29 +179,29 @@ TEST_P(FtpBothServers, WholeFilesGoUpAndComeBackByteForByte) {
 }
 
 TEST_P(FtpBothServers, TransfersResumeWhereTheyStopped) {
-  ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
+  ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
   WritePattern(served / "take.wav", 1000000);
   WritePattern(local / "take.wav", 300000);  // the first part of it
-  ASSERT_EQ(FTPGetOneF(&c, "take.wav", (local / "take.wav").c_str(), kTypeBinary, -1, -1, -1,
-                       kResumeYes, kAppendNo, kDeleteNo, nullptr),
+  ASSERT_EQ(FTPGetOneF(&connection, "take.wav", (local / "take.wav").c_str(), kTypeBinary, -1, -1,
+                       -1, kResumeYes, kAppendNo, kDeleteNo, nullptr),
             0)
       << Errors();
   EXPECT_TRUE(SameBytes(served / "take.wav", local / "take.wav"));
   EXPECT_NE(Debug().find("Cmd: REST 300000\n"), std::string::npos);
-  EXPECT_EQ(c.bytesDone, 700000);
+  EXPECT_EQ(connection.bytesDone, 700000);
 
   WritePattern(local / "up.wav", 800000);
   WritePattern(served / "up.wav", 250000);
-  ASSERT_EQ(FTPPutOneF(&c, (local / "up.wav").c_str(), "up.wav", kTypeBinary, -1, kAppendNo,
-                       nullptr, nullptr, kResumeYes, kDeleteNo, nullptr),
+  ASSERT_EQ(FTPPutOneF(&connection, (local / "up.wav").c_str(), "up.wav", kTypeBinary, -1,
+                       kAppendNo, nullptr, nullptr, kResumeYes, kDeleteNo, nullptr),
             0)
       << Errors();
   EXPECT_TRUE(SameBytes(local / "up.wav", served / "up.wav"));
   EXPECT_NE(Debug().find("Cmd: REST 250000\n"), std::string::npos);
 
   // A temporary remote name while it moves, the final one after.
-  ASSERT_EQ(FTPPutOneF(&c, (local / "up.wav").c_str(), "final.wav", kTypeBinary, -1, kAppendNo,
-                       nullptr, ".part", kResumeNo, kDeleteNo, nullptr),
+  ASSERT_EQ(FTPPutOneF(&connection, (local / "up.wav").c_str(), "final.wav", kTypeBinary, -1,
+                       kAppendNo, nullptr, ".part", kResumeNo, kDeleteNo, nullptr),
             0)
       << Errors();
   EXPECT_TRUE(SameBytes(local / "up.wav", served / "final.wav"));
@@ -218,13 +213,13 @@ TEST_P(FtpBothServers, ListingsParseIntoFileLists) {
   fs::create_directories(served / "songs");
   WritePattern(served / "take 1.wav", 1000);
   WritePattern(served / "notes.txt", 12);
-  ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
+  ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
 
   TextLineList lines;
   int tryMLSD = 0;
-  ASSERT_EQ(FTPListToMemory2(&c, "", &lines, "-l", 0, &tryMLSD), 0) << Errors();
+  ASSERT_EQ(FTPListToMemory2(&connection, "", &lines, "-l", 0, &tryMLSD), 0) << Errors();
   RemoteFileList list;
-  ASSERT_EQ(UnLslR(&c, &list, &lines, c.serverKind), 3);
+  ASSERT_EQ(UnLslR(&connection, &list, &lines, connection.serverKind), 3);
   std::map<std::string, RemoteFileEntry const*> byName;
   for (RemoteFileEntry* e = list.first; e != nullptr; e = e->next) byName[e->relativeName] = e;
   ASSERT_EQ(byName.size(), 3u);
@@ -239,7 +234,7 @@ TEST_P(FtpBothServers, ListingsParseIntoFileLists) {
   DisposeLineListContents(&lines);
 
   // Names only.
-  ASSERT_EQ(FTPListToMemory2(&c, "", &lines, "", 0, &tryMLSD), 0);
+  ASSERT_EQ(FTPListToMemory2(&connection, "", &lines, "", 0, &tryMLSD), 0);
   std::set<std::string> names;
   for (TextLine* n = lines.first; n != nullptr; n = n->next) names.insert(n->line);
   EXPECT_EQ(names, (std::set<std::string>{"songs", "take 1.wav", "notes.txt"}));
@@ -247,10 +242,10 @@ TEST_P(FtpBothServers, ListingsParseIntoFileLists) {
 
   // Machine-readable where the server has it.
   tryMLSD = 1;
-  ASSERT_EQ(FTPListToMemory2(&c, "", &lines, "", 0, &tryMLSD), 0);
+  ASSERT_EQ(FTPListToMemory2(&connection, "", &lines, "", 0, &tryMLSD), 0);
   if (GetParam() == Server::Pyftpdlib) {
     EXPECT_EQ(tryMLSD, 1);
-    ASSERT_EQ(UnMlsD(&c, &list, &lines), 3);
+    ASSERT_EQ(UnMlsD(&connection, &list, &lines), 3);
     for (RemoteFileEntry* e = list.first; e != nullptr; e = e->next)
       if (std::strcmp(e->relativeName, "notes.txt") == 0) {
         EXPECT_EQ(e->size, 12);
@@ -266,83 +261,84 @@ TEST_P(FtpBothServers, ListingsParseIntoFileLists) {
 
 TEST_P(FtpBothServers, FileQueriesAndRemoteOperations) {
   WritePattern(served / "notes.txt", 1000);
-  for (char const* name : {"a.tmp", "b.tmp", "c.wav"}) WritePattern(served / name, 10);
+  for (char const* name : {"a.tmp", "b.tmp", "connection.wav"}) WritePattern(served / name, 10);
   fs::create_directories(served / "songs/old/older");
   WritePattern(served / "songs/one.wav", 5);
   WritePattern(served / "songs/old/older/two.wav", 5);
-  ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
+  ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
 
   long long size = 0;
   time_t when = 0;
-  EXPECT_EQ(FTPFileSize(&c, "notes.txt", &size, kTypeBinary), 0);
+  EXPECT_EQ(FTPFileSize(&connection, "notes.txt", &size, kTypeBinary), 0);
   EXPECT_EQ(size, 1000);
-  EXPECT_EQ(FTPFileModificationTime(&c, "notes.txt", &when), 0);
+  EXPECT_EQ(FTPFileModificationTime(&connection, "notes.txt", &when), 0);
   struct stat st;
   stat((served / "notes.txt").c_str(), &st);
   EXPECT_EQ(when, st.st_mtime);
   size = 0;
   when = 0;
-  EXPECT_EQ(FTPFileSizeAndModificationTime(&c, "notes.txt", &size, kTypeBinary, &when), 0);
+  EXPECT_EQ(FTPFileSizeAndModificationTime(&connection, "notes.txt", &size, kTypeBinary, &when), 0);
   EXPECT_EQ(size, 1000);
   EXPECT_EQ(when, st.st_mtime);
-  EXPECT_EQ(FTPFileExists(&c, "notes.txt"), 0);
-  EXPECT_EQ(FTPFileExists(&c, "missing.txt"), kErrNoSuchFileOrDirectory);
+  EXPECT_EQ(FTPFileExists(&connection, "notes.txt"), 0);
+  EXPECT_EQ(FTPFileExists(&connection, "missing.txt"), kErrNoSuchFileOrDirectory);
 
-  EXPECT_EQ(FTPMkdir(&c, "new"), 0);
+  EXPECT_EQ(FTPMkdir(&connection, "new"), 0);
   EXPECT_TRUE(fs::is_directory(served / "new"));
-  EXPECT_EQ(FTPChdir(&c, "new"), 0);
+  EXPECT_EQ(FTPChdir(&connection, "new"), 0);
   char cwd[256];
-  EXPECT_EQ(FTPGetCWD(&c, cwd, sizeof cwd), 0);
+  EXPECT_EQ(FTPGetCWD(&connection, cwd, sizeof cwd), 0);
   EXPECT_EQ(std::string(cwd), Under("new"));
-  EXPECT_EQ(FTPChdir(&c, ".."), 0);
-  EXPECT_EQ(FTPChdirAndGetCWD(&c, "songs", cwd, sizeof cwd), 0);
+  EXPECT_EQ(FTPChdir(&connection, ".."), 0);
+  EXPECT_EQ(FTPChdirAndGetCWD(&connection, "songs", cwd, sizeof cwd), 0);
   EXPECT_EQ(std::string(cwd), Under("songs"));
-  EXPECT_EQ(FTPChdir(&c, c.loginDirectory), 0);
+  EXPECT_EQ(FTPChdir(&connection, connection.loginDirectory), 0);
 
-  EXPECT_EQ(FTPRename(&c, "notes.txt", "renamed.txt"), 0);
+  EXPECT_EQ(FTPRename(&connection, "notes.txt", "renamed.txt"), 0);
   EXPECT_TRUE(fs::exists(served / "renamed.txt"));
   EXPECT_FALSE(fs::exists(served / "notes.txt"));
-  EXPECT_EQ(FTPDelete(&c, "renamed.txt", kRecursiveNo, kGlobNo), 0);
+  EXPECT_EQ(FTPDelete(&connection, "renamed.txt", kRecursiveNo, kGlobNo), 0);
   EXPECT_FALSE(fs::exists(served / "renamed.txt"));
   // Wildcards are expanded by the server; pyftpdlib has no such expansion
   // and refuses the name listing of a pattern.
   if (GetParam() == Server::Vsftpd) {
-    EXPECT_EQ(FTPDelete(&c, "*.tmp", kRecursiveNo, kGlobYes), 0) << Errors();
+    EXPECT_EQ(FTPDelete(&connection, "*.tmp", kRecursiveNo, kGlobYes), 0) << Errors();
     EXPECT_FALSE(fs::exists(served / "a.tmp"));
     EXPECT_FALSE(fs::exists(served / "b.tmp"));
   } else {
-    EXPECT_EQ(FTPDelete(&c, "*.tmp", kRecursiveNo, kGlobYes), kErrCouldNotStartDataTransfer);
+    EXPECT_EQ(FTPDelete(&connection, "*.tmp", kRecursiveNo, kGlobYes),
+              kErrCouldNotStartDataTransfer);
     EXPECT_TRUE(fs::exists(served / "a.tmp"));
   }
-  EXPECT_TRUE(fs::exists(served / "c.wav"));
-  EXPECT_EQ(FTPRmdirRecursive(&c, "songs"), 0) << Errors();
+  EXPECT_TRUE(fs::exists(served / "connection.wav"));
+  EXPECT_EQ(FTPRmdirRecursive(&connection, "songs"), 0) << Errors();
   EXPECT_FALSE(fs::exists(served / "songs"));
-  EXPECT_EQ(FTPRmdir(&c, "new", kRecursiveNo, kGlobNo), 0);
+  EXPECT_EQ(FTPRmdir(&connection, "new", kRecursiveNo, kGlobNo), 0);
   EXPECT_FALSE(fs::exists(served / "new"));
 }
 
 TEST_P(FtpBothServers, ExistenceByStatusAndByNameListing) {
-  ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
+  ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
   // An empty login directory: learning whether NLST tells needs a file
   // there, so the probe file is stored and removed again.
-  EXPECT_EQ(FTPFileExists2(&c, "missing.wav", 0, 0, 0, 0, 1), kErrNoSuchFileOrDirectory)
+  EXPECT_EQ(FTPFileExists2(&connection, "missing.wav", 0, 0, 0, 0, 1), kErrNoSuchFileOrDirectory)
       << Errors();
-  EXPECT_EQ(c.NLSTfileParamWorks, 1);
+  EXPECT_EQ(connection.NLSTfileParamWorks, 1);
   EXPECT_TRUE(fs::is_empty(served));
   EXPECT_NE(Debug().find("Cmd: STOR testfile.ftp\n"), std::string::npos);
 
   WritePattern(served / "here.wav", 10);
-  EXPECT_EQ(FTPFileExists2(&c, "here.wav", 0, 0, 0, 0, 1), 0);
-  EXPECT_EQ(FTPFileExists2(&c, "here.wav", 0, 0, 0, 1, 0), 0) << Errors();
-  EXPECT_EQ(c.STATfileParamWorks, 1);
-  EXPECT_EQ(FTPFileExists2(&c, "missing.wav", 0, 0, 0, 1, 0), kErrNoSuchFileOrDirectory);
-  EXPECT_EQ(FTPFileExists2(&c, "missing.wav", 0, 0, 0, 0, 0), kErrCantTellIfFileExists);
+  EXPECT_EQ(FTPFileExists2(&connection, "here.wav", 0, 0, 0, 0, 1), 0);
+  EXPECT_EQ(FTPFileExists2(&connection, "here.wav", 0, 0, 0, 1, 0), 0) << Errors();
+  EXPECT_EQ(connection.STATfileParamWorks, 1);
+  EXPECT_EQ(FTPFileExists2(&connection, "missing.wav", 0, 0, 0, 1, 0), kErrNoSuchFileOrDirectory);
+  EXPECT_EQ(FTPFileExists2(&connection, "missing.wav", 0, 0, 0, 0, 0), kErrCantTellIfFileExists);
 }
 
 TEST_P(FtpBothServers, RefusalsBecomeTheLibrarysCodes) {
   fs::create_directories(served / "full/inner");
   WritePattern(served / "here.txt", 3);
-  ASSERT_EQ(FTPOpenHost(&c), 0) << Errors();
+  ASSERT_EQ(FTPOpenHost(&connection), 0) << Errors();
   long long size;
   time_t when;
   struct Case {
@@ -351,26 +347,29 @@ TEST_P(FtpBothServers, RefusalsBecomeTheLibrarysCodes) {
     int result;
   } const cases[] = {
       {"RETR", [&] { return Get("missing.wav", local / "missing.wav"); }, kErrRETRFailed},
-      {"SIZE", [&] { return FTPFileSize(&c, "missing.wav", &size, kTypeBinary); }, kErrSIZEFailed},
-      {"MDTM", [&] { return FTPFileModificationTime(&c, "missing.wav", &when); }, kErrMDTMFailed},
-      {"CWD", [&] { return FTPChdir(&c, "missing"); }, kErrCWDFailed},
-      {"MKD", [&] { return FTPMkdir(&c, "full"); }, kErrMKDFailed},
-      {"RMD", [&] { return FTPRmdir(&c, "full", kRecursiveNo, kGlobNo); }, kErrRMDFailed},
-      {"DELE", [&] { return FTPDelete(&c, "missing.wav", kRecursiveNo, kGlobNo); }, kErrDELEFailed},
-      {"RNFR", [&] { return FTPRename(&c, "missing.wav", "x.wav"); }, kErrRenameFailed},
+      {"SIZE", [&] { return FTPFileSize(&connection, "missing.wav", &size, kTypeBinary); },
+       kErrSIZEFailed},
+      {"MDTM", [&] { return FTPFileModificationTime(&connection, "missing.wav", &when); },
+       kErrMDTMFailed},
+      {"CWD", [&] { return FTPChdir(&connection, "missing"); }, kErrCWDFailed},
+      {"MKD", [&] { return FTPMkdir(&connection, "full"); }, kErrMKDFailed},
+      {"RMD", [&] { return FTPRmdir(&connection, "full", kRecursiveNo, kGlobNo); }, kErrRMDFailed},
+      {"DELE", [&] { return FTPDelete(&connection, "missing.wav", kRecursiveNo, kGlobNo); },
+       kErrDELEFailed},
+      {"RNFR", [&] { return FTPRename(&connection, "missing.wav", "x.wav"); }, kErrRenameFailed},
       {"STOR", [&] { return Put(local / "none", "x.wav"); }, kErrOpenFailed},
-      {"type", [&] { return FTPSetTransferType(&c, 'Q'); }, kErrBadTransferType},
-      {"line break", [&] { return FTPDelete(&c, "here.txt\r\nDELE here.txt", 0, 0); },
+      {"type", [&] { return FTPSetTransferType(&connection, 'Q'); }, kErrBadTransferType},
+      {"line break", [&] { return FTPDelete(&connection, "here.txt\r\nDELE here.txt", 0, 0); },
        kErrBadParameter},
   };
   for (Case const& k : cases) {
     EXPECT_EQ(k.call(), k.result) << k.what;
-    EXPECT_EQ(c.lastErrorCode, k.result) << k.what;
+    EXPECT_EQ(connection.lastErrorCode, k.result) << k.what;
   }
   EXPECT_FALSE(fs::exists(local / "missing.wav"));
   EXPECT_TRUE(fs::exists(served / "here.txt"));  // the line break reached no command
   EXPECT_TRUE(fs::is_empty(local));
-  EXPECT_EQ(FTPFileSize(&c, "here.txt", &size, kTypeBinary), 0);  // still in step
+  EXPECT_EQ(FTPFileSize(&connection, "here.txt", &size, kTypeBinary), 0);  // still in step
   EXPECT_EQ(size, 3);
 }
 

@@ -39,20 +39,18 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-class FtpServer : public ::testing::Test {
+class FtpServer : public ::testing::Test, protected ftptest::TestClient {
  protected:
   void SetUp() override {
     ASSERT_TRUE(machine.Make("ftp"));
     served = machine.temp + "/served";
     std::filesystem::create_directories(served);
     ASSERT_TRUE(server.Start(served, kUser, kPassword));
-    ASSERT_NO_FATAL_FAILURE(ftptest::ReadyConnection(&library, &connection, &debug, &errors));
+    ASSERT_NO_FATAL_FAILURE(Ready());
     ftptest::AddressLocalServer(&connection, server.Port(), kUser, kPassword);
   }
   void TearDown() override {
-    FTPCloseHost(&connection);
-    std::fclose(debug);
-    std::fclose(errors);
+    Close();
     machine.Remove();
   }
 
@@ -89,10 +87,6 @@ class FtpServer : public ::testing::Test {
   testsupport::TempMachineRoot machine;
   testsupport::FtpTestServer server;
   std::string served;
-  FtpLibraryRecord library;
-  FtpConnectionRecord connection;
-  FILE* debug = nullptr;
-  FILE* errors = nullptr;
 };
 
 }  // namespace

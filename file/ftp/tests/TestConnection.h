@@ -12,19 +12,34 @@
 
 namespace ftptest {
 
-// The library and the connection initialised (a 32 KB transfer buffer),
-// PORT mode and one dial, the debug and error streams on new temporary files.
-inline void ReadyConnection(FtpLibraryRecord* library, FtpConnectionRecord* c, FILE** debug,
-                            FILE** errors) {
-  ASSERT_EQ(FTPInitLibrary(library), 0);
-  ASSERT_EQ(FTPInitConnectionInfo(library, c, 32768), 0);
-  *debug = std::tmpfile();
-  *errors = std::tmpfile();
-  c->debugStream = *debug;
-  c->errorStream = *errors;
-  c->dataConnectMode = kSendPortMode;
-  c->dialLimit = 1;
-}
+// A client of a test server: its library and connection, and the debug
+// and error streams on new temporary files.
+struct TestClient {
+  // The library and the connection initialised (a 32 KB transfer buffer),
+  // PORT mode and one dial, the streams opened.
+  void Ready() {
+    ASSERT_EQ(FTPInitLibrary(&library), 0);
+    ASSERT_EQ(FTPInitConnectionInfo(&library, &connection, 32768), 0);
+    debug = std::tmpfile();
+    errors = std::tmpfile();
+    connection.debugStream = debug;
+    connection.errorStream = errors;
+    connection.dataConnectMode = kSendPortMode;
+    connection.dialLimit = 1;
+  }
+  // The connection closed and the streams with it.
+  void Close() {
+    FTPCloseHost(&connection);
+    if (debug != nullptr) std::fclose(debug);
+    if (errors != nullptr) std::fclose(errors);
+    debug = errors = nullptr;
+  }
+
+  FtpLibraryRecord library;
+  FtpConnectionRecord connection;
+  FILE* debug = nullptr;
+  FILE* errors = nullptr;
+};
 
 // The server on 127.0.0.1 at `port`, logged in to as `user` (with
 // `password` when one is given).
