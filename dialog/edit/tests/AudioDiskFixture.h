@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "dialog/tests/DialogFixture.h"
-#include "dialog/edit/tests/KeyScript.h"
+#include "dialog/tests/KeyScript.h"
 #include "control/inc/ClusterMap.h"
 #include "file/filelib/audio/AudioFile.h"
 #include "file/filelib/audio/DirEntry.h"
@@ -109,7 +109,7 @@ class DiskEngine : public controltest::RecordingEngine {
   bool mountedAudio = false;
 };
 
-class AudioDiskTest : public edittest::KeyScript<DialogTest> {
+class AudioDiskTest : public dialogtest::KeyScript<DialogTest> {
  protected:
   // The disk at SCSI id 0 is volume 0 to the engine and the file system alike.
   static constexpr unsigned kId = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/tests/DialogFixture.h"
-#include "dialog/edit/tests/KeyScript.h"
+#include "dialog/tests/KeyScript.h"
 #include "RTXCommPort.h"
 #include "RTXQueue.h"
 #include "dialog/edit/ChangeLocDialogs.h"
@@ -33,7 +33,7 @@ constexpr unsigned kNameTrack = 416;
 
 using linktest::FramePort;
 
-class LinkedDialogsTest : public edittest::KeyScript<DialogTest> {
+class LinkedDialogsTest : public dialogtest::KeyScript<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/tests/DialogFixture.h"
-#include "dialog/edit/tests/KeyScript.h"
+#include "dialog/tests/KeyScript.h"
 #include "dialog/edit/ChangeLocDialogs.h"
 #include "dialog/edit/EditLocateDialogs.h"
 #include "dialog/edit/RecallLocDialog.h"
@@ -41,7 +41,7 @@ MorvuLink::Sender const kSender = [] {
   return s;
 }();
 
-class LocateDialogsTest : public edittest::KeyScript<DialogTest> {
+class LocateDialogsTest : public dialogtest::KeyScript<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();

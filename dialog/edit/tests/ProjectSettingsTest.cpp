@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dialog/tests/DialogFixture.h"
-#include "dialog/edit/tests/KeyScript.h"
+#include "dialog/tests/KeyScript.h"
 #include "SongDefaults.h"
 #include "MorvuSwitches.h"
 #include "dialog/edit/FormatDialogs.h"
@@ -43,7 +43,7 @@ testsupport::AtEachTestEnd restoreSettings([] {
   Song::InstalledMemoryProbe(nullptr);
 });
 
-class ProjectSettingsTest : public edittest::KeyScript<DialogTest> {
+class ProjectSettingsTest : public dialogtest::KeyScript<DialogTest> {
  protected:
   void SetUp() override {
     DialogTest::SetUp();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "dialog/tests/DialogFixture.h"
-#include "dialog/edit/tests/KeyScript.h"
+#include "dialog/tests/KeyScript.h"
 #include "MorvuSwitches.h"
 #include "XfadeTimes.h"
 #include "dialog/frame/HiddenMenuItems.h"

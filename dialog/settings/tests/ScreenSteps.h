@@ -6,16 +6,16 @@
 #include <initializer_list>
 #include <string>
 
-#include "dialog/edit/tests/KeyScript.h"
+#include "dialog/tests/KeyScript.h"
 #include "dialog/frame/Dialog.h"
 #include "dialog/tests/LcdRow.h"
 
 namespace dialogtest {
 
 template <class Fixture>
-class ScreenSteps : public edittest::KeyScript<Fixture> {
+class ScreenSteps : public dialogtest::KeyScript<Fixture> {
  protected:
-  using edittest::KeyScript<Fixture>::Keys;
+  using dialogtest::KeyScript<Fixture>::Keys;
   // The rows, the cursor cell read as what it covers.
   void Screen(std::string const& row0, std::string const& row1) {
     ExpectRows(row0, row1, this->Row0(), this->Row1());

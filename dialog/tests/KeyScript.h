@@ -1,6 +1,6 @@
-// Key scripts for the edit screens' tests: each step presses one key and
-// states both LCD rows as the fixture's Screen() reads them; a choice taken
-// by its hot key.
+// Key scripts for the screens' tests of every dialog family: each step
+// presses one key and states both LCD rows as the fixture's Screen() reads
+// them; a choice taken by its hot key.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 
 #include "dialog/tests/DialogFixture.h"
 
-namespace edittest {
+namespace dialogtest {
 
 struct KeyStep {
   unsigned key;
@@ -30,9 +30,9 @@ class KeyScript : public Base {
   }
   // The option of a choice screen with this hot key, taken with ENTER.
   void Pick(char hotKey) {
-    this->Key(dialogtest::Letter(hotKey));
+    this->Key(Letter(hotKey));
     this->Key(Buttons::ENTER);
   }
 };
 
-}  // namespace edittest
+}  // namespace dialogtest
