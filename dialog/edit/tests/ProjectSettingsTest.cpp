@@ -26,7 +26,7 @@
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/SentParameters.h"
-#include "dialog/settings/tests/ListeningLink.h"
+#include "dialog/tests/ListeningLink.h"
 
 namespace project_settings_test {
 

@@ -13,7 +13,7 @@
 #include "dialog/settings/RoutingDialogs.h"
 #include "iface/Grafix.h"
 #include "dialog/tests/SentParameters.h"
-#include "dialog/settings/tests/ListeningLink.h"
+#include "dialog/tests/ListeningLink.h"
 #include "iface/MorvuLink.h"
 
 namespace digital_io_routing_dialogs_test {

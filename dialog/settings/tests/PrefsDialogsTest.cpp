@@ -29,7 +29,7 @@
 #include "tests/support/ProcessState.h"
 #include "dialog/tests/LcdRow.h"
 #include "dialog/tests/SentParameters.h"
-#include "dialog/settings/tests/ListeningLink.h"
+#include "dialog/tests/ListeningLink.h"
 #include "dialog/settings/tests/ScreenSteps.h"
 
 namespace prefs_dialogs_test {

@@ -1,4 +1,4 @@
-// The settings tests' link: a broadcasting master whose parameters land in
+// The dialog tests' link: a broadcasting master whose parameters land in
 // the sent list the tests read.
 #pragma once
 
