@@ -145,13 +145,18 @@ void SonyTransceiver::Status(int byte, int bit, int set) {
     status[byte] &= static_cast<unsigned char>(~mask);
 }
 
+// Read under the lock too: the transport task writes the bytes while the
+// transceiver's thread reads them for a sense reply.
 int SonyTransceiver::Status(int byte, int bit) const {
   if (byte < 0 || byte >= kStatusBytes || bit < 0 || bit > 7) return 0;
+  SonyLockBlock const hold(this);
   return status[byte] & (1u << bit);
 }
 
 int SonyTransceiver::Status(int byte) const {
-  return byte >= 0 && byte < kStatusBytes ? status[byte] : 0;
+  if (byte < 0 || byte >= kStatusBytes) return 0;
+  SonyLockBlock const hold(this);
+  return status[byte];
 }
 
 void SonyTransceiver::Status(char, int byte, unsigned char value) { StatusByte(byte, value); }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <deque>
+#include <thread>
 
 #include "Drivers/sync/SMPTE.h"
 #include "RTXTimer.h"
@@ -222,6 +224,27 @@ TEST_F(NinePinTest, TransportCommandsReachTheQueueOnlyWhileTheSlaveIsOn) {
   transport = std::make_unique<SonyTransportTask>();
   EXPECT_EQ(Send("20 10"), "10 01 11");
   EXPECT_EQ(TakeQueued(), "20 00 | 20 10");
+}
+
+// The transport task sets the status bytes while the transceiver's thread
+// reads them for a sense reply: a reader sees only whole values, and the
+// thread sanitizer finds no race between the two.
+TEST_F(NinePinTest, StatusBytesReadWhileTheTransportTaskWritesThem) {
+  std::atomic<bool> stop{false};
+  std::thread writer([&] {
+    for (unsigned n = 0; !stop.load(); ++n) {
+      transceiver->StatusByte(5, (n & 1) != 0 ? 0xA5 : 0x5A);
+      transceiver->Status(4, 7, static_cast<int>(n & 1));
+    }
+  });
+  bool whole = true;
+  for (int n = 0; n < 20000 && whole; ++n) {
+    int const v = transceiver->Status(5);
+    whole = v == 0 || v == 0xA5 || v == 0x5A;
+  }
+  stop.store(true);
+  writer.join();
+  EXPECT_TRUE(whole);
 }
 
 TEST_F(NinePinTest, StatusBitsFollowTheTransport) {
