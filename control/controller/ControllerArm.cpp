@@ -30,10 +30,10 @@ void ResetPeak(int track) {
 
 }  // namespace
 
-int Controller::Arm(int track) const { return Physical2LogicalMask(armMask).Track(track); }
+int Controller::Arm(int track) const { return Physical2LogicalMask(ArmMask()).Track(track); }
 
 void Controller::GetArmStatus(LogMask* arm, LogMask* monitor) const {
-  PhysMask a = armMask;
+  PhysMask a = ArmMask();
   PhysMask m = theQD6 != nullptr ? theQD6->MonitorMask() : PhysMask();
   if (AutoInputOf(thePrefs) == 0) m.Mask(1, a.Mask(1));
   if (arm != nullptr) *arm = Physical2LogicalMask(a);
@@ -67,7 +67,7 @@ void Controller::ArmOneTrack(int track) {
       PunchOneTrackIn(track, inside);
       return;
     }
-    armMask = armMask & ~one;
+    SetArmMask(armMask & ~one);
     if (state == kRecording) {
       theQD6->Arm(theQD6->ArmMask() & ~one, theQD6->MonitorMask() & ~one,
                   SampleNumber::Immediate());
@@ -83,7 +83,7 @@ void Controller::ArmOneTrack(int track) {
     return;
   }
 
-  armMask = armMask | one;
+  SetArmMask(armMask | one);
   if (pendingPunch && state == kRecording && IsPunchingAllowed(-1, 200)) {
     theQD6->Arm(theQD6->ArmMask(), theQD6->MonitorMask(), SampleNumber::Immediate());
     LogMask armed;
@@ -143,7 +143,7 @@ int Controller::DoMultiTrackArm(LogMask* mask, int mode) {
   PhysMask const requested = Logical2PhysicalMask(*mask);
   PhysMask const allowed = theQD6->InstalledStorageTracksMask() & ~offlineMask;
   PhysMask const old = armMask;
-  armMask = requested & allowed;
+  SetArmMask(requested & allowed);
   if (state != kRecording) {
     SendArmCommand(0);
   } else {
@@ -163,8 +163,8 @@ int Controller::DoMultiTrackMonitor(LogMask* mask, int unused) {
   (void)unused;
   if (mask == nullptr || theQD6 == nullptr) return 0;
   PhysMask const old = armMask;
-  armMask = (Logical2PhysicalMask(*mask) | theQD6->ArmMask()) &
-            (theQD6->InstalledStorageTracksMask() & ~offlineMask);
+  SetArmMask((Logical2PhysicalMask(*mask) | theQD6->ArmMask()) &
+             (theQD6->InstalledStorageTracksMask() & ~offlineMask));
   LogMask const newly = Physical2LogicalMask(armMask & ~old);
   for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (newly.Track(t) != 0) ResetPeak(t);
@@ -177,14 +177,14 @@ int Controller::DoArmAll() {
   PhysMask const all = theQD6->InstalledAudioTracksMask() & ~offlineMask;
   int const armMode = ArmModeOf(thePrefs);
   if (armMask == all) {
-    armMask.ClearAllTracks();
+    SetArmMask(PhysMask());
     if (state == kRecording) {
       PunchOutToPlaying();
     } else {
       SendArmCommand(0);
     }
   } else {
-    armMask = all;
+    SetArmMask(all);
     if (state != kRecording || armMode != 0) {
       if (state == kRecording && blinkRecordFlag != 0) {
         theQD6->Arm(theQD6->ArmMask(), theQD6->MonitorMask(), SampleNumber::Immediate());
@@ -213,7 +213,7 @@ void Controller::PunchOutToPlaying() {
 }
 
 int Controller::DoRecClear() {
-  armMask.ClearAllTracks();
+  SetArmMask(PhysMask());
   if (state == kRecording) {
     PunchOutToPlaying();
   } else {
@@ -231,7 +231,7 @@ int Controller::DoRecSafeFlag(int on) {
       recSafeMask = armMask;
       DoRecClear();
     } else {
-      armMask = recSafeMask;
+      SetArmMask(recSafeMask);
       SendArmCommand(0);
       UpdateArmLights();
       ResetPeaks();

@@ -1,6 +1,9 @@
 // Arming, input monitoring and record safe in each transport state.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/support/TransportFixture.h"
 
 namespace controltest {
@@ -29,6 +32,28 @@ TEST_F(ArmTest, RecordSafeKeepsTheArmMaskAndBlocksTheKeys) {
   EXPECT_EQ(controller->ArmMask(), armed);
   EXPECT_FALSE(Lit(82));
   EXPECT_EQ(recorder->MonitorMask(), armed);  // stopped: armed inputs are heard
+}
+
+// The 9-pin and machine links read the armed tracks on their own tasks
+// while the controller's task arms: each read is a whole mask the
+// controller set (and the thread sanitizer sees no race).
+TEST_F(ArmTest, AnotherTaskReadsWholeArmMasksWhileTheControllerArms) {
+  Controller::PhysMask const all = recorder->InstalledAudioTracksMask();
+  std::atomic<bool> stop{false};
+  std::atomic<bool> whole{true};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      Controller::LogMask armed;
+      controller->GetArmStatus(&armed, nullptr);
+      Controller::PhysMask const m = controller->ArmMask();
+      if (!m.IsZero() && !(m == all)) whole.store(false);
+    }
+  });
+  for (int n = 0; n < 2000; n++) controller->ArmAll();
+  stop.store(true);
+  reader.join();
+  EXPECT_TRUE(whole.load());
+  EXPECT_TRUE(controller->ArmMask().IsZero());  // an even number of toggles
 }
 
 TEST_F(ArmTest, ArmAllTwiceDisarmsAndMonitorInputsNeedsArmedTracks) {
