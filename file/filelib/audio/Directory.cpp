@@ -317,12 +317,20 @@ int Directory::Update(int force) {
   // otherwise stay in memory past the unmount.
   if (!IsDirty() && !headers) return 0;
   int refused = 0;
+  bool held = false;
   if (headers) {
     ::FAT* fat = Table();
     // A header the disk refused (no room) waits for the next update: its
     // file's chain is reached only through it.
     CDList<BwavHeaderInfo> waiting;
     while (BwavHeaderInfo* info = pending->removeFromHead()) {
+      // A file given no audio yet has no chain for its header to lead to:
+      // written now, the header would reach no entry and its record be gone.
+      if (HeaderWaitsForAudio(info)) {
+        held = true;
+        waiting.addToTail(info);
+        continue;
+      }
       int const status = InsertWaveHeader(info);
       if (status == 0) {
         if (fat != nullptr) fat->DecrementWaveHDRClusterCount(1);
@@ -357,7 +365,7 @@ int Directory::Update(int force) {
   // recorded).
   if (force != 0 && HasRealEntries()) {
     if (refused == 0) {
-      if (unsavedHeaders.empty()) TruncateRecoveryWavHeaders();
+      if (unsavedHeaders.empty() && !held) TruncateRecoveryWavHeaders();
       TruncateRecoveryRegListFiles();
     }
   }

@@ -135,6 +135,9 @@ class Directory {
 
   // ---- Broadcast-WAV header cluster ----
   int InsertWaveHeader(BwavHeaderInfo* info);
+  // Whether a waiting header's file has no audio cluster yet (and no
+  // header on disk): the header then waits for the next update.
+  bool HeaderWaitsForAudio(BwavHeaderInfo const* info);
   unsigned long WriteBWAVHeader(BwavHeaderInfo* info, int useRecordCluster);
   // The RIFF and data sizes of a header on disk: those of a file restored
   // to its chain, or (cutOnly) of one cut shorter than its header says.

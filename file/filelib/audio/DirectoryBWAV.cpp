@@ -106,6 +106,15 @@ int Directory::InsertWaveHeader(BwavHeaderInfo* info) {
   return WriteBWAVHeader(info, 0) != 0 ? 0 : ERR_FILE_WRITE;
 }
 
+bool Directory::HeaderWaitsForAudio(BwavHeaderInfo const* info) {
+  DirEntry* work = info != nullptr ? Entry(static_cast<int>(info->fileNumber)) : nullptr;
+  if (work == nullptr || work->IsEmpty() || work->IsLongFilename() || FirstCluster(work) != 0 ||
+      BytesPerClusterOfVolume() < kMinHeaderCluster)
+    return false;
+  DirEntry* twin = Twin(work);
+  return twin == nullptr || std::memcmp(twin->Ext(), "WAV", 3) != 0 || FirstCluster(twin) == 0;
+}
+
 unsigned long Directory::WriteBWAVHeader(BwavHeaderInfo* info, int useRecordCluster) {
   RTXSemaphoreBlock lock(FileSystem::SyncSem());
   if (info == nullptr || volume == nullptr) return 0;

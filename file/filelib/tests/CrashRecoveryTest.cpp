@@ -1194,54 +1194,59 @@ TEST_F(CrashRecoveryTest, ClustersNoFileReachesAfterAKillAreFreedAndFilesKept) {
 }
 
 // An import writes a wave file through its working entry; a save while it
-// writes puts its header on the disk with the size written by then. Once
+// writes puts its header on the disk with the size written by then, or,
+// before the file has any audio, keeps it waiting for a later save. Once
 // the file is whole, its disk entry and its header take its whole size.
 TEST_F(CrashRecoveryTest, AWaveWrittenThroughItsEntryEndsWithItsWholeSizeOnTheDisk) {
-  std::string const image = temp + "/import.img";
-  Fat32Volume* v = NewRecorderDisk(image, false);
-  ASSERT_NE(v, nullptr);
-  ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
-  DirMatch m;
-  DirEntry* e = nullptr;
-  char name[16];
-  ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
-  Directory* dir = m.Dir();
-  unsigned long const unit = v->BytesPerCluster();
-  int const clusters = 4;
-  {
-    // The header is made for the size the import expects, and waits.
-    AudioFile file(v, dir, e);
-    char description[] = "PROJ002 Imported           TRK003";
-    unsigned long const planned = clusters * unit;
-    file.CreateBWAVHeader(1, 48000, 3, 0, 0, planned, 3, 0, description);
-    file.UpdateBWAVHeader(0, 0, planned, 3, 0, description, 0);
-  }
-  DirEntryAccess access(dir, e, v);
-  FileBuffer* out = FileBuffer::NewBuffer(&access, 1, false);
-  ASSERT_NE(out, nullptr);
-  ASSERT_EQ(out->Open(false), 0);
-  std::string all;
-  for (int k = 0; k < clusters; ++k) {
-    std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
-    int written = 0;
-    ASSERT_EQ(out->WriteBuffer(data.data(), static_cast<int>(unit), &written), 0);
-    all += data;
-    if (k == 0) {
-      ASSERT_EQ(v->Update(1), 0);  // a save while importing
+  // The clusters written when the save comes.
+  for (int const savedAfter : {0, 1}) {
+    SCOPED_TRACE(savedAfter);
+    std::string const image = temp + "/import" + std::to_string(savedAfter) + ".img";
+    Fat32Volume* v = NewRecorderDisk(image, false);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->CreateDir("\\AUDIO", DirEntry::kHidden, false), 0);
+    DirMatch m;
+    DirEntry* e = nullptr;
+    char name[16];
+    ASSERT_NO_FATAL_FAILURE(NewTake(v, &m, &e, name));
+    Directory* dir = m.Dir();
+    unsigned long const unit = v->BytesPerCluster();
+    int const clusters = 4;
+    {
+      // The header is made for the size the import expects, and waits.
+      AudioFile file(v, dir, e);
+      char description[] = "PROJ002 Imported           TRK003";
+      unsigned long const planned = clusters * unit;
+      file.CreateBWAVHeader(1, 48000, 3, 0, 0, planned, 3, 0, description);
+      file.UpdateBWAVHeader(0, 0, planned, 3, 0, description, 0);
     }
+    DirEntryAccess access(dir, e, v);
+    FileBuffer* out = FileBuffer::NewBuffer(&access, 1, false);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->Open(false), 0);
+    std::string all;
+    for (int k = 0; k < clusters; ++k) {
+      if (k == savedAfter) {
+        ASSERT_EQ(v->Update(1), 0);  // a save while importing
+      }
+      std::string const data = ClusterData(unit, static_cast<unsigned long>(k));
+      int written = 0;
+      ASSERT_EQ(out->WriteBuffer(data.data(), static_cast<int>(unit), &written), 0);
+      all += data;
+    }
+    ASSERT_EQ(out->Close(), 0);
+    delete out;
+    EXPECT_EQ(dir->WaveFollowsWorkingSize(e), 0);
+    v->DeInitFindFirst(&m);
+    ASSERT_EQ(v->Update(1), 0);
+    std::string wav;
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
+    unsigned char const* data = reinterpret_cast<unsigned char const*>(wav.data()) + unit - 4;
+    EXPECT_EQ(static_cast<unsigned long>(data[0] | data[1] << 8 | data[2] << 16 |
+                                         static_cast<unsigned long>(data[3]) << 24),
+              all.size());
   }
-  ASSERT_EQ(out->Close(), 0);
-  delete out;
-  EXPECT_EQ(dir->WaveFollowsWorkingSize(e), 0);
-  v->DeInitFindFirst(&m);
-  ASSERT_EQ(v->Update(1), 0);
-  std::string wav;
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectWaveOnImage(v, image, std::string(name, 8) + ".WAV", all, unit, &wav));
-  unsigned char const* data = reinterpret_cast<unsigned char const*>(wav.data()) + unit - 4;
-  EXPECT_EQ(static_cast<unsigned long>(data[0] | data[1] << 8 | data[2] << 16 |
-                                       static_cast<unsigned long>(data[3]) << 24),
-            all.size());
 }
 
 }  // namespace
