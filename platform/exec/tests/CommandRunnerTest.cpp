@@ -324,6 +324,9 @@ TEST_F(CommandRunnerTest, ALaunchedChildIsKnownUntilItEndsAndNeverByItsPidAlone)
   while (sleeper.Runs() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(sleeper.Runs());
+  // Ended is seen before the launcher's thread reaps it; a handle refuses
+  // only once it is reaped (until then the pid is still the child's).
+  ASSERT_TRUE(testsupport::Reaped(started.pid));
   EXPECT_FALSE(sleeper.End()) << "it has ended";
   EXPECT_FALSE(platform::LaunchedProcess().Runs());
 
