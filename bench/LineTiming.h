@@ -1,9 +1,10 @@
 // What the serial-line benchmarks share: raw lines, exact reads with a
-// time-out, and the floor they measure against (bytes echoed
-// back by a thread over a bare pseudo-terminal).
+// time-out, the far device's own scheduling, and the floor they measure
+// against (bytes echoed back by a thread over a bare pseudo-terminal).
 #pragma once
 
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bench/BenchRuntime.h"  // Percentile
+#include "platform/kernel/HostSchedule.h"
 
 namespace bench {
 
@@ -39,6 +41,19 @@ inline bool ReadExact(int fd, unsigned char* out, size_t n, int timeoutMs) {
   return true;
 }
 
+// The master at the line's far end is a device of its own (an edit
+// controller, another recorder): its thread answers at once however loaded
+// the host, as the simulated panel does, so a figure is the recorder's wait
+// and not the benchmark's. Set once the recorder has started (a child made
+// later would inherit it); false where the host refuses, and the figure
+// then includes the master's own wake-ups.
+inline bool RunAsTheFarDevice(pthread_t thread) {
+  auto const rt = platform::kernel::HostScheduleOf(B_REAL_TIME_PRIORITY);
+  sched_param sp{};
+  sp.sched_priority = rt.priority;
+  return pthread_setschedparam(thread, rt.policy, &sp) == 0;
+}
+
 // A bare pseudo-terminal whose far end echoes every byte; Line() is the
 // end to write to and read from. Line() is -1 when none could be made.
 class PtyEcho {
@@ -56,6 +71,7 @@ class PtyEcho {
         if (n > 0 && ::write(master, buffer, static_cast<size_t>(n)) < 0) break;
       }
     });
+    RunAsTheFarDevice(echo.native_handle());
   }
   ~PtyEcho() {
     running = false;

@@ -7,8 +7,9 @@
 // first byte (the whole answer is paced by the line: the sync card moves
 // its 40 bytes at 38400 baud, 10.4 ms on the wire). The floor is the poll's
 // bytes echoed back by a thread over a bare pseudo-terminal in the same
-// run. A poll left unanswered fails the run (status 1); a round's p50 over
-// the goal gives status 2.
+// run; the master and the echo run at a real-time priority where the host
+// allows it, as the far recorder they stand for. A poll left unanswered
+// fails the run (status 1); a round's p50 over the goal gives status 2.
 //
 //   build/bench/bench_link_roundtrip [--count N] [--rounds N]
 #include <fcntl.h>
@@ -121,6 +122,8 @@ int main(int argc, char** argv) {
       status = 1;
     } else {
       std::vector<double> firstP50, firstP99, wholeP50, ratios;
+      if (!bench::RunAsTheFarDevice(pthread_self()))
+        std::printf("the master runs at normal scheduling (no real-time leave)\n");
       bench::PtyEcho echo;
       Bytes f;
       int unanswered = 0;

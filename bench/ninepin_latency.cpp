@@ -8,6 +8,8 @@
 // time-out, 3 ticks (10.3 ms): a master that waits longer than that for the
 // next byte of a packet has given up on it. The floor is the same bytes
 // echoed by a thread over a pseudo-terminal of the same kind in the same run.
+// The master and the echo run at a real-time priority where the host allows
+// it, as the far device they stand for would answer on hardware of its own.
 // The requests run in rounds, each round's p99 against the goal; the spread
 // of the rounds ends the report. Exits 1 when a request goes unanswered, 2
 // when a round's p99 is over one tick.
@@ -99,6 +101,8 @@ int main(int argc, char** argv) {
         status = 1;
       } else {
         bench::RawLine(line);
+        if (!bench::RunAsTheFarDevice(pthread_self()))
+          std::printf("the master runs at normal scheduling (no real-time leave)\n");
         std::vector<unsigned char> const status20 = {0x61, 0x20, 0x0A, 0x8B};
         std::vector<unsigned char> const time0c = {0x61, 0x0C, 0x01, 0x6E};
         Replies(line, status20, 10, true);  // the line warmed up

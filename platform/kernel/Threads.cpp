@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/kernel/Core.h"
+#include "platform/kernel/HostSchedule.h"
 #include "platform/kernel/OS.h"
 
 using namespace platform::kernel;
@@ -23,8 +24,9 @@ namespace {
 
 int32 ClampPriority(int32 p) { return std::clamp<int32>(p, B_IDLE_PRIORITY, B_REAL_TIME_PRIORITY); }
 
-// Real-time priorities become SCHED_FIFO where the process may use it; the
-// first refusal ends the attempts and everything stays normal scheduling.
+// Priorities above the normal band go onto the host's real-time scheduling
+// (HostSchedule.h) where the process may use it; the first refusal ends the
+// attempts and everything stays normal scheduling.
 std::atomic<int> gRealTimeAllowed{-1};
 
 }  // namespace
@@ -33,13 +35,16 @@ std::atomic<int> gRealTimeAllowed{-1};
 // the threads let it, and a real-time thread doing that starves every other
 // process on a small machine (a tool or child process a test waits for).
 void platform::kernel::ApplyPriority(Core& c, ThreadRec* t) {
-  if (t->priority >= B_REAL_TIME_DISPLAY_PRIORITY &&
-      c.mode.load(std::memory_order_relaxed) == ClockMode::Real) {
+  HostSchedule const want = c.mode.load(std::memory_order_relaxed) == ClockMode::Real
+                                ? HostScheduleOf(t->priority)
+                                : HostSchedule{SCHED_OTHER, 0};
+  if (want.policy != SCHED_OTHER) {
     if (gRealTimeAllowed.load() == 0) return;
     sched_param sp{};
-    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
-                                 1 + (t->priority - B_REAL_TIME_DISPLAY_PRIORITY));
-    if (pthread_setschedparam(t->pthread, SCHED_FIFO, &sp) == 0) {
+    sp.sched_priority = std::min(sched_get_priority_max(want.policy), want.priority);
+    // Reset on fork: a thread or process its code makes (a std::thread, a
+    // launched tool) starts normal instead of inheriting the priority.
+    if (pthread_setschedparam(t->pthread, want.policy | SCHED_RESET_ON_FORK, &sp) == 0) {
       gRealTimeAllowed.store(1);
       t->rtScheduled = true;
     } else {

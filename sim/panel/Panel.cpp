@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/kernel/HostSchedule.h"
 #include "platform/kernel/OS.h"
 #include "platform/serial/SerialDevices.h"
 
@@ -42,10 +43,10 @@ constexpr unsigned char kKp4 = 0x90;
 // real-time priorities); refused, it stays normal scheduling. It waits in
 // poll() between packets, so it takes the processor only to answer.
 void AnswerAtOnce(std::thread& t) {
+  auto const rt = platform::kernel::HostScheduleOf(B_REAL_TIME_PRIORITY);
   sched_param sp{};
-  sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
-                               1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
-  pthread_setschedparam(t.native_handle(), SCHED_FIFO, &sp);
+  sp.sched_priority = rt.priority;
+  pthread_setschedparam(t.native_handle(), rt.policy, &sp);
 }
 
 // The checksum brings the 7-bit sum of the packet to 0.

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/HostSchedule.h"
 #include "platform/serial/SerialDevices.h"
 
 namespace sim::spc {
@@ -111,10 +112,10 @@ Uart::Uart() {
     // The line's interrupt outranks every task (as the platform maps the
     // real-time priorities), so the driver's next look finds what came in
     // however loaded the machine; refused, it stays normal scheduling.
+    auto const rt = platform::kernel::HostScheduleOf(B_REAL_TIME_PRIORITY);
     sched_param sp{};
-    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
-                                 1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
-    pthread_setschedparam(lineWatch_.native_handle(), SCHED_FIFO, &sp);
+    sp.sched_priority = rt.priority;
+    pthread_setschedparam(lineWatch_.native_handle(), rt.policy, &sp);
   }
 }
 

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/HostSchedule.h"
 #include "platform/kernel/OS.h"
 #include "sim/panel/Panel.h"
 #include "tests/support/ChildEnvironment.h"
@@ -254,10 +255,10 @@ class FrontPanel {
     // A cable carries the bytes at once: at a real-time priority where the
     // test may take one, as the panel's own thread answers, so a loaded
     // host does not hold a poll past the recorder's reply time.
+    auto const rt = platform::kernel::HostScheduleOf(B_REAL_TIME_PRIORITY);
     sched_param sp{};
-    sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO),
-                                 1 + (B_REAL_TIME_PRIORITY - B_REAL_TIME_DISPLAY_PRIORITY));
-    pthread_setschedparam(cable.native_handle(), SCHED_FIFO, &sp);
+    sp.sched_priority = rt.priority;
+    pthread_setschedparam(cable.native_handle(), rt.policy, &sp);
     return true;
   }
   void Disconnect() {

@@ -10,6 +10,7 @@
 
 #include "TestUtil.h"
 #include "platform/kernel/Core.h"
+#include "platform/kernel/HostSchedule.h"
 
 TEST(Thread, StartsSuspendedAndRunsAfterResume) {
   VirtualClock();
@@ -176,6 +177,9 @@ TEST(Thread, SnoozeStateIsAsleep) {
 
 namespace ThreadTest {
 
+// The calling thread's host policy, without the reset-on-fork flag.
+int HostPolicy() { return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; }
+
 // Whether this process may put a thread on the host's real-time scheduling.
 bool HostAllowsRealTime() {
   bool allowed = false;
@@ -198,7 +202,7 @@ TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
   thread_id t = Spawn(
       [&] {
         while (acquire_sem(ask) == B_OK && !stop.load()) {
-          policy = sched_getscheduler(0);
+          policy = HostPolicy();
           release_sem(told);
         }
         return B_OK;
@@ -230,26 +234,107 @@ TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
 
 TEST(Thread, AThreadMadeByARealTimeThreadRunsAtItsOwnPriority) {
   // The host hands a new thread its maker's policy unless told otherwise.
+  // Nor does a thread its code makes outside the platform (a std::thread),
+  // for a real-time maker and for one above the normal band alike.
   VirtualClock().SetReal();
-  std::atomic<int> makerPolicy{-1}, madePolicy{-1};
-  thread_id maker = Spawn(
-      [&] {
-        makerPolicy = sched_getscheduler(0);
-        thread_id made = Spawn(
-            [&] {
-              madePolicy = sched_getscheduler(0);
-              return B_OK;
-            },
-            "made", B_NORMAL_PRIORITY);
-        resume_thread(made);
-        return Join(made);
-      },
-      "maker", B_REAL_TIME_PRIORITY);
-  ASSERT_EQ(resume_thread(maker), B_OK);
-  EXPECT_EQ(Join(maker), B_OK);
-  EXPECT_EQ(makerPolicy.load(), HostAllowsRealTime() ? SCHED_FIFO : SCHED_OTHER);
-  EXPECT_EQ(madePolicy.load(), SCHED_OTHER);
+  for (int32 const priority : {int32(B_REAL_TIME_PRIORITY), int32(88)}) {
+    std::atomic<int> makerPolicy{-1}, madePolicy{-1}, hostMadePolicy{-1};
+    thread_id maker = Spawn(
+        [&] {
+          makerPolicy = HostPolicy();
+          std::thread([&] { hostMadePolicy = HostPolicy(); }).join();
+          thread_id made = Spawn(
+              [&] {
+                madePolicy = HostPolicy();
+                return B_OK;
+              },
+              "made", B_NORMAL_PRIORITY);
+          resume_thread(made);
+          return Join(made);
+        },
+        "maker", priority);
+    ASSERT_EQ(resume_thread(maker), B_OK);
+    EXPECT_EQ(Join(maker), B_OK);
+    int const raised = priority >= B_REAL_TIME_DISPLAY_PRIORITY ? SCHED_FIFO : SCHED_RR;
+    EXPECT_EQ(makerPolicy.load(), HostAllowsRealTime() ? raised : SCHED_OTHER) << priority;
+    EXPECT_EQ(madePolicy.load(), SCHED_OTHER) << priority;
+    EXPECT_EQ(hostMadePolicy.load(), SCHED_OTHER) << priority;
+  }
   VirtualClock();
+}
+
+TEST(Thread, PrioritiesKeepTheirOrderOnTheHost) {
+  // A higher priority never lands below a lower one; the normal band stays
+  // normal, every time-sharing priority above it sits below every real-time
+  // one, and each real-time step is a step of its own.
+  using platform::kernel::HostScheduleOf;
+  auto rank = [](int32 p) {
+    auto const s = HostScheduleOf(p);
+    return s.policy == SCHED_OTHER ? 0 : s.priority;
+  };
+  for (int32 p = B_LOW_PRIORITY; p < B_REAL_TIME_PRIORITY; ++p)
+    EXPECT_LE(rank(p), rank(p + 1)) << "priority " << p;
+  for (int32 p : {B_LOW_PRIORITY, B_NORMAL_PRIORITY, B_DISPLAY_PRIORITY, B_URGENT_DISPLAY_PRIORITY})
+    EXPECT_EQ(HostScheduleOf(p).policy, SCHED_OTHER) << "priority " << p;
+  for (int32 p : {21, 60, 88, 89, 90, 99}) {
+    EXPECT_EQ(HostScheduleOf(p).policy, SCHED_RR) << "priority " << p;
+    EXPECT_GE(HostScheduleOf(p).priority, sched_get_priority_min(SCHED_RR));
+  }
+  EXPECT_LT(rank(88), rank(89 + 8)) << "the serial tasks' steps";
+  EXPECT_LT(rank(99), rank(B_REAL_TIME_DISPLAY_PRIORITY));
+  for (int32 p = B_REAL_TIME_DISPLAY_PRIORITY; p < B_REAL_TIME_PRIORITY; ++p)
+    EXPECT_LT(rank(p), rank(p + 1)) << "priority " << p;
+  EXPECT_EQ(HostScheduleOf(B_REAL_TIME_PRIORITY).policy, SCHED_FIFO);
+  EXPECT_LE(rank(B_REAL_TIME_PRIORITY), sched_get_priority_max(SCHED_FIFO));
+}
+
+TEST(Thread, AThreadFollowsItsPriorityOntoTheHostAndBack) {
+  // Raised above the normal band it leaves the host's time-sharing, lowered
+  // into it again it is normal again; on the virtual clock it stays normal.
+  sem_id ask = create_sem(0, "ask");
+  sem_id told = create_sem(0, "told");
+  std::atomic<int> policy{-1}, host{-1};
+  std::atomic<bool> stop{false};
+  auto& clock = VirtualClock();
+  thread_id t = Spawn(
+      [&] {
+        while (acquire_sem(ask) == B_OK && !stop.load()) {
+          sched_param sp{};
+          sched_getparam(0, &sp);
+          policy = HostPolicy();
+          host = sp.sched_priority;
+          release_sem(told);
+        }
+        return B_OK;
+      },
+      "SXC:SonyTransceiver", 88);
+  ASSERT_EQ(resume_thread(t), B_OK);
+  auto ask_policy = [&] {
+    policy = -1;
+    release_sem(ask);
+    EXPECT_EQ(acquire_sem(told), B_OK);
+    return policy.load();
+  };
+  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "on the virtual clock";
+  clock.SetReal();
+  bool const allowed = HostAllowsRealTime();
+  EXPECT_EQ(ask_policy(), allowed ? SCHED_RR : SCHED_OTHER);
+  if (allowed) {
+    EXPECT_EQ(host.load(), platform::kernel::HostScheduleOf(88).priority);
+  }
+  set_thread_priority(t, B_REAL_TIME_PRIORITY);
+  EXPECT_EQ(ask_policy(), allowed ? SCHED_FIFO : SCHED_OTHER);
+  set_thread_priority(t, B_URGENT_DISPLAY_PRIORITY);
+  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "back in the normal band";
+  set_thread_priority(t, 60);
+  EXPECT_EQ(ask_policy(), allowed ? SCHED_RR : SCHED_OTHER);
+  VirtualClock();
+  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "back on the virtual clock";
+  stop = true;
+  release_sem(ask);
+  Join(t);
+  delete_sem(ask);
+  delete_sem(told);
 }
 
 }  // namespace ThreadTest
