@@ -613,18 +613,33 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
   auto window = platform::gui::SdlWindow::Open("MORVUView", render.Width(), render.Height());
   ASSERT_NE(window, nullptr) << platform::gui::SdlWindow::LastError();
   std::string const id = std::to_string(window->NativeId());
-  auto pump = [&](int ms) {
-    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+  // The window's events delivered until done() holds; false after 10 s
+  // (a loaded machine's X server can take far longer than a frame).
+  auto pumpUntil = [&](auto done) {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
       window->Present(render);
       platform::gui::InputEvent const e = window->NextEvent(10);
       if (e.type != platform::gui::InputEvent::kNone) view->DeliverInput(e);
     }
+    return true;
   };
+  auto pump = [&](int ms) {
+    auto const end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    pumpUntil([&] { return std::chrono::steady_clock::now() >= end; });
+  };
+  // Focus is refused until the window is mapped: asked again between pumps,
+  // each ask given 5 s.
   pump(300);
-  ASSERT_EQ(testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}).status, 0);
+  testsupport::ToolOptions ask;
+  ask.deadlineMicros = 5'000'000;
+  ASSERT_TRUE(pumpUntil([&] {
+    return testsupport::RunTool({"xdotool", "windowfocus", "--sync", id}, ask).status == 0;
+  })) << "the window never took the focus";
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--window", id, "a", "space"}).status, 0);
-  pump(500);
+  EXPECT_TRUE(pumpUntil([&] { return keysSeen.size() >= 4; }));
+  pump(100);  // nothing more is to come
   // The same keys as synthetic messages give the same calls.
   std::vector<int32_t> const typed = keysSeen;
   ASSERT_EQ(typed.size(), 4u) << "press and release of two keys";
@@ -638,8 +653,7 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
   pump(300);
   wheels.clear();
   ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "380", "300"}).status, 0);
-  pump(300);
-  ASSERT_FALSE(wheels.empty());
+  ASSERT_TRUE(pumpUntil([&] { return !wheels.empty(); }));
   EXPECT_LT(static_cast<int>(wheels.back().p4), 0);
   window.reset();
 }
