@@ -191,45 +191,67 @@ bool HostAllowsRealTime() {
   return allowed;
 }
 
-TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
-  // A real-time thread that spins with virtual time would starve the
-  // processes a test waits for; on the real clock it keeps its priority.
-  sem_id ask = create_sem(0, "ask");
-  sem_id told = create_sem(0, "told");
-  std::atomic<int> policy{-1};
-  std::atomic<bool> stop{false};
-  auto& clock = VirtualClock();
-  thread_id t = Spawn(
-      [&] {
-        while (acquire_sem(ask) == B_OK && !stop.load()) {
-          policy = HostPolicy();
-          release_sem(told);
-        }
-        return B_OK;
-      },
-      "RT probe", B_REAL_TIME_PRIORITY);
-  ASSERT_EQ(resume_thread(t), B_OK);
-  auto ask_policy = [&] {
+// A platform thread at a priority that tells, when asked, the host policy
+// and priority it runs at.
+class PolicyProbe {
+ public:
+  PolicyProbe(char const* name, int32 priority) {
+    thread = Spawn(
+        [this] {
+          while (acquire_sem(ask) == B_OK && !stop.load()) {
+            sched_param sp{};
+            sched_getparam(0, &sp);
+            policy = HostPolicy();
+            host = sp.sched_priority;
+            release_sem(told);
+          }
+          return B_OK;
+        },
+        name, priority);
+    resume_thread(thread);
+  }
+  ~PolicyProbe() {
+    stop = true;
+    release_sem(ask);
+    Join(thread);
+    delete_sem(ask);
+    delete_sem(told);
+  }
+  PolicyProbe(PolicyProbe const&) = delete;
+  PolicyProbe& operator=(PolicyProbe const&) = delete;
+
+  int Policy() {
     policy = -1;
     release_sem(ask);
     EXPECT_EQ(acquire_sem(told), B_OK);
     return policy.load();
-  };
-  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "spawned on the virtual clock";
+  }
+  int HostPriority() const { return host.load(); }
+  thread_id Thread() const { return thread; }
+
+ private:
+  sem_id ask = create_sem(0, "ask");
+  sem_id told = create_sem(0, "told");
+  std::atomic<int> policy{-1}, host{-1};
+  std::atomic<bool> stop{false};
+  thread_id thread = -1;
+};
+
+TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
+  // A real-time thread that spins with virtual time would starve the
+  // processes a test waits for; on the real clock it keeps its priority.
+  auto& clock = VirtualClock();
+  PolicyProbe probe("RT probe", B_REAL_TIME_PRIORITY);
+  EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "spawned on the virtual clock";
   clock.SetReal();
   int const real = HostAllowsRealTime() ? SCHED_FIFO : SCHED_OTHER;
-  EXPECT_EQ(ask_policy(), real) << "on the real clock";
+  EXPECT_EQ(probe.Policy(), real) << "on the real clock";
   clock.SetScaled(2.0);
-  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "on a scaled clock";
+  EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "on a scaled clock";
   clock.SetReal();
-  EXPECT_EQ(ask_policy(), real);
+  EXPECT_EQ(probe.Policy(), real);
   VirtualClock();
-  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "back on the virtual clock";
-  stop = true;
-  release_sem(ask);
-  Join(t);
-  delete_sem(ask);
-  delete_sem(told);
+  EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "back on the virtual clock";
 }
 
 TEST(Thread, AThreadMadeByARealTimeThreadRunsAtItsOwnPriority) {
@@ -291,50 +313,23 @@ TEST(Thread, PrioritiesKeepTheirOrderOnTheHost) {
 TEST(Thread, AThreadFollowsItsPriorityOntoTheHostAndBack) {
   // Raised above the normal band it leaves the host's time-sharing, lowered
   // into it again it is normal again; on the virtual clock it stays normal.
-  sem_id ask = create_sem(0, "ask");
-  sem_id told = create_sem(0, "told");
-  std::atomic<int> policy{-1}, host{-1};
-  std::atomic<bool> stop{false};
   auto& clock = VirtualClock();
-  thread_id t = Spawn(
-      [&] {
-        while (acquire_sem(ask) == B_OK && !stop.load()) {
-          sched_param sp{};
-          sched_getparam(0, &sp);
-          policy = HostPolicy();
-          host = sp.sched_priority;
-          release_sem(told);
-        }
-        return B_OK;
-      },
-      "SXC:SonyTransceiver", 88);
-  ASSERT_EQ(resume_thread(t), B_OK);
-  auto ask_policy = [&] {
-    policy = -1;
-    release_sem(ask);
-    EXPECT_EQ(acquire_sem(told), B_OK);
-    return policy.load();
-  };
-  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "on the virtual clock";
+  PolicyProbe probe("SXC:SonyTransceiver", 88);
+  EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "on the virtual clock";
   clock.SetReal();
   bool const allowed = HostAllowsRealTime();
-  EXPECT_EQ(ask_policy(), allowed ? SCHED_RR : SCHED_OTHER);
+  EXPECT_EQ(probe.Policy(), allowed ? SCHED_RR : SCHED_OTHER);
   if (allowed) {
-    EXPECT_EQ(host.load(), platform::kernel::HostScheduleOf(88).priority);
+    EXPECT_EQ(probe.HostPriority(), platform::kernel::HostScheduleOf(88).priority);
   }
-  set_thread_priority(t, B_REAL_TIME_PRIORITY);
-  EXPECT_EQ(ask_policy(), allowed ? SCHED_FIFO : SCHED_OTHER);
-  set_thread_priority(t, B_URGENT_DISPLAY_PRIORITY);
-  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "back in the normal band";
-  set_thread_priority(t, 60);
-  EXPECT_EQ(ask_policy(), allowed ? SCHED_RR : SCHED_OTHER);
+  set_thread_priority(probe.Thread(), B_REAL_TIME_PRIORITY);
+  EXPECT_EQ(probe.Policy(), allowed ? SCHED_FIFO : SCHED_OTHER);
+  set_thread_priority(probe.Thread(), B_URGENT_DISPLAY_PRIORITY);
+  EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "back in the normal band";
+  set_thread_priority(probe.Thread(), 60);
+  EXPECT_EQ(probe.Policy(), allowed ? SCHED_RR : SCHED_OTHER);
   VirtualClock();
-  EXPECT_EQ(ask_policy(), SCHED_OTHER) << "back on the virtual clock";
-  stop = true;
-  release_sem(ask);
-  Join(t);
-  delete_sem(ask);
-  delete_sem(told);
+  EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "back on the virtual clock";
 }
 
 }  // namespace ThreadTest
