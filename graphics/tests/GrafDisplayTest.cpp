@@ -631,7 +631,6 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
   };
   // Focus is refused until the window is mapped: asked again between pumps,
   // each ask given 5 s.
-  pump(300);
   testsupport::ToolOptions ask;
   ask.deadlineMicros = 5'000'000;
   ASSERT_TRUE(pumpUntil([&] {
@@ -639,7 +638,7 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
   })) << "the window never took the focus";
   ASSERT_EQ(testsupport::RunTool({"xdotool", "key", "--window", id, "a", "space"}).status, 0);
   EXPECT_TRUE(pumpUntil([&] { return keysSeen.size() >= 4; }));
-  pump(100);  // nothing more is to come
+  pump(100);  // a fifth event, were one to come, fails the count below
   // The same keys as synthetic messages give the same calls.
   std::vector<int32_t> const typed = keysSeen;
   ASSERT_EQ(typed.size(), 4u) << "press and release of two keys";
@@ -649,8 +648,9 @@ TEST_F(InputTest, XdotoolInTheXvfbWindowReachesTheSameHandlers) {
 
   // The mouse moved left in the window turns the wheel backwards.
   REMBUS_mouseJogFlag = 1;
+  // The pointer put where the view's last x already is turns nothing (and
+  // a late report of it, whenever it comes, turns nothing either).
   ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "400", "300"}).status, 0);
-  pump(300);
   wheels.clear();
   ASSERT_EQ(testsupport::RunTool({"xdotool", "mousemove", "--window", id, "380", "300"}).status, 0);
   ASSERT_TRUE(pumpUntil([&] { return !wheels.empty(); }));
