@@ -49,7 +49,7 @@ void Controller::PunchOneTrackIn(int track, bool inside) {
   State(kRecording, 0);
   AutoMarkIn(curSample);
   theQD6->Arm(record, monitor, SampleNumber::Immediate());
-  if (withOut) theQD6->PunchOut(AutoInputOf(thePrefs) != 0 ? PhysMask() : armMask, MarkOut());
+  if (withOut) theQD6->PunchOut(AutoInputOf(thePrefs) != 0 ? PhysMask() : ArmMask(), MarkOut());
 }
 
 void Controller::ArmOneTrack(int track) {
@@ -67,11 +67,11 @@ void Controller::ArmOneTrack(int track) {
       PunchOneTrackIn(track, inside);
       return;
     }
-    SetArmMask(armMask & ~one);
+    SetArmMask(ArmMask() & ~one);
     if (state == kRecording) {
       theQD6->Arm(theQD6->ArmMask() & ~one, theQD6->MonitorMask() & ~one,
                   SampleNumber::Immediate());
-      bool const anyArmed = armMask.Mask(0) != 0;
+      bool const anyArmed = ArmMask().Mask(0) != 0;
       bool const anyRecording = theQD6->ArmMask().Mask(0) != 0;
       if ((!anyRecording && !pendingPunch) || (pendingPunch && !anyArmed)) {
         Printf("ArmOneTrack(): CANCELLING AUTOPUNCH!!!");
@@ -83,14 +83,14 @@ void Controller::ArmOneTrack(int track) {
     return;
   }
 
-  SetArmMask(armMask | one);
+  SetArmMask(ArmMask() | one);
   if (pendingPunch && state == kRecording && IsPunchingAllowed(-1, 200)) {
     theQD6->Arm(theQD6->ArmMask(), theQD6->MonitorMask(), SampleNumber::Immediate());
     LogMask armed;
     GetArmStatus(&armed, nullptr);
     if (armed.Mask(0) != 0) {
-      theQD6->PunchIn(armMask, MarkIn());
-      theQD6->PunchOut(autoInput != 0 ? PhysMask() : armMask, MarkOut());
+      theQD6->PunchIn(ArmMask(), MarkIn());
+      theQD6->PunchOut(autoInput != 0 ? PhysMask() : ArmMask(), MarkOut());
     }
   } else if (state != kRecording || ArmModeOf(thePrefs) != 0) {
     if (state == kRecording && blinkRecordFlag != 0)
@@ -131,8 +131,8 @@ int Controller::DoMonitorInputsFlag(int on, int all) {
     theQD6->Arm(theQD6->ArmMask(), theQD6->InstalledAudioTracksMask() & ~offlineMask,
                 SampleNumber::Immediate());
   } else {
-    if (armMask.IsZero()) return 1;
-    theQD6->Arm(theQD6->ArmMask(), armMask, SampleNumber::Immediate());
+    if (ArmMask().IsZero()) return 1;
+    theQD6->Arm(theQD6->ArmMask(), ArmMask(), SampleNumber::Immediate());
   }
   return 0;
 }
@@ -142,7 +142,7 @@ int Controller::DoMultiTrackArm(LogMask* mask, int mode) {
   if (recSafeFlag != 0 || mask == nullptr || theQD6 == nullptr) return 0;
   PhysMask const requested = Logical2PhysicalMask(*mask);
   PhysMask const allowed = theQD6->InstalledStorageTracksMask() & ~offlineMask;
-  PhysMask const old = armMask;
+  PhysMask const old = ArmMask();
   SetArmMask(requested & allowed);
   if (state != kRecording) {
     SendArmCommand(0);
@@ -152,7 +152,7 @@ int Controller::DoMultiTrackArm(LogMask* mask, int mode) {
     PhysMask const monitor = AutoInputOf(thePrefs) == 0 ? requested : record;
     theQD6->Arm(record & allowed, monitor & allowed, SampleNumber::Immediate());
   }
-  LogMask const newly = Physical2LogicalMask(armMask & ~old);
+  LogMask const newly = Physical2LogicalMask(ArmMask() & ~old);
   for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (newly.Track(t) != 0) ResetPeak(t);
   UpdateArmLights();
@@ -162,10 +162,10 @@ int Controller::DoMultiTrackArm(LogMask* mask, int mode) {
 int Controller::DoMultiTrackMonitor(LogMask* mask, int unused) {
   (void)unused;
   if (mask == nullptr || theQD6 == nullptr) return 0;
-  PhysMask const old = armMask;
+  PhysMask const old = ArmMask();
   SetArmMask((Logical2PhysicalMask(*mask) | theQD6->ArmMask()) &
              (theQD6->InstalledStorageTracksMask() & ~offlineMask));
-  LogMask const newly = Physical2LogicalMask(armMask & ~old);
+  LogMask const newly = Physical2LogicalMask(ArmMask() & ~old);
   for (int t = 0; t < BaseChannelMask::kTracks; t++)
     if (newly.Track(t) != 0) ResetPeak(t);
   UpdateTrackAndMeterBridgeLights();
@@ -176,7 +176,7 @@ int Controller::DoArmAll() {
   if (recSafeFlag != 0 || theQD6 == nullptr) return 0;
   PhysMask const all = theQD6->InstalledAudioTracksMask() & ~offlineMask;
   int const armMode = ArmModeOf(thePrefs);
-  if (armMask == all) {
+  if (ArmMask() == all) {
     SetArmMask(PhysMask());
     if (state == kRecording) {
       PunchOutToPlaying();
@@ -195,7 +195,7 @@ int Controller::DoArmAll() {
         SendArmCommand(0);
       }
     } else if (AutoInputOf(thePrefs) == 0) {
-      theQD6->Arm(theQD6->ArmMask(), armMask, SampleNumber::Immediate());
+      theQD6->Arm(theQD6->ArmMask(), ArmMask(), SampleNumber::Immediate());
     } else if (blinkRecordFlag != 0) {
       theQD6->Arm(theQD6->ArmMask(), theQD6->MonitorMask(), SampleNumber::Immediate());
     }
@@ -228,7 +228,7 @@ int Controller::DoRecSafeFlag(int on) {
   if (on == recSafeFlag) return 0;
   if (state != kRecording) {
     if (on != 0) {
-      recSafeMask = armMask;
+      recSafeMask = ArmMask();
       DoRecClear();
     } else {
       SetArmMask(recSafeMask);
@@ -247,7 +247,7 @@ int Controller::DoAutoInputFlag(int on) {
   Light(kAutoInputLamp, AutoInputOf(thePrefs));
   if (theQD6 == nullptr) return 0;
   if (state == kRecording)
-    theQD6->Arm(theQD6->ArmMask(), on != 0 ? theQD6->ArmMask() : armMask,
+    theQD6->Arm(theQD6->ArmMask(), on != 0 ? theQD6->ArmMask() : ArmMask(),
                 SampleNumber::Immediate());
   else
     SendArmCommand(0);

@@ -103,7 +103,7 @@ int Controller::DoSlaveSyncFlag(int on) {
   ControllerLink const& link = ControllerLink::Get();
   bool const unsoloed = link.IsSlave() && !link.IsSoloed();
   if (restoreSlaveArmMaskFlag == 0 && (on != 0 || (morvuLinkFlag != 0 && unsoloed))) {
-    armMaskCopy = armMask;
+    armMaskCopy = ArmMask();
     Printf(0, "Controller::DoSlaveSyncFlag(): Slave arm mask copied.");
     restoreSlaveArmMaskFlag = 1;
     Printf("Controller::DoSlaveSyncFlag(): restoreSlaveArmMaskFlag=%d", restoreSlaveArmMaskFlag);

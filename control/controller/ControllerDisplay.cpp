@@ -203,12 +203,12 @@ void Controller::M_FormatGroup(char* text, int group, PhysMask armed, int blink)
 void Controller::TimeRemainingLine(LCD* lcd) const {
   char line[3 * kGroupText + 20] = {};
   if (diskConfig == 4) {
-    M_FormatGroup(line, 0, armMask, flashFlag);
+    M_FormatGroup(line, 0, ArmMask(), flashFlag);
   } else {
     char groups[3][kGroupText];
     int total = 0;
     for (int g = 0; g < 3; g++) {
-      M_FormatGroup(groups[g], g, armMask, flashFlag);
+      M_FormatGroup(groups[g], g, ArmMask(), flashFlag);
       total += static_cast<int>(std::strlen(groups[g]));
     }
     int const spare = total <= 15 ? 16 - total : 0;
@@ -249,12 +249,12 @@ void Controller::UpdateLCD() {
     TimeRemainingLine(lcd);
   } else if (lowDiskFlag != 0 && displayMode == 2 && theQD6 != nullptr && Counter() != nullptr) {
     char units[SampleCounter::kTextSize];
-    long const feet = Counter()->Samples2Units(theQD6->LeastRecKsamples(armMask), units);
+    long const feet = Counter()->Samples2Units(theQD6->LeastRecKsamples(ArmMask()), units);
     char text[40];
     std::snprintf(text, sizeof text, "%03ld FT REMAINING", feet);
     lcd->WriteString(0, 1, text, 1);
   } else if (lowDiskFlag != 0 && displayMode != 2 && theQD6 != nullptr) {
-    int const seconds = theQD6->LeastRecSeconds(armMask);
+    int const seconds = theQD6->LeastRecSeconds(ArmMask());
     char text[40];
     if (seconds <= 60)
       std::snprintf(text, sizeof text, "%02d SEC REMAINING", seconds);
@@ -388,7 +388,7 @@ struct Controller::LampMasks {
 
 Controller::LampMasks Controller::OwnLampMasks() const {
   LampMasks m;
-  m.arm = Physical2LogicalMask(armMask);
+  m.arm = Physical2LogicalMask(ArmMask());
   m.recording = Physical2LogicalMask(theQD6->ArmMask());
   // Solo and monitor show only what the engine lets through.
   m.monitor = Physical2LogicalMask(theQD6->MonitorMask() & ~theQD6->MuteTracksMask());

@@ -145,7 +145,7 @@ int Controller::DoFootLastLoc() {
 }
 
 int Controller::DoFootTogglePunch() {
-  if (state == kPlaying && !armMask.IsZero()) {
+  if (state == kPlaying && !ArmMask().IsZero()) {
     DoRecord(kNow);
     ResetTransport();
   } else if (state == kRecording) {

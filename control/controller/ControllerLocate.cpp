@@ -125,14 +125,14 @@ int Controller::DoPlaySnippet(int type) {
   pausePoint = end;
   DoPauseQD6(&end, 0);
   if (type == 4 && theQD6 != nullptr) {
-    theQD6->Arm(PhysMask(), armMask, MarkIn());
+    theQD6->Arm(PhysMask(), ArmMask(), MarkIn());
     theQD6->Arm(PhysMask(), PhysMask(), MarkOut());
   } else if (type == 5 && theQD6 != nullptr) {
-    theQD6->Arm(armMask, armMask, MarkIn());
+    theQD6->Arm(ArmMask(), ArmMask(), MarkIn());
     theQD6->Arm(PhysMask(), PhysMask(), MarkOut());
   }
   DoPlay(1, kNow);
-  if (type == 5 && !armMask.IsZero()) {
+  if (type == 5 && !ArmMask().IsZero()) {
     blinkRecordFlag = 1;
     State(kRecording, 0);
   }

@@ -139,7 +139,7 @@ void Controller::AnimationTimer() {
 void Controller::AnimationTick() {
   int const lowMinutes = thePrefs != nullptr ? thePrefs->DiskLowMinutes() : 0;
   lowDiskFlag = state == kRecording && alertPhase == 0 && theQD6 != nullptr &&
-                        theQD6->LeastRecSeconds(armMask) <= lowMinutes * 60
+                        theQD6->LeastRecSeconds(ArmMask()) <= lowMinutes * 60
                     ? 1
                     : 0;
   if (flashFlag != oldFlashFlag) {

@@ -121,7 +121,7 @@ int Controller::DoSampleRate(long rate, int force) {
   // The boards' clocks settle at the new rate before the monitors return.
   Audio::Settle(800000);
   if (theQD6 != nullptr) theQD6->MonitorRestore();
-  LogMask armed = Physical2LogicalMask(armMask);
+  LogMask armed = Physical2LogicalMask(ArmMask());
   DoMultiTrackArm(&armed, BaseChannelMask::kTracks);
   DoDigitalAssign();
   {

@@ -76,7 +76,7 @@ int Controller::DoTick() {
   bool const broadcastMaster = link.IsMaster() && link.IsBroadcastMode();
   if (link.SlaveCancelledAutopunchFlag() != 0 && broadcastMaster &&
       thePrefs->AutoPunchFlag() != 0 && state == kRecording) {
-    bool const armed = FirstTracks(armMask) || link.CombinedSlaveTracksArmedFlag();
+    bool const armed = FirstTracks(ArmMask()) || link.CombinedSlaveTracksArmedFlag();
     bool const recording = FirstTracks(theQD6->ArmMask()) || link.CombinedSlaveRecordingFlag();
     bool const blinking = blinkRecordFlag != 0 && link.CombinedSlaveBlinkRecordFlag();
     if ((!recording && !blinking) || (blinking && !armed)) {

@@ -216,7 +216,7 @@ void Controller::BroadcastRecordAfterStop(bool punchPending) {
   SampleNumber const in = MarkIn();
   SampleNumber const at = curSample;
   bool const beforeIn = !in.IsInvalid() && !at.IsInvalid() && at < in;
-  bool const noneArmedHere = armMask.Mask(0) == 0;
+  bool const noneArmedHere = ArmMask().Mask(0) == 0;
   if (link.IsMaster() && link.UnconsumedBroadcastRecord() && punchPending && beforeIn &&
       link.CombinedSlaveTracksArmedFlag() && noneArmedHere) {
     link.ConsumeBroadcastRecord();
@@ -308,7 +308,7 @@ int Controller::DoPlay(int dir, unsigned long goTime) {
     SampleNumber const at = curSample;
     bool const beforeIn = !in.IsInvalid() && !at.IsInvalid() && at < in;
     if (link.IsMaster() && link.UnconsumedBroadcastRecord() && punchPending && beforeIn &&
-        link.CombinedSlaveTracksArmedFlag() && armMask.Mask(0) == 0)
+        link.CombinedSlaveTracksArmedFlag() && ArmMask().Mask(0) == 0)
       link.ConsumeBroadcastRecord();
   } else if (restart) {
     if (goTime == kNow) {
@@ -375,7 +375,7 @@ int Controller::DoRecord(unsigned long goTime) {
     SendAutoMarkInOut();
     return result;
   };
-  if (theQD6 == nullptr || theQD6->LeastRecSeconds(armMask) == 0) return refused();
+  if (theQD6 == nullptr || theQD6->LeastRecSeconds(ArmMask()) == 0) return refused();
   if (MORVU_lowMemLimit > 0 &&
       static_cast<unsigned long>(MORVU_lowMemLimit) > RTXMemory::AvailableMemory() / 1024)
     return refused();
@@ -406,14 +406,14 @@ void Controller::StartRecord(LogMask armed) {
   bool const fromMachineControl = SONY_CalledFromMachCtrl != 0 && SonyTransceiverEnabled();
   bool const something = armedHere || link.CombinedSlaveTracksArmedFlag() ||
                          link.UnconsumedBroadcastRecord() || fromMachineControl;
-  PhysMask const punchOutMask = autoInput != 0 ? PhysMask() : armMask;
+  PhysMask const punchOutMask = autoInput != 0 ? PhysMask() : ArmMask();
   if (trackSoloFlag != 0 || !something || theQD6 == nullptr || theQD6->MountedFlag() == 0) {
     State(kPlaying, 1);
   } else if (pendingPunchIn) {
     blinkRecordFlag = 1;
     // Only this unit's own armed tracks are punched by its engine.
     if (armedHere) {
-      theQD6->PunchIn(armMask, MarkIn());
+      theQD6->PunchIn(ArmMask(), MarkIn());
       theQD6->PunchOut(punchOutMask, MarkOut());
       if (waveFormCache.Active() != 0) waveFormCache.SetAutoPunchInOut(1, MarkIn(), MarkOut());
     }
@@ -469,8 +469,8 @@ int Controller::DoCueQD6(SampleNumber* at) {
 int Controller::SendArmCommand(int force) {
   if (theQD6 == nullptr) return 0;
   int const autoInput = thePrefs != nullptr ? thePrefs->AutoInputFlag() : 0;
-  PhysMask const record = state == kRecording ? armMask : PhysMask();
-  PhysMask monitor = armMask;
+  PhysMask const record = state == kRecording ? ArmMask() : PhysMask();
+  PhysMask monitor = ArmMask();
   if (state == kShuttling || state == kJogging || (state == kPlaying && autoInput != 0))
     monitor = PhysMask();
   if (thePrefs != nullptr && thePrefs->MuteIOOnStopFlag() != 0) force = 1;

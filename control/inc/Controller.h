@@ -134,8 +134,8 @@ class Controller : public RTXTask, public QD6Listener {
     std::lock_guard<std::recursive_mutex> hold(panelLock);
     updateMask = static_cast<uint32_t>(mask);
   }
-  // The armed tracks as last published by the controller's task, for any
-  // task (the 9-pin and machine links read them while the controller arms).
+  // The armed tracks as last set by the controller's task, for any task
+  // (the 9-pin and machine links read them while the controller arms).
   PhysMask ArmMask() const {
     uint64_t const v = armShared.load(std::memory_order_acquire);
     return PhysMask(static_cast<unsigned long>(v & 0xFFFFFFFFu),
@@ -817,12 +817,11 @@ class Controller : public RTXTask, public QD6Listener {
   // setters: once a dialog has cleared a bit, no draw that saw it set is
   // still under way to overwrite the dialog's.
   mutable std::recursive_mutex panelLock;
-  // Written on the controller's task only, through SetArmMask, which
-  // publishes each change whole for the other tasks' ArmMask().
-  PhysMask armMask;
+  // The armed tracks, written on the controller's task only, through
+  // SetArmMask, each change whole, so any task's ArmMask() reads a mask the
+  // controller set.
   std::atomic<uint64_t> armShared{0};
   void SetArmMask(PhysMask mask) {
-    armMask = mask;
     armShared.store(static_cast<uint64_t>(mask.Mask(1)) << 32 | (mask.Mask(0) & 0xFFFFFFFFu),
                     std::memory_order_release);
   }
