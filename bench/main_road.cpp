@@ -655,10 +655,13 @@ bool WholeProgram(std::string const& root, int seconds, bool waveforms) {
   }
   if (char const* path = getenv("MORVU_BENCH_LOG"); path != nullptr && !waveforms)
     std::ofstream(path) << program.Output();
+  // The processor time the start took shows what a loaded machine would
+  // stretch: its waits cost none.
   std::printf(
       "whole program%s: start to the first LCD line %.2f s, to the main screen %.2f s (goal "
-      "<= 1.5 s)\n",
-      waveforms ? " with the waveform display" : "", firstLine, WallSeconds() - started);
+      "<= 1.5 s), process cpu %.2f s\n",
+      waveforms ? " with the waveform display" : "", firstLine, WallSeconds() - started,
+      ProcessCpuSeconds(program.Pid()));
   if (!waveforms) {
     // The program at rest and the bare timer loop side by side, so both
     // see the same machine, each measured as a process the same way.

@@ -240,11 +240,12 @@ void ViVarovi::ScreenConnected(bool connected) {
 
 // The frame buffer, all pages in colour 255.
 bool ViVarovi::MakeSpace() {
-  if (!screen.SetSpace(width, height, kPages)) {
+  // Made in colour 255 at once: a second pass over its megabytes would
+  // cost the start as much again.
+  if (!screen.SetSpace(width, height, kPages, 255)) {
     Printf("MORVUView: no screen space %dx%d", width, height);
     return false;
   }
-  screen.FillRect(0, 0, width - 1, kPages * height - 1, 255);
   return true;
 }
 
@@ -267,8 +268,8 @@ void ViVarovi::Quit() {
 }
 
 // The save area holds colour 255 until a copy fills it. It is made when
-// first used, under the access lock: at start-up by the rendering thread
-// before it draws, so that its 6 MB are not filled on the start's own path.
+// first used, under the access lock: when the screen is first taken away,
+// so that a start does not fill its megabytes for a screen never given up.
 void ViVarovi::MakeSaveArea() {
   if (saveArea.empty())
     saveArea.assign(static_cast<size_t>(width) * kPages * height / 4096 * 4096 + 4096, 255);
@@ -305,16 +306,13 @@ void ViVarovi::StartupComplete() {
 }
 
 void ViVarovi::Main() {
-  // The pictures, the first connection's frame buffer and the save area,
-  // while the start goes on; a screen given back meanwhile has its buffer.
+  // The pictures and the first connection's frame buffer, while the start
+  // goes on; a screen given back meanwhile has its buffer.
   if (picturesWait) std::exchange(picturesWait, nullptr)();
   if (acquire_sem(accessSem) != B_OK) return;
   LoadPictures();
   bool const space = screen.Rows() > 0 || MakeSpace();
-  if (space) {
-    MakeSaveArea();
-    screen.SetColors(splashPalette, 0, 256);
-  }
+  if (space) screen.SetColors(splashPalette, 0, 256);
   release_sem(accessSem);
   if (!space) return;
   if (theGrafix != nullptr) {

@@ -24,13 +24,13 @@ IndexedScreen::~IndexedScreen() {
   if (frameSem >= 0) delete_sem(frameSem);
 }
 
-bool IndexedScreen::SetSpace(int w, int h, int pages) {
+bool IndexedScreen::SetSpace(int w, int h, int pages, uint8_t colour) {
   if (w <= 0 || h <= 0 || pages <= 0 || w > 4096 || h > 4096 || pages > 64) return false;
   std::lock_guard<std::mutex> lock(pageLock);
   width = w;
   height = h;
   rows = h * pages;
-  frame.assign(static_cast<size_t>(w) * rows, 0);
+  frame.assign(static_cast<size_t>(w) * rows, colour);
   displayRow.store(0);
   return true;
 }

@@ -27,8 +27,8 @@ class IndexedScreen {
   IndexedScreen& operator=(IndexedScreen const&) = delete;
 
   // An 8-bit space of width x height with a frame buffer of pages screen
-  // heights; false for a size it cannot make.
-  bool SetSpace(int width, int height, int pages);
+  // heights, every pixel in colour; false for a size it cannot make.
+  bool SetSpace(int width, int height, int pages, uint8_t colour = 0);
   int Width() const { return width; }
   int Height() const { return height; }
   int Rows() const { return rows; }

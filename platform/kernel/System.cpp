@@ -3,6 +3,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/kernel/Areas.h"
 #include "platform/kernel/Core.h"
@@ -297,11 +299,17 @@ int FillPagesFor(uint8 value, size_t size) {
   }
   if (p.size < size) {
     if (ftruncate(p.fd, static_cast<off_t>(size)) != 0) return -1;
-    void* view = mmap(nullptr, size - p.size, PROT_READ | PROT_WRITE, MAP_SHARED, p.fd,
-                      static_cast<off_t>(p.size));
-    if (view == MAP_FAILED) return -1;
-    memset(view, value, size - p.size);
-    munmap(view, size - p.size);
+    // Written, not set through a mapping: the host then takes each page
+    // whole, without a fault for every one (half the time for tens of
+    // megabytes).
+    std::vector<uint8> run(std::min<size_t>(size - p.size, 256 * 1024), value);
+    for (size_t at = p.size; at < size;) {
+      ssize_t const wrote =
+          pwrite(p.fd, run.data(), std::min(run.size(), size - at), static_cast<off_t>(at));
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return -1;  // p.size unchanged: the next call writes them again
+      at += static_cast<size_t>(wrote);
+    }
     p.size = size;
   }
   return p.fd;

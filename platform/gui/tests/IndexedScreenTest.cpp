@@ -1,7 +1,9 @@
-// The indexed screen's frame clock: a screen no one looks at waits many
-// frame periods at a time, and its close still ends the wait at once.
+// The indexed screen: its space in the colour asked for, and its frame
+// clock: a screen no one looks at waits many frame periods at a time, and
+// its close still ends the wait at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,6 +12,26 @@
 
 namespace indexed_screen_test {
 using platform::gui::IndexedScreen;
+
+// Every page of a space made, or made again, holds the colour asked for.
+TEST(IndexedScreenTest, ASpaceIsMadeWhollyInItsColour) {
+  IndexedScreen screen;
+  struct Case {
+    int width, height, pages;
+    int colour;  // -1: the default
+  };
+  for (Case const c : {Case{64, 48, 2, -1}, Case{800, 600, 13, 255}, Case{32, 16, 3, 7}}) {
+    ASSERT_TRUE(c.colour < 0
+                    ? screen.SetSpace(c.width, c.height, c.pages)
+                    : screen.SetSpace(c.width, c.height, c.pages, static_cast<uint8_t>(c.colour)));
+    ASSERT_EQ(screen.Rows(), c.height * c.pages);
+    uint8_t const want = c.colour < 0 ? 0 : static_cast<uint8_t>(c.colour);
+    uint8_t const* const frame = screen.FrameBuffer();
+    size_t const bytes = static_cast<size_t>(c.width) * c.height * c.pages;
+    EXPECT_EQ(std::count(frame, frame + bytes, want), static_cast<long>(bytes)) << c.width;
+  }
+  EXPECT_FALSE(screen.SetSpace(0, 48, 2, 9));
+}
 
 TEST(IndexedScreenTest, AFreeRunningWaitLetsItsFramePeriodsPass) {
   IndexedScreen screen;
