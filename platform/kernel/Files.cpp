@@ -11,9 +11,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace platform::files {
 
@@ -175,6 +181,29 @@ bool SyncFile(std::string const& path) {
 bool SyncStream(FILE* stream) { return std::fflush(stream) == 0 && ::fsync(fileno(stream)) == 0; }
 
 void SyncAll() { ::sync(); }
+
+bool SyncAllFor(int64_t micros, void (*flush)()) {
+  struct Flush {
+    std::mutex m;
+    std::condition_variable ended;
+    bool done = false;
+  };
+  auto const state = std::make_shared<Flush>();
+  try {
+    std::thread([state, flush] {
+      flush();
+      std::lock_guard<std::mutex> const lock(state->m);
+      state->done = true;
+      state->ended.notify_all();
+    }).detach();
+  } catch (std::system_error const&) {
+    flush();  // no thread: the caller waits for the whole flush
+    return true;
+  }
+  std::unique_lock<std::mutex> lock(state->m);
+  return state->ended.wait_for(lock, std::chrono::microseconds(std::max<int64_t>(micros, 0)),
+                               [&] { return state->done; });
+}
 
 bool SetPermissions(FILE* stream, mode_t mode) { return ::fchmod(fileno(stream), mode) == 0; }
 

@@ -88,6 +88,11 @@ bool Rename(std::string const& from, std::string const& to);
 bool SyncFile(std::string const& path);
 bool SyncStream(FILE* stream);
 void SyncAll();
+// Starts `flush` (every file the host holds, unless said) on a thread of
+// its own and waits for it at most `micros`; true when it ended within
+// them. It goes on after a false: the host's flush waits for every other
+// program's writes too, which must not hold up its caller.
+bool SyncAllFor(int64_t micros, void (*flush)() = &SyncAll);
 // Sets an open stream's file permissions.
 bool SetPermissions(FILE* stream, mode_t mode);
 // Cuts or extends an open stream's file to length bytes (flush it first).

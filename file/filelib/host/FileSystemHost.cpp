@@ -323,9 +323,11 @@ void FileSystem::UnMountDVDVolumes() {
 }
 
 void FileSystem::UnMountDuringBootVolumes(int platformDevice) {
-  // Sync and each unmount are calls that have ended when they return: no
-  // launched tool is left to give time to.
-  platform::files::SyncAll();
+  // The sync is launched and given its half second, no more: the host's
+  // flush also waits for every other program's writes (a build beside us
+  // held a start for seconds), and these unmounts, calls that have ended
+  // when they return, lose nothing of a flush still going on.
+  platform::files::SyncAllFor(kHalfSecond);
   BVolumeRoster roster;
   char bootName[B_FILE_NAME_LENGTH];
   int const bootDevice = BootVolume(roster, bootName);

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/kernel/Process.h"
 
@@ -134,6 +137,33 @@ TEST_F(FilesTest, CurrentFolderAndProgramFile) {
   EXPECT_FALSE(files::SetCurrentFolder(root + "/none"));
   ASSERT_TRUE(files::SetCurrentFolder(here));
   EXPECT_EQ(files::ProgramFile(), fs::read_symlink("/proc/self/exe").string());
+}
+
+// A flush that takes its time: it ends once the test lets it.
+std::atomic<bool> letFlushEnd{false};
+std::atomic<int> flushesEnded{0};
+void SlowFlush() {
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!letFlushEnd.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ++flushesEnded;
+}
+void QuickFlush() { ++flushesEnded; }
+
+// The wait is given up at its limit while the flush goes on; a flush that
+// ends first is waited for to its end.
+TEST(SyncAllFor, WaitsForTheFlushNoLongerThanItsLimit) {
+  flushesEnded = 0;
+  letFlushEnd = false;
+  EXPECT_FALSE(files::SyncAllFor(20000, &SlowFlush));
+  EXPECT_EQ(flushesEnded.load(), 0) << "the wait ended only with the flush";
+  letFlushEnd = true;
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (flushesEnded.load() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(flushesEnded.load(), 1) << "the flush did not go on after the wait";
+  EXPECT_TRUE(files::SyncAllFor(10000000, &QuickFlush));
+  EXPECT_EQ(flushesEnded.load(), 2);
 }
 
 TEST(FileNames, WildcardsMatchWithoutRegardToCase) {
