@@ -208,12 +208,12 @@ class PolicyProbe {
           return B_OK;
         },
         name, priority);
-    resume_thread(thread);
+    started = thread >= 0 && resume_thread(thread) == B_OK;
   }
   ~PolicyProbe() {
     stop = true;
     release_sem(ask);
-    Join(thread);
+    if (thread >= 0) Join(thread);
     delete_sem(ask);
     delete_sem(told);
   }
@@ -226,6 +226,8 @@ class PolicyProbe {
     EXPECT_EQ(acquire_sem(told), B_OK);
     return policy.load();
   }
+  // Whether the thread runs: a probe that did not start answers nothing.
+  bool Started() const { return started; }
   int HostPriority() const { return host.load(); }
   thread_id Thread() const { return thread; }
 
@@ -235,6 +237,7 @@ class PolicyProbe {
   std::atomic<int> policy{-1}, host{-1};
   std::atomic<bool> stop{false};
   thread_id thread = -1;
+  bool started = false;
 };
 
 TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
@@ -242,6 +245,7 @@ TEST(Thread, RealTimeSchedulingOnlyOnTheRealClock) {
   // processes a test waits for; on the real clock it keeps its priority.
   auto& clock = VirtualClock();
   PolicyProbe probe("RT probe", B_REAL_TIME_PRIORITY);
+  ASSERT_TRUE(probe.Started());
   EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "spawned on the virtual clock";
   clock.SetReal();
   int const real = HostAllowsRealTime() ? SCHED_FIFO : SCHED_OTHER;
@@ -315,6 +319,7 @@ TEST(Thread, AThreadFollowsItsPriorityOntoTheHostAndBack) {
   // into it again it is normal again; on the virtual clock it stays normal.
   auto& clock = VirtualClock();
   PolicyProbe probe("SXC:SonyTransceiver", 88);
+  ASSERT_TRUE(probe.Started());
   EXPECT_EQ(probe.Policy(), SCHED_OTHER) << "on the virtual clock";
   clock.SetReal();
   bool const allowed = HostAllowsRealTime();
