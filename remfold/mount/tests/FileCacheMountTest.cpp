@@ -211,11 +211,15 @@ TEST_F(FileCacheMountTest, ATruncatingRewriteHoldsOnlyTheNewBytes) {
   EXPECT_EQ(std::string(head, sizeof head), next.substr(0, sizeof head));
   close(reader);
 
-  // Nobody holding it, the copy is a new file.
+  // Nobody holding it, the copy is a new file. The old one is held open
+  // here (the mount does not count that as a use), so that its inode
+  // number cannot be the new file's once the mount lets it go.
   fs::path const copy = CopyOf("/c.wav");
   ASSERT_FALSE(copy.empty());
+  int const old = open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(old, 0) << strerror(errno);
   struct stat before = {};
-  ASSERT_EQ(stat(copy.c_str(), &before), 0);
+  ASSERT_EQ(fstat(old, &before), 0);
   std::string const last = Pattern(200 * 1024, 37);
   {
     std::ofstream out(c, std::ios::binary | std::ios::trunc);
@@ -227,6 +231,11 @@ TEST_F(FileCacheMountTest, ATruncatingRewriteHoldsOnlyTheNewBytes) {
   ASSERT_EQ(stat(CopyOf("/c.wav").c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_size, off_t(last.size()));
+  struct stat gone = {};
+  ASSERT_EQ(fstat(old, &gone), 0);
+  EXPECT_EQ(gone.st_nlink, 0u) << "the old copy is still in the cache folder";
+  EXPECT_EQ(gone.st_size, before.st_size) << "the old copy was truncated, not let go";
+  close(old);
 }
 
 TEST_F(FileCacheMountTest, CopiesPastTheLimitAreEvictedOldestFirst) {
