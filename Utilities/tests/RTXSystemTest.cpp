@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,17 +49,30 @@ void RecordStep(char const* step) {
   if (gAtStep) gAtStep(step);
 }
 
-int ThreadsOfProcess() {
+// The host's ids of the process's threads. Other tests of this program may
+// leave a thread of their own that ends whenever it ends (a page filler, a
+// flush), so the tests compare sets of ids, not counts: a thread that was
+// there before may go, none may stay that was not.
+std::set<int> ThreadsOfProcess() {
   // A sanitizer's runtime starts a helper thread with the first thread made:
-  // one made and joined before the first count keeps it out of the difference.
+  // one made and joined before the first look keeps it out of the difference.
   static bool const primed = [] {
     std::thread([] {}).join();
     return true;
   }();
   (void)primed;
-  int n = 0;
-  for ([[maybe_unused]] auto const& e : fs::directory_iterator("/proc/self/task")) ++n;
-  return n;
+  std::set<int> ids;
+  for (auto const& e : fs::directory_iterator("/proc/self/task"))
+    ids.insert(std::stoi(e.path().filename().string()));
+  return ids;
+}
+
+// The threads there now that were not there before.
+std::set<int> NewThreads(std::set<int> const& before) {
+  std::set<int> added;
+  for (int id : ThreadsOfProcess())
+    if (before.count(id) == 0) added.insert(id);
+  return added;
 }
 
 // Threads the kernel layer counts as not ended.
@@ -70,15 +84,16 @@ int LiveThreads() {
 }
 
 // A thread the kernel layer has seen end may take a moment to leave the
-// host's list; waits for that (boundedly, in real time).
-int ThreadsOfProcessSettled(int expected) {
+// host's list; waits for that (boundedly, in real time). The threads made
+// since `before` that are still there.
+std::set<int> NewThreadsSettled(std::set<int> const& before) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  int n = ThreadsOfProcess();
-  while (n != expected && std::chrono::steady_clock::now() < deadline) {
+  std::set<int> added = NewThreads(before);
+  while (!added.empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    n = ThreadsOfProcess();
+    added = NewThreads(before);
   }
-  return n;
+  return added;
 }
 
 class FnTask : public RTXTask {
@@ -118,7 +133,7 @@ class RTXSystemTest : public RuntimeFixture {
 };
 
 TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
-  int threadsBefore = ThreadsOfProcess();
+  std::set<int> const threadsBefore = ThreadsOfProcess();
   int liveBefore = LiveThreads();
   ASSERT_EQ(sim::RegisterClockDriver(), B_OK);
 
@@ -185,7 +200,7 @@ TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
   EXPECT_EQ(ticks->MessageCount(), 5);
   EXPECT_GE(clockReads.load(), 9);
   EXPECT_GE(naps.load(), 9);
-  EXPECT_GT(ThreadsOfProcess(), threadsBefore + 3);
+  EXPECT_GE(NewThreads(threadsBefore).size(), 4u);  // the timer task and the three above
 
   Stop();
   EXPECT_TRUE(stoppedAtShutdown);
@@ -205,7 +220,7 @@ TEST_F(RTXSystemTest, StartsAndStopsInOrderAndNoThreadOutlivesTheRuntime) {
                                        "RTXDebug::Quit"};
   EXPECT_EQ(gSteps, expected);
   EXPECT_EQ(LiveThreads(), liveBefore);
-  EXPECT_EQ(ThreadsOfProcessSettled(threadsBefore), threadsBefore);
+  EXPECT_EQ(NewThreadsSettled(threadsBefore), std::set<int>{});
   EXPECT_EQ(RTXSystem::ShutdownFlag(), 1);
 
   // The owners still delete their objects; nothing waits on a thread any more.
@@ -224,7 +239,7 @@ TEST_F(RTXSystemTest, ARuntimeStartedAgainAfterAQuitIsNotShuttingDown) {
 }
 
 TEST_F(RTXSystemTest, WithoutTheClockDriverTheProgramRunsOnWithoutTicks) {
-  int threadsBefore = ThreadsOfProcess();
+  std::set<int> const threadsBefore = ThreadsOfProcess();
   int liveBefore = LiveThreads();
   Start();
   CountingTimer* ticker = new CountingTimer;
@@ -253,7 +268,7 @@ TEST_F(RTXSystemTest, WithoutTheClockDriverTheProgramRunsOnWithoutTicks) {
 
   Stop();
   EXPECT_EQ(LiveThreads(), liveBefore);
-  EXPECT_EQ(ThreadsOfProcessSettled(threadsBefore), threadsBefore);
+  EXPECT_EQ(NewThreadsSettled(threadsBefore), std::set<int>{});
   EXPECT_NE(LogText().find("Stopped everything."), std::string::npos);
 }
 
