@@ -49,10 +49,11 @@ void RecordStep(char const* step) {
   if (gAtStep) gAtStep(step);
 }
 
-// The host's ids of the process's threads. Other tests of this program may
-// leave a thread of their own that ends whenever it ends (a page filler, a
-// flush), so the tests compare sets of ids, not counts: a thread that was
-// there before may go, none may stay that was not.
+// The host's ids of the process's threads. A thread an earlier test of this
+// program joined may still be leaving the host's list, and a detached one
+// (a page filler, a flush) ends whenever it ends, so the tests compare sets
+// of ids, not counts: a thread that was there before may go, none may stay
+// that was not.
 std::set<int> ThreadsOfProcess() {
   // A sanitizer's runtime starts a helper thread with the first thread made:
   // one made and joined before the first look keeps it out of the difference.
